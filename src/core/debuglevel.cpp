@@ -1,0 +1,3 @@
+#include "core/vqtypes.h"
+
+int dodebug = 0;

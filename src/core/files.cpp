@@ -1,0 +1,324 @@
+#include "core/files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/lists.h"
+#include "core/strutil.h"
+#include "core/tokens.h"
+
+std::string LastXopen;
+
+namespace {
+
+const int NFNT = 32;
+char* FNT[NFNT];
+
+// Free delimiters of locfile's lists: white space and the bytes of a UTF-8
+// no-break space.
+const char LOCFREE[] = " \f\n\r\t\v\xA0\xC2";
+
+char* heapcopy(const char* s)
+{
+    return s ? kstrndup(s, strlen(s)) : nullptr;
+}
+
+}  // namespace
+
+void askin(FILE* in, char* buf, int blen, const char* prompt)
+{
+    printf("%s", prompt ? prompt : "");
+    fflush(stdout);
+    if (!buf || blen < 1) return;
+    buf[0] = '\0';
+    if (!fgets(buf, blen, in)) {
+        buf[0] = '\0';
+    } else if (!strchr(buf, '\n')) {
+        int c;
+        while ((c = fgetc(in)) != EOF && c != '\n') {}
+    }
+    for (char* c = buf; *c; ++c) {
+        unsigned char u = static_cast<unsigned char>(*c);
+        if (u < 32 || u > 127) *c = '\0';
+    }
+}
+
+void askme(char* buf, int blen, const char* prompt)
+{
+    askin(stdin, buf, blen, prompt);
+}
+
+void askmestr(char* buf, int blen, const char* message)
+{
+    std::string prompt = std::string(" >>") + (message ? message : "") + " ";
+    askme(buf, blen, prompt.c_str());
+}
+
+void initfnt()
+{
+    if (FNT[0] || FNT[1] || FNT[2]) return;
+    FNT[0] = heapcopy("stdin");
+    FNT[1] = heapcopy("stdout");
+    FNT[2] = heapcopy("stderr");
+}
+
+void setfnt(int fd, const char* file)
+{
+    initfnt();
+    if (fd < 0 || fd >= NFNT) return;
+    free(FNT[fd]);
+    FNT[fd] = heapcopy(file);
+}
+
+char* fnt(int fd)
+{
+    initfnt();
+    return (fd >= 0 && fd < NFNT) ? heapcopy(FNT[fd]) : nullptr;
+}
+
+char* fnx(int fd)
+{
+    static const char* const std3[] = {"stdin", "stdout", "stderr"};
+    if (fd >= 0 && fd < 3) return heapcopy(std3[fd]);
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    // The whole target, however long: a cut path would name the wrong file.
+    std::vector<char> target(256);
+    for (;;) {
+        ssize_t n = readlink(link, target.data(), target.size());
+        if (n <= 0) return nullptr;
+        if (static_cast<size_t>(n) < target.size())
+            return kstrndup(target.data(), static_cast<size_t>(n));
+        target.resize(target.size() * 2);
+    }
+}
+
+char* fhn(FILE* f)
+{
+    if (!f) return nullptr;
+    int fd = fileno(f);
+    char* name = fnx(fd);
+    return name ? name : fnt(fd);
+}
+
+char* fhname(FILE* f)
+{
+    char* path = fhn(f);
+    if (!path) return nullptr;
+    const char* base = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '/' && c[1]) base = c + 1;
+    char* name = heapcopy(base);
+    free(path);
+    return name;
+}
+
+// fopen that records the path of the descriptor, or reports the failure.
+static FILE* openrec(const char* fs, const char* tp)
+{
+    FILE* f = nullptr;
+    if (fs && tp) f = fopen(fs, tp);
+    else errno = EINVAL;
+    if (!f) {
+        perror(("Opening \"" + std::string(fs ? fs : "") + "\"").c_str());
+        return nullptr;
+    }
+    setfnt(fileno(f), fs);
+    return f;
+}
+
+FILE* iopen(const char* fs, const char* tp)
+{
+    FILE* f = openrec(fs, tp);
+    if (f) LastXopen = fs;
+    return f;
+}
+
+FILE* xopen(const char* fs, const char* tp)
+{
+    return openrec(fs, tp);
+}
+
+int iclose(FILE* f)
+{
+    if (!f) return 0;
+    setfnt(fileno(f), nullptr);
+    return fclose(f);
+}
+
+void evtran(char** nam)
+{
+    if (!nam || !*nam || !**nam) return;
+    const char* value = getenv(*nam);
+    if (!value) return;
+    free(*nam);
+    *nam = heapcopy(value);
+}
+
+void nevtran(namlist* n)
+{
+    if (n) evtran(&n->name);
+}
+
+void dskill(char** a)
+{
+    if (!a || !*a) return;
+    free(*a);
+    *a = nullptr;
+}
+
+namespace {
+
+// A safety stop against variables that expand into themselves (X="X:X"): a chain
+// of translations and the directory list are both capped.
+const int MAXDEPTH = 16;
+const size_t MAXDIRS = 256;
+
+typedef std::vector<std::string> strlist;
+
+// The entries of text split into fields; an empty field becomes "".
+strlist splitlist(const char* text, const char* fredel, const char* specdel)
+{
+    strlist out;
+    namlist* n = cdlparse(text, fredel, specdel);
+    while (n) {
+        char* s = pop_name(&n);
+        out.push_back(s ? s : "");
+        free(s);
+    }
+    return out;
+}
+
+// s itself, or the value of the environment variable it names.
+bool translate(std::string& s)
+{
+    const char* value = s.empty() ? nullptr : getenv(s.c_str());
+    if (value) s = value;
+    return value != nullptr;
+}
+
+int accessmode(const char* mode)
+{
+    int m = 0;
+    if (mode && strchr(mode, 'r')) m |= R_OK;
+    if (mode && strchr(mode, 'w')) m |= W_OK;
+    if (mode && strchr(mode, 'e')) m |= X_OK;
+    return m ? m : F_OK;
+}
+
+struct dirslot {
+    std::string text;
+    int depth;        // translations that led to this text
+    bool translated;  // first parts of a split are not translated again
+};
+
+// Translates each directory entry as the scan reaches it and replaces an entry
+// holding ':' by its parts in place; then drops repeated texts, keeping the first.
+strlist scandirs(const char* dirs)
+{
+    std::vector<dirslot> dl;
+    for (const std::string& s : splitlist(dirs, LOCFREE, ",")) dl.push_back({s, 0, false});
+    auto stop = [&dl](size_t i) {
+        fprintf(stderr, "XX locfile Break: dl=\"%s\", dp=\"%s\"\n", dl[0].text.c_str(),
+                dl[i].text.c_str());
+        dl.resize(i);
+    };
+    for (size_t i = 0; i < dl.size();) {
+        dirslot& e = dl[i];
+        if (!e.translated) {
+            e.translated = true;
+            std::string was = e.text;
+            if (translate(e.text) && ++e.depth > MAXDEPTH) {
+                e.text = was;
+                stop(i);
+                break;
+            }
+        }
+        if (e.text.find(':') == std::string::npos) {
+            ++i;
+            continue;
+        }
+        strlist parts = splitlist(e.text.c_str(), " ", ":");
+        if (dl.size() - 1 + parts.size() > MAXDIRS) {
+            stop(i);
+            break;
+        }
+        int depth = e.depth;
+        dl.erase(dl.begin() + static_cast<long>(i));
+        for (size_t k = 0; k < parts.size(); ++k)
+            dl.insert(dl.begin() + static_cast<long>(i + k), dirslot{parts[k], depth, k == 0});
+    }
+    strlist out;
+    for (const dirslot& e : dl) {
+        bool seen = false;
+        for (const std::string& s : out) seen = seen || s == e.text;
+        if (!seen) out.push_back(e.text);
+    }
+    return out;
+}
+
+const char* orNull(const std::string& s)
+{
+    return s.empty() ? nullptr : s.c_str();
+}
+
+// First path directory by directory, suffix by suffix, name by name that passes
+// access(amode); null when none does.
+char* search(const strlist& dirs, const strlist& sufx, const strlist& names, int amode)
+{
+    for (const std::string& d : dirs)
+        for (const std::string& x : sufx)
+            for (const std::string& n : names) {
+                char* path = fncat(orNull(d), orNull(n));
+                xcat(&path, orNull(x));
+                if (path && *path && access(path, amode) == 0) return path;
+                free(path);
+            }
+    return nullptr;
+}
+
+}  // namespace
+
+char* locfile(const char* mode, const char* names, const char* sufx, const char* dirs)
+{
+    strlist nl = splitlist(names, LOCFREE, ",");
+    if (nl.empty()) return nullptr;
+    for (std::string& n : nl) translate(n);
+
+    strlist sl;
+    for (const std::string& s : splitlist(sufx, LOCFREE, ","))
+        if (sl.empty() || !s.empty()) sl.push_back(s);
+    for (std::string& s : sl) translate(s);
+    if (sl.empty()) sl.push_back("");
+
+    strlist dl = scandirs(dirs);
+    const char* vq = getenv("VQPATH");
+    if ((!dirs || *dirs) && vq)
+        for (const std::string& s : splitlist(vq, " ", ":")) dl.push_back(s);
+    if (dl.empty()) dl.push_back("");
+
+    // A name that is already a full path is tried at its own place first.
+    strlist absolute;
+    for (const std::string& n : nl)
+        if (n[0] == '/') absolute.push_back(n);
+    char* path = search({""}, sl, absolute, accessmode(mode));
+    return path ? path : search(dl, sl, nl, accessmode(mode));
+}
+
+void data_file(char** fspec, const char* filename, const char* ev, int mf)
+{
+    std::string dirs = ",";
+    if (ev) dirs += std::string(ev) + ",";
+    dirs += "/usr/local/etc/korvath,/usr/local/etc,/usr/local/etc/brenlow";
+    if (dodebug >= 5) printf("LOC..Start data_file for %s.\n", filename ? filename : "");
+    *fspec = locfile("r", filename, nullptr, dirs.c_str());
+    if (*fspec || mf <= 0) return;
+    printf(" ** Could not find \"%s\" anywhere.\n", filename ? filename : "");
+    printf("  Please define %s as the proper directory;\n", ev ? ev : "");
+    printf("  Or set %s to include possible directories.\n", "VQPATH");
+    fflush(stdout);
+}

@@ -1,0 +1,59 @@
+// Opening files with a record of each descriptor's path, the file locator and the
+// console prompts of the batch programs.
+//
+// Names, suffixes and directories given to locfile are translated through the
+// environment: an entry that is the name of a set variable is replaced by its
+// value. This is intended (OPTICDEF, CUTDEF, DEFAULTS name directories), but it
+// also means a file named like a set variable (HOME, PATH, ...) is looked up as
+// that variable's value.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/vqtypes.h"
+
+// Path of the last file opened with iopen, whole however long.
+extern std::string LastXopen;
+
+// Prints prompt, reads one answer line into buf (blen bytes) and ends it at its
+// first byte below 32 or above 127; the rest of a long line is discarded so it
+// cannot answer the next question. End of input gives "".
+void askme(char* buf, int blen, const char* prompt);
+// The same with the prompt " >>message ".
+void askmestr(char* buf, int blen, const char* message);
+// askme reading from in (the form the tests use).
+void askin(FILE* in, char* buf, int blen, const char* prompt);
+
+// Paths of descriptors 0 to 31 (the table FNT); others are not recorded.
+void initfnt();                         // "stdin", "stdout", "stderr" on first use
+void setfnt(int fd, const char* file);  // records a copy; null clears
+char* fnt(int fd);                      // copy of the recorded path, or null
+char* fnx(int fd);                      // the system's name of fd, or null
+char* fhn(FILE* f);                     // fnx of the stream, else its fnt
+char* fhname(FILE* f);                  // last path component of fhn
+
+// fopen that records the path (iopen also in LastXopen) and reports a failure
+// through perror as 'Opening "<path>": <reason>'.
+FILE* iopen(const char* fs, const char* tp);
+FILE* xopen(const char* fs, const char* tp);
+// Clears the record and closes f (nothing for null); returns fclose's result.
+int iclose(FILE* f);
+
+// Replaces *nam by the value of the environment variable it names, if set.
+void evtran(char** nam);
+void nevtran(namlist* n);
+// Frees *a and sets it to null.
+void dskill(char** a);
+
+// First path, searching directory by directory, suffix by suffix, name by name,
+// that may be accessed in mode ('r', 'w', 'e' letters; none: exists). names, sufx
+// and dirs are comma lists (dirs also ':'); dirs null means VQPATH (or the current
+// directory when unset), "" the current directory alone, otherwise VQPATH is
+// searched after dirs. A name starting with '/' is tried unchanged first.
+// Returns a new string or null.
+char* locfile(const char* mode, const char* names, const char* sufx, const char* dirs);
+// Finds a data file along the current directory, the directories of the variable
+// ev, /usr/local/etc/korvath, /usr/local/etc, /usr/local/etc/brenlow and VQPATH;
+// *fspec gets the new path or null. A missing mandatory (mf > 0) file is reported.
+void data_file(char** fspec, const char* filename, const char* ev, int mf);

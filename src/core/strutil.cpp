@@ -1,0 +1,200 @@
+#include "core/strutil.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static char* heapstr(const std::string& s)
+{
+    char* c = static_cast<char*>(malloc(s.size() + 1));
+    if (!c) abort();
+    memcpy(c, s.c_str(), s.size() + 1);
+    return c;
+}
+
+bool inset(char c, const char* set)
+{
+    return c != '\0' && set && strchr(set, c) != nullptr;
+}
+
+void trimend(char* a, const char* space)
+{
+    if (!a) return;
+    size_t n = strlen(a);
+    while (n > 0 && inset(a[n - 1], space)) --n;
+    a[n] = '\0';
+}
+
+void trimbeg(char* a, const char* space)
+{
+    if (!a) return;
+    size_t k = 0;
+    while (inset(a[k], space)) ++k;
+    if (k) memmove(a, a + k, strlen(a + k) + 1);
+}
+
+void trims(char* a, const char* space)
+{
+    trimend(a, space);
+    trimbeg(a, space);
+}
+
+char* dynamstr(const char* a)
+{
+    return (a && *a) ? heapstr(a) : nullptr;
+}
+
+char* kstrndup(const char* s, size_t n)
+{
+    if (!s) return heapstr("");
+    return heapstr(std::string(s, strnlen(s, n)));
+}
+
+// Text of a without the characters of set at its end (back) or start (front).
+static std::string cutback(const char* a, const char* set)
+{
+    std::string s(a ? a : "");
+    while (!s.empty() && inset(s.back(), set)) s.pop_back();
+    return s;
+}
+
+static const char* cutfront(const char* a, const char* set)
+{
+    while (inset(*a, set)) ++a;
+    return a;
+}
+
+char* dyncat(const char* pfx, const char* nam)
+{
+    std::string p = cutback(pfx, " \t");
+    if (!nam) return p.empty() ? nullptr : heapstr(p);
+    return heapstr(p + cutfront(nam, " \t"));
+}
+
+char* fncat(const char* pfx, const char* nam)
+{
+    std::string p = cutback(pfx, "/ \t");
+    if (p.empty()) return dynamstr(nam);
+    if (!nam) return heapstr(p + "/");
+    return heapstr(p + "/" + cutfront(nam, "/ \t"));
+}
+
+char** xcat(char** a, const char* b)
+{
+    char* old = *a;
+    *a = dyncat(old, b);
+    free(old);
+    return a;
+}
+
+char* upcase(char* s)
+{
+    for (char* c = s; c && *c; ++c) *c = static_cast<char>(toupper(static_cast<unsigned char>(*c)));
+    return s;
+}
+
+char* cfilename(const char* fspec)
+{
+    static char name[32];
+    name[0] = '\0';
+    if (!fspec) return name;
+    const char* slash = strrchr(fspec, '/');
+    const char* base = slash ? slash + 1 : fspec;
+    size_t n = strcspn(base, ".");
+    if (n > sizeof name - 1) n = sizeof name - 1;
+    memcpy(name, base, n);
+    name[n] = '\0';
+    return name;
+}
+
+size_t szx(const char* x, int k)
+{
+    while (k > 0 && x[k - 1] == '\0') --k;
+    return k > 0 ? static_cast<size_t>(k) : 0;
+}
+
+char* cpyan(char* dest, size_t cap, const char* src)
+{
+    if (!dest || cap == 0) return dest;
+    size_t n = 0;
+    for (const char* c = src; c && *c && n + 1 < cap; ++c)
+        if (isalnum(static_cast<unsigned char>(*c))) dest[n++] = *c;
+    dest[n] = '\0';
+    return dest;
+}
+
+double posvalue(const char* field)
+{
+    // A loop rather than recursion, so that a field of many ':' cannot exhaust the
+    // stack; each '-' negates everything after it ("1:-30" is 0.5).
+    double total = 0, weight = 1;
+    const char* s = field;
+    while (s) {
+        while (isspace(static_cast<unsigned char>(*s)) || *s == '-') {
+            if (*s == '-') weight = -weight;
+            ++s;
+        }
+        std::string head(s, strcspn(s, ":"));
+        double v;
+        if (sscanf(head.c_str(), "%lf", &v) == 1) total += weight * v;
+        s = strchr(s, ':');
+        if (s) ++s;
+        weight /= 60;
+    }
+    return total;
+}
+
+int intvalue(const char* field)
+{
+    int v;
+    return (field && sscanf(field, "%d", &v) == 1) ? v : 0;
+}
+
+double floatvalue(const char* field)
+{
+    double v;
+    return (field && sscanf(field, "%lf", &v) == 1) ? v : 0;
+}
+
+vect2 vect2value(const char* field)
+{
+    vect2 v{0, 0};
+    if (!field) return v;
+    int n = sscanf(field, "%lf %lf", &v.x, &v.y);
+    if (n < 1) return vect2{0, 0};
+    if (n == 1) v.y = v.x;
+    return v;
+}
+
+// The shared text of fvstr and vstr; "%.4f" of the largest float needs 46 bytes.
+static std::string vtext(float a)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.4f", static_cast<double>(a));
+    std::string s(buf);
+    size_t dot = s.find('.');
+    if (dot != std::string::npos)
+        while (s.size() > dot + 3 && s.back() == '0') s.pop_back();
+    return s;
+}
+
+char* fvstr(float a)
+{
+    return heapstr(vtext(a));
+}
+
+char* vstr(float a)
+{
+    static char buf[64];
+    snprintf(buf, sizeof buf, "%s", vtext(a).c_str());
+    return buf;
+}
+
+char* combinev(float a, float b)
+{
+    std::string tb = vtext(b);
+    size_t dot = tb.find('.');
+    return heapstr(vtext(a) + (dot == std::string::npos ? "" : tb.substr(dot)));
+}

@@ -1,0 +1,62 @@
+// Trimming, joining and copying of strings, the value parsers of text fields and
+// the text form of version numbers. Strings handed out are malloc'd and freed by
+// the caller, except the static buffers of cfilename and vstr (valid until the
+// next call).
+#pragma once
+
+#include <cstddef>
+
+#include "core/vqtypes.h"
+
+// True when c is one of the characters of set; NUL and a null set never match.
+bool inset(char c, const char* set);
+
+// In place: drop trailing / leading / both kinds of characters of `space`.
+void trimend(char* a, const char* space);
+void trimbeg(char* a, const char* space);
+void trims(char* a, const char* space);
+
+// Copy of a; null for null or "".
+char* dynamstr(const char* a);
+// The first min(n, strlen) characters of s; null s gives "" (never null).
+char* kstrndup(const char* s, size_t n);
+// pfx without trailing blanks/tabs followed by nam without leading ones; null when
+// nam is null and pfx null or blank.
+char* dyncat(const char* pfx, const char* nam);
+// Directory and file name joined with exactly one '/' ("dir" + null gives "dir/";
+// an empty directory gives the name alone).
+char* fncat(const char* pfx, const char* nam);
+// *a becomes dyncat(*a, b); the old string is freed. Returns a.
+char** xcat(char** a, const char* b);
+// In place through toupper; returns s.
+char* upcase(char* s);
+
+// Name part of a path: after the last '/', up to the first '.', at most 31
+// characters, in a static buffer; "" for null.
+char* cfilename(const char* fspec);
+// Used length of a fixed field: k less its trailing NUL bytes.
+size_t szx(const char* x, int k);
+// Copies the letters and digits of src into dest (cap bytes with the NUL); null
+// src gives "". Returns dest.
+char* cpyan(char* dest, size_t cap, const char* src);
+template <size_t N>
+char* cpyan(char (&dest)[N], const char* src)
+{
+    return cpyan(dest, N, src);
+}
+
+// Value parsers of a text field; a null field or one that does not scan gives 0.
+// posvalue reads sexagesimal text: "-12:30:36" is -12.51, each ':' field weighs a
+// sixtieth of the one before, a leading '-' (after white space) negates the rest.
+double posvalue(const char* field);
+int intvalue(const char* field);
+double floatvalue(const char* field);
+// "%lf %lf"; a single number gives both components.
+vect2 vect2value(const char* field);
+
+// Version numbers as text: "%.4f" less trailing zeros while more than two decimals
+// remain (4.7 gives "4.70"). fvstr hands out a new string, vstr a static buffer;
+// combinev joins a's text with b's from its decimal point on ("4.70.93").
+char* fvstr(float a);
+char* vstr(float a);
+char* combinev(float a, float b);

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/files.h"
+#include "scratchdir.h"
+
+namespace {
+
+// Takes ownership of a malloc'd string; "(null)" for null.
+std::string own(char* s)
+{
+    std::unique_ptr<char, decltype(&free)> g(s, &free);
+    return s ? s : "(null)";
+}
+
+// Sets or clears environment variables for one test and restores them after it.
+class envguard {
+public:
+    void set(const std::string& name, const char* value)
+    {
+        if (!saved_.count(name)) {
+            const char* old = getenv(name.c_str());
+            saved_[name] = old ? std::make_unique<std::string>(old) : nullptr;
+        }
+        if (value) setenv(name.c_str(), value, 1);
+        else unsetenv(name.c_str());
+    }
+    ~envguard()
+    {
+        for (auto& [name, old] : saved_) {
+            if (old) setenv(name.c_str(), old->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<std::string>> saved_;
+};
+
+// Each test works inside a fresh temporary directory as its current directory,
+// with the search-path variables cleared.
+class Locate : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char* cwd = getcwd(nullptr, 0);
+        home_ = cwd;
+        free(cwd);
+        ASSERT_EQ(chdir(d.path().c_str()), 0);
+        for (const char* v : {"VQPATH", "OPTICDEF", "FOO", "X", "A", "B"}) env.set(v, nullptr);
+    }
+    void TearDown() override { EXPECT_EQ(chdir(home_.c_str()), 0); }
+
+    // Creates the given files (relative to the scratch directory).
+    void make(const std::vector<std::string>& files)
+    {
+        for (const std::string& f : files) d.write(f, "x\n");
+    }
+
+    scratchdir d;
+    envguard env;
+    std::string home_;
+};
+
+}  // namespace
+
+TEST_F(Locate, SuffixOrderInCurrentDirectory)
+{
+    struct {
+        std::vector<std::string> files;
+        const char* want;
+    } cases[] = {
+        {{"x", "x.obs", "x.obsl"}, "x"},
+        {{"x.obs", "x.obsl"}, "x.obs"},
+        {{"x.obsl"}, "x.obsl"},
+        {{"y.obs"}, "(null)"},
+    };
+    for (const auto& c : cases) {
+        scratchdir w;
+        ASSERT_EQ(chdir(w.path().c_str()), 0);
+        for (const std::string& f : c.files) w.write(f, "x\n");
+        EXPECT_EQ(own(locfile("r", "x", ", .obs, .obsl", nullptr)), c.want);
+        ASSERT_EQ(chdir(d.path().c_str()), 0);
+    }
+}
+
+TEST_F(Locate, SearchPathReplacesCurrentDirectory)
+{
+    std::string a = d.mkdir("a"), b = d.mkdir("b");
+    env.set("VQPATH", (a + ":" + b).c_str());
+    struct {
+        std::vector<std::string> files;
+        std::string want;
+    } cases[] = {
+        {{"b/x", "a/x.obsl"}, a + "/x.obsl"},  // directory before suffix
+        {{"a/x.obs", "a/x"}, a + "/x"},
+        {{"b/x.obs", "x"}, b + "/x.obs"},  // the current directory is not searched
+        {{"x", "x.obs"}, "(null)"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(a);
+        std::filesystem::remove_all(b);
+        std::filesystem::remove("x");
+        std::filesystem::remove("x.obs");
+        d.mkdir("a");
+        d.mkdir("b");
+        make(c.files);
+        EXPECT_EQ(own(locfile("r", "x", ", .obs, .obsl", nullptr)), c.want) << c.files[0];
+    }
+}
+
+TEST_F(Locate, NamesBeforeNextDirectory)
+{
+    std::string d1 = d.mkdir("d1"), d2 = d.mkdir("d2");
+    make({"d1/b", "d2/a"});
+    EXPECT_EQ(own(locfile("r", "a,b", nullptr, (d1 + "," + d2).c_str())), d1 + "/b");
+    EXPECT_EQ(own(locfile("r", " a , b ", nullptr, (d1 + ":" + d2).c_str())), d1 + "/b");
+}
+
+TEST_F(Locate, NameNamingAVariableIsReplaced)
+{
+    make({"bar.dat", "FOO"});
+    env.set("FOO", "bar.dat");
+    EXPECT_EQ(own(locfile("r", "FOO", nullptr, "")), "bar.dat");
+    env.set("FOO", "missing.dat");
+    EXPECT_EQ(own(locfile("r", "FOO", nullptr, "")), "(null)");
+}
+
+TEST_F(Locate, DirectoryListsAndSearchPath)
+{
+    std::string v = d.mkdir("v");
+    env.set("VQPATH", v.c_str());
+    struct {
+        const char* dirs;
+        std::vector<std::string> files;
+        std::string want;
+    } cases[] = {
+        {" ", {"x", "v/x"}, "x"},          // a blank: the current directory, then VQPATH
+        {" ", {"v/x"}, v + "/x"},
+        {"", {"v/x"}, "(null)"},           // empty: the current directory alone
+        {"", {"x"}, "x"},
+        {nullptr, {"x"}, "(null)"},        // none: VQPATH alone
+        {"sub", {"sub/x", "v/x"}, "sub/x"},
+        {"sub", {"v/x"}, v + "/x"},
+    };
+    for (const auto& c : cases) {
+        for (const char* f : {"x", "v/x", "sub/x"}) std::filesystem::remove(f);
+        make(c.files);
+        EXPECT_EQ(own(locfile("r", "x", nullptr, c.dirs)), c.want)
+            << testing::PrintToString(c.dirs) << " " << c.files[0];
+    }
+}
+
+TEST_F(Locate, SearchPathWithEmptyParts)
+{
+    std::string v = d.mkdir("v");
+    make({"x"});
+    env.set("VQPATH", (v + "::").c_str());  // an empty part is the current directory
+    EXPECT_EQ(own(locfile("r", "x", nullptr, nullptr)), "x");
+    env.set("VQPATH", (v + ":").c_str());  // a trailing ':' adds nothing
+    EXPECT_EQ(own(locfile("r", "x", nullptr, nullptr)), "(null)");
+}
+
+TEST_F(Locate, AbsoluteNameIsTriedAtItsOwnPlace)
+{
+    std::string v = d.mkdir("v");
+    env.set("VQPATH", v.c_str());
+    make({"obs/run1.obs"});
+    std::string name = d.path("obs/run1");
+    EXPECT_EQ(own(locfile("r", name.c_str(), ", .obs", nullptr)), name + ".obs");
+}
+
+TEST_F(Locate, AccessModes)
+{
+    make({"data", "tool"});
+    ASSERT_EQ(chmod("data", 0644), 0);
+    ASSERT_EQ(chmod("tool", 0755), 0);
+    EXPECT_EQ(own(locfile("e", "data,tool", nullptr, "")), "tool");
+    EXPECT_EQ(own(locfile("rw", "data", nullptr, "")), "data");
+    EXPECT_EQ(own(locfile(nullptr, "data", nullptr, "")), "data");
+    EXPECT_EQ(own(locfile("r", nullptr, nullptr, "")), "(null)");
+    EXPECT_EQ(own(locfile("r", "", nullptr, "")), "(null)");
+}
+
+TEST_F(Locate, DataFileOrder)
+{
+    std::string d1 = d.mkdir("d1"), d2 = d.mkdir("d2"), v = d.mkdir("v");
+    env.set("OPTICDEF", (d1 + ":" + d2).c_str());
+    env.set("VQPATH", v.c_str());
+    const char* f = "vq_optic_test.def";  // a name not in the fixed directories
+    struct {
+        std::vector<std::string> where;
+        std::string want;
+    } cases[] = {
+        {{".", "d1", "d2", "v"}, f},
+        {{"d1", "d2", "v"}, d1 + "/" + f},
+        {{"d2", "v"}, d2 + "/" + f},
+        {{"v"}, v + "/" + f},
+    };
+    for (const auto& c : cases) {
+        for (const char* dir : {".", "d1", "d2", "v"})
+            std::filesystem::remove(d.path(dir) + "/" + f);
+        for (const std::string& dir : c.where) d.write(dir + "/" + f, "x\n");
+        char* got = nullptr;
+        data_file(&got, f, "OPTICDEF", 1);
+        EXPECT_EQ(own(got), c.want);
+    }
+}
+
+TEST_F(Locate, ThreeDirectoriesInVariableDoNotTripSafetyStop)
+{
+    std::string d1 = d.mkdir("d1"), d2 = d.mkdir("d2"), d3 = d.mkdir("d3");
+    env.set("OPTICDEF", (d1 + ":" + d2 + ":" + d3).c_str());
+    env.set("A", "a1:a2");
+    env.set("B", "b1:b2");
+    make({"d3/f.def", "b2/g"});
+    testing::internal::CaptureStderr();
+    char* got = nullptr;
+    data_file(&got, "f.def", "OPTICDEF", 1);
+    EXPECT_EQ(own(got), d3 + "/f.def");
+    EXPECT_EQ(own(locfile("r", "g", nullptr, "A,B")), "b2/g");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(Locate, SelfReferentialVariableStops)
+{
+    env.set("X", "X:X");
+    make({"X/f"});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(own(locfile("r", "f", nullptr, "X")), "X/f");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "XX locfile Break: dl=\"X\", dp=\"X\"\n");
+}
+
+TEST_F(Locate, MissingMandatoryFileIsReported)
+{
+    char stale[] = "stale";
+    char* got = stale;  // overwritten with null
+    testing::internal::CaptureStdout();
+    data_file(&got, "vq_nowhere.cfg", "CUTDEF", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              " ** Could not find \"vq_nowhere.cfg\" anywhere.\n"
+              "  Please define CUTDEF as the proper directory;\n"
+              "  Or set VQPATH to include possible directories.\n");
+    EXPECT_EQ(got, nullptr);
+    testing::internal::CaptureStdout();
+    data_file(&got, "vq_nowhere.cfg", "CUTDEF", 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(Locate, DebugTrace)
+{
+    int was = dodebug;
+    dodebug = 5;
+    make({"here.def"});
+    char* got = nullptr;
+    testing::internal::CaptureStdout();
+    data_file(&got, "here.def", nullptr, 1);
+    dodebug = was;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "LOC..Start data_file for here.def.\n");
+    EXPECT_EQ(own(got), "here.def");
+}
+
+TEST(Open, FailureIsReportedWithPath)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(iopen("nofile", "r"), nullptr);
+    EXPECT_EQ(xopen("nofile", "r"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Opening \"nofile\": No such file or directory\n"
+              "Opening \"nofile\": No such file or directory\n");
+}
+
+TEST(Open, RecordsWholePath)
+{
+    scratchdir d;
+    std::string dir;
+    for (int i = 0; i < 4; ++i) dir += std::string(90, 'a' + i) + "/";
+    std::string path = d.write(dir + "long.smdf", "x\n");
+    ASSERT_GT(path.size(), 300u);
+    FILE* f = iopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(LastXopen, path);
+    EXPECT_EQ(own(fnt(fileno(f))), path);
+    EXPECT_EQ(own(fhname(f)), "long.smdf");
+    EXPECT_EQ(iclose(f), 0);
+
+    std::string other = d.write("w.txt", "");
+    FILE* g = xopen(other.c_str(), "w");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(LastXopen, path);  // xopen leaves it alone
+    int fd = fileno(g);
+    EXPECT_EQ(own(fnt(fd)), other);
+    EXPECT_EQ(own(fnx(fd)), std::filesystem::canonical(other).string());
+    iclose(g);
+    EXPECT_EQ(own(fnt(fd)), "(null)");
+}
+
+TEST(Open, DescriptorNames)
+{
+    EXPECT_EQ(own(fnt(0)), "stdin");
+    EXPECT_EQ(own(fnt(2)), "stderr");
+    EXPECT_EQ(own(fnx(1)), "stdout");
+    EXPECT_EQ(own(fnt(40)), "(null)");
+    EXPECT_EQ(own(fnx(-1)), "(null)");
+    setfnt(7, "seven");
+    EXPECT_EQ(own(fnt(7)), "seven");
+    setfnt(7, nullptr);
+    EXPECT_EQ(own(fnt(7)), "(null)");
+    EXPECT_EQ(own(fhname(stderr)), "stderr");
+    EXPECT_EQ(own(fhn(nullptr)), "(null)");
+    char* a = static_cast<char*>(malloc(4));
+    dskill(&a);
+    EXPECT_EQ(a, nullptr);
+    dskill(&a);
+}
+
+TEST(Ask, AnswerEndsAtFirstControlByte)
+{
+    struct {
+        std::string input;
+        int blen;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"yes\tno\n", 100, {"yes"}},
+        {"", 100, {""}},                          // end of input
+        {"abcdefghij\nsecond\n", 5, {"abcd", "seco"}},  // the rest of a long line is dropped
+        {"caf\xc3\xa9 ok\nnext\n", 100, {"caf", "next"}},
+        {"last", 100, {"last", ""}},
+    };
+    for (const auto& c : cases) {
+        FILE* in = c.input.empty()
+                       ? fopen("/dev/null", "r")
+                       : fmemopen(const_cast<char*>(c.input.data()), c.input.size(), "r");
+        ASSERT_NE(in, nullptr);
+        char buf[100];
+        testing::internal::CaptureStdout();
+        for (const std::string& want : c.answers) {
+            askin(in, buf, c.blen, "?");
+            EXPECT_EQ(std::string(buf), want) << c.input;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.answers.size(), '?'));
+        fclose(in);
+    }
+}
+
+TEST(Ask, MessagePromptReadsStandardInput)
+{
+    scratchdir d;
+    std::string answers = d.write("answers", "run7.obs\n");
+    ASSERT_NE(freopen(answers.c_str(), "r", stdin), nullptr);
+    char buf[100];
+    testing::internal::CaptureStdout();
+    askmestr(buf, sizeof buf, "Input observation file:");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " >>Input observation file: ");
+    EXPECT_STREQ(buf, "run7.obs");
+}

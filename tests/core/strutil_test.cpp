@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/strutil.h"
+
+namespace {
+
+// Takes ownership of a malloc'd string; "(null)" for null.
+std::string own(char* s)
+{
+    std::unique_ptr<char, decltype(&free)> g(s, &free);
+    return s ? s : "(null)";
+}
+
+}  // namespace
+
+TEST(Strings, SetMembershipNeverMatchesNul)
+{
+    EXPECT_TRUE(inset(' ', " \t"));
+    EXPECT_FALSE(inset('\0', " \t"));
+    EXPECT_FALSE(inset('a', nullptr));
+    char s[] = "abc";
+    trimend(s, "xyz");  // the NUL behind the text must not count as trimmable
+    EXPECT_STREQ(s, "abc");
+}
+
+TEST(Strings, TrimShiftsOverlappingText)
+{
+    // The shift overlaps source and destination: the sanitizer catches a plain copy.
+    std::string pad(200, ' ');
+    std::string text = pad + "hello world" + pad;
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back('\0');
+    trimbeg(buf.data(), " ");
+    EXPECT_EQ(std::string(buf.data()), "hello world" + pad);
+    trims(buf.data(), " ");
+    EXPECT_STREQ(buf.data(), "hello world");
+    char t[] = "\t x \t";
+    trimend(t, " \t");
+    EXPECT_STREQ(t, "\t x");
+    trimbeg(t, " \t");
+    EXPECT_STREQ(t, "x");
+}
+
+TEST(Strings, CopiesOfEmptyAndNull)
+{
+    EXPECT_EQ(dynamstr(""), nullptr);
+    EXPECT_EQ(dynamstr(nullptr), nullptr);
+    EXPECT_EQ(own(dynamstr("ab")), "ab");
+    EXPECT_EQ(own(kstrndup(nullptr, 4)), "");
+    EXPECT_EQ(own(kstrndup("abcdef", 3)), "abc");
+    EXPECT_EQ(own(kstrndup("ab", 9)), "ab");
+}
+
+TEST(Strings, Dyncat)
+{
+    struct {
+        const char *pfx, *nam, *want;
+    } cases[] = {
+        {"abc  ", "  def", "abcdef"}, {"abc\t", nullptr, "abc"}, {nullptr, nullptr, "(null)"},
+        {" \t", nullptr, "(null)"},   {"  ", "  ", ""},          {nullptr, "  x ", "x "},
+        {"a b ", "c", "a bc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(own(dyncat(c.pfx, c.nam)), c.want)
+            << testing::PrintToString(c.pfx) << "|" << testing::PrintToString(c.nam);
+}
+
+TEST(Strings, Fncat)
+{
+    struct {
+        const char *pfx, *nam, *want;
+    } cases[] = {
+        {"/usr/local/", "/x", "/usr/local/x"}, {nullptr, "x", "x"}, {"dir", nullptr, "dir/"},
+        {"dir/ ", " x", "dir/x"},              {" ", "x", "x"},      {nullptr, nullptr, "(null)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(own(fncat(c.pfx, c.nam)), c.want)
+            << testing::PrintToString(c.pfx) << "|" << testing::PrintToString(c.nam);
+}
+
+TEST(Strings, XcatReplacesAndFrees)
+{
+    char* a = dynamstr("path  ");
+    EXPECT_EQ(xcat(&a, " .obs"), &a);
+    EXPECT_STREQ(a, "path.obs");
+    free(a);
+    char* n = nullptr;
+    xcat(&n, nullptr);
+    EXPECT_EQ(n, nullptr);
+}
+
+TEST(Strings, UpcaseNameAndFieldLength)
+{
+    char s[] = "ab1-z";
+    EXPECT_STREQ(upcase(s), "AB1-Z");
+    EXPECT_STREQ(cfilename("/a/b.c/name.tar.gz"), "name");
+    EXPECT_STREQ(cfilename("plain"), "plain");
+    EXPECT_STREQ(cfilename(nullptr), "");
+    std::string longname = "/d/" + std::string(80, 'n') + ".obs";
+    EXPECT_EQ(std::string(cfilename(longname.c_str())), std::string(31, 'n'));
+    const char field[8] = {'a', 'b', '\0', 'c', '\0', '\0', '\0', '\0'};
+    EXPECT_EQ(szx(field, 8), 4u);
+    EXPECT_EQ(szx(field, 0), 0u);
+}
+
+TEST(Strings, CpyanKeepsLettersAndDigitsWithinBuffer)
+{
+    char d[16];
+    EXPECT_STREQ(cpyan(d, "a-b c_1!"), "abc1");
+    EXPECT_STREQ(cpyan(d, nullptr), "");
+    char small[4];
+    EXPECT_STREQ(cpyan(small, "a.b.c.d.e.f"), "abc");
+    char* heap = static_cast<char*>(malloc(3));
+    EXPECT_STREQ(cpyan(heap, 3, "xyz"), "xy");
+    free(heap);
+}
+
+TEST(Values, Sexagesimal)
+{
+    struct {
+        const char* field;
+        double want;
+    } cases[] = {
+        {"-12:30:36", -12.51}, {"1:30", 1.5},   {"45", 45},    {" -0:30", -0.5},
+        {"\t-0:30", -0.5},     {"1:-30", 0.5},  {"", 0},       {"x:30", 0.5},
+        {"0:0:36", 0.01},      {"- 5", -5},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(posvalue(c.field), c.want, 1e-12) << c.field;
+    EXPECT_EQ(posvalue(nullptr), 0);
+    std::string many(100000, ':');  // deep nesting must not exhaust the stack
+    EXPECT_EQ(posvalue(("7" + many).c_str()), 7);
+}
+
+TEST(Values, NumbersAndPairs)
+{
+    EXPECT_EQ(intvalue(" 42x"), 42);
+    EXPECT_EQ(intvalue("x"), 0);
+    EXPECT_EQ(intvalue(nullptr), 0);
+    EXPECT_DOUBLE_EQ(floatvalue("2.5e3"), 2500);
+    EXPECT_EQ(floatvalue("."), 0);
+    vect2 v = vect2value("3");
+    EXPECT_EQ(v.x, 3);
+    EXPECT_EQ(v.y, 3);
+    v = vect2value(" 1.5 -2");
+    EXPECT_EQ(v.x, 1.5);
+    EXPECT_EQ(v.y, -2);
+    v = vect2value("none");
+    EXPECT_EQ(v.x, 0);
+    EXPECT_EQ(v.y, 0);
+    v = vect2value(nullptr);
+    EXPECT_EQ(v.x, 0);
+}
+
+TEST(Versions, TextForms)
+{
+    struct {
+        float v;
+        const char* want;
+    } cases[] = {
+        {1, "1.00"}, {4.7f, "4.70"}, {2.15f, "2.15"}, {1.2345f, "1.2345"}, {-0.5f, "-0.50"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(own(fvstr(c.v)), c.want);
+        EXPECT_STREQ(vstr(c.v), c.want);
+    }
+    EXPECT_EQ(own(combinev(2.15f, 1.5f)), "2.15.50");
+    EXPECT_EQ(own(combinev(4.70f, 1.93f)), "4.70.93");
+}
+
+TEST(Versions, HugeValueIsWrittenWhole)
+{
+    // A version read from a foreign file may be any float; its text must neither
+    // overflow the buffer nor be cut.
+    char want[64];
+    snprintf(want, sizeof want, "%.2f", static_cast<double>(1e20f));
+    EXPECT_EQ(own(fvstr(1e20f)), want);
+    EXPECT_STREQ(vstr(1e20f), want);
+    snprintf(want, sizeof want, "%.2f", static_cast<double>(-3.4e38f));
+    EXPECT_EQ(own(fvstr(-3.4e38f)), want);
+}
