@@ -285,8 +285,10 @@ char* tmstamp(time_t tx)
         return buf;
     }
     // 1900 is a multiple of 100, so tm_year gives the two digits without overflow.
-    int yy = (t.tm_year % 100 + 100) % 100;
-    std::snprintf(buf, sizeof buf, "%02d%02d%02d.%c%c%c", yy, t.tm_mon + 1, t.tm_mday,
+    // The fields are reduced below 100 so that the compiler can see they fit.
+    unsigned yy = unsigned(t.tm_year % 100 + 100) % 100u;
+    std::snprintf(buf, sizeof buf, "%02u%02u%02u.%c%c%c", yy, unsigned(t.tm_mon + 1) % 100u,
+                  unsigned(t.tm_mday) % 100u,
                   exchar(t.tm_hour), exchar(t.tm_min), exchar(t.tm_sec));
     return buf;
 }
