@@ -13,6 +13,7 @@ packages=(
   xvfb xfonts-base x11-utils
   xfonts-75dpi xfonts-100dpi xdotool x11-apps imagemagick
   python3 python3-pyftpdlib
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -150,6 +150,41 @@ int iclose(FILE* f)
     return fclose(f);
 }
 
+FILE* topen(const char* target, std::string& tmp)
+{
+    tmp = std::string(target ? target : "") + ".XXXXXX";
+    int fd = mkstemp(&tmp[0]);
+    if (fd < 0) {
+        std::string what = std::string("Opening \"") + (target ? target : "") + "\"";
+        perror(what.c_str());
+        tmp.clear();
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "w+");
+    if (!f) {
+        close(fd);
+        unlink(tmp.c_str());
+        tmp.clear();
+        return nullptr;
+    }
+    setfnt(fd, target);
+    return f;
+}
+
+int tclose(FILE* f, std::string& tmp, const char* target, bool keep)
+{
+    if (!f) return -1;
+    bool ok = fflush(f) == 0 && fsync(fileno(f)) == 0;
+    ok = iclose(f) == 0 && ok;
+    if (keep && ok && rename(tmp.c_str(), target) == 0) {
+        tmp.clear();
+        return 0;
+    }
+    unlink(tmp.c_str());
+    tmp.clear();
+    return -1;
+}
+
 void evtran(char** nam)
 {
     if (!nam || !*nam || !**nam) return;

@@ -40,6 +40,14 @@ FILE* xopen(const char* fs, const char* tp);
 // Clears the record and closes f (nothing for null); returns fclose's result.
 int iclose(FILE* f);
 
+// A file written in place of target is never seen half-written: topen opens a new
+// temporary file beside it ("w+", so it can be signed), and tclose closes it and,
+// when keep is set and every write succeeded, renames it over target; otherwise the
+// temporary file is removed and target is left as it was. tclose returns 0 on
+// success, -1 otherwise.
+FILE* topen(const char* target, std::string& tmp);
+int tclose(FILE* f, std::string& tmp, const char* target, bool keep);
+
 // Replaces *nam by the value of the environment variable it names, if set.
 void evtran(char** nam);
 void nevtran(namlist* n);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -323,6 +325,38 @@ TEST(Open, DescriptorNames)
     dskill(&a);
     EXPECT_EQ(a, nullptr);
     dskill(&a);
+}
+
+// A replaced file is either the old one or the whole new one, never a mix, and no
+// temporary file is left behind.
+TEST(Open, TemporaryFileReplacesTargetOnlyWhenKept)
+{
+    scratchdir d;
+    std::string target = d.write("out.txt", "old\n");
+    auto slurp = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto entries = [&] {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(d.path())) (void)e, ++n;
+        return n;
+    };
+    for (bool keep : {false, true}) {
+        std::string tmp;
+        FILE* f = topen(target.c_str(), tmp);
+        ASSERT_NE(f, nullptr);
+        EXPECT_NE(tmp, target);
+        fputs("new\n", f);
+        EXPECT_EQ(slurp(target), "old\n");  // nothing shows before the close
+        EXPECT_EQ(tclose(f, tmp, target.c_str(), keep), keep ? 0 : -1);
+        EXPECT_EQ(slurp(target), keep ? "new\n" : "old\n");
+        EXPECT_EQ(entries(), 1);
+    }
+    std::string tmp;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(topen(d.path("missing/dir/x").c_str(), tmp), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Opening"), std::string::npos);
 }
 
 TEST(Ask, AnswerEndsAtFirstControlByte)

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "core/vqtypes.h"
+#include "sigtest.h"
+#include "signing/fetch.h"
+#include "signing/release.h"
+#include "signing/status.h"
+
+namespace {
+
+// The maker's folder (served by the stand-in) and a working directory for the
+// program, where the local copies appear.
+class Downloads : public testing::Test {
+protected:
+    scratch served, work;
+    keypair key{served.path, "maker"};
+    std::string list = releaselist("Release:2.15(2.14) OpticD:1.60(1.55)");
+    void SetUp() override
+    {
+        writefile(served.at(RELEASE_LIST), list);
+        writefile(served.at("erlu215.pem"), readfile(key.pub));
+    }
+    static bool exists(const std::string& path)
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0;
+    }
+    // Dates the file's modification hours ago (negative: ahead).
+    static void backdate(const std::string& path, double hours)
+    {
+        timespec t[2];
+        clock_gettime(CLOCK_REALTIME, &t[0]);
+        t[0].tv_sec -= static_cast<time_t>(hours * 3600);
+        t[1] = t[0];
+        utimensat(AT_FDCWD, path.c_str(), t, 0);
+    }
+};
+
+TEST_F(Downloads, ReleaseListAndKeyArriveAndAreKept)
+{
+    ftpstandin ftp(served.path);
+    envset env{{"VQ_FTPBASE", ftp.base}};
+    inside in(work.path);
+    Pvfs* p = getcurver(RELEASE_LIST);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->name, "FTP");
+    EXPECT_FLOAT_EQ(findver("OpticD", p)->v, 1.60f);
+    EXPECT_EQ(getcurver(RELEASE_LIST), p);
+    EXPECT_EQ(readfile(work.at(".loc_vqvers.dat")), list);
+    EVP_PKEY* k = get_ftpkey(nullptr);
+    ASSERT_NE(k, nullptr);
+    EVP_PKEY_free(k);
+    EXPECT_EQ(readfile(work.at(".loc_erlu215.pem")), readfile(key.pub));
+    EXPECT_EQ(ftp.sent(RELEASE_LIST), 1);
+    EXPECT_EQ(ftp.sent("erlu215.pem"), 1);
+}
+
+TEST_F(Downloads, BaseAddressNeedsNoTrailingSlash)
+{
+    ftpstandin ftp(served.path);
+    envset env{{"VQ_FTPBASE", ftp.base.substr(0, ftp.base.size() - 1)}};
+    inside in(work.path);
+    EXPECT_NE(getcurver(RELEASE_LIST), nullptr);
+}
+
+// Local copies spare the download while young; old or future-dated ones go.
+TEST_F(Downloads, LocalCopiesAreReusedWhileYoung)
+{
+    struct tcase {
+        double hours;
+        int downloads;
+    } cases[] = {{29.9, 0}, {30.1, 1}, {-2.0 / 3600, 1}};
+    ftpstandin ftp(served.path);
+    inside in(work.path);
+    int before = 0;
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.hours);
+        envset env{{"VQ_FTPBASE", ftp.base}};
+        writefile(".loc_vqvers.dat", list);
+        writefile(".loc_erlu215.pem", readfile(key.pub));
+        backdate(".loc_vqvers.dat", c.hours);
+        backdate(".loc_erlu215.pem", c.hours);
+        Pvfs* p = getcurver(RELEASE_LIST);
+        ASSERT_NE(p, nullptr);
+        EXPECT_STREQ(p->name, c.downloads ? "FTP" : "Local File");
+        EVP_PKEY* k = get_ftpkey(nullptr);
+        EXPECT_NE(k, nullptr);
+        EVP_PKEY_free(k);
+        EXPECT_EQ(ftp.sent(RELEASE_LIST) - before, c.downloads);
+        EXPECT_EQ(ftp.sent("erlu215.pem") - before, c.downloads);
+        before = ftp.sent(RELEASE_LIST);
+    }
+}
+
+TEST_F(Downloads, SecondRunMakesNoConnection)
+{
+    ftpstandin ftp(served.path);
+    inside in(work.path);
+    for (int run = 0; run < 2; ++run) {
+        envset env{{"VQ_FTPBASE", ftp.base}};
+        int was = dodebug;
+        dodebug = 2;
+        testing::internal::CaptureStderr();
+        Pvfs* p = getcurver(RELEASE_LIST);
+        std::string err = testing::internal::GetCapturedStderr();
+        dodebug = was;
+        ASSERT_NE(p, nullptr);
+        std::string doing = " Doing FTP from " + ftp.base + RELEASE_LIST + "\n";
+        EXPECT_EQ(err, run == 0 ? doing : "");
+    }
+    EXPECT_EQ(ftp.sent(RELEASE_LIST), 1);
+}
+
+TEST_F(Downloads, ForgedLocalCopyIsReplacedAndSetsNothing)
+{
+    ftpstandin ftp(served.path);
+    envset env{{"VQ_FTPBASE", ftp.base}, {"VQ_ALLOWLIST", "VQT_FORGED"}};
+    unsetenv("VQT_FORGED");
+    inside in(work.path);
+    std::string forged = list;
+    forged.insert(forged.find(" VQunit"), " OpticD:1.70(1.70) VQT_FORGED=yes");
+    writefile(".loc_vqvers.dat", forged);
+    Pvfs* p = getcurver(RELEASE_LIST);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->name, "FTP");
+    EXPECT_EQ(std::getenv("VQT_FORGED"), nullptr);
+    EXPECT_EQ(readfile(".loc_vqvers.dat"), list);
+}
+
+TEST_F(Downloads, AcceptedListSetsAllowedNames)
+{
+    writefile(served.at(RELEASE_LIST), releaselist("OpticD:1.53(1.53)", "VQT_SET=on"));
+    ftpstandin ftp(served.path);
+    envset env{{"VQ_FTPBASE", ftp.base}, {"VQ_ALLOWLIST", "VQT_SET"}};
+    unsetenv("VQT_SET");
+    inside in(work.path);
+    ASSERT_NE(getcurver(RELEASE_LIST), nullptr);
+    EXPECT_STREQ(std::getenv("VQT_SET"), "on");
+    unsetenv("VQT_SET");
+}
+
+TEST_F(Downloads, PartialTransferIsNotKept)
+{
+    ftpstandin ftp(served.path, {RELEASE_LIST, "erlu215.pem"});
+    envset env{{"VQ_FTPBASE", ftp.base}};
+    inside in(work.path);
+    EXPECT_EQ(getcurver(RELEASE_LIST), nullptr);
+    EXPECT_EQ(get_ftpkey(nullptr), nullptr);
+    EXPECT_EQ(ftp.sent(RELEASE_LIST), 1);
+    EXPECT_FALSE(exists(".loc_vqvers.dat"));
+    EXPECT_FALSE(exists(".loc_erlu215.pem"));
+}
+
+TEST_F(Downloads, UnreachableServerFailsWithinTheBound)
+{
+    envset env{{"VQ_FTPBASE", closedbase()}};
+    inside in(work.path);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(getcurver(RELEASE_LIST), nullptr);
+    EXPECT_EQ(get_ftpkey(nullptr), nullptr);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(2 * FETCH_CONNECT_S));
+    EXPECT_FALSE(exists(".loc_vqvers.dat"));
+}
+
+TEST_F(Downloads, NoBaseMeansNoNetwork)
+{
+    envset env{{"VQ_FTPBASE", ""}};
+    inside in(work.path);
+    EXPECT_EQ(getcurver(RELEASE_LIST), nullptr);
+    char* url = ftpurl(RELEASE_LIST);
+    EXPECT_STREQ(url, "");
+    std::free(url);
+}
+
+// A file signed with the maker's key verifies through the key the stand-in serves.
+TEST_F(Downloads, ServedKeyVerifiesSignedFiles)
+{
+    ftpstandin ftp(served.path);
+    inside in(work.path);
+    {
+        envset signer{{"VQ_FTPBASE", ""}, {"VQ_SIGNKEY", key.priv}};
+        writefile("x.dat", "content\n");
+        ASSERT_EQ(signpath("x.dat"), 2);
+    }
+    envset env{{"VQ_FTPBASE", ftp.base}, {"VQ_SIGNKEY", ""}, {"VQ_VERIFYKEY", ""}};
+    EXPECT_EQ(verdict("x.dat"), std::make_pair(0, std::string()));
+    EXPECT_EQ(readfile(".loc_erlu215.pem"), readfile(key.pub));
+}
+
+TEST(Fetch, LocalCopyContentAndAbsence)
+{
+    scratch dir;
+    inside in(dir.path);
+    EXPECT_EQ(locread(nullptr), nullptr);
+    EXPECT_EQ(locread(".loc_none"), nullptr);
+    putafile("text\n", ".loc_some");
+    char* t = locread(".loc_some");
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t, "text\n");
+    std::free(t);
+}
+
+TEST(Fetch, ReceiveFunctionKeepsTextTerminatedAndBounded)
+{
+    Dbuf d{nullptr, 0};
+    char piece[] = "abcdef";
+    EXPECT_EQ(WriteMemoryCallback(piece, 1, 3, &d), 3u);
+    EXPECT_EQ(WriteMemoryCallback(piece + 3, 1, 3, &d), 3u);
+    EXPECT_STREQ(d.buf, "abcdef");
+    std::string big(FETCH_MAX, 'x');
+    EXPECT_EQ(WriteMemoryCallback(&big[0], 1, big.size(), &d), 0u);
+    std::free(d.buf);
+}
+
+}  // namespace

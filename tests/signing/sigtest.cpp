@@ -1,0 +1,296 @@
+#include "sigtest.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "core/files.h"
+#include "core/textform.h"
+#include "signing/release.h"
+#include "signing/settings.h"
+#include "signing/status.h"
+#include "signing/versions.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+scratch::scratch()
+{
+    char tmpl[] = "sigXXXXXX";
+    const char* made = mkdtemp(tmpl);
+    if (!made)
+        throw std::runtime_error("mkdtemp failed");
+    path = fs::absolute(made).string();
+}
+
+scratch::~scratch()
+{
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+inside::inside(const std::string& dir) : old(fs::current_path().string())
+{
+    fs::current_path(dir);
+}
+
+inside::~inside()
+{
+    fs::current_path(old);
+}
+
+envset::envset(std::initializer_list<std::pair<const char*, std::string>> vars)
+{
+    for (const auto& [name, value] : vars) {
+        if (const char* was = std::getenv(name))
+            saved.emplace_back(name, was);
+        else
+            unset.emplace_back(name);
+        setenv(name, value.c_str(), 1);
+    }
+    vq_settings_load();
+    clear_curver();
+}
+
+envset::~envset()
+{
+    for (const auto& [name, value] : saved)
+        setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& name : unset)
+        unsetenv(name.c_str());
+    vq_settings_load();
+    clear_curver();
+}
+
+keypair::keypair(const std::string& dir, const std::string& stem)
+    : priv(dir + "/" + stem + ".pem"), pub(dir + "/" + stem + "_pub.pem")
+{
+    EVP_PKEY* k = EVP_RSA_gen(960);
+    if (!k)
+        throw std::runtime_error("key generation failed");
+    FILE* f = std::fopen(priv.c_str(), "w");
+    FILE* g = std::fopen(pub.c_str(), "w");
+    bool ok = f && g && PEM_write_PrivateKey(f, k, nullptr, nullptr, 0, nullptr, nullptr) &&
+              PEM_write_PUBKEY(g, k);
+    if (f)
+        std::fclose(f);
+    if (g)
+        std::fclose(g);
+    EVP_PKEY_free(k);
+    if (!ok)
+        throw std::runtime_error("key files not written");
+}
+
+// Debian's pyftpdlib is installed for the system's interpreter, whatever python3
+// comes first on the path.
+static const char* const STANDIN_PYTHON = "/usr/bin/python3";
+
+ftpstandin::ftpstandin(const std::string& dir, const std::vector<std::string>& partial)
+    : log(dir + ".log")
+{
+    std::string script = std::string(VQ_TEST_SRC) + "/signing/ftpstandin.py";
+    std::vector<std::string> args = {STANDIN_PYTHON, script, dir, "--log", log};
+    for (const auto& p : partial) {
+        args.push_back("--partial");
+        args.push_back(p);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t acts;
+    posix_spawn_file_actions_init(&acts);
+    posix_spawn_file_actions_adddup2(&acts, out[1], 1);
+    posix_spawn_file_actions_addclose(&acts, out[0]);
+    int rc = posix_spawn(&pid, STANDIN_PYTHON, &acts, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acts);
+    close(out[1]);
+    std::string got;
+    char c;
+    pollfd p{out[0], POLLIN, 0};
+    while (rc == 0 && got.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0 &&
+           read(out[0], &c, 1) == 1)
+        got += c;
+    close(out[0]);
+    int port = 0;
+    if (std::sscanf(got.c_str(), "port %d", &port) != 1 || port <= 0) {
+        stop();
+        throw std::runtime_error("FTP stand-in did not start: " + got);
+    }
+    base = "ftp://127.0.0.1:" + std::to_string(port) + "/";
+}
+
+ftpstandin::~ftpstandin()
+{
+    stop();
+    std::remove(log.c_str());
+}
+
+void ftpstandin::stop()
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+int ftpstandin::sent(const std::string& name) const
+{
+    std::istringstream in(readfile(log));
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        n += line == "RETR " + name;
+    return n;
+}
+
+std::string closedbase()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (s >= 0)
+        close(s);
+    return "ftp://127.0.0.1:" + std::to_string(port) + "/";
+}
+
+std::string readfile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writefile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+int signpath(const std::string& path, int marker)
+{
+    FILE* f = xopen(path.c_str(), "r+b");
+    int r = signfile(f, marker, 0);
+    iclose(f);
+    return r;
+}
+
+std::pair<int, std::string> verdict(const std::string& path, int dlvl)
+{
+    FILE* f = iopen(path.c_str(), "rb");
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    int r = verifide(f, dlvl);
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    iclose(f);
+    return {r, out};
+}
+
+int flagsof(const std::string& path)
+{
+    FILE* f = xopen(path.c_str(), "rb");
+    int r = verifile(f, nullptr, 0, nullptr);
+    iclose(f);
+    return r;
+}
+
+std::string lastline(const std::string& bytes)
+{
+    size_t end = bytes.size() > 0 ? bytes.size() - 1 : 0;
+    size_t nl = end > 0 ? bytes.rfind('\n', end - 1) : std::string::npos;
+    return nl == std::string::npos ? bytes : bytes.substr(nl + 1);
+}
+
+std::string sha1(const std::string& text)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(text.data(), text.size(), md, &n, EVP_sha1(), nullptr);
+    return std::string(reinterpret_cast<char*>(md), n);
+}
+
+std::string rsasig(const std::string& privpem, const std::string& cs)
+{
+    FILE* f = std::fopen(privpem.c_str(), "r");
+    EVP_PKEY* k = f ? PEM_read_PrivateKey(f, nullptr, nullptr, nullptr) : nullptr;
+    if (f)
+        std::fclose(f);
+    EVP_PKEY_CTX* c = k ? EVP_PKEY_CTX_new(k, nullptr) : nullptr;
+    unsigned char sig[512];
+    size_t n = sizeof sig;
+    bool ok = c && EVP_PKEY_sign_init(c) > 0 &&
+              EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_PADDING) > 0 &&
+              EVP_PKEY_CTX_set_signature_md(c, EVP_sha1()) > 0 &&
+              EVP_PKEY_sign(c, sig, &n, reinterpret_cast<const unsigned char*>(cs.data()),
+                            cs.size()) > 0;
+    EVP_PKEY_CTX_free(c);
+    EVP_PKEY_free(k);
+    return ok ? std::string(reinterpret_cast<char*>(sig), n) : "";
+}
+
+std::string sixbit(const std::string& bytes)
+{
+    std::string s(static_cast<size_t>(six_len(static_cast<int>(bytes.size()))) + 1, '\0');
+    int n = six4bin(&s[0], reinterpret_cast<const unsigned char*>(bytes.data()),
+                    static_cast<int>(bytes.size()));
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+std::string hexof(const std::string& bytes)
+{
+    std::string s;
+    char two[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        s += two;
+    }
+    return s;
+}
+
+std::string releaselist(const std::string& entries, const std::string& extra, int selector)
+{
+    std::string text = "2024-06-01,12:00 " + entries;
+    Pvfs* p = getvfs(text.c_str(), "test");
+    Vers* u = nullptr;
+    p->ver = addvers(VQUNIT, 0, static_cast<float>(selector), p->ver);
+    u = findver(VQUNIT, p);
+    u->v = vschecks(p->ver);
+    char* out = putvfs(p);
+    std::string s = out;
+    std::free(out);
+    kill_pvfs(p);
+    return s + (extra.empty() ? "" : " " + extra) + "\n";
+}
