@@ -1,0 +1,451 @@
+// The reader of the optical definition file: one call of optstore per line builds
+// the element ring, and get_optic_data finds, judges and reads the file.
+#include "optics/opticdef.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/files.h"
+#include "core/getdata.h"
+#include "optics/optread.h"
+#include "optics/poly.h"
+#include "signing/datacheck.h"
+
+namespace {
+
+constexpr double D2R = 0.017453292519943295;
+constexpr int SUBFIELD_MAX = 256;
+
+// Reader state: the element being described, the tail of its text list, the lines
+// handled and the longest keyword of this file; cleared at the end of each file.
+element* cur = nullptr;
+datlist* tail = nullptr;
+int nlines = 0;
+int maxkey = 0;
+std::string optname = "optic data";
+
+void reject(const char* what, const char* arg)
+{
+    fprintf(stderr, " ** %s line %d: %s%s.\n", optname.c_str(), nlines, what, arg);
+}
+
+// Appends d to the current element's text list.
+void append(datlist* d)
+{
+    if (!cur->head) cur->head = d;
+    else {
+        if (!tail) for (tail = cur->head; tail->next; tail = tail->next) {}
+        tail->next = d;
+    }
+    tail = d;
+}
+
+bool isword(const std::string& tok, const char* word)
+{
+    return strcasecmp(tok.c_str(), word) == 0;
+}
+
+intval ordered(double a, double b)
+{
+    return a <= b ? intval{a, b} : intval{b, a};
+}
+
+bbox readbox(const char** p)
+{
+    double x1 = optnum(p), x2 = optnum(p), y1 = optnum(p), y2 = optnum(p);
+    return bbox{ordered(x1, x2), ordered(y1, y2)};
+}
+
+// A polynomial line; an order out of range is reported and gives none.
+template <class P>
+P* polyline(P* (*reader)(const char*), const char* args)
+{
+    const char* q = args;
+    int n = optint(&q);
+    if (n < 0 || n > POLY_MAXORDER) {
+        reject("polynomial order out of range: ", args);
+        return nullptr;
+    }
+    return reader(args);
+}
+
+element* lookglass(element* from, const std::string& name)
+{
+    return name.empty() ? nullptr : find_etype(from, name.c_str(), Glass, nullptr);
+}
+
+char* glassname(const std::string& tok)
+{
+    return tok.empty() || isword(tok, "null") ? nullptr : strdup(tok.c_str());
+}
+
+void* focpayload(Keyword kw, const char* p)
+{
+    double v = optnum(&p);
+    if (v == 0) {
+        reject("no focal length; the element passes light unchanged: ", cur->name);
+        return nullptr;
+    }
+    focdat* f = newfdat();
+    f->scale = kw == Colimator ? 1 / v : v;
+    return f;
+}
+
+void* grismpayload(element* head, const char* p)
+{
+    std::string tok;
+    stgrism* g = static_cast<stgrism*>(calloc(1, sizeof(stgrism)));
+    p = opttok(p, tok);
+    g->glass = glassname(tok);
+    g->eg = lookglass(head, tok);
+    g->angle = optnum(&p);
+    g->lpmm = optnum(&p);
+    return g;
+}
+
+void* egrismpayload(element* head, const char* p)
+{
+    std::string in, out;
+    egrism* g = static_cast<egrism*>(calloc(1, sizeof(egrism)));
+    g->inangle = optnum(&p);
+    p = opttok(p, in);
+    g->inglass = glassname(in);
+    if (g->inglass) g->ig = lookglass(head, in);
+    g->gangle = optnum(&p);
+    g->lpmm = optnum(&p);
+    p = opttok(p, out);
+    g->eglass = glassname(out);
+    if (g->eglass) {
+        g->eg = lookglass(head, out);
+        g->eangle = optnum(&p);
+    }
+    return g;
+}
+
+void* echellepayload(element* head, const char* p)
+{
+    std::string tok;
+    stechel* e = static_cast<stechel*>(calloc(1, sizeof(stechel)));
+    opttok(p, tok);
+    e->glass = glassname(tok);
+    e->eg = lookglass(head, tok);
+    e->gtnor.x = -999.0;
+    return e;
+}
+
+void* detpayload(const char* p)
+{
+    detector* d = static_cast<detector*>(calloc(1, sizeof(detector)));
+    double size = optnum(&p), npix = optnum(&p);
+    d->vrad = optnum(&p);
+    intval half = ordered(-size / 2, size / 2);
+    d->bb = d->bbs = d->bbn = d->bbd = bbox{half, half};
+    d->pcount = vect2{npix, npix};
+    return d;
+}
+
+void* subfieldpayload(const char* p)
+{
+    int n = optint(&p);
+    if (n < 0 || n > SUBFIELD_MAX) {
+        reject("subfield count out of range for ", cur->name);
+        return nullptr;
+    }
+    sfset* s = static_cast<sfset*>(calloc(1, sizeof(sfset)));
+    s->n = n;
+    s->s = static_cast<sbfld*>(calloc(n ? n : 1, sizeof(sbfld)));
+    return s;
+}
+
+void members(const char* p)
+{
+    std::string tok;
+    for (p = opttok(p, tok); !tok.empty(); p = opttok(p, tok)) append(newdat(tok.c_str()));
+}
+
+element* primary(element* head, Keyword kw, const char* args)
+{
+    std::string name;
+    const char* p = opttok(args, name);
+    if (name.empty()) {
+        reject("element without a name: ", keyname(kw));
+        return head;
+    }
+    cur = newelement(name.c_str());
+    cur->kw = kw;
+    tail = nullptr;
+    head = push_element(cur, head);
+    switch (type_of(kw)) {
+    case Focuser: cur->data = focpayload(kw, p); break;
+    case FloatValue: cur->data = newfv(p); break;
+    case Grism: cur->data = grismpayload(head, p); break;
+    case EGrism: cur->data = egrismpayload(head, p); break;
+    case Echelle: cur->data = echellepayload(head, p); break;
+    case Instrument: members(p); break;
+    case Glass: cur->data = polyline(read_poly, p); break;
+    case Detector: cur->data = detpayload(p); break;
+    case Subfield: cur->data = subfieldpayload(p); break;
+    default: break;
+    }
+    return head;
+}
+
+// Pixels X n / Y n in any order; true when a count was set.
+bool pixels(detector* d, const char* p)
+{
+    bool set = false;
+    std::string tok;
+    for (p = opttok(p, tok); !tok.empty(); p = opttok(p, tok)) {
+        if (isword(tok, "X")) d->pcount.x = optnum(&p), set = true;
+        else if (isword(tok, "Y")) d->pcount.y = optnum(&p), set = true;
+    }
+    return set;
+}
+
+void fieldbox(detector* d, const char* p)
+{
+    std::string tok;
+    p = opttok(p, tok);
+    bbox b = readbox(&p);
+    switch (toupper(static_cast<unsigned char>(tok.empty() ? ' ' : tok[0]))) {
+    case 'N': d->bbn = b; break;
+    case 'S': d->bbs = b; break;
+    case 'D': d->bbd = b; break;
+    default: break;
+    }
+}
+
+void setpoly(poly** slot, const char* args)
+{
+    freepoly(*slot);
+    *slot = polyline(read_poly, args);
+}
+
+void subfield(Keyword kw, sfset* s, const char* p)
+{
+    int i = optint(&p);
+    if (i < 0 || i >= s->n) return;
+    if (kw == SUBFIELD_LIMIT) s->s[i].field = readbox(&p);
+    else {
+        freecpoly(s->s[i].trans);
+        s->s[i].trans = polyline(read_cpoly, p);
+    }
+}
+
+bool takes(Keyword sub, int kw)
+{
+    switch (sub) {
+    case AXIS: return kw == GRAting || kw == GRIsm || kw == EGRIsm || kw == Reflection || kw == ANgle;
+    case LINES: return kw == GRAting || kw == GRIsm || kw == EGRIsm || kw == ECHelle;
+    case ALIGNROT: {
+        Etype t = type_of(kw);
+        return t == Grism || t == EGrism || t == Echelle || t == FloatValue || t == Detector ||
+               t == Subfield;
+    }
+    default: return false;
+    }
+}
+
+void setlines(double v)
+{
+    switch (cur->kw) {
+    case GRAting: *static_cast<double*>(cur->data) = v; break;
+    case GRIsm: static_cast<stgrism*>(cur->data)->lpmm = v; break;
+    case EGRIsm: static_cast<egrism*>(cur->data)->lpmm = v; break;
+    case ECHelle: static_cast<stechel*>(cur->data)->lpmm = v; break;
+    default: break;
+    }
+}
+
+void echelvec(Keyword kw, stechel* e, const char* p)
+{
+    switch (kw) {
+    case PRIS1: e->pris1 = readv3(p); break;
+    case PRIS2: e->pris2 = readv3(p); break;
+    case GNORM: e->grnor = readv3(p); break;
+    case GDISP: e->grdis = readv3(p); break;
+    case GTILT: e->gtilt = optnum(&p); break;
+    default: break;
+    }
+}
+
+// A sub-keyword line: its effect on the current element, then the kept text.
+void secondary(Keyword kw, const char* args, const char* kept)
+{
+    if (!cur) return;
+    bool keep = true;
+    Etype t = type_of(cur->kw);
+    void* d = cur->data;
+    switch (kw) {
+    case FOCLEN:
+    case SCale:
+        keep = false;
+        if (t == Focuser && d) static_cast<focdat*>(d)->scale = optnum(&args);
+        break;
+    case RMOD:
+    case TMOD:
+    case WMOD:
+    case FOCCURV: {
+        keep = false;
+        if (t != Focuser || !d) break;
+        focdat* f = static_cast<focdat*>(d);
+        setpoly(kw == RMOD ? &f->rmod : kw == TMOD ? &f->tmod : kw == WMOD ? &f->wmod : &f->curv,
+                args);
+        break;
+    }
+    case Field:
+        if (cur->kw == DETector && d) fieldbox(static_cast<detector*>(d), args);
+        break;
+    case Pixels:
+        if (cur->kw == DETector && d) keep = !pixels(static_cast<detector*>(d), args);
+        break;
+    case AXIS:
+        if (takes(kw, cur->kw) && optint(&args) % 2 != 0) cur->flag |= 2;
+        break;
+    case LINES:
+        if (takes(kw, cur->kw) && d) setlines(optnum(&args));
+        break;
+    case ALIGNROT:
+        if (takes(kw, cur->kw)) append(newarot(optnum(&args) * D2R));
+        break;
+    case PRIS1:
+    case PRIS2:
+    case GNORM:
+    case GDISP:
+    case GTILT:
+        if (cur->kw == ECHelle && d) echelvec(kw, static_cast<stechel*>(d), args);
+        break;
+    case SUBFIELD_LIMIT:
+    case SUBFIELD_TRAN:
+        if (cur->kw == SUBFIELD && d) subfield(kw, static_cast<sfset*>(d), args);
+        break;
+    default: break;
+    }
+    if (keep) append(newdat(kept));
+}
+
+element* gapline(element* head, const char* p)
+{
+    std::string instr, name;
+    gapdat* g = newgap();
+    p = opttok(p, instr);
+    g->ns = optint(&p);
+    p = opttok(p, name);
+    g->instr = strdup(instr.c_str());
+    g->name = strdup(name.c_str());
+    g->x1u = optnum(&p);
+    g->x1b = optnum(&p);
+    g->x2u = optnum(&p);
+    g->x2b = optnum(&p);
+    element* gh = find_element(head, "GapHead");
+    if (gh && gh->kw != GAP) {
+        reject("gap dropped: \"GapHead\" names a ", keyname(gh->kw));
+        freegap(g);
+        return head;
+    }
+    if (!gh) {
+        gh = newelement("GapHead");
+        gh->kw = GAP;
+        head = push_element(gh, head);
+    }
+    gh->data = push_gap(g, static_cast<gapdat*>(gh->data));
+    return head;
+}
+
+void checkglass(element* from, const char* glass, element* user)
+{
+    if (!glass) return;
+    std::string who = std::string(keyname(user->kw)) + " " + (user->name ? user->name : "");
+    find_etype(from, glass, Glass, who.c_str());
+}
+
+// Glass names that find an element of another kind are name clashes: report each
+// once here, so the transforms can treat them as missing glass without a message.
+void glassclashes(element* head)
+{
+    element* e = head;
+    if (e) do {
+            if (e->data) switch (type_of(e->kw)) {
+                case Grism: checkglass(e->next, static_cast<stgrism*>(e->data)->glass, e); break;
+                case EGrism:
+                    checkglass(e, static_cast<egrism*>(e->data)->inglass, e);
+                    checkglass(e, static_cast<egrism*>(e->data)->eglass, e);
+                    break;
+                case Echelle: checkglass(e, static_cast<stechel*>(e->data)->glass, e); break;
+                default: break;
+                }
+            e = e->next;
+        } while (e != head);
+}
+
+void* endfile(element* head)
+{
+    if (mdebug > 0) printf(" (Processed %d lines.)\n", nlines);
+    glassclashes(head);
+    cur = nullptr;
+    tail = nullptr;
+    nlines = 0;
+    maxkey = 0;
+    return head;
+}
+
+}  // namespace
+
+void* optstore(char* line, void* accum)
+{
+    element* head = static_cast<element*>(accum);
+    if (!line) return endfile(head);
+    if (!head) cur = nullptr, tail = nullptr;
+    ++nlines;
+    std::string key;
+    const char* kept = line + strspn(line, OPT_DELIM);
+    const char* args = opttok(line, key);
+    if (key == ".") {
+        kept = kept + 1;
+        args = opttok(args, key);
+    }
+    if (static_cast<int>(key.size()) > maxkey) maxkey = static_cast<int>(key.size());
+    Keyword kw = Decode_Keyword(key.c_str());
+    bool maxbuf = isword(key, "MAX_BUFFER");
+    if (kw == VOID && !maxbuf)
+        fprintf(stderr, " ** Unrecognized keyword \"%s\" found; set to Void.\n", key.c_str());
+    optbad = 0;
+    switch (type_of(kw)) {
+    case Void:
+        if (!maxbuf) printf("  Void Keyword \"%s\", rest \"%s\".\n", key.c_str(), args);
+        else if (dodebug > 1)
+            fprintf(stderr, " **Opticdef - Buffers max = %s : Keyword %d.\n", args, maxkey);
+        break;
+    case Secondary: secondary(kw, args, kept); break;
+    case Gap: head = gapline(head, args); break;
+    default: head = primary(head, kw, args); break;
+    }
+    if (optbad) reject("a number that is not finite was read as 0: ", key.c_str());
+    return head;
+}
+
+element* get_optic_data(const char* filename, int dl)
+{
+    if (dl > 3) printf("..Start get_optic_data for %s.\n", filename);
+    char* fspec = nullptr;
+    data_file(&fspec, filename, "OPTICDEF", 1);
+    if (!fspec) return nullptr;
+    if (dl > 0) printf(" Optic data from \"%s\".\n", fspec);
+    mdebug = 0;
+    int saved = dodebug;
+    dodebug = dl;
+    element* head = nullptr;
+    if (data_check(fspec, filename, "OpticD", dl) >= -2) {
+        optname = fspec;
+        head = static_cast<element*>(get_data(fspec, optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM,
+                                              GD_DXCOM, "", ""));
+    }
+    dodebug = saved;
+    optname = "optic data";
+    if (!head && dl >= 0) printf(" ** Could not read \"%s\".\n", filename);
+    free(fspec);
+    return head;
+}
