@@ -1,0 +1,384 @@
+// zavoru: the suite's small widget toolkit written directly on Xlib.
+// One library context per process; every main window runs on an X connection of
+// its own; widgets are records owned by the program and never freed here.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+enum { GWX_VERSION = 0x4061 };
+
+// Event type handed back for a connection whose server went away (outside the
+// protocol's range, so it never clashes with a real event).
+enum { GWX_DEAD = 53 };
+
+// Screen places for a main window; any other code is y * 32000 + x.
+enum MainWindow_Positions {
+    GWX_TOPLEFT = -32000,
+    GWX_TOPMID = -31999,
+    GWX_TOPRIGHT = -31998,
+    GWX_MIDLEFT = -31997,
+    GWX_CENTER = -31996,
+    GWX_MIDRIGHT = -31995,
+    GWX_BOTTOMLEFT = -31994,
+    GWX_BOTTOMMID = -31993,
+    GWX_BOTTOMRIGHT = -31992,
+    GWX_ALIGNRIGHT = -31991,
+    GWX_ALIGNLEFT = -31990,
+    GWX_ALIGNBOTTOM = -31989,
+    GWX_ALIGNTOP = -31988
+};
+
+enum sbutton_symbols { GWX_UP_TRI = 1, GWX_DN_TRI = 2, GWX_RT_TRI = 3, GWX_LT_TRI = 4, GWX_DOT = 5 };
+
+struct GfC {
+    GC gc;
+    XFontStruct* f_struct;  // null when no font matched the pattern
+};
+
+// A widget callback gets the widget record (Button*, EditWindow*, Menu*).
+typedef void (*GWX_Callback)(void* widget);
+
+struct ManagedObject {
+    void* object;
+    GWX_Callback callback;
+};
+
+// `olist` ends in an entry whose object is null; it stays null until the first add.
+struct ManagedList {
+    ManagedObject* olist;
+    int nlist;
+    int mlist;
+    pthread_mutex_t lock;
+};
+
+struct MainWindow {
+    char name[64];
+    int w, h;
+    Display* disp;  // null while the window is closed
+    int screen;
+    int kill_count;
+    Colormap cmap;
+    Window win;
+    GfC gfs;
+    unsigned long bg;
+    ManagedList elist, blist, mlist, llist;
+};
+
+struct Application {
+    char xserver[128];
+    Display* disp;
+    pthread_mutex_t lock;
+    Window rwin;
+    int screen;
+    int sw, sh;
+    Colormap cmap;
+    int local_colormap;
+    int vdepth;
+    GfC gfs;
+    unsigned long black, white, grey, lgrey, red, green, blue, yellow, brown, orange, beige,
+        antique, ivory, lemon, offwhite;
+    Cursor busy_cursor, input_cursor;
+    MainWindow** mw_list;
+};
+
+extern Application* gwx_app;
+
+struct Button {
+    MainWindow* mwin;
+    Display* disp;
+    Window win;
+    GfC gfs;
+    int x, y, w, h;
+    char text[32];
+    int flag;    // 1 pressed, 2 busy, 4 blinking, 8 blink phase, 0x10 disabled, 0x20 inverse blink
+    int blink;   // ms left of the current blink phase
+    int status;  // check box: nonzero is on
+    unsigned long color;
+    int symbol;  // sbutton_symbols, 0 for none
+    int mode;    // 0x20 centred label, 0x10 auto
+    unsigned long bg, fg;
+};
+
+struct EditWindow {
+    MainWindow* mwin;
+    Display* disp;
+    Window win;
+    GfC gfs;
+    unsigned long bg, fg;
+    int x, y, w, h;
+    int flag;  // 0 normal, 2 busy, 16 disabled, 64 editing the buffer
+    int cpos;
+    int show_cursor;
+    int mode;  // 2 buffered, 8 numeric, 0x10 auto
+    char text[128];
+    char buf[128];
+};
+
+struct MenuEntry {
+    char text[64];
+    int flag;  // 0x10 disabled, 0x80 checked, 0x100 not choosable; exactly 256 a separator
+};
+
+struct Menu {
+    MainWindow* mwin;
+    Display* disp;
+    Window win;
+    GfC gfs;
+    char title[64];
+    int type;  // 0 drop-down, 1 popup, 2 free
+    int x, y;
+    int w, h;
+    MenuEntry entry[64];
+    char unknown[64];
+    int n;
+    int sel;
+    int flag;  // 0 normal, 2 busy, other nonzero disabled
+    int mode;  // 0x10 auto
+    unsigned long bg;
+};
+
+// An indicator lamp: a window whose background shows `on` in the blink phase
+// (flag bit 8) and `off` otherwise.
+struct Lamp {
+    MainWindow* mwin;
+    Display* disp;
+    Window win;
+    unsigned long color, off, on;
+    int blink;
+    int flag;
+};
+
+// ---- Library context, main windows and drawing (duv_main.cpp, duv_draw.cpp)
+
+Application* DUV_OpenLib(const char* display, int version);
+void DUV_CloseLib(int free_colours);
+int GWX_Lock(int timeout);
+void GWX_Unlock();
+XIOErrorHandler GWX_SetFatalErrorHandler(XIOErrorHandler handler);
+int gwx_max(int a, int b);
+int gwx_min(int a, int b);
+
+Window GWX_OpenMainWindow(MainWindow* m, int pos, int w, int h, XSizeHints* hints,
+                          const char* name, const char* icon, int fixed);
+Window GWX_OpenMainWindow_Ext(Display* d, MainWindow* m, int pos, int w, int h,
+                              XSizeHints* hints, const char* name, const char* icon, int fixed);
+void GWX_CloseMainWindow(MainWindow* m);
+void GWX_SelectInput(MainWindow* m, long mask);
+void GWX_SelectInput_Ext(Display* d, Window w, long mask);
+void GWX_SetMainWindowProperties(MainWindow* m, const char* name, const char* icon,
+                                 XSizeHints* hints);
+void GWX_SetWMProperties_Ext(Display* d, Window w, const char* name, const char* icon,
+                             XSizeHints* hints);
+void GWX_MoveResizeMainWindow(MainWindow* m, int pos, int w, int h);
+int GWX_CalcPosition(int x, int y);
+
+GfC GWX_CreateGfC(MainWindow* m, const char* family, const char* weight, int size);
+GfC GWX_CreateGfC_Ext(Display* d, const char* family, const char* weight, int size);
+int GWX_TextWidth(MainWindow* m, const char* text);
+int GWX_TextWidth_Ext(GC gc, XFontStruct* font, const char* text);
+int GWX_TextHeight(MainWindow* m, const char* text);
+int GWX_TextHeight_Ext(GC gc, XFontStruct* font, const char* text);
+void GWX_DrawString(MainWindow* m, int x, int y, const char* text);
+
+void GWX_ClearWindowQueue_Ext(Display* d, Window w);
+void GWX_SendExpose_Ext(Display* d, Window w);
+void GWX_Flush(MainWindow* m);
+void GWX_Flush_Ext(Display* d);
+void GWX_Sync_Ext(Display* d);
+void GWX_GetRootPos(Window w, int* x, int* y);
+void GWX_GetRootSize(Window w, int* width, int* height);
+void GWX_GetGeometry(Window w, int* x, int* y, int* width, int* height);
+int GWX_IsWindow(Window w);
+int GWX_IsWindow_Ext(Display* d, Window w);
+int GWX_IsMapped(Window w);
+void GWX_WindowBorder_Ext(Display* d, Window w, unsigned long pixel);
+void GWX_BusyCursor(Window w);
+void GWX_InputCursor(Window w);
+void GWX_NormalCursor(Window w);
+void GWX_NormalCursor_Ext(Display* d, Window w);
+int GWX_GetKey(XKeyEvent* ev);
+KeySym GWX_GetKeySym(XKeyEvent* ev);
+int GWX_Sleep(int* step, int increment, int maximum);
+void gwx_msleep(int ms);
+
+// Internal: X error handlers and the watch over main-window connections.
+int gwx_error_handler(Display* d, XErrorEvent* ev);
+int gwx_fatal_error_handler(Display* d);
+int gwx_IsDead(Display* d);
+
+// Pure parts, usable without a display.
+int gwx_VersionOK(int version);
+void gwx_Position(int code, int w, int h, int sw, int sh, int* x, int* y);
+int gwx_LockInterval(int timeout);
+int gwx_NextStep(int step, int increment, int maximum);
+XColor gwx_Darken(XColor c);
+std::string gwx_FontPattern(const char* family, const char* weight, int size);
+int gwx_Width(XFontStruct* font, const char* text, int n);
+void gwx_copy(char* dst, size_t cap, const char* src);
+
+// ---- Managed lists and event dispatch (duv_evnt.cpp)
+
+void GWX_AddList(ManagedList* l, const ManagedObject* o);
+void GWX_RemList(ManagedList* l, const ManagedObject* o);
+// The checks never block and give 0 for a closed window. The waits take every
+// event; they end with 0 and the event type GWX_DEAD when the connection (or, for
+// the window forms, the window) is gone. GWX_AutoEvent returns 1 for an event the
+// caller must handle, GWX_DEAD among them.
+int GWX_CheckEvent(MainWindow* m, long mask, XEvent* ev);
+int GWX_CheckEvent_Ext(Display* d, long mask, XEvent* ev);
+int GWX_WaitEvent(MainWindow* m, XEvent* ev, int poll);
+int GWX_WaitEvent_Ext(Display* d, XEvent* ev, int poll);
+int GWX_CheckWindowEvent(MainWindow* m, Window w, long mask, XEvent* ev);
+int GWX_CheckWindowEvent_Ext(Display* d, Window w, long mask, XEvent* ev);
+int GWX_WaitWindowEvent(MainWindow* m, Window w, long mask, int poll, XEvent* ev);
+int GWX_WaitWindowEvent_Ext(Display* d, Window w, long mask, int poll, XEvent* ev);
+int GWX_AutoEvent(MainWindow* m, XEvent* ev, int* sleep);
+int gwx_HandleAutoEdit(MainWindow* m, XEvent* ev);
+int gwx_HandleAutoButton(MainWindow* m, XEvent* ev);
+int gwx_HandleAutoMenu(MainWindow* m, XEvent* ev);
+int gwx_HandleAutoLed(MainWindow* m, XEvent* ev);
+
+void gwx_UpdateList(ManagedList* l, void* widget, GWX_Callback cb, int add);
+void gwx_InitList(ManagedList* l);
+void gwx_FreeList(ManagedList* l);
+void gwx_MutexInit(pthread_mutex_t* m);
+void gwx_hold(pthread_mutex_t* m, const char* what);
+int gwx_IdleStep(int* kill_count, int readable, int* sleep);
+int gwx_BlinkStep(int* flag, int* blink, int elapsed);
+
+// ---- Buttons (duv_but.cpp)
+
+Window GWX_CreateButton(MainWindow* m, Button* b, int x, int y, int w, int h, const char* label);
+Window GWX_CreateButton_Ext(MainWindow* m, Button* b, Window parent, GC gc, XFontStruct* font,
+                            int x, int y, int w, int h, const char* label);
+Window GWX_CreateSButton(MainWindow* m, Button* b, int x, int y, int w, int h, int symbol);
+Window GWX_CreateSButton_Ext(MainWindow* m, Button* b, Window parent, GC gc, XFontStruct* font,
+                             int x, int y, int w, int h, int symbol);
+Window GWX_CreateDButton(MainWindow* m, Button* b, int x, int y, int w, int h, const char* label,
+                         unsigned long colour);
+Window GWX_CreateDButton_Ext(MainWindow* m, Button* b, Window parent, GC gc, XFontStruct* font,
+                             int x, int y, int w, int h, const char* label, unsigned long colour);
+Window GWX_CreateAutoButton(MainWindow* m, Button* b, int x, int y, int w, int h,
+                            const char* label, GWX_Callback cb);
+Window GWX_CreateAutoButton_Ext(MainWindow* m, Button* b, Window parent, GC gc,
+                                XFontStruct* font, int x, int y, int w, int h, const char* label,
+                                GWX_Callback cb);
+Window GWX_CreateAutoDButton(MainWindow* m, Button* b, int x, int y, int w, int h,
+                             const char* label, unsigned long colour, GWX_Callback cb);
+Window GWX_CreateAutoDButton_Ext(MainWindow* m, Button* b, Window parent, GC gc,
+                                 XFontStruct* font, int x, int y, int w, int h,
+                                 const char* label, unsigned long colour, GWX_Callback cb);
+void gwx_UpdateButtonList(MainWindow* m, Button* b, GWX_Callback cb, int add);
+int GWX_HandleButton(Button* b);
+int GWX_HandleButton3(Button* b, int button);
+void GWX_PressButton(Button* b);
+void GWX_ReleaseButton(Button* b);
+void GWX_BlinkButton(Button* b, int elapsed);
+void GWX_DisableButton(Button* b, int state);
+void GWX_EnableButton(Button* b);
+void GWX_UpdateButton(Button* b);
+
+// Colours a widget is drawn in, resolved to pixels only when drawing.
+enum gwx_role { GWX_R_FG, GWX_R_BG, GWX_R_RED, GWX_R_GREY, GWX_R_LGREY, GWX_R_YELLOW, GWX_R_WHITE };
+unsigned long gwx_RolePixel(int role, unsigned long fg, unsigned long bg);
+
+// What a button looks like for its record and label width.
+struct ButtonPlan {
+    int known;  // 0: unknown flag, the label area is left as it was
+    int label, back;  // gwx_role of label and background
+    int lx, ly;       // label origin (baseline)
+    XSegment seg[8];  // black lines: bevel, then symbol or check-box diagonals
+    int nseg;
+    int box;          // check box: square outline at (bx, by), side bs
+    int bx, by, bs;
+    int fill;         // check box on: inside filled with the button's colour
+};
+ButtonPlan gwx_ButtonPlan(const Button* b, int text_width);
+
+// ---- Edit windows (duv_edit.cpp)
+
+Window GWX_CreateEditWindow(MainWindow* m, EditWindow* e, int x, int y, int w, int h, int border,
+                            const char* text, int mode);
+Window GWX_CreateEditWindow_Ext(MainWindow* m, EditWindow* e, Window parent, GC gc,
+                                XFontStruct* font, int x, int y, int w, int h, int border,
+                                const char* text, int mode);
+Window GWX_CreateAutoEdit(MainWindow* m, EditWindow* e, int x, int y, int w, int h,
+                          const char* text, int mode, GWX_Callback cb);
+Window GWX_CreateAutoOutput(MainWindow* m, EditWindow* e, int x, int y, int w, int h,
+                            const char* text);
+void gwx_UpdateEditList(MainWindow* m, EditWindow* e, GWX_Callback cb, int add);
+int GWX_HandleEditWindow(EditWindow* e, XKeyEvent* ev);
+void GWX_CrossEditWindow(EditWindow* e, int type);
+void GWX_ResetEditWindow(EditWindow* e);
+void GWX_DisableEditWindow(EditWindow* e, int state);
+void GWX_EnableEditWindow(EditWindow* e);
+void GWX_UpdateEditWindow(EditWindow* e);
+
+// One key on the record: c is the key's first character (0 for none), name the
+// name of its first key symbol. Returns 1 for Return.
+int gwx_EditKey(EditWindow* e, int c, const char* name);
+// The shown part of an edit window's string: the first shown character and the
+// cursor index within the shown part. `width` measures n characters in pixels.
+struct EditView {
+    int first;
+    int cur;
+};
+EditView gwx_EditScroll(const char* s, int cpos, int mode, int room,
+                        const std::function<int(const char*, int)>& width);
+struct EditLook {
+    int known;
+    int fg, bg;  // gwx_role
+    int cursor;  // -1 unchanged, 0 hidden, 1 shown
+};
+EditLook gwx_EditLook(int flag);
+
+// ---- Menus (duv_menu.cpp)
+
+Window GWX_CreateDropMenu(MainWindow* m, Menu* u, int x, int y, int w, int h, const char* title);
+Window GWX_CreateDropMenu_Ext(MainWindow* m, Menu* u, Window parent, GC gc, XFontStruct* font,
+                              int x, int y, int w, int h, const char* title);
+Window GWX_CreateAutoDrop(MainWindow* m, Menu* u, int x, int y, int w, int h, const char* title,
+                          GWX_Callback cb);
+Window GWX_CreateAutoDrop_Ext(MainWindow* m, Menu* u, Window parent, GC gc, XFontStruct* font,
+                              int x, int y, int w, int h, const char* title, GWX_Callback cb);
+Window GWX_CreatePopupMenu(MainWindow* m, Menu* u, int x, int y, int w, int h);
+Window GWX_CreatePopupMenu_Ext(MainWindow* m, Menu* u, Window parent, GC gc, XFontStruct* font,
+                               int x, int y, int w, int h);
+Window GWX_CreateAutoPopup(MainWindow* m, Menu* u, int x, int y, int w, int h, GWX_Callback cb);
+Window GWX_CreateAutoPopup_Ext(MainWindow* m, Menu* u, Window parent, GC gc, XFontStruct* font,
+                               int x, int y, int w, int h, GWX_Callback cb);
+Window GWX_CreateFreeMenu(MainWindow* m, Menu* u, int x, int y, int w, int h, int border);
+Window GWX_CreateFreeMenu_Ext(MainWindow* m, Menu* u, Window parent, int x, int y, int w, int h,
+                              int border);
+void gwx_UpdateMenuList(MainWindow* m, Menu* u, GWX_Callback cb, int add);
+int GWX_AddMenuEntry(Menu* u, const char* text, int flag);
+int GWX_RemMenuEntry(Menu* u, int index);
+void GWX_CheckMenu(Menu* u, int index, int on);
+int GWX_HandleMenu(Menu* u);
+void GWX_UpdateMenu(Menu* u);
+void GWX_EnableMenu(Menu* u);
+void GWX_DisableMenu(Menu* u, int state);
+
+std::vector<std::string> gwx_MenuRows(const Menu* u);
+int gwx_MenuWidth(int type, int w, int widest);
+// Where a menu's list opens on the root, and how far the pointer moves with it
+// when the list is held on the screen.
+struct MenuList {
+    int x, y, w, h;
+    int dx, dy;
+};
+MenuList gwx_MenuPlace(const Menu* u, int rx, int ry, int lw, int sw, int sh);
+int gwx_MenuRow(const Menu* u, int x, int y, int lw, int initial);
+int gwx_MenuPick(const Menu* u, int row);
+void gwx_MenuTriangle(int w, int h, XPoint p[3]);
+
+// ---- Lamps (duv_lamp.cpp)
+
+void gwx_BlinkLamp(Lamp* l, int elapsed);
+void gwx_DrawLamp(Lamp* l);

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts a private X server for the window tests: a free display number, a
+# 1280x1024x24 screen, ready when it answers, and the toolkit's fonts present.
+# Writes the display name to DIR/display and the server's pid to DIR/pid.
+set -euo pipefail
+dir=$1
+mkdir -p "$dir"
+bash "$(dirname "$0")/xvfb-stop.sh" "$dir"
+rm -f "$dir/display" "$dir/number"
+
+# -displayfd picks a free display number and writes it once the server listens.
+setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/number" \
+    >"$dir/xvfb.log" 2>&1 </dev/null &
+echo $! >"$dir/pid"
+
+n=
+for _ in $(seq 1 200); do
+    n=$(tr -dc 0-9 <"$dir/number" 2>/dev/null || true)
+    if [ -n "$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then break; fi
+    if ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then
+        echo "xvfb-start: Xvfb ended before it answered:" >&2
+        cat "$dir/xvfb.log" >&2
+        exit 1
+    fi
+    n=
+    sleep 0.1
+done
+if [ -z "$n" ]; then
+    echo "xvfb-start: Xvfb did not answer within 20 s" >&2
+    exit 1
+fi
+
+# The toolkit's default font and the fonts the programs ask for; without them text
+# has no width and the designer refuses to start.
+missing=0
+for font in "-*-${GWXFONT:-courier}-bold-r-*-*-18-*-*-*-*-*-*-*" \
+            "-*-lucidatypewriter-bold-r-*-*-18-*-*-*-*-*-*-*" \
+            "-*-lucidatypewriter-bold-r-*-*-14-*-*-*-*-*-*-*" \
+            "-*-lucidatypewriter-medium-r-*-*-11-*-*-*-*-*-*-*"; do
+    if [ -z "$(xlsfonts -display ":$n" -fn "$font" 2>/dev/null)" ]; then
+        echo "xvfb-start: font missing on the X server: $font (install xfonts-75dpi and xfonts-100dpi)" >&2
+        missing=1
+    fi
+done
+if [ "$missing" -ne 0 ]; then
+    bash "$(dirname "$0")/xvfb-stop.sh" "$dir"
+    exit 1
+fi
+echo ":$n" >"$dir/display"
+echo "xvfb-start: Xvfb on :$n (pid $(cat "$dir/pid"))"
