@@ -1,0 +1,70 @@
+// Arbitrary bytes as an observation file, read against a small element ring that
+// holds one element of each kind the reader links; the record must come back whole
+// with its names terminated within their limits, and free cleanly.
+#include <strings.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/obs.h"
+#include "optics/opticdef.h"
+
+namespace {
+
+element* synthetic()
+{
+    static const char* const lines[] = {
+        "Telescope Corvalen 71089.373", "Telescope Corvalen2 71089.123",
+        "Colimator col 1500",           "Camera cam 300",
+        "Detector TD 100 1000 0",       "Field N -50 50 -40 40",
+        "Instrument VORAN_sc col GRISM cam TD",
+        "Instrument VORAN_lc col GRATING cam TD",
+        "Instrument TELK3_NOR col GRISM cam TD",
+        "Grating G300 300",             "Echelle JEX BK7",
+        "Subfield QUILL 1",
+    };
+    mdebug = 0;
+    void* head = nullptr;
+    for (const char* l : lines) {
+        std::vector<char> buf(l, l + strlen(l) + 1);
+        head = optstore(buf.data(), head);
+    }
+    return static_cast<element*>(optstore(nullptr, head));
+}
+
+// DEBUGFILE opens any path it names; a fuzzer must not create files at random.
+bool names_a_file(const std::string& bytes)
+{
+    for (size_t i = 0; i + 9 <= bytes.size(); ++i)
+        if (strncasecmp(bytes.c_str() + i, "debugfile", 9) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!freopen("/dev/null", "w", stdout)) return 0;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static element* gs = synthetic();
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (size == 0 || names_a_file(bytes)) return 0;
+    FILE* f = fmemopen(&bytes[0], size, "rb");
+    if (!f) return 0;
+    Obs* a = read_obsfile(f, gs);
+    fclose(f);
+    if (strnlen(a->oname, sizeof a->oname) > ONAME_LEN ||
+        strnlen(a->fname, sizeof a->fname) > FNAME_LEN)
+        abort();
+    kill_obs(a);
+    return 0;
+}

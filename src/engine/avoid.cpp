@@ -1,0 +1,87 @@
+// Circles against the openings of objects on the mask: the mask boundary, the
+// flange circle and the avoid zones of the cutting table. All lengths mm.
+#include <cmath>
+
+#include "core/vecmath.h"
+#include "engine/cutcfg.h"
+#include "engine/obs.h"
+
+namespace {
+
+// Circle centre p, radius r, against the disc of radius h about c.
+int xdisc(vect2 c, double h, vect2 p, double r)
+{
+    double d = dist2(c, p);
+    if (d > r + h)
+        return 1;
+    return d < r - h ? -1 : 0;
+}
+
+// Four arms of a spaced cross, each of length alen and width 2h, starting blen + h
+// from the centre and turned by quarter turns.
+int xcross(vect2 c, vect2 u, const slit& s, vect2 p, double r)
+{
+    double h = s.width / 2;
+    int first = 0;
+    for (int i = 0; i < 4; ++i) {
+        vect2 ui = rot2(u, i * M_PI / 2);
+        int k = Xcrecd(sum2vect(c, mul2vect(ui, s.blen + h)), mul2vect(ui, s.alen), s.width, p, r);
+        if (i == 0)
+            first = k;
+        if (k == 0 || k != first)
+            return 0;
+    }
+    int disc = xdisc(c, h, p, r);
+    return disc == first ? first : 0;
+}
+
+}  // namespace
+
+int Xcrecd(vect2 s, vect2 a, double w, vect2 p, double r)
+{
+    vect2 b = mul2vect(make2vect(-a.y, a.x), w / vect2norm(a));
+    vect2 c0 = sub2vect(s, mul2vect(b, 0.5));
+    double d = dparel(a, b, sub2vect(p, c0));
+    if (d > r)
+        return 1;
+    if (d < 0 && -d > r)
+        return 0;
+    const vect2 corners[] = {c0, sum2vect(c0, b), sum2vect(c0, a), sum2vect(sum2vect(c0, a), b)};
+    for (vect2 k : corners)
+        if (dist2(k, p) > r)
+            return 0;
+    return -1;
+}
+
+int Xcircle(const objq* q, vect2 p, double r)
+{
+    if (!q)
+        return 0;
+    const slit& s = q->slit;
+    vect2 c = q->smpos;
+    vect2 u = make2vect(std::cos(s.angle), std::sin(s.angle));
+    double h = s.width / 2;
+    switch (s.shape) {
+    case CIRCLE:
+        return xdisc(c, h, p, r);
+    case SQUARE:
+        return Xcrecd(sub2vect(c, mul2vect(u, h)), mul2vect(u, 2 * h), 2 * h, p, r);
+    case RECTANGLE:
+        return Xcrecd(sub2vect(c, mul2vect(u, s.alen)), mul2vect(u, s.alen + s.blen), 2 * h, p, r);
+    case SPACED_CROSS:
+        return xcross(c, u, s, p, r);
+    default:
+        return 0;
+    }
+}
+
+// The file's x is mirrored: zones are given in the cutter's view of the mask.
+int avoidanc(const objq* ob, const avoids* chain, double tool)
+{
+    if (!ob || ob->type == OBJ_GAP || (ob->flag & OBF_EXEMPT))
+        return 0;
+    for (const avoids* a = chain; a; a = a->next)
+        if (Xcircle(ob, make2vect(-a->x, a->y), a->r + tool) <= 0)
+            return 1;
+    return 0;
+}

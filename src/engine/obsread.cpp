@@ -1,0 +1,678 @@
+// The observation file reader: comment classes, one handler per keyword, the
+// producer parser, and the detector status worked out at the end of the file.
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/astro.h"
+#include "core/files.h"
+#include "core/lists.h"
+#include "core/strutil.h"
+#include "engine/obs.h"
+#include "optics/classify.h"
+
+namespace {
+
+// Blanks of the file: white space and the two bytes of a UTF-8 no-break space.
+constexpr char BLANKS[] = " \f\n\r\t\v\xA0\xC2";
+constexpr double D2R = M_PI / 180;
+constexpr double H2R = M_PI / 12;
+
+struct reader {
+    Obs* a;
+    element* gs;
+    std::string file;
+    int line;
+    namlist* comments;  // file comments, appended after HEADER lines at the end
+    namlist* pcom;
+    int gaps;
+};
+
+// The argument of a keyword line: its whole text and its blank-delimited tokens.
+struct args {
+    std::string text;
+    std::vector<std::string> tok;
+    const char* at(size_t i) const { return i < tok.size() ? tok[i].c_str() : nullptr; }
+};
+
+bool blank(char c)
+{
+    return c != '\0' && strchr(BLANKS, c) != nullptr;
+}
+
+// Begin and end of every blank-delimited token of s.
+std::vector<std::pair<size_t, size_t>> spans(const std::string& s)
+{
+    std::vector<std::pair<size_t, size_t>> at;
+    for (size_t i = 0; i < s.size();) {
+        while (i < s.size() && blank(s[i])) ++i;
+        size_t j = i;
+        while (j < s.size() && !blank(s[j])) ++j;
+        if (j > i) at.emplace_back(i, j);
+        i = j;
+    }
+    return at;
+}
+
+std::vector<std::string> words(const std::string& s)
+{
+    std::vector<std::string> w;
+    for (auto [b, e] : spans(s)) w.emplace_back(s, b, e - b);
+    return w;
+}
+
+std::string trimmed(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && blank(s[b])) ++b;
+    while (e > b && blank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// Where the line just refused stands, with an optional reason.
+void where(const reader& r, const std::string& why = "")
+{
+    printf("   -- %s line %d%s%s.\n", r.file.c_str(), r.line, why.empty() ? "" : ": ",
+           why.c_str());
+}
+
+// A signed decimal at the start of tok (leading blanks allowed); false when
+// nothing reads. Infinite and NaN values were refused with their line already.
+bool fnum(const char* tok, double* v)
+{
+    if (!tok) return false;
+    char* end;
+    double x = strtod(tok, &end);
+    if (end == tok) return false;
+    *v = x;
+    return true;
+}
+
+bool inum(const char* tok, int* v)
+{
+    if (!tok) return false;
+    char* end;
+    long x = strtol(tok, &end, 10);
+    if (end == tok) return false;
+    *v = x > INT_MAX ? INT_MAX : x < INT_MIN ? INT_MIN : static_cast<int>(x);
+    return true;
+}
+
+// Hours or degrees, decimal or sexagesimal; 0 when missing.
+double pos(const char* tok)
+{
+    return tok ? posvalue(tok) : 0;
+}
+
+// The first token of the argument that reads as a value that is not finite, in
+// any of its sexagesimal fields too; empty when there is none.
+std::string nonfinite(const args& x)
+{
+    for (const std::string& t : x.tok) {
+        if (t.find(':') != std::string::npos && !std::isfinite(posvalue(t.c_str()))) return t;
+        for (size_t b = 0; b <= t.size();) {
+            size_t e = t.find(':', b);
+            if (e == std::string::npos) e = t.size();
+            std::string field = t.substr(b, e - b);
+            double v;
+            if (fnum(field.c_str(), &v) && !std::isfinite(v)) return t;
+            b = e + 1;
+        }
+    }
+    return "";
+}
+
+// Element lookups: the element of the accepted kind, else none with the message
+// (fmt with the name) and where it stands.
+struct kind {
+    bool (*accepts)(element*);
+    const char* name;
+};
+const kind INSTRUMENT = {[](element* e) { return type_of(e->kw) == Instrument; }, "an instrument"};
+const kind TELESCOPE = {[](element* e) { return type_of(e->kw) == Focuser; }, "a telescope"};
+const kind FRONTEND = {[](element* e) { return type_of(e->kw) == Subfield; }, "a front end"};
+const kind DISPERSER = {[](element* e) { return dispindx(e) >= 0; }, "a disperser"};
+
+element* link(reader& r, const char* name, const kind& k, const char* fmt)
+{
+    element* e = find_element(r.gs, name);
+    if (e && k.accepts(e)) return e;
+    printf(fmt, name);
+    where(r, e ? std::string("\"") + name + "\" (" + keyname(e->kw) + ") is not " + k.name : "");
+    return nullptr;
+}
+
+void set_pos(double* ra, double* dec, const args& x)
+{
+    *ra = pos(x.at(0)) * H2R;
+    *dec = pos(x.at(1)) * D2R;
+}
+
+// Width of a default slit from token 0, its lengths and angle (degrees) from token
+// `lengths` on; circles and squares take half the width as both lengths.
+void set_slit(slit* s, const args& x, size_t lengths)
+{
+    double v;
+    if (fnum(x.at(0), &v)) s->width = v;
+    if (fnum(x.at(lengths), &v)) s->alen = v;
+    if (fnum(x.at(lengths + 1), &v)) s->blen = v;
+    if (fnum(x.at(lengths + 2), &v)) s->angle = v * D2R;
+    if (s->shape == CIRCLE || s->shape == SQUARE) s->alen = s->blen = s->width / 2;
+}
+
+void set_double(double* f, const args& x)
+{
+    double v;
+    if (fnum(x.at(0), &v)) *f = v;
+}
+
+void set_int(int* f, const args& x)
+{
+    int v;
+    if (inum(x.at(0), &v)) *f = v;
+}
+
+bool set_passband(passband* p, const args& x)
+{
+    double u, v;
+    if (!fnum(x.at(0), &u) || !fnum(x.at(1), &v)) return false;
+    *p = {std::min(u, v), std::max(u, v)};
+    return true;
+}
+
+// The handlers, one per keyword.
+
+void kw_observer(reader& r, const args& x)
+{
+    std::string s = x.text;
+    for (char& c : s)
+        if (c == ' ') c = '_';
+    s = s.substr(0, ONAME_LEN);
+    while (s.size() < 2) s += '-';
+    snprintf(r.a->oname, sizeof r.a->oname, "%s", s.c_str());
+}
+
+void kw_filename(reader& r, const args& x)
+{
+    snprintf(r.a->fname, sizeof r.a->fname, "%.*s", FNAME_LEN,
+             x.text.empty() ? "." : x.text.c_str());
+}
+
+void kw_title(reader& r, const args& x)
+{
+    free(r.a->title);
+    r.a->title = dynamstr(x.text.c_str());
+}
+
+void kw_header(reader& r, const args& x)
+{
+    r.a->comments = pushtxt(("  " + x.text).c_str(), r.a->comments);
+}
+
+void kw_ignored(reader&, const args&) {}
+
+void kw_center(reader& r, const args& x)
+{
+    set_pos(&r.a->ra, &r.a->dec, x);
+    get_mpos(r.a);
+}
+
+void kw_equinox(reader& r, const args& x) { set_double(&r.a->equinox, x); }
+
+void kw_position(reader& r, const args& x)
+{
+    double v;
+    r.a->angle = fnum(x.at(0), &v) ? v * D2R : 0;
+    get_mpos(r.a);
+}
+
+// A catalogue number is an unsigned decimal; a star with an epoch but no number
+// is given the number 3.
+void guide_star(gpos* g, const args& x)
+{
+    g->ra = pos(x.at(0));
+    g->dec = pos(x.at(1));
+    double ep;
+    g->ep = fnum(x.at(2), &ep) ? ep : 0;
+    const char* cn = x.at(3);
+    g->cn = cn && isdigit(static_cast<unsigned char>(cn[0])) ? strtoul(cn, nullptr, 10) : 0;
+    if (!cn && g->ep != 0) g->cn = 3;
+}
+
+void kw_gs1(reader& r, const args& x) { guide_star(&r.a->gp1, x); }
+void kw_gs2(reader& r, const args& x) { guide_star(&r.a->gp2, x); }
+
+// A second token without '.' is the shape, and the lengths follow it; otherwise
+// the slit is a rectangle and the second token is its first length.
+void kw_slitsize(reader& r, const args& x)
+{
+    slit* s = &r.a->default_slit;
+    size_t lengths = 1;
+    if (x.at(1) && !strchr(x.at(1), '.')) {
+        int v;
+        if (inum(x.at(1), &v)) s->shape = v;
+        lengths = 2;
+    } else if (x.at(1)) {
+        s->shape = RECTANGLE;
+    }
+    set_slit(s, x, lengths);
+}
+
+void kw_refhole(reader& r, const args& x)
+{
+    slit* s = &r.a->reference_slit;
+    int v;
+    if (inum(x.at(1), &v)) s->shape = v;
+    set_slit(s, x, 2);
+}
+
+void kw_slextend(reader& r, const args& x) { set_int(&r.a->slext, x); }
+
+void kw_overlap(reader& r, const args& x)
+{
+    double v = 0;
+    if (!x.at(0) || fnum(x.at(0), &v)) r.a->minsep = 0.0 - v;
+}
+
+void kw_uncutleft(reader& r, const args& x) { set_double(&r.a->dca, x); }
+void kw_uncutright(reader& r, const args& x) { set_double(&r.a->dcb, x); }
+
+void kw_nsrot(reader& r, const args& x)
+{
+    double v;
+    r.a->nrbias = fnum(x.at(0), &v) ? v * D2R : 0;
+}
+
+void kw_expri(reader& r, const args& x) { set_double(&r.a->apri, x); }
+void kw_musthave(reader& r, const args& x) { set_double(&r.a->Pmusthave, x); }
+void kw_pdecide(reader& r, const args& x) { set_double(&r.a->Pdecide, x); }
+
+void kw_instname(reader& r, const args& x)
+{
+    const char* name = x.at(0) ? x.at(0) : "";
+    element* e = find_element(r.gs, name);
+    if (!e || !INSTRUMENT.accepts(e)) {
+        printf(" **Obsolete INSTNAME name \"%s\" not recognized.\n", name);
+        where(r);
+        return;
+    }
+    r.a->Instr_mt = e;
+    printf(" *INSTNAME is obsolete.  Please change to INSTRUMENT");
+    printf("\n  -- Used \"%s\" as Instrument.\n", name);
+}
+
+void kw_instrument(reader& r, const args& x)
+{
+    r.a->Instr_mt = link(r, x.text.c_str(), INSTRUMENT, " **Instrument %s not found.\n");
+}
+
+void kw_telescope(reader& r, const args& x)
+{
+    const char* name = x.at(0) ? x.at(0) : "";
+    if (strcasecmp(name, "Qor2NoADC") == 0) name = "Corvalen2";
+    r.a->Tel_scope = link(r, name, TELESCOPE, " **Telescope %s not found.\n");
+}
+
+void kw_frontend(reader& r, const args& x)
+{
+    r.a->Frontend = link(r, x.text.c_str(), FRONTEND, " ** Front-end %s not found!\n");
+}
+
+void kw_disperser(reader& r, const args& x)
+{
+    Obs* a = r.a;
+    a->Disperser = link(r, x.text.c_str(), DISPERSER, " ** Disperser %s not found!\n");
+    if (a->Disperser && strcasecmp(x.text.c_str(), "JEX") == 0) {
+        printf(" * JEX recognized. *\n");
+        a->Flag = (a->Flag | OF_JEX | OF_JEXALSO) & ~(OF_EXORDER | OF_NOJEX);
+    }
+}
+
+void kw_grating(reader& r, const args& x)
+{
+    printf(" **Obsolete Grating keyword for %s found - dropped.\n", x.text.c_str());
+    where(r);
+}
+
+void kw_filter(reader&, const args&)
+{
+    printf("-- Filter name currently unused.\n");
+}
+
+void kw_wavelength(reader& r, const args& x) { set_double(&r.a->cw, x); }
+
+void kw_wlimit(reader& r, const args& x)
+{
+    if (set_passband(&r.a->pb, x) && !r.a->pb2act) r.a->pb2 = r.a->pb;
+}
+
+void kw_dlimit(reader& r, const args& x)
+{
+    if (set_passband(&r.a->pb2, x)) r.a->pb2act = 1;
+}
+
+void kw_exorder(reader& r, const args& x)
+{
+    set_int(&r.a->ex_order, x);
+    if (r.a->ex_order) r.a->Flag |= OF_EXORDER;
+}
+
+// A temperature that does not read keeps the value before it: 0 degrees would
+// pass for a measured one.
+void kw_temperature(reader& r, const args& x)
+{
+    if (dodebug > 0) printf(" ** Warning: Temperature keyword found.\n");
+    double v;
+    if (!fnum(x.at(0), &v)) {
+        printf(" ** Temperature \"%s\" does not read; kept %.3f.\n", x.text.c_str(), r.a->temp);
+        where(r);
+        return;
+    }
+    if (fabs(v) <= 40) {
+        r.a->temp = v;
+    } else if (dodebug > 0) {
+        printf("   ...And value of %11.3g is out of range.\n", v);
+        where(r);
+    }
+}
+
+void kw_hangle(reader& r, const args& x)
+{
+    double v;
+    r.a->ha = fnum(x.at(0), &v) ? v : 0;
+}
+
+void kw_dref(reader& r, const args& x) { set_int(&r.a->dref, x); }
+
+void kw_objfile(reader& r, const args& x)
+{
+    if (x.text.empty()) return;
+    r.a->objfiles = pushtxt(x.text.c_str(), r.a->objfiles);
+    if (dodebug > 1) printf(" +Object file name = %s\n", x.text.c_str());
+}
+
+void kw_repobj(reader& r, const args& x) { set_int(&r.a->reuseob, x); }
+void kw_repref(reader& r, const args& x) { set_int(&r.a->reuserf, x); }
+
+void kw_refsel(reader& r, const args& x)
+{
+    set_int(&r.a->refsel, x);
+    if (dodebug >= 0) printf(" ** Warning: obsolete keyword \"REFSEL\" found and used.\n");
+}
+
+void kw_reflimit(reader& r, const args& x)
+{
+    int v;
+    if (!inum(x.at(0), &v)) return;
+    if (v >= 1 && v <= 3) v = 4;
+    if (v > 99) v = 99;
+    r.a->reflimit = v;
+}
+
+void kw_ifu(reader& r, const args& x) { set_int(&r.a->IFUmode, x); }
+
+void kw_offcenter(reader& r, const args& x) { set_pos(&r.a->IFUra, &r.a->IFUdec, x); }
+
+// The debug file is appended to, never emptied: the path comes from a file that
+// anybody may have written.
+void kw_debugfile(reader& r, const args& x)
+{
+    FILE* f = xopen(x.text.c_str(), "a+");
+    if (!f) {
+        where(r);
+        return;
+    }
+    if (dbfile) iclose(dbfile);
+    dbfile = f;
+    if (dodebug > 0) printf(" ** Debug file opened at %s.\n", x.text.c_str());
+}
+
+void kw_order(reader& r, const args& x) { set_int(&r.a->order, x); }
+void kw_gaps(reader& r, const args& x) { set_int(&r.gaps, x); }
+
+void kw_date(reader& r, const args& x)
+{
+    int v;
+    r.a->date = inum(x.at(0), &v) ? v : 0;
+    r.a->epoch = Jyear(r.a->date + 2400001.69673);
+}
+
+// Keywords whose arguments are text take no part in the test for values that
+// are not finite.
+struct keyword {
+    const char* key;
+    void (*handle)(reader&, const args&);
+    bool numeric;
+};
+
+const keyword KEYWORDS[] = {
+    {"OBSERVER", kw_observer, false},     {"FILENAME", kw_filename, false},
+    {"TITLE", kw_title, false},           {"HEADER", kw_header, false},
+    {"DATEOBS", kw_ignored, false},       {"CENTER", kw_center, true},
+    {"EQUINOX", kw_equinox, true},        {"POSITION", kw_position, true},
+    {"GS1", kw_gs1, true},                {"GS2", kw_gs2, true},
+    {"SLITSIZE", kw_slitsize, true},      {"REFHOLE", kw_refhole, true},
+    {"SLEXTEND", kw_slextend, true},      {"OVERLAP", kw_overlap, true},
+    {"UNCUTLEFT", kw_uncutleft, true},    {"UNCUTRIGHT", kw_uncutright, true},
+    {"NSROT", kw_nsrot, true},            {"EXPRI", kw_expri, true},
+    {"MUSTHAVE", kw_musthave, true},      {"PDECIDE", kw_pdecide, true},
+    {"INSTNAME", kw_instname, false},     {"INSTRUMENT", kw_instrument, false},
+    {"TELESCOPE", kw_telescope, false},   {"FRONTEND", kw_frontend, false},
+    {"DISPERSER", kw_disperser, false},   {"GRATING", kw_grating, false},
+    {"FILTER", kw_filter, false},         {"WAVELENGTH", kw_wavelength, true},
+    {"WLIMIT", kw_wlimit, true},          {"DLIMIT", kw_dlimit, true},
+    {"EXORDER", kw_exorder, true},        {"TEMPERATURE", kw_temperature, true},
+    {"HANGLE", kw_hangle, true},          {"DREF", kw_dref, true},
+    {"OBJFILE", kw_objfile, false},       {"REPOBJ", kw_repobj, true},
+    {"REPREF", kw_repref, true},          {"REFSEL", kw_refsel, true},
+    {"REFLIMIT", kw_reflimit, true},      {"IFU", kw_ifu, true},
+    {"OFFCENTER", kw_offcenter, true},    {"DEBUGFILE", kw_debugfile, false},
+    {"ORDER", kw_order, true},            {"GAPS", kw_gaps, true},
+    {"DATE", kw_date, true},
+};
+
+const keyword* find_keyword(const std::string& key)
+{
+    for (const keyword& k : KEYWORDS)
+        if (key == k.key) return &k;
+    return nullptr;
+}
+
+// A keyword line: data end at the first '!' or '#' from the third character on,
+// unless the second character is one of them.
+void keyword_line(reader& r, std::string s)
+{
+    if (!(s.size() > 1 && (s[1] == '!' || s[1] == '#'))) {
+        size_t cut = s.find_first_of("!#", 2);
+        if (cut != std::string::npos) s.resize(cut);
+    }
+    auto at = spans(s);
+    if (at.empty()) return;
+    auto [b, e] = at[0];
+    std::string key = s.substr(b, e - b);
+    for (char& c : key) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    args x;
+    x.text = trimmed(s.substr(e));
+    x.tok = words(x.text);
+    const keyword* k = find_keyword(key);
+    if (!k) {
+        printf("** Keyword \"%s\" unrecognized in obs file.\n", key.c_str());
+        where(r);
+        return;
+    }
+    if (k->numeric) {
+        std::string bad = nonfinite(x);
+        if (!bad.empty()) {
+            printf(" ** %s value \"%s\" is not a finite number; line ignored.\n", key.c_str(),
+                   bad.c_str());
+            where(r);
+            return;
+        }
+    }
+    k->handle(r, x);
+}
+
+// A comment line: "!." "!-" "!=" (or with '#') are file comments, "#!" and "!#"
+// processing comments; every one may name the file's producer.
+void comment_line(reader& r, const std::string& s)
+{
+    char c2 = s.size() > 1 ? s[1] : '\0';
+    const char* text = s.size() > 2 ? s.c_str() + 2 : "";
+    if (c2 == '.' || c2 == '-' || c2 == '=')
+        r.comments = pushtxt(text, r.comments);
+    else if ((s[0] == '#' && c2 == '!') || (s[0] == '!' && c2 == '#'))
+        r.pcom = pushtxt(text, r.pcom);
+    check_source(r.a, s.c_str());
+}
+
+// One whole line however long, without its line end; a NUL ends the text, so the
+// NUL-led status line reads as an empty line. False at the end of the file.
+bool next_line(FILE* f, std::string& s)
+{
+    s.clear();
+    int c;
+    while ((c = getc(f)) != EOF && c != '\n') s += static_cast<char>(c);
+    if (c == EOF && s.empty()) return false;
+    s.resize(strlen(s.c_str()));
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    return true;
+}
+
+bool begins_nocase(const char* s, const char* p)
+{
+    return strncasecmp(s, p, strlen(p)) == 0;
+}
+
+// Detector status of the main spectrograph: the alternative layout for a
+// nod-and-shuffle rotation on the short camera, else for an even positive GAPS
+// value; gaps as objects and the layout boxes for any GAPS value but 0.
+int detector_status(const Obs* a, int gaps)
+{
+    const char* name = a->Instr_mt ? a->Instr_mt->name : nullptr;
+    if (InstIndx(name) != I_voran) return 0;
+    int st = 0;
+    if (begins_nocase(name, "VORAN_s")) {
+        if (fabs(a->nrbias) > 0.00436) st |= DS_ALT;
+    } else if (gaps > 0 && gaps % 2 == 0) {
+        st |= DS_ALT;
+    }
+    if (gaps != 0) st |= DS_GAPS | DS_LAYOUT;
+    return st;
+}
+
+bool readable(const char* tok)
+{
+    double v;
+    return tok && fnum(tok, &v) && std::isfinite(v);
+}
+
+const char* producer_tag(const std::string& name)
+{
+    if (name == "Tamberlay") return "Plenor";
+    if (name == "Mask Generation") return "Korvath";
+    if (name == "Drumfell") return "Vettle";
+    return name.c_str();
+}
+
+bool skipped_lead(const std::string& t)
+{
+    return strcasecmp(t.c_str(), "MADE") == 0 || begins_nocase(t.c_str(), "edit") ||
+           strcasecmp(t.c_str(), "Written") == 0 || begins_nocase(t.c_str(), "By") ||
+           isdigit(static_cast<unsigned char>(t[0]));
+}
+
+bool ends_name(const std::string& t)
+{
+    return strcasecmp(t.c_str(), "Version") == 0 || t[0] == '=' ||
+           t.find('.') != std::string::npos;
+}
+
+}  // namespace
+
+Vers* parse_version(const char* line, int* stat)
+{
+    if (stat) *stat = 0;
+    if (!line) return nullptr;
+    const char* lead = line + strspn(line, BLANKS);
+    if (stat) *stat = strncmp(lead, "# Written By:", 13) == 0;
+    if (!strchr(line, '.')) return nullptr;
+
+    // Tokens keep their places in the line, so that a name keeps its inner blanks.
+    std::string s = line;
+    auto at = spans(s);
+    auto tok = [&](size_t k) { return s.substr(at[k].first, at[k].second - at[k].first); };
+    size_t k = 0;
+    if (k < at.size() && (tok(k).size() < 2 || tok(k)[0] == '!' || tok(k)[0] == '#')) ++k;
+    while (k < at.size() && skipped_lead(tok(k))) ++k;
+    size_t first = k;
+    while (k < at.size() && !ends_name(tok(k))) ++k;
+    std::string name = k > first ? s.substr(at[first].first, at[k - 1].second - at[first].first) : "";
+    while (k < at.size() && tok(k).find('.') == std::string::npos) ++k;
+    if (k == at.size() || !readable(tok(k).c_str())) return nullptr;
+    double v = strtod(tok(k).c_str(), nullptr);
+    if (fabs(v) > FLT_MAX) return nullptr;
+    return addvers(producer_tag(name), static_cast<float>(v), 0.0f, nullptr);
+}
+
+void check_source(Obs* a, const char* line)
+{
+    if (!a) return;
+    int written;
+    Vers* v = parse_version(line, &written);
+    if (written) {
+        kill_vers(a->source);
+        a->source = v;
+        if (a->dlevel > 0) {
+            if (v) {
+                char* vs = fvstr(v->v);
+                printf(" -check_sourceA source: %s version: %s\n", v->tag, vs);
+                free(vs);
+            } else {
+                printf(" *check_sourceA decode error: %s\n", line);
+            }
+        }
+        return;
+    }
+    if (!v) return;
+    if (a->source && strcmp(a->source->tag, "Unknown") != 0) {
+        kill_vers(v);
+        return;
+    }
+    kill_vers(a->source);
+    a->source = v;
+    if (a->dlevel > 0) {
+        char* vs = fvstr(v->v);
+        printf(" -check_sourceB source: %s version: %s\n", v->tag, vs);
+        free(vs);
+    }
+}
+
+Obs* read_obsfile(FILE* input, element* gs)
+{
+    reader r{defobs(gs), gs, "observation file", 0, nullptr, nullptr, 0};
+    if (char* name = fhn(input)) {
+        r.file = name;
+        free(name);
+    }
+    std::string s;
+    while (input && next_line(input, s)) {
+        ++r.line;
+        if (s.empty()) continue;
+        if (s[0] == '!' || s[0] == '#') comment_line(r, s);
+        else keyword_line(r, s);
+    }
+    Obs* a = r.a;
+    a->comments = push_name(r.comments, a->comments);
+    a->pcom = push_name(r.pcom, a->pcom);
+    a->Dstat = detector_status(a, r.gaps);
+    normalize_obs(a);
+    return a;
+}

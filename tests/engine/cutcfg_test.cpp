@@ -1,0 +1,501 @@
+// The cutting configuration: keys, inheritance and defaults, avoid circles, the
+// table per mask type, the circle tests and the bundled brenlow.cfg.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/btree.h"
+#include "engine/cutcfg.h"
+#include "engine/obs.h"
+#include "optics/classify.h"
+#include "signing/settings.h"
+
+namespace {
+
+// Feeds lines to the reader's line handler as the data-file reader does.
+struct cfgtree {
+    BNODE* tree = nullptr;
+    explicit cfgtree(const std::vector<std::string>& lines)
+    {
+        for (std::string l : lines)
+            tree = static_cast<BNODE*>(bconfsto(&l[0], tree));
+        tree = static_cast<BNODE*>(bconfsto(nullptr, tree));
+    }
+    ~cfgtree() { btree_kill(tree, kill_kvm); }
+    const char* val(const char* cas, const char* key) { return getval(&tree, cas, key); }
+};
+
+// Sets dodebug for one scope.
+struct debuglevel {
+    int saved = dodebug;
+    explicit debuglevel(int level) { dodebug = level; }
+    ~debuglevel() { dodebug = saved; }
+};
+
+// A scratch folder of the test's own, removed with its files.
+struct scratch {
+    std::string dir;
+    std::vector<std::string> files;
+    scratch()
+    {
+        char tmpl[] = "/tmp/cutcfgXXXXXX";
+        dir = mkdtemp(tmpl) ? tmpl : ".";
+    }
+    ~scratch()
+    {
+        for (const std::string& f : files)
+            unlink(f.c_str());
+        rmdir(dir.c_str());
+    }
+    std::string write(const char* name, const std::string& text)
+    {
+        std::string path = dir + "/" + name;
+        std::ofstream(path) << text;
+        files.push_back(path);
+        return path;
+    }
+};
+
+// Downloads off, so that the version check uses the program's own record.
+void offline()
+{
+    setenv("VQ_FTPBASE", "", 1);
+    vq_settings_load();
+}
+
+const char* const fixture[] = {
+    "CASE VORAN",
+    "Curve 0.6",
+    "Acon 0.5",
+    "Mmode Allowed",
+    "OFFSET 1.5 -2 3.0",
+    "dmx 5",
+    "Avoid 100 0 5",
+    "CASE TELK3",
+    "Reference VORAN",
+    "CASE TELK2",
+    "Reference VORAN",
+    "OFFSET 0 0 2.0",
+    "CASE QUILL",
+    "curve 1500.0 20",
+    "MyKey hello world",
+    "CASE A",
+    "Reference B",
+    "CASE B",
+    "Reference A",
+    "CASE BRISA",
+    "Mmode allowed",
+    "CASE Centerfield",
+    "MMODE Allowed",
+};
+
+std::vector<std::string> fixturelines() { return {std::begin(fixture), std::end(fixture)}; }
+
+TEST(CutConfig, LookupFollowsCaseReferenceAndDefault)
+{
+    testing::internal::CaptureStdout();  // the loop A <-> B is reported there
+    cfgtree c(fixturelines());
+    std::string out = testing::internal::GetCapturedStdout();
+    struct row {
+        const char* cas;
+        const char* key;
+        const char* want;  // null: missing
+    } rows[] = {
+        {"VORAN", "Curve", "0.6"},
+        {"TELK3", "Curve", "0.6"},       // through its Reference
+        {"telk3", "CURVE", "0.6"},       // names compare without case
+        {"TELK3", "Flange", "313.05"},   // VORAN does not set it: Default
+        {"TELK3", "mma", "1"},
+        {"TELK3", "Reference", "VORAN"},
+        {"TELK2", "dz", "2.0"},          // OFFSET 0 0 2.0 sets dz only
+        {"TELK2", "dx", "1.5"},          // dx and dy stay inherited
+        {"TELK2", "dy", "-2"},
+        {"Default", "dx", nullptr},
+        {"Default", "OFFSET", "0.0 0.0 1.270"},
+        {"QUILL", "MyKey", "hello world"},  // unknown keys are stored
+        {"A", "Beam", "0.05"},           // a Reference loop ends with Default
+        {"B", "Curve", "0.0"},
+        {"Nowhere", "Slew", "2032.0"},   // a missing case takes Default
+        {nullptr, "CTE", "17.0e-6"},
+        {"BRISA", "mma", "0"},           // only "Allowed" itself allows
+        {"Centerfield", "mma", nullptr}, // Mmode is the one case-exact keyword
+        {"Centerfield", "MMODE", "Allowed"},
+        {"VORAN", "nokey", nullptr},
+        {"VORAN", "List Avoid", nullptr},  // list entries are not texts
+    };
+    for (const row& r : rows) {
+        const char* v = c.val(r.cas, r.key);
+        if (!r.want)
+            EXPECT_EQ(v, nullptr) << r.cas << " " << r.key;
+        else
+            EXPECT_STREQ(v, r.want) << (r.cas ? r.cas : "null") << " " << r.key;
+    }
+    for (const char* cas : {"A", "B"})
+        EXPECT_NE(out.find(" ** ERROR: brenlow.cfg: the Reference chain of case \"" + std::string(cas) +
+                             "\" leads back to it.\n"),
+                  std::string::npos)
+            << out;
+    EXPECT_EQ(out.find("TELK3"), std::string::npos) << out;
+}
+
+TEST(CutConfig, LookupTraceOnStderr)
+{
+    cfgtree c({"CASE X", "Reference Nope"});
+    debuglevel d(2);
+    testing::internal::CaptureStderr();
+    EXPECT_STREQ(c.val("X", "Beam"), "0.05");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "  *-* For Case \"X\" and key \"Beam\":\n"
+              "   Doing a slookup on Nope subtree,\n"
+              "    sub-root pointer is 0000.\n");
+}
+
+// dmx = 0.75 sqrt(|8000 Afoc / Curve.x|), Afoc 7.5 by default.
+TEST(CutConfig, MaxStepComputedForEveryCase)
+{
+    testing::internal::CaptureStdout();
+    cfgtree c(fixturelines());
+    testing::internal::GetCapturedStdout();
+    struct row {
+        const char* cas;
+        double want;
+    } rows[] = {
+        {"VORAN", 0.75 * std::sqrt(8000 * 7.5 / 0.6)},  // the file's dmx 5 is replaced
+        {"TELK3", 0.75 * std::sqrt(8000 * 7.5 / 0.6)},  // an inherited Curve counts
+        {"QUILL", 0.75 * std::sqrt(40.0)},
+        {"Default", 1000000},
+        {"A", 1000000},
+    };
+    for (const row& r : rows) {
+        BNODE* keys = slookup(&c.tree, r.cas);
+        const char* own = kvfind(&keys, "dmx");
+        ASSERT_NE(own, nullptr) << r.cas;
+        EXPECT_NEAR(std::atof(own), r.want, 5e-5 * r.want) << r.cas;
+        EXPECT_EQ(std::strlen(own), 12u) << "'" << own << "'";
+    }
+}
+
+TEST(CutConfig, AvoidLinesMakeCirclesInFileOrder)
+{
+    testing::internal::CaptureStdout();
+    cfgtree c({"CASE VORAN", "Avoid 1 2 3", "pin -4 5 6", "LATCH 7 8 9", "Avoid 10 11", "Avoid 1 nan 3",
+               "Avoid 10 11 12"});
+    std::string out = testing::internal::GetCapturedStdout();
+    const double want[][3] = {{1, 2, 3}, {-4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    const avoids* a = getlsq(&c.tree, "VORAN", "Avoid");
+    for (const auto& w : want) {
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->x, w[0]);
+        EXPECT_EQ(a->y, w[1]);
+        EXPECT_EQ(a->r, w[2]);
+        a = a->next;
+    }
+    EXPECT_EQ(a, nullptr);
+    EXPECT_STREQ(c.val("VORAN", "Avoid"), "List");
+    listval* l = getlist(&c.tree, "VORAN", "Avoid");
+    ASSERT_NE(l, nullptr);
+    ASSERT_NE(l->text, nullptr);
+    EXPECT_STREQ(l->text->name, "1 2 3");
+    EXPECT_STREQ(l->text->last->name, "10 11 12");
+    EXPECT_NE(out.find(" ** brenlow.cfg: an avoid zone needs three numbers x, y and r: \"Avoid 10 11\"; "
+                       "line ignored.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"Avoid 1 nan 3\""), std::string::npos) << out;
+    EXPECT_EQ(getlsq(&c.tree, "TELK2", "Avoid"), nullptr);
+}
+
+TEST(CutConfig, EnteringValues)
+{
+    BNODE* tree = nullptr;
+    kventer(&tree, nullptr, "Slew", "100");   // null case: Default
+    kventer(&tree, "X", "Empty", "");         // stored as missing
+    kventer(&tree, "X", nullptr, "ignored");
+    kventer(&tree, "X", "Tag", "abc");
+    kventer(&tree, "x", "TAG", "ABC");        // same value: unchanged
+    kventer(&tree, "X", "Other", "1");
+    kventer(&tree, "X", "Other", "2");        // replaced
+    kventer(&tree, "X", "Other", nullptr);    // no value: unchanged
+    kventer(&tree, "X", "Seq", "List");
+    kventer(&tree, "X", "Seq", "one");
+    kventer(&tree, "X", "Seq", "two");
+    kventer(&tree, "X", "List Seq", "forged");  // list entries are made by the store alone
+    EXPECT_STREQ(getval(&tree, "Default", "Slew"), "100");
+    EXPECT_EQ(getval(&tree, "X", "Empty"), nullptr);
+    EXPECT_STREQ(getval(&tree, "X", "Tag"), "abc");
+    EXPECT_STREQ(getval(&tree, "X", "Other"), "2");
+    listval* l = getlist(&tree, "X", "Seq");
+    ASSERT_NE(l, nullptr);
+    ASSERT_NE(l->text, nullptr);
+    EXPECT_STREQ(l->text->name, "one");
+    EXPECT_STREQ(l->text->next->name, "two");
+    EXPECT_EQ(l->text->next->next, l->text);
+    EXPECT_EQ(getlist(&tree, "X", "Tag"), nullptr);
+    EXPECT_EQ(getval(&tree, "X", "List Seq"), nullptr);
+    btree_kill(tree, kill_kvm);
+}
+
+TEST(CutConfig, ReaderMessages)
+{
+    const std::string longkw(32, 'k');
+    struct row {
+        std::vector<std::string> lines;
+        int level;
+        const char* want;  // in stdout; null: nothing printed
+    } rows[] = {
+        {{longkw + " 1"}, 0, " ** Check for possibly corrupt brenlow.cfg file.\n"},
+        {{"Unknown 1"}, 1, " ** Other line: Unknown 1\n"},
+        {{"Unknown 1"}, 0, nullptr},
+        {{"MAX_BUFFER 10 20"}, 2, " **Config maximum line 20, data 10, keyword 10.\n"},
+        {{"LongSlit 42.0", "MAX_BUFFER 10 20"}, 1, nullptr},
+        {{"Curve inf"}, 0, " ** brenlow.cfg: not a finite number: \"Curve inf\"; line ignored.\n"},
+        {{"CASE A", "Reference A"}, 0,
+         " ** ERROR: brenlow.cfg: the Reference chain of case \"A\" leads back to it.\n"},
+    };
+    for (const row& r : rows) {
+        debuglevel d(r.level);
+        testing::internal::CaptureStdout();
+        cfgtree c(r.lines);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (r.want)
+            EXPECT_NE(out.find(r.want), std::string::npos) << out;
+        else
+            EXPECT_EQ(out, "") << r.lines[0];
+    }
+    testing::internal::CaptureStdout();
+    cfgtree c({std::string(31, 'k') + " kept", longkw + " dropped", "Curve nan"});
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(c.val("Default", std::string(31, 'k').c_str()), "kept");
+    EXPECT_EQ(c.val("Default", longkw.c_str()), nullptr);
+    EXPECT_STREQ(c.val("Default", "Curve"), "0.0");
+}
+
+// Every field of the seven records from the built-in defaults.
+TEST(CutConfig, TableOfVersionCommentAloneHoldsDefaults)
+{
+    offline();
+    scratch s;
+    std::string path = s.write("brenlow.cfg", "! ( Version 1.51 )\n");
+    testing::internal::CaptureStderr();
+    cdata* t = get_cut_data(path.c_str(), -1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(t, nullptr);
+    for (int j = 0; j <= M_other; ++j) {
+        const cdata& d = t[j];
+        const double got[] = {d.curve.x, d.curve.y, d.beam,   d.slew,     d.cut,     d.fine, d.afoc,
+                              d.dx,      d.dy,      d.dz,     d.flange,   d.aangle,  d.aclear,
+                              d.LongSlit, d.SlitGap, d.tool,  d.cte,      d.dmx,     d.tcut, d.acon};
+        const double want[] = {0,   0,   0.05,  2032, 254, 127, 7.5, 0,      0,    1.27,
+                               313.05, 0, 0.02, 42,   0.45, 15, 17e-6, 1e6, 20,   0};
+        for (size_t i = 0; i < std::size(want); ++i)
+            EXPECT_DOUBLE_EQ(got[i], want[i]) << "type " << j << " field " << i;
+        EXPECT_EQ(d.av, nullptr);
+        EXPECT_EQ(d.mma, 0);
+    }
+    kill_cdat(t);
+}
+
+TEST(CutConfig, TableByMaskType)
+{
+    offline();
+    scratch s;
+    std::string text = "! ( Version 1.51 )\n";
+    for (const char* l : fixture)
+        text += std::string(l) + "\n";
+    text += "CASE TELK3\nAvoid -3 4 1.5   # a pin\nPin 0 50 2\n";
+    std::string path = s.write("brenlow.cfg", text);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    cdata* t = get_cut_data(path.c_str(), -1);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t[M_voran].mma, 1);
+    EXPECT_DOUBLE_EQ(t[M_voran].acon, 0.5);
+    EXPECT_DOUBLE_EQ(t[M_voran].dz, 3.0);
+    EXPECT_DOUBLE_EQ(t[M_telk3].curve.y, 0.6);
+    EXPECT_DOUBLE_EQ(t[M_telk2].dz, 2.0);
+    EXPECT_DOUBLE_EQ(t[M_telk2].dx, 1.5);
+    EXPECT_DOUBLE_EQ(t[M_quill].curve.x, 1500);
+    EXPECT_DOUBLE_EQ(t[M_quill].curve.y, 20);
+    EXPECT_NEAR(t[M_quill].dmx, 4.7434, 1e-4);
+    EXPECT_EQ(t[M_brisa].mma, 0);
+    EXPECT_EQ(t[M_cfg].mma, 0);
+    ASSERT_NE(t[M_telk3].av, nullptr);  // its own circles, not VORAN's
+    EXPECT_DOUBLE_EQ(t[M_telk3].av->x, -3);
+    ASSERT_NE(t[M_telk3].av->next, nullptr);
+    EXPECT_DOUBLE_EQ(t[M_telk3].av->next->r, 2);
+    EXPECT_EQ(t[M_telk3].av->next->next, nullptr);
+    ASSERT_NE(t[M_telk2].av, nullptr);  // VORAN's through the Reference
+    EXPECT_DOUBLE_EQ(t[M_telk2].av->x, 100);
+    EXPECT_EQ(t[M_other].av, nullptr);
+    kill_cdat(t);
+}
+
+TEST(CutConfig, MissingFileGivesNoTable)
+{
+    testing::internal::CaptureStdout();
+    cdata* t = get_cut_data("/nonexistent-dir/brenlow.cfg", 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(t, nullptr);
+    EXPECT_NE(out.find(" ** Could not find \"/nonexistent-dir/brenlow.cfg\" anywhere."), std::string::npos);
+}
+
+TEST(CutConfig, DebugLevelNamesTheFile)
+{
+    offline();
+    scratch s;
+    std::string path = s.write("brenlow.cfg", "! ( Version 1.51 )\n");
+    int before = dodebug;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    cdata* t = get_cut_data(path.c_str(), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find(" Getting Mask cutting data from \"" + path + "\".\n"), std::string::npos) << out;
+    EXPECT_EQ(dodebug, before);
+    kill_cdat(t);
+}
+
+objq opening(int shape, double x, double y, double width, double alen, double blen, double angle)
+{
+    objq q{};
+    q.smpos = {x, y};
+    q.slit.shape = shape;
+    q.slit.width = width;
+    q.slit.alen = alen;
+    q.slit.blen = blen;
+    q.slit.angle = angle;
+    q.type = OBJ_OBJECT;
+    q.flag = OBF_ACTIVE;
+    return q;
+}
+
+// Expected classes worked out by hand from the shapes' corners and edges.
+TEST(CutConfig, CircleAgainstOpenings)
+{
+    const objq hole = opening(CIRCLE, 0, 0, 2, 1, 1, 0);
+    const objq square = opening(SQUARE, 0, 0, 2, 1, 1, 0.3);   // side 2 about the origin
+    const objq upright = opening(SQUARE, 0, 0, 2, 1, 1, 0);    // [-1, 1] x [-1, 1]
+    // width 1, 3 mm below the centre and 1 above along the slit at 90 degrees:
+    // x in [-0.5, 0.5], y in [-3, 1]
+    const objq rect = opening(RECTANGLE, 0, 0, 1, 3, 1, M_PI / 2);
+    // arms of width 0.2 from 1.1 to 3.1 mm out along both axes
+    const objq cross = opening(SPACED_CROSS, 0, 0, 0.2, 2, 1, 0);
+    const objq odd = opening(7, 0, 0, 2, 1, 1, 0);
+    struct row {
+        const objq* q;
+        double px, py, r;
+        int want;
+    } rows[] = {
+        {&hole, 0, 0, 5, -1},      {&hole, 10, 0, 5, 1},      {&hole, 5.5, 0, 5, 0},
+        {&hole, 6.1, 0, 5, 1},     {&hole, 0, 0, 0.5, 0},
+        {&upright, 0, 0, 1.5, -1}, {&upright, 0, 0, 1.2, 0},  {&upright, 0, 0, 0.5, 0},
+        {&upright, 5, 0, 1, 1},    {&upright, 2.5, 0, 1, 1},  {&upright, 1.5, 0, 1, 0},
+        {&square, 0, 0, 1.5, -1},  {&square, 0, 3, 1, 1},
+        {&rect, 0, -1, 2.1, -1},   {&rect, 0, -1, 2.0, 0},    {&rect, 0, 3, 1.5, 1},
+        {&rect, 0, 2, 1.5, 0},     {&rect, 0, -4, 1.5, 0},    {&rect, 0, -5, 1.5, 1},
+        {&cross, 0, 0, 4, -1},     {&cross, 10, 10, 1, 1},    {&cross, 2, 0, 0.5, 0},
+        {&cross, 0, 0, 0.5, 0},    {&cross, 0, 2.1, 0.5, 0},
+        {&odd, 100, 100, 1, 0},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(Xcircle(r.q, {r.px, r.py}, r.r), r.want)
+            << "shape " << r.q->slit.shape << " at (" << r.px << ", " << r.py << ") r " << r.r;
+    EXPECT_EQ(Xcircle(nullptr, {0, 0}, 1), 0);
+}
+
+TEST(CutConfig, AvoidZonesAreMirroredAndGrownByTheTool)
+{
+    avoids* zone = newavoid(100, 0, 5);
+    objq at = opening(CIRCLE, -100, 0, 2, 1, 1, 0);
+    objq mirror = opening(CIRCLE, 100, 0, 2, 1, 1, 0);
+    objq near = opening(CIRCLE, -100, 20, 2, 1, 1, 0);
+    objq gap = at;
+    gap.type = OBJ_GAP;
+    objq exempt = at;
+    exempt.flag |= OBF_EXEMPT;
+    struct row {
+        const objq* q;
+        double tool;
+        int want;
+    } rows[] = {
+        {&at, 15, 1}, {&mirror, 15, 0}, {&near, 15, 1}, {&near, 0, 0}, {&gap, 15, 0}, {&exempt, 15, 0},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(avoidanc(r.q, zone, r.tool), r.want) << r.q->smpos.x << " " << r.q->smpos.y << " " << r.tool;
+    EXPECT_EQ(avoidanc(&at, nullptr, 15), 0);
+    kill_avoids(zone);
+}
+
+TEST(CutConfig, Telk3TakesTheCuttingTemperatureWhenUnset)
+{
+    cdata table[M_other + 1] = {};
+    table[M_telk3].tcut = 20.0;
+    table[M_voran].tcut = 18.0;
+    char telk3[] = "TELK3", voran[] = "VORAN";
+    element inst{};
+    struct row {
+        char* name;
+        double temp, want;
+    } rows[] = {
+        {telk3, TEMP_UNSET, 20.0}, {telk3, TEMP_UNSET + 0.015, 20.0}, {telk3, TEMP_UNSET - 0.015, 20.0},
+        {telk3, 12.1, 12.1},       {voran, TEMP_UNSET, TEMP_UNSET},
+    };
+    for (const row& r : rows) {
+        Obs obs{};
+        inst.name = r.name;
+        obs.Instr_mt = &inst;
+        obs.temp = r.temp;
+        check_temp(&obs, table);
+        EXPECT_EQ(obs.temp, r.want) << r.name << " " << r.temp;
+    }
+}
+
+// The bundled file: read without complaint, and sound for the cutter.
+TEST(CutConfig, BundledConfigurationLoads)
+{
+    offline();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    cdata* t = get_cut_data(VQ_DATA_DIR "/brenlow.cfg", 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(out.find(" ** "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    // The one note allowed: the file carries no signature of the maker.
+    std::string rest = err;
+    const std::string note = " *WARNING: File " VQ_DATA_DIR "/brenlow.cfg has been changed from distribution.\n";
+    size_t at = rest.find(note);
+    if (at != std::string::npos)
+        rest.erase(at, note.size());
+    EXPECT_EQ(rest, "") << err;
+    for (int j = 0; j <= M_other; ++j) {
+        const cdata& d = t[j];
+        SCOPED_TRACE(MaskCase(j));
+        EXPECT_GT(d.flange, 0);
+        EXPECT_LT(std::fabs(d.curve.x), 1000 / d.flange);  // the sphere reaches the flange
+        EXPECT_GT(d.beam, 0);
+        EXPECT_GT(d.cut, 0);
+        EXPECT_GT(d.fine, 0);
+        EXPECT_GT(d.slew, d.cut);
+        EXPECT_GT(d.LongSlit, d.SlitGap);
+        EXPECT_GT(d.tcut, 0);
+        for (const avoids* a = d.av; a; a = a->next)
+            EXPECT_GT(a->r, 0);
+    }
+    EXPECT_NE(t[M_voran].curve.x, 0);
+    EXPECT_NE(t[M_telk3].curve.x, 0);
+    EXPECT_EQ(t[M_voran].mma, 1);
+    EXPECT_NE(t[M_voran].av, nullptr);
+    kill_cdat(t);
+}
+
+}  // namespace

@@ -1,0 +1,545 @@
+// The observation file reader: keyword lines into fields, comment classes and
+// producer lines, refusals that name file and line, and the bundled optics.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../core/scratchdir.h"
+#include "core/astro.h"
+#include "core/getdata.h"
+#include "obstest.h"
+#include "optics/classify.h"
+#include "optics/transform.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+constexpr double D2R = M_PI / 180;
+
+std::vector<std::string> names(namlist* h)
+{
+    std::vector<std::string> v;
+    namlist* n = h;
+    if (n) do {
+            v.emplace_back(n->name ? n->name : "");
+            n = n->next;
+        } while (n && n != h);
+    return v;
+}
+
+class ObsReader : public testing::Test {
+protected:
+    ring gs{synthetic_ring()};
+    scratchdir dir;
+    std::string path;
+    std::string out;
+    Obs* a = nullptr;
+
+    // Reads text as the file test.obs; the console output goes to `out`.
+    Obs* read(const std::string& text)
+    {
+        a = kill_obs(a);
+        path = dir.write("test.obs", text);
+        FILE* f = fopen(path.c_str(), "r");
+        CaptureStdout();
+        a = read_obsfile(f, gs.head);
+        out = GetCapturedStdout();
+        fclose(f);
+        return a;
+    }
+    std::string at(int line, const std::string& why = "")
+    {
+        return "   -- " + path + " line " + std::to_string(line) + (why.empty() ? "" : ": " + why) +
+               ".\n";
+    }
+    void TearDown() override { a = kill_obs(a); }
+};
+
+TEST_F(ObsReader, KeywordLinesIntoFields)
+{
+    struct row {
+        const char* text;
+        std::function<void(const Obs*)> check;
+    } rows[] = {
+        {"slitsize 1.2 5.0 5.0 0",
+         [](const Obs* o) {
+             EXPECT_EQ(o->default_slit.shape, RECTANGLE);
+             EXPECT_EQ(o->default_slit.width, 1.2);
+             EXPECT_EQ(o->default_slit.alen, 5);
+             EXPECT_EQ(o->default_slit.blen, 5);
+             EXPECT_EQ(o->default_slit.angle, 0);
+         }},
+        {"SLITSIZE 1 2 3 3 10\nSLITSIZE 1.5 1",
+         [](const Obs* o) {
+             EXPECT_EQ(o->default_slit.shape, SQUARE);
+             EXPECT_EQ(o->default_slit.width, 1.5);
+             EXPECT_EQ(o->default_slit.alen, 0.75);
+             EXPECT_EQ(o->default_slit.blen, 0.75);
+             EXPECT_DOUBLE_EQ(o->default_slit.angle, 10 * D2R);
+         }},
+        {"SLITSIZE 1 6 6 0",  // an integer second token is the shape
+         [](const Obs* o) {
+             EXPECT_EQ(o->default_slit.shape, 6);
+             EXPECT_EQ(o->default_slit.alen, 6);
+             EXPECT_EQ(o->default_slit.blen, 0);
+         }},
+        {"REFHOLE 4.0 0",
+         [](const Obs* o) {
+             EXPECT_EQ(o->reference_slit.shape, CIRCLE);
+             EXPECT_EQ(o->reference_slit.alen, 2);
+             EXPECT_EQ(o->reference_slit.blen, 2);
+         }},
+        {"REFLIMIT 2", [](const Obs* o) { EXPECT_EQ(o->reflimit, 4); }},
+        {"REFLIMIT 250", [](const Obs* o) { EXPECT_EQ(o->reflimit, 99); }},
+        {"REFLIMIT 0", [](const Obs* o) { EXPECT_EQ(o->reflimit, 0); }},
+        {"REFLIMIT -3", [](const Obs* o) { EXPECT_EQ(o->reflimit, -3); }},
+        {"REFLIMIT 5\nREFLIMIT x", [](const Obs* o) { EXPECT_EQ(o->reflimit, 5); }},
+        {"WLIMIT 8000 5000",
+         [](const Obs* o) {
+             EXPECT_EQ(o->pb.blue, 5000);
+             EXPECT_EQ(o->pb.red, 8000);
+             EXPECT_EQ(o->pb2.blue, 5000);
+             EXPECT_EQ(o->pb2.red, 8000);
+             EXPECT_EQ(o->pb2act, 0);
+             EXPECT_EQ(o->sw, 6500);
+         }},
+        {"DLIMIT 6000 5500\nWLIMIT 8000 5000",
+         [](const Obs* o) {
+             EXPECT_EQ(o->pb.blue, 5000);
+             EXPECT_EQ(o->pb2.blue, 5500);
+             EXPECT_EQ(o->pb2.red, 6000);
+             EXPECT_EQ(o->pb2act, 1);
+         }},
+        {"WLIMIT 5000", [](const Obs* o) { EXPECT_EQ(o->pb.blue, 4000.0625); }},
+        {"TEMPERATURE 45", [](const Obs* o) { EXPECT_EQ(o->temp, 12.0390625); }},
+        {"TEMPERATURE -12.5", [](const Obs* o) { EXPECT_EQ(o->temp, -12.5); }},
+        {"OVERLAP 3", [](const Obs* o) { EXPECT_EQ(o->minsep, -3); }},
+        {"OVERLAP", [](const Obs* o) { EXPECT_EQ(o->minsep, 0); }},
+        {"POSITION 30\nPOSITION x", [](const Obs* o) { EXPECT_EQ(o->angle, 0); }},
+        {"POSITION -45", [](const Obs* o) { EXPECT_DOUBLE_EQ(o->angle, -45 * D2R); }},
+        {"TELESCOPE Qor2NoADC extra",
+         [this](const Obs* o) { EXPECT_EQ(o->Tel_scope, gs.get("Corvalen2")); }},
+        {"OBSERVER J", [](const Obs* o) { EXPECT_STREQ(o->oname, "J-"); }},
+        {"OBSERVER a b  c", [](const Obs* o) { EXPECT_STREQ(o->oname, "a_b__c"); }},
+        {"OBSERVER abcdefghijklmnopqrstuvwxyz",
+         [](const Obs* o) { EXPECT_STREQ(o->oname, "abcdefghijklmnop"); }},
+        {"FILENAME", [](const Obs* o) { EXPECT_STREQ(o->fname, "."); }},
+        {"FILENAME mask01longname", [](const Obs* o) { EXPECT_STREQ(o->fname, "mask01lo"); }},
+        {"GS1 10:20:30 -45:30:00 2000.0",
+         [](const Obs* o) {
+             EXPECT_NEAR(o->gp1.ra, 10.341666666666667, 1e-12);
+             EXPECT_EQ(o->gp1.dec, -45.5);
+             EXPECT_EQ(o->gp1.ep, 2000);
+             EXPECT_EQ(o->gp1.cn, 3u);
+         }},
+        {"GS2 1.5 -2 1950 0",
+         [](const Obs* o) {
+             EXPECT_EQ(o->gp2.ra, 1.5);
+             EXPECT_EQ(o->gp2.ep, 1950);
+             EXPECT_EQ(o->gp2.cn, 0u);
+         }},
+        {"GS2 1.5 -2 1950 123456789",
+         [](const Obs* o) { EXPECT_EQ(o->gp2.cn, 123456789u); }},
+        {"GS2 1.5", [](const Obs* o) { EXPECT_EQ(o->gp2.dec, 0); EXPECT_EQ(o->gp2.cn, 0u); }},
+        {"CENTER 1:30 -30 ! x",
+         [](const Obs* o) {
+             EXPECT_NEAR(o->ra, 0.39269908169872414, 1e-15);
+             EXPECT_DOUBLE_EQ(o->dec, -30 * D2R);
+             EXPECT_NEAR(o->mxpos.x.z, -0.5, 1e-15);
+         }},
+        {"CENTER 12", [](const Obs* o) { EXPECT_EQ(o->ra, M_PI); EXPECT_EQ(o->dec, 0); }},
+        {"EQUINOX 1950", [](const Obs* o) { EXPECT_EQ(o->equinox, 1950); }},
+        {"HANGLE -2.5", [](const Obs* o) { EXPECT_EQ(o->ha, -2.5); }},
+        {"HANGLE -2.5\nHANGLE x", [](const Obs* o) { EXPECT_EQ(o->ha, 0); }},
+        {"NSROT 2", [](const Obs* o) { EXPECT_DOUBLE_EQ(o->nrbias, 2 * D2R); }},
+        {"EXPRI -0.5", [](const Obs* o) { EXPECT_EQ(o->apri, 0.5); }},
+        {"MUSTHAVE -3\nPDECIDE 2",
+         [](const Obs* o) {
+             EXPECT_EQ(o->Pmusthave, -3);
+             EXPECT_EQ(o->Pdecide, 2);
+         }},
+        {"UNCUTLEFT 1.5\nUNCUTRIGHT 2.5",
+         [](const Obs* o) {
+             EXPECT_EQ(o->dca, 1.5);
+             EXPECT_EQ(o->dcb, 2.5);
+         }},
+        {"SLEXTEND 1\nDREF 1",
+         [](const Obs* o) {
+             EXPECT_EQ(o->slext, 1);
+             EXPECT_EQ(o->dref, 1);
+         }},
+        {"EXORDER 2",
+         [](const Obs* o) {
+             EXPECT_EQ(o->ex_order, 2);
+             EXPECT_EQ(o->Flag, OF_EXORDER);
+         }},
+        {"REPOBJ 3\nREPREF 4\nIFU 1\nORDER 2",
+         [](const Obs* o) {
+             EXPECT_EQ(o->reuseob, 3);
+             EXPECT_EQ(o->reuserf, 4);
+             EXPECT_EQ(o->IFUmode, 1);
+             EXPECT_EQ(o->order, 2);
+         }},
+        {"OFFCENTER 2:00 -10:30",
+         [](const Obs* o) {
+             EXPECT_DOUBLE_EQ(o->IFUra, 2 * M_PI / 12);
+             EXPECT_DOUBLE_EQ(o->IFUdec, -10.5 * D2R);
+         }},
+        // The epoch is the Julian year of the Julian date day + 2400001.69673,
+        // counted from J2000.0 = JD 2451545.0 in years of 365.25 days.
+        {"DATE 60000",
+         [](const Obs* o) {
+             EXPECT_EQ(o->date, 60000);
+             EXPECT_NEAR(o->epoch, 2000 + (2460001.69673 - 2451545.0) / 365.25, 1e-9);
+         }},
+        {"WAVELENGTH 6500", [](const Obs* o) { EXPECT_EQ(o->cw, 6500); EXPECT_EQ(o->sw, 6500); }},
+        {"TITLE one\nTITLE Field #3", [](const Obs* o) { EXPECT_STREQ(o->title, "Field"); }},
+        {"OBJFILE a.cat\nOBJFILE\nOBJFILE dir/b c.cat",
+         [](const Obs* o) {
+             EXPECT_EQ(names(o->objfiles), (std::vector<std::string>{"a.cat", "dir/b c.cat"}));
+         }},
+        {"DATEOBS 2024-05-01", [](const Obs* o) { EXPECT_EQ(o->comments, nullptr); }},
+        {"INSTRUMENT VORAN_sc\nDISPERSER G300\nFRONTEND QUILL",
+         [this](const Obs* o) {
+             EXPECT_EQ(o->Instr_mt, gs.get("VORAN_sc"));
+             EXPECT_EQ(o->Disperser, gs.get("G300"));
+             EXPECT_EQ(o->Frontend, gs.get("QUILL"));
+         }},
+        {"OBSERVER\xC2\xA0J_Doe\xC2\xA0\r", [](const Obs* o) { EXPECT_STREQ(o->oname, "J_Doe"); }},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        read(std::string(r.text) + "\n");
+        r.check(a);
+    }
+}
+
+TEST_F(ObsReader, EchelletteDisperser)
+{
+    read("EXORDER 1\nDISPERSER jex\n");
+    EXPECT_EQ(out, " * JEX recognized. *\n");
+    EXPECT_EQ(a->Disperser, gs.get("JEX"));
+    EXPECT_EQ(a->Flag, OF_JEX | OF_JEXALSO);
+    EXPECT_EQ(a->order, 0);
+}
+
+TEST_F(ObsReader, ObsoleteAndIgnoredKeywords)
+{
+    dodebug = 0;
+    read("INSTNAME VORAN_sc more\nGRATING G300\nFILTER NB\nREFSEL 2\nINSTNAME nope\nREFLIMIT 0\n");
+    EXPECT_EQ(a->Instr_mt, gs.get("VORAN_sc"));
+    EXPECT_EQ(a->refsel, 2);
+    EXPECT_EQ(out, " *INSTNAME is obsolete.  Please change to INSTRUMENT\n"
+                   "  -- Used \"VORAN_sc\" as Instrument.\n"
+                   " **Obsolete Grating keyword for G300 found - dropped.\n" +
+                       at(2) +
+                       "-- Filter name currently unused.\n"
+                       " ** Warning: obsolete keyword \"REFSEL\" found and used.\n"
+                       " **Obsolete INSTNAME name \"nope\" not recognized.\n" +
+                       at(5));
+}
+
+TEST_F(ObsReader, TemperatureMessagesAtDebugLevel)
+{
+    dodebug = 1;
+    read("TEMPERATURE 45\nTEMPERATURE 5\n");
+    dodebug = 0;
+    EXPECT_EQ(a->temp, 5);
+    EXPECT_EQ(out, " ** Warning: Temperature keyword found.\n"
+                   "   ...And value of          45 is out of range.\n" +
+                       at(1) + " ** Warning: Temperature keyword found.\n");
+}
+
+// "TEMPERATURE abc" would otherwise pass for 0 degrees, a measured value.
+TEST_F(ObsReader, UnreadableTemperatureKeepsThePreviousValue)
+{
+    read("TEMPERATURE 7\nTEMPERATURE abc\n");
+    EXPECT_EQ(a->temp, 7);
+    EXPECT_EQ(out, " ** Temperature \"abc\" does not read; kept 7.000.\n" + at(2));
+}
+
+TEST_F(ObsReader, DetectorStatus)
+{
+    struct {
+        const char* text;
+        int dstat;
+    } rows[] = {
+        {"INSTRUMENT VORAN_lc\nGAPS 2", 7},
+        {"INSTRUMENT VORAN_lc\nGAPS 3", 6},
+        {"INSTRUMENT VORAN_lc\nGAPS 0", 0},
+        {"INSTRUMENT VORAN_lc\nGAPS -2", 6},
+        {"INSTRUMENT VORAN_lc", 0},
+        {"INSTRUMENT VORAN_sc\nNSROT 0\nGAPS 2", 6},
+        {"INSTRUMENT VORAN_sc\nNSROT 1\nGAPS 1", 7},
+        {"INSTRUMENT VORAN_sc\nNSROT 1", 1},
+        {"INSTRUMENT TELK3_NOR\nGAPS 2", 0},
+        {"GAPS 2", 0},
+    };
+    for (auto& r : rows) {
+        read(std::string(r.text) + "\n");
+        EXPECT_EQ(a->Dstat, r.dstat) << r.text;
+    }
+}
+
+TEST_F(ObsReader, CommentClasses)
+{
+    read("!. text\n"
+         "HEADER hdr\n"
+         "#- minus\n"
+         "!=\n"
+         "#! proc one\n"
+         "!# proc two\n"
+         "#!\n"
+         "!! plain\n"
+         "## plain\n"
+         "X! foo\n");
+    EXPECT_EQ(names(a->comments), (std::vector<std::string>{"  hdr", " text", " minus"}));
+    EXPECT_EQ(names(a->pcom), (std::vector<std::string>{" proc one", " proc two"}));
+    EXPECT_EQ(out, "** Keyword \"X!\" unrecognized in obs file.\n" + at(10));
+}
+
+TEST_F(ObsReader, ProducerLines)
+{
+    struct row {
+        const char* text;
+        const char* tag;
+        float v;
+    } rows[] = {
+        {"OBSERVER x", "Unknown", 1.0f},
+        {"! Edited 2024-05-01 By Tamberlay version 4.70", "Plenor", 4.70f},
+        {"! Edited 2024-05-01 By Tamberlay version 4.70\n# Written By:  Plenor 4.69", "Plenor",
+         4.69f},
+        {"# Written By:  Plenor 4.69\n! Edited 2024-05-01 By Tamberlay version 4.70", "Plenor",
+         4.69f},
+        {"!= Target list 2.0\n! Edited 2024-05-01 By Tamberlay version 4.70", "Target list",
+         2.0f},
+        {"#. MADE 2024-05-01  Mask Generation  2.28.93", "Korvath", 2.28f},
+        {"! Written by Drumfell = 1.5", "Vettle", 1.5f},
+        {"# Written By:  Plenor 4.70\n# Written By:  nothing here.", "Unknown", 1.0f},
+    };
+    for (auto& r : rows) {
+        read(std::string(r.text) + "\n");
+        ASSERT_NE(a->source, nullptr) << r.text;
+        EXPECT_STREQ(a->source->tag, r.tag) << r.text;
+        EXPECT_EQ(a->source->v, r.v) << r.text;
+    }
+}
+
+TEST_F(ObsReader, ProducerParser)
+{
+    struct row {
+        const char* line;
+        const char* tag;  // null: no producer
+        float v;
+        int stat;
+    } rows[] = {
+        {"MADE 2024-05-01  Korvath  2.28.93 ", "Korvath", 2.28f, 0},
+        {"  # Written By:  Plenor 4.70", "Plenor", 4.70f, 1},
+        {"# Written By:", nullptr, 0, 1},
+        {"! Plenor version four", nullptr, 0, 0},
+        {"! Plenor v4.7", nullptr, 0, 0},
+        {"! Plenor Version .5", "Plenor", 0.5f, 0},
+        {"! 4.70", nullptr, 0, 0},
+        {"! Version 4.70", "", 4.70f, 0},
+        {"! =2.0", nullptr, 0, 0},
+        {"! Plenor nan.5", nullptr, 0, 0},
+        {"! Plenor 1e99.", nullptr, 0, 0},
+    };
+    for (auto& r : rows) {
+        int stat = -1;
+        Vers* v = parse_version(r.line, &stat);
+        EXPECT_EQ(stat, r.stat) << r.line;
+        if (!r.tag) {
+            EXPECT_EQ(v, nullptr) << r.line;
+        } else if (v) {
+            EXPECT_STREQ(v->tag, r.tag) << r.line;
+            EXPECT_EQ(v->v, r.v) << r.line;
+            EXPECT_EQ(v->m, 0.0f);
+        } else {
+            ADD_FAILURE() << r.line;
+        }
+        kill_vers(v);
+    }
+    EXPECT_EQ(parse_version(nullptr, nullptr), nullptr);
+}
+
+TEST_F(ObsReader, ProducerMessagesAtDebugLevel)
+{
+    dodebug = 1;
+    read("# Written By:  Plenor 4.70\n# Written By:\n! Made by Korvath 2.28\n");
+    dodebug = 0;
+    EXPECT_EQ(out, " -check_sourceA source: Plenor version: 4.70\n"
+                   " *check_sourceA decode error: # Written By:\n"
+                   " -check_sourceB source: Korvath version: 2.28\n");
+}
+
+TEST_F(ObsReader, RefusalsNameFileAndLine)
+{
+    read("OBSERVER x\n"
+         "FOO 1\n"
+         "INSTRUMENT nope\n"
+         "TELESCOPE TD\n"
+         "FRONTEND VORAN_sc\n"
+         "DISPERSER TD\n"
+         "INSTRUMENT G300\n"
+         "CENTER nan 10\n"
+         "WLIMIT 5000 inf\n"
+         "GS1 1:nan:0 -20 2000\n"
+         "TEMPERATURE 1e999\n");
+    EXPECT_EQ(out, "** Keyword \"FOO\" unrecognized in obs file.\n" + at(2) +
+                       " **Instrument nope not found.\n" + at(3) +
+                       " **Telescope TD not found.\n" + at(4, "\"TD\" (Detector) is not a telescope") +
+                       " ** Front-end VORAN_sc not found!\n" +
+                       at(5, "\"VORAN_sc\" (Instrument) is not a front end") +
+                       " ** Disperser TD not found!\n" + at(6, "\"TD\" (Detector) is not a disperser") +
+                       " **Instrument G300 not found.\n" +
+                       at(7, "\"G300\" (Grating) is not an instrument") +
+                       " ** CENTER value \"nan\" is not a finite number; line ignored.\n" + at(8) +
+                       " ** WLIMIT value \"inf\" is not a finite number; line ignored.\n" +
+                       at(9) +
+                       " ** GS1 value \"1:nan:0\" is not a finite number; line ignored.\n" +
+                       at(10) +
+                       " ** TEMPERATURE value \"1e999\" is not a finite number; line ignored.\n" +
+                       at(11));
+    EXPECT_EQ(a->Instr_mt, nullptr);
+    EXPECT_EQ(a->Frontend, nullptr);
+    EXPECT_EQ(a->Disperser, nullptr);
+    EXPECT_EQ(a->Tel_scope, gs.get("Corvalen"));  // the default of normalisation
+    EXPECT_EQ(a->ra, 2 * M_PI);
+    EXPECT_EQ(a->pb.red, 7900.0625);
+    EXPECT_EQ(a->gp1.ep, 0);
+    EXPECT_EQ(a->temp, 12.0390625);
+}
+
+TEST_F(ObsReader, LongLinesAreReadWhole)
+{
+    std::string pad(253, 'x');
+    std::string title(400, 't');
+    read("!- " + pad + "OBJFILE evil.cat\nTITLE " + title + "\n");
+    EXPECT_EQ(a->objfiles, nullptr);
+    EXPECT_EQ(names(a->comments), (std::vector<std::string>{" " + pad + "OBJFILE evil.cat"}));
+    EXPECT_EQ(std::string(a->title), title);
+    EXPECT_EQ(out, "");
+}
+
+// The status line begins with a NUL byte; whatever follows it is not read.
+TEST_F(ObsReader, StatusLineReadsAsEmpty)
+{
+    read(std::string("OBSERVER x\r\n") + '\0' + "# Written By:  Plenor 4.70\n" + '\0' +
+         "CENTER 1 1\n");
+    EXPECT_STREQ(a->source->tag, "Unknown");
+    EXPECT_EQ(a->ra, 2 * M_PI);
+    EXPECT_STREQ(a->oname, "x-");
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(ObsReader, DebugFileIsAppendedTo)
+{
+    std::string log = dir.write("debug.log", "kept\n");
+    std::string other = dir.path("other.log");
+    dodebug = 1;
+    read("DEBUGFILE " + other + "\nDEBUGFILE " + log + "\n");
+    dodebug = 0;
+    EXPECT_EQ(out, " ** Debug file opened at " + other + ".\n ** Debug file opened at " + log +
+                       ".\n");
+    ASSERT_NE(dbfile, nullptr);
+    fputs("new\n", dbfile);
+    fclose(dbfile);
+    dbfile = nullptr;
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "kept\nnew\n");
+}
+
+TEST_F(ObsReader, EmptyFileAndNullStream)
+{
+    read("");
+    EXPECT_STREQ(a->oname, "Annonymous");
+    EXPECT_EQ(a->order, 1);
+    Obs* b = read_obsfile(nullptr, nullptr);
+    ASSERT_NE(b, nullptr);
+    kill_obs(b);
+}
+
+class ObsBundled : public testing::Test {
+protected:
+    static element* optics;
+    static void SetUpTestSuite()
+    {
+        mdebug = 0;
+        std::string file = std::string(VQ_DATA_DIR) + "/opticdef.dat";
+        optics = static_cast<element*>(get_data(file.c_str(), optstore, GD_DELIM, GD_LEADCOM,
+                                                GD_ANYCOM, GD_DXCOM, "", ""));
+    }
+    static void TearDownTestSuite() { optics = kill_elementq(optics); }
+    static element* el(const char* name) { return find_element(optics, name); }
+};
+element* ObsBundled::optics = nullptr;
+
+// The sample file: every field as written, and nothing printed.
+TEST_F(ObsBundled, SampleFileReads)
+{
+    ASSERT_NE(optics, nullptr);
+    FILE* f = fopen(VQ_TEST_SRC "/engine/fixtures/mask01.obs", "r");
+    ASSERT_NE(f, nullptr);
+    CaptureStdout();
+    Obs* a = read_obsfile(f, optics);
+    std::string out = GetCapturedStdout();
+    fclose(f);
+    EXPECT_EQ(out, "");
+    EXPECT_STREQ(a->oname, "J_Doe");
+    EXPECT_STREQ(a->fname, "mask01");
+    EXPECT_STREQ(a->title, "Test field one");
+    EXPECT_STREQ(a->source->tag, "Plenor");
+    EXPECT_EQ(a->source->v, 4.70f);
+    EXPECT_NEAR(a->ra, 10.341666666666667 * M_PI / 12, 1e-12);
+    EXPECT_DOUBLE_EQ(a->dec, -45.5 * D2R);
+    EXPECT_DOUBLE_EQ(a->angle, 30 * D2R);
+    EXPECT_EQ(a->Instr_mt, el("VORAN_sc"));
+    EXPECT_EQ(a->Tel_scope, el("Corvalen"));
+    EXPECT_EQ(a->Disperser, el("VORAN_grism_300"));
+    EXPECT_EQ(Cur_grism, a->Disperser);
+    EXPECT_EQ(Cur_grating, nullptr);
+    EXPECT_EQ(a->cw, grwavc(a->Disperser, a->temp));  // the grism fixes the wavelength
+    EXPECT_NE(a->cw, 6500);
+    EXPECT_EQ(a->sw, 6500);
+    EXPECT_DOUBLE_EQ(a->D_angle, 20.4 * D2R);
+    EXPECT_EQ(a->reflimit, 0);
+    EXPECT_EQ(a->apri, 0.5);
+    EXPECT_EQ(a->reference_slit.shape, SQUARE);
+    EXPECT_EQ(names(a->comments), (std::vector<std::string>{" A global comment"}));
+    EXPECT_EQ(names(a->pcom), (std::vector<std::string>{" No rotator warnings above horizon."}));
+    EXPECT_EQ(names(a->objfiles), (std::vector<std::string>{"mask01.cat"}));
+    EXPECT_EQ(a->Dstat, 0);
+    EXPECT_EQ(foclen(a), 71089.373);
+    kill_obs(a);
+}
+
+// The angle of an echellette grism is that of its grating face.
+TEST_F(ObsBundled, GrismAngles)
+{
+    Obs* a = defobs(optics);
+    struct {
+        const char* disp;
+        double deg;
+    } rows[] = {{"VORAN_grism_300", 20.4}, {"LDP_Prism", -30}, {"TELK3_VPHall", 0}};
+    for (auto& r : rows) {
+        a->Disperser = el(r.disp);
+        CaptureStdout();
+        normalize_obs(a);
+        GetCapturedStdout();
+        EXPECT_DOUBLE_EQ(a->D_angle, r.deg * D2R) << r.disp;
+        EXPECT_EQ(Cur_grism, el(r.disp));
+    }
+    kill_obs(a);
+}
+
+}  // namespace
