@@ -1,0 +1,193 @@
+// Words and machine-mode blocks of the cutter's G-code dialect.
+#include "brenlow/gcode.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <string>
+
+double SF = 1 / 25.4;
+int inchout = 1;
+int Lnum = 0;
+double bwid = 0, quick = 0, slow = 0, vslow = 0;
+double avtool = 15.0;
+double LongSlit = 40.0, SlitGap = 0.5;
+double flange = 0;
+double Zoff = 0;
+int inst = 0;
+int Autofocus = 0;
+int Laseron = 0;
+int SetSlew = 0;
+int Astop = 0;
+vect2 lastloc = {0, 0};
+double lastz = 0;
+double xbx = 0, ybx = 0;
+
+static bool metric()
+{
+    return SF > 0.1;
+}
+
+void Feol(FILE* f)
+{
+    std::fputs("\r\n", f);
+}
+
+void IDent(FILE* f)
+{
+    std::fprintf(f, "N%05d ", ++Lnum);
+}
+
+void Gpause(FILE* f, double s)
+{
+    std::fprintf(f, " G04 X %.2f  ( Pause )", s);
+    Feol(f);
+}
+
+void nword(FILE* f, char letter, double v)
+{
+    if (!std::isfinite(v)) {
+        std::printf(" ** Coordinate %c is not a number; written as 0.\n", letter);
+        v = 0;
+    }
+    std::fprintf(f, metric() ? " %c%7.3f" : " %c%9.5f", letter, v);
+}
+
+void xyword(FILE* f, vect2 v)
+{
+    nword(f, 'X', v.x);
+    std::fputc(' ', f);
+    nword(f, 'Y', v.y);
+}
+
+void XYout(FILE* f, double x, double y, int e)
+{
+    xyword(f, MMloc({x, y}));
+    xbx = x;
+    ybx = y;
+    if (e)
+        Feol(f);
+}
+
+void VXYout(FILE* f, vect2 v, int e)
+{
+    XYout(f, v.x, v.y, e);
+}
+
+void XYdp(FILE* f, double dx, double dy, int e)
+{
+    vect2 from = MMloc({xbx, ybx});
+    vect2 to = MMloc({xbx + dx, ybx + dy});
+    xyword(f, {to.x - from.x, to.y - from.y});
+    xbx += dx;
+    ybx += dy;
+    if (e)
+        Feol(f);
+}
+
+void VXYdp(FILE* f, vect2 v, int e)
+{
+    XYdp(f, v.x, v.y, e);
+}
+
+void Zout(FILE* f, double z)
+{
+    if (!std::isfinite(z)) {
+        std::printf(" ** Height is not a number; written as 0.\n");
+        z = 0;
+    }
+    std::fprintf(f, metric() ? "  Z%7.3f" : "  Z%8.4f", z);
+}
+
+void Feedrate(FILE* f, const char* s, double r)
+{
+    std::fprintf(f, metric() ? "%s F%5.1f" : "%s F%4.1f", s, r);
+}
+
+void gcomment(FILE* f, const char* fmt, ...)
+{
+    va_list ap, aq;
+    va_start(ap, fmt);
+    va_copy(aq, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::string line(n > 0 ? n : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(&line[0], line.size() + 1, fmt, aq);
+    va_end(aq);
+    // Only the outer pair may delimit the comment; the controller would read
+    // anything after an inner ')' as words.
+    size_t open = line.find('(');
+    size_t close = line.rfind(')');
+    for (size_t i = 0; i < line.size(); i++) {
+        unsigned char c = line[i];
+        if (c < 32 || c == 127)
+            line[i] = ' ';
+        else if (i > open && i < close && c == '(')
+            line[i] = '[';
+        else if (i > open && i < close && c == ')')
+            line[i] = ']';
+    }
+    std::fputs(line.c_str(), f);
+    Feol(f);
+}
+
+// Text of each machine-mode block; the dwells and state changes follow in
+// lasermode.
+static const char* const modetext[] = {
+    " M04 ( Laser On )",
+    " M05 ( Laser Off )",
+    " M16 M19 ( Autofocus On )",
+    " M17 M19 ( Autofocus Off )",
+    " M18 ( Autofocus Hold )",
+    " M19 ( Autofocus Release )",
+    nullptr,
+    " G80 P1 ( Cutting )",
+    " G80 P2 ( Cutting-2 )",
+    " G80 P4 ( Quick-cutting )",
+    " G80 P3 ( Engraving )",
+    " G61  ( Exact Stop Mode )",
+    " G64 ( Not exact stop )",
+    " M15 ( Shutter closed )\r\n M09 ( Gas off )\r\n M0  ( Program Stop )\r\n"
+    " ( Press CYCLE START to continue. )",
+};
+
+void lasermode(int mode, FILE* f)
+{
+    if (mode == Autofocus_restore) {
+        if (!(Autofocus & 2))
+            lasermode(Autofocus_on, f);
+        else if (Autofocus & 1)
+            lasermode(Autofocus_release, f);
+        return;
+    }
+    if (mode < Laser_on || mode > Pause)
+        return;
+    std::fputs(modetext[mode], f);
+    Feol(f);
+    switch (mode) {
+    case Laser_on:
+        Laseron = 1;
+        SetSlew = 0;
+        break;
+    case Laser_off:
+        Laseron = 0;
+        SetSlew = 1;
+        break;
+    case Autofocus_on:
+        Autofocus = 2;
+        Gpause(f, 0.25);
+        break;
+    case Autofocus_off:
+        Autofocus = 0;
+        break;
+    case Autofocus_hold:
+        Autofocus |= 1;
+        break;
+    case Autofocus_release:
+        Autofocus &= ~1;
+        Gpause(f, 0.25);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,103 @@
+// The G-code writer of the mask cutter and its motion model over the curved mask:
+// block numbers, coordinate, height and feed words, machine-mode blocks, the
+// surface height under a point, the submask transform of multi-mask blanks, and
+// the one move `newloc` that follows the surface, steers around avoid circles and
+// splits long moves.
+//
+// Lengths handed to this layer are output units (millimetres times SF), positions
+// are in the cutter frame of the mask before the submask transform. Every line
+// ends with CR LF; every word and trailing comment starts with one blank.
+// One mask file is written at a time: the state below is program-wide.
+#pragma once
+
+#include <cstdio>
+
+#include "core/vqtypes.h"
+#include "engine/cutcfg.h"
+
+// Output scale: 1/25.4 for inches (the default), 1 for millimetres, times the
+// thermal factor. Every number form takes its millimetre shape when SF > 0.1.
+extern double SF;
+extern int inchout;    // 1 inch output, 0 millimetre output
+extern int Lnum;       // block-number counter, 0 when a file is opened
+// Beam width and the slew, cutting and fine feeds, output units (per minute).
+extern double bwid, quick, slow, vslow;
+extern double avtool;  // tool radius, mm
+extern double LongSlit, SlitGap;  // long-slit threshold and uncut gap, mm
+extern double flange;  // flange radius of the mask type, mm
+extern double Zoff;    // Z of the surface reference, output units
+extern int inst;       // mask type (Mindx) being cut; indexes CDhead
+extern int Autofocus;  // bit value 2 autofocus on, 1 held
+extern int Laseron;    // 1 while the laser is on
+extern int SetSlew;    // next laser-off move restores G90 and the slew feed
+extern int Astop;      // exact-stop mode: split moves are framed by G64/G61
+extern vect2 lastloc;  // last position written by a move (untransformed)
+extern double lastz;   // head height there
+extern double xbx, ybx;  // base of relative words (last absolute words)
+// Submask transform: displacement, angle (radians) with its sine and cosine, the
+// sine and cosine of the displacement's angle on the sphere, cylinder mode and
+// the rotate-first flag.
+extern double qdx, qdy, qda, sqa, cqa, sqt, cqt;
+extern int cf, arot;
+
+enum Laser_modes {
+    Laser_on = 0,
+    Laser_off,
+    Autofocus_on,
+    Autofocus_off,
+    Autofocus_hold,
+    Autofocus_release,
+    Autofocus_restore,
+    Laser_cutting,
+    Laser_cutting2,
+    Laser_roughcut,
+    Laser_engraving,
+    Exact_stop_on,
+    Exact_stop_off,
+    Pause
+};
+
+// Height handed to newloc for the second and later pieces of a split or
+// detoured move: the piece starts at the remembered height lastz.
+constexpr double ZCONT = -65536.0;
+
+// Words. None reports errors.
+void Feol(FILE* f);                  // CR LF
+void IDent(FILE* f);                 // "N%05d " with the next block number
+void Gpause(FILE* f, double s);      // dwell of s seconds on its own line
+void XYout(FILE* f, double x, double y, int e);  // absolute X Y of a point
+void VXYout(FILE* f, vect2 v, int e);
+void XYdp(FILE* f, double dx, double dy, int e); // relative X Y from (xbx, ybx)
+void VXYdp(FILE* f, vect2 v, int e);
+void Zout(FILE* f, double z);
+void Feedrate(FILE* f, const char* s, double r);  // s, then the feed word
+void lasermode(int mode, FILE* f);
+// The number forms every line shape is built from: " <letter><number>" for X, Y,
+// I and J words, and " X<x>  Y<y>" for a pair. A value that is not finite is
+// reported and written as 0: no coordinate is ever written as "nan".
+void nword(FILE* f, char letter, double v);
+void xyword(FILE* f, vect2 v);
+// A whole-line comment "( ... )" from a printf format. Text from input files
+// (names, observers, paths) cannot end the comment early: parentheses inside are
+// written as brackets and control characters as blanks.
+void gcomment(FILE* f, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Surface (millimetres unless stated).
+double vhigh(double r, double c);     // sagitta at r of curvature c (1/m)
+double dvhi(vect2 p, vect2 c);        // doubly curved surface at p
+int onflange(vect2 p);                // p (output units) flat or beyond the flange
+double maskz(vect2 p);                // Z under p, output units
+
+// Submask transform. In spherical mode the displacement is millimetres along x on
+// the sphere; in cylinder mode it is output units added before the mapping.
+void setdisp(double disp, double ydisp, double angle, int cfflag, int arotflag);
+vect2 MMloc(vect2 p);
+vect2 qrot(vect2 v);
+vect2 aqrot(vect2 v);
+vect2 vdpx(vect2 p);
+int nsides(double R, double Delt, double a);
+vect2 uvpz(vect2 a, vect2 b);
+
+// The move from a to b with the head at height h (or ZCONT); returns the height
+// at b.
+double newloc(vect2 a, double h, vect2 b, FILE* u);

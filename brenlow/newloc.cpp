@@ -1,0 +1,286 @@
+// The one move of the cutter: descend to the surface, steer around the avoid
+// circles of the mask type, split long moves so the head follows the surface, and
+// write the absolute words.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "brenlow/gcode.h"
+
+namespace {
+
+// Detours allowed for one move; overlapping circles can make waypoints alternate.
+constexpr int DETOURS = 64;
+// Waypoints keep this relative margin outside a circle, so that a tangent piece
+// is not found to touch it again by rounding.
+constexpr double MARGIN = 1e-9;
+
+struct mover {
+    FILE* u;
+    int budget;
+    bool noted;  // one message on circles per move is enough
+    bool stuck;  // the detours ran out
+};
+
+void report(mover& m, const char* fmt, vect2 c)
+{
+    if (!m.noted)
+        std::printf(fmt, c.x / SF, c.y / SF);
+    m.noted = true;
+}
+
+double move(mover& m, vect2 a, double h, vect2 b, bool steer);
+
+vect2 lerp(vect2 a, vect2 b, double t)
+{
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
+
+double dist(vect2 a, vect2 b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+struct circle {
+    vect2 c;    // centre, output units
+    double rp;  // reach of the head, output units
+};
+
+circle reach(const avoids* v)
+{
+    return {{SF * v->x, SF * v->y}, (avtool + v->r) * SF};
+}
+
+// Distance from c to the segment a-b.
+double segdist(vect2 a, vect2 b, vect2 c)
+{
+    double dx = b.x - a.x, dy = b.y - a.y, dd = dx * dx + dy * dy;
+    double t = dd == 0 ? 0 : ((c.x - a.x) * dx + (c.y - a.y) * dy) / dd;
+    return dist(lerp(a, b, std::clamp(t, 0.0, 1.0)), c);
+}
+
+// The first avoid circle, in ring order, that the segment comes within reach of.
+// A laser-off move wholly inside one circle stays there and is not steered.
+const avoids* firsthit(vect2 a, vect2 b)
+{
+    for (const avoids* v = CDhead ? CDhead[inst].av : nullptr; v; v = v->next) {
+        circle k = reach(v);
+        if (segdist(a, b, k.c) >= k.rp)
+            continue;
+        if (!Laseron && dist(a, k.c) < k.rp && dist(b, k.c) < k.rp)
+            continue;
+        return v;
+    }
+    return nullptr;
+}
+
+// The point of the circle (with its margin) in the direction of p from the centre;
+// a perpendicular of the move to b when p is the centre.
+vect2 rim(circle k, vect2 p, vect2 b)
+{
+    double rq = k.rp * (1 + MARGIN), n = dist(k.c, p);
+    vect2 u = n > 0 ? vect2{(p.x - k.c.x) / n, (p.y - k.c.y) / n} : uvpz(p, b);
+    if (u.x == 0 && u.y == 0)
+        u = {1, 0};
+    return {k.c.x + rq * u.x, k.c.y + rq * u.y};
+}
+
+// From one point of the circle's rim to another the short way round, through
+// waypoints whose legs touch the rim at most: the first leg is tangent at the
+// start, the last at the end, those between stay outside.
+double hug(mover& m, vect2 e1, vect2 e2, circle k)
+{
+    double rq = k.rp * (1 + MARGIN);
+    double t1 = std::atan2(e1.y - k.c.y, e1.x - k.c.x);
+    double turn = std::remainder(std::atan2(e2.y - k.c.y, e2.x - k.c.x) - t1, 2 * M_PI);
+    int n = std::max(2, int(std::ceil(std::fabs(turn) / (M_PI / 6))));
+    double step = turn / n, R = rq / std::cos(step);
+    vect2 at = e1;
+    for (int i = 1; i < n; i++) {
+        vect2 w = {k.c.x + R * std::cos(t1 + i * step), k.c.y + R * std::sin(t1 + i * step)};
+        move(m, at, ZCONT, w, true);
+        at = w;
+    }
+    return move(m, at, ZCONT, e2, true);
+}
+
+// Laser off: around the circle through one waypoint on the side of the mask
+// centre. A start inside the circle leaves it radially, an end inside enters it
+// radially, the rim followed between.
+double detour(mover& m, vect2 a, vect2 b, circle k)
+{
+    double rq = k.rp * (1 + MARGIN);
+    double acd = dist(a, k.c);
+    if (acd < k.rp) {
+        report(m, " ** Move starts inside the avoid circle at (%.3f, %.3f);"
+                  " leaving it radially.\n", k.c);
+        vect2 ea = rim(k, a, b), eb = rim(k, b, a);
+        move(m, a, ZCONT, ea, false);
+        hug(m, ea, eb, k);
+        return move(m, eb, ZCONT, b, true);
+    }
+    if (dist(b, k.c) < k.rp) {
+        report(m, " ** Move ends inside the avoid circle at (%.3f, %.3f);"
+                  " entering it radially.\n", k.c);
+        vect2 ea = rim(k, a, b), eb = rim(k, b, a);
+        move(m, a, ZCONT, ea, true);
+        hug(m, ea, eb, k);
+        return move(m, eb, ZCONT, b, false);
+    }
+    double s = rq / acd;
+    double side = s < 1 ? rq / std::cos(std::asin(s)) : 0;
+    vect2 w;
+    if (s >= 1 || side > 1.5 * rq) {
+        vect2 u = uvpz(a, k.c);
+        w = {a.x + 1.5 * rq * u.x, a.y + 1.5 * rq * u.y};
+    } else {
+        vect2 u = uvpz(a, b);
+        w = {k.c.x + side * u.x, k.c.y + side * u.y};
+    }
+    move(m, a, ZCONT, w, true);
+    return move(m, w, ZCONT, b, true);
+}
+
+// Laser on: the head may not pass, so the part of the cut within reach of the
+// circle is left uncut and crossed round the rim with the laser off at the
+// cutting feed. A cut ending inside the circle leaves the laser off.
+double bridge(mover& m, vect2 a, vect2 b, circle k)
+{
+    double rq = k.rp * (1 + MARGIN);
+    double dx = b.x - a.x, dy = b.y - a.y, fx = a.x - k.c.x, fy = a.y - k.c.y;
+    double A = dx * dx + dy * dy, B = dx * fx + dy * fy, C = fx * fx + fy * fy - rq * rq;
+    double root = std::sqrt(std::max(B * B - A * C, 0.0));
+    double t1 = A > 0 ? (-B - root) / A : 0, t2 = A > 0 ? (-B + root) / A : 1;
+    report(m, " ** Cut passes the avoid circle at (%.3f, %.3f); left uncut there.\n", k.c);
+    vect2 e1 = lerp(a, b, t1);
+    if (t1 > 0)
+        move(m, a, ZCONT, e1, true);
+    lasermode(Laser_off, m.u);
+    SetSlew = 0;
+    if (t1 <= 0) {
+        e1 = rim(k, a, b);
+        move(m, a, ZCONT, e1, false);
+    }
+    if (t2 >= 1) {
+        vect2 eb = rim(k, b, a);
+        hug(m, e1, eb, k);
+        return move(m, eb, ZCONT, b, false);
+    }
+    vect2 e2 = lerp(a, b, t2);
+    hug(m, e1, e2, k);
+    lasermode(Laser_on, m.u);
+    return move(m, e2, ZCONT, b, true);
+}
+
+// Heights at the two ends of a continuation piece that crosses the flange rim:
+// both are taken at the flange height, so the head stays clear of the rim.
+void rimheights(vect2 a, vect2 b, double* ha, double* hb)
+{
+    bool fa = onflange(a), fb = onflange(b);
+    if (fa && !fb)
+        *hb = *ha;
+    else if (fb && !fa)
+        *ha = *hb;
+}
+
+// Brings the head to the surface at a unless it is 9 mm or more above it; after
+// a laser-off feature first restores absolute mode and the slew feed. Returns
+// the start height.
+double descend(FILE* u, double h, double ha)
+{
+    bool open = false;
+    if (!Laseron && SetSlew) {
+        Feedrate(u, " G90", quick);
+        open = true;
+    }
+    double hs = h;
+    if (std::fabs(h - ha) / SF > 0.001 && (h - ha) / SF < 9) {
+        Zout(u, ha);
+        hs = ha;
+        open = true;
+    }
+    // The descent is a block of its own: the XY words that follow may carry the
+    // height at b, and a block holds one Z word.
+    if (open)
+        Feol(u);
+    if (!Laseron)
+        SetSlew = 0;
+    return hs;
+}
+
+double move(mover& m, vect2 a, double h, vect2 b, bool steer)
+{
+    double ha = maskz(a), hb = maskz(b);
+    double t = SF * (Laseron ? 0.001 : 0.01);
+    bool fresh = h != ZCONT;
+    if (fresh && std::fabs(hb - h) < t && dist(a, b) < t) {
+        lastz = h;
+        return h;
+    }
+    double hs;
+    if (fresh) {
+        hs = descend(m.u, h, ha);
+    } else {
+        hs = lastz;
+        rimheights(a, b, &ha, &hb);
+    }
+    double hpiece = fresh ? h : hs;
+    bool framed = false;
+    if (!(inst == 0 && flange < 0)) {
+        const avoids* v = steer ? firsthit(a, b) : nullptr;
+        if (v && Laseron) {
+            lastz = hpiece;
+            return bridge(m, a, b, reach(v));
+        }
+        if (v && m.budget > 0) {
+            m.budget--;
+            lastz = hpiece;
+            return detour(m, a, b, reach(v));
+        }
+        if (v && !m.stuck) {
+            std::printf(" ** Move to (%.3f, %.3f) cannot be steered clear of the avoid"
+                        " circles.\n", b.x / SF, b.y / SF);
+            m.stuck = true;
+        }
+        // Long moves with autofocus on: pieces of at most dmx, the last two halving
+        // the rest, each following the surface.
+        double D = CDhead ? SF * CDhead[inst].dmx : 0;
+        for (;;) {
+            double d3 = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
+                                  (hb - ha) * (hb - ha));
+            // A piece of exactly D, measured again, must not split by rounding.
+            if (!(d3 > D * (1 + 1e-9) && (Autofocus & 2) && D > t))
+                break;
+            if (fresh && Astop && !framed) {
+                lasermode(Exact_stop_off, m.u);
+                framed = true;
+            }
+            double step = std::min(D, d3 / 2);
+            vect2 w = {a.x + (b.x - a.x) / d3 * step, a.y + (b.y - a.y) / d3 * step};
+            lastz = hpiece;
+            move(m, a, ZCONT, w, false);
+            a = w;
+            ha = maskz(a);
+            hb = maskz(b);
+            rimheights(a, b, &ha, &hb);
+            hs = hpiece = lastz;
+        }
+        VXYout(m.u, b, 0);
+        if ((hs != 0 || hb != 0) && std::fabs(hs - hb) / SF > 0.001)
+            Zout(m.u, hb);
+        Feol(m.u);
+    }
+    lastloc = b;
+    lastz = hb;
+    if (framed)
+        lasermode(Exact_stop_on, m.u);
+    return hb;
+}
+
+}  // namespace
+
+double newloc(vect2 a, double h, vect2 b, FILE* u)
+{
+    mover m{u, DETOURS, false, false};
+    return move(m, a, h, b, true);
+}
