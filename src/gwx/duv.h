@@ -382,3 +382,41 @@ void gwx_MenuTriangle(int w, int h, XPoint p[3]);
 
 void gwx_BlinkLamp(Lamp* l, int elapsed);
 void gwx_DrawLamp(Lamp* l);
+
+// ---- Modal dialog boxes (duv_dbox.cpp)
+
+// Each box opens a fixed main window of its own at GWX_CENTER and runs its own
+// loop until answered; a box whose window cannot open, or goes away, gives the
+// cancel answer. Label lists end at an empty string. A value buffer holds `size`
+// bytes with its terminator.
+int GWX_MultiParBox(const char* title, const char* const* labels, char** values, const int* ro,
+                    int size = 128);
+int GWX_AlertBox(const char* title, const char* message);
+int GWX_ParameterBox(const char* title, char* value, int size = 128);
+void GWX_MessageBox(const char* title, const char* message);
+int GWX_DialogBox(const char* title, const char* message, const char* labels);
+int GWX_MultiSelBox(const char* title, const char* const* labels, int* states, unsigned long colour);
+int GWX_SelectBox(const char* title, const char* const* labels);
+
+// A box's texts (baseline origin), fields and buttons, and its size, computed from
+// the pixel widths of its texts in the library's font; widths of 12 pixels a
+// character give the size the box first opens with.
+struct BoxItem {
+    int x, y, w, h;
+    std::string text;
+};
+struct BoxPlan {
+    int w, h;
+    std::vector<BoxItem> texts, fields, buttons;
+};
+typedef std::function<int(const char*)> gwx_Measure;
+BoxPlan gwx_MultiParPlan(const char* title, const char* const* labels, const char* const* values,
+                         const gwx_Measure& width);
+BoxPlan gwx_AlertPlan(const char* title, const char* message, const gwx_Measure& width);
+BoxPlan gwx_ParameterPlan(const char* title, const char* value, const gwx_Measure& width);
+BoxPlan gwx_MessagePlan(const char* title, const char* message, const gwx_Measure& width);
+BoxPlan gwx_DialogPlan(const char* title, const char* message, const char* labels,
+                       const gwx_Measure& width);
+BoxPlan gwx_MultiSelPlan(const char* title, const char* const* labels, const gwx_Measure& width);
+BoxPlan gwx_SelectPlan(const char* title, const char* const* labels, const gwx_Measure& width);
+std::vector<std::string> gwx_SplitLabels(const char* labels);

@@ -1,0 +1,356 @@
+// Modal dialog boxes: a fixed main window of their own, centred, with fields and
+// buttons, served by a loop of their own until the user answers.
+#include "gwx/duv.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+// ---- Plans
+
+static int chars(const char* s) { return s ? (int)strlen(s) : 0; }
+
+static std::string text_of(const char* s) { return s ? s : ""; }
+
+// Entries up to the first empty (or missing) label.
+static int entries(const char* const* labels)
+{
+    int n = 0;
+    while (labels && labels[n] && labels[n][0]) n++;
+    return n;
+}
+
+static int largest(std::initializer_list<int> v) { return std::max(v); }
+
+static BoxItem button(int x, int y, int w, const char* label) { return BoxItem{x, y, w, 22, label}; }
+
+BoxPlan gwx_MultiParPlan(const char* title, const char* const* labels, const char* const* values,
+                         const gwx_Measure& width)
+{
+    const int n = entries(labels), tl = chars(title);
+    int L = std::max(36, tl * 12 / 3), V = std::max(60, tl * 6 + 6);
+    std::vector<std::string> shown;
+    for (int i = 0; i < n; i++) {
+        // A field holds 127 characters.
+        shown.push_back(text_of(values ? values[i] : nullptr).substr(0, 127));
+        const char* v = shown.back().c_str();
+        L = largest({L, chars(labels[i]) * 12, width(labels[i])});
+        V = largest({V, chars(v) * 24, 2 * width(v)});
+    }
+    BoxPlan p{V + L + 30, n * 31 + 54, {}, {}, {}};
+    for (int i = 0; i < n; i++) {
+        p.texts.push_back(BoxItem{5, 31 * i + 27, 0, 0, labels[i]});
+        p.fields.push_back(BoxItem{L + 17, 31 * i + 9, V, 22, shown[i]});
+    }
+    p.buttons = {button(p.w / 4 - 18, p.h - 31, 36, "OK"), button(2 * p.w / 3 - 39, p.h - 31, 78, "Cancel")};
+    return p;
+}
+
+// The width alert, message and dialog boxes need for title and message.
+static int message_width(const char* title, const char* message, const gwx_Measure& width, int least)
+{
+    return largest({least, chars(title) * 12 + 36, chars(message) * 12 + 12, width(title) + 36,
+                    width(message) + 12});
+}
+
+BoxPlan gwx_AlertPlan(const char* title, const char* message, const gwx_Measure& width)
+{
+    const int W = message_width(title, message, width, 192), m = width(message) + 12;
+    BoxPlan p{W, 90, {BoxItem{(W - m) / 2 + 5, 27, 0, 0, text_of(message)}}, {}, {}};
+    p.buttons = {button(W / 4 - 30, 54, 60, "OK"), button(3 * W / 4 - 42, 54, 84, "cancel")};
+    return p;
+}
+
+BoxPlan gwx_MessagePlan(const char* title, const char* message, const gwx_Measure& width)
+{
+    const int W = message_width(title, message, width, 192), m = width(message) + 12;
+    BoxPlan p{W, 90, {BoxItem{(W - m) / 2 + 6, 36, 0, 0, text_of(message)}}, {}, {}};
+    p.buttons = {button((W - 60) / 2, 54, 60, "OK")};
+    return p;
+}
+
+BoxPlan gwx_ParameterPlan(const char* title, const char* value, const gwx_Measure& width)
+{
+    const std::string v = text_of(value).substr(0, 127);
+    const int W = largest({192, chars(title) * 12 + 60, chars(v.c_str()) * 12 + 180, width(title) + 60,
+                           width(v.c_str()) + 180});
+    BoxPlan p{W, 80, {}, {BoxItem{12, 9, W - 24, 22, v}}, {}};
+    p.buttons = {button(W / 4 - 24, 49, 48, "OK"), button(2 * W / 3 - 39, 49, 78, "cancel")};
+    return p;
+}
+
+std::vector<std::string> gwx_SplitLabels(const char* labels)
+{
+    std::vector<std::string> out;
+    const std::string all = text_of(labels);
+    for (size_t at = 0; out.size() < 32 && at <= all.size();) {
+        size_t bar = std::min(all.find('|', at), all.size());
+        out.push_back(all.substr(at, std::min<size_t>(bar - at, 31)));
+        at = bar + 1;
+    }
+    return out;
+}
+
+// The buttons stand side by side; the box is wide enough for them too, with the
+// margin of 24 pixels they start with on both sides.
+BoxPlan gwx_DialogPlan(const char* title, const char* message, const char* labels,
+                       const gwx_Measure& width)
+{
+    const std::vector<std::string> names = gwx_SplitLabels(labels);
+    int run = 0;  // characters before a button, 3 more for each earlier one
+    std::vector<BoxItem> buttons;
+    for (const auto& s : names) {
+        buttons.push_back(BoxItem{24 + 12 * run, 54, 12 * ((int)s.size() + 1), 22, s});
+        run += (int)s.size() + 3;
+    }
+    const int W = std::max(message_width(title, message, width, 24), 12 * run + 24);
+    const int m = width(message) + 12;
+    return BoxPlan{W, 90, {BoxItem{(W - m) / 2 + 5, 27, 0, 0, text_of(message)}}, {}, buttons};
+}
+
+BoxPlan gwx_MultiSelPlan(const char* title, const char* const* labels, const gwx_Measure& width)
+{
+    const int n = entries(labels);
+    int W = largest({264, chars(title) * 12 + 36, width(title) + 36});
+    for (int i = 0; i < n; i++) W = largest({W, chars(labels[i]) * 12 + 60, width(labels[i]) + 60});
+    BoxPlan p{W, 26 * n + 49, {}, {}, {}};
+    for (int i = 0; i < n; i++) p.buttons.push_back(BoxItem{12, 9 + 26 * i, W - 24, 22, labels[i]});
+    for (const BoxItem& b : {button(W / 4 - 18, p.h - 31, 36, "OK"), button(W / 2 - 24, p.h - 31, 48, "All"),
+                             button(3 * W / 4 - 39, p.h - 31, 78, "cancel")})
+        p.buttons.push_back(b);
+    return p;
+}
+
+BoxPlan gwx_SelectPlan(const char* title, const char* const* labels, const gwx_Measure& width)
+{
+    const int n = entries(labels);
+    int W = largest({192, chars(title) * 12 + 36, width(title) + 36});
+    for (int i = 0; i < n; i++) W = largest({W, chars(labels[i]) * 12 + 36, width(labels[i]) + 36});
+    BoxPlan p{W, 26 * n + 58, {}, {}, {}};
+    for (int i = 0; i < n; i++) p.buttons.push_back(BoxItem{12, 18 + 26 * i, W - 24, 22, labels[i]});
+    p.buttons.push_back(button((W - 78) / 2, 26 * n + 27, 78, "cancel"));
+    return p;
+}
+
+// ---- Running a box
+
+static int by_chars(const char* s) { return chars(s) * 12; }
+
+static int by_font(const char* s) { return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, s); }
+
+struct box {
+    int poll;           // ms between looks at the queue
+    bool every_expose;  // else only the last of a series redraws
+    MainWindow m;
+    BoxPlan plan;
+    std::vector<EditWindow> fields;
+    std::vector<Button> buttons;
+};
+
+// The window manager is told the final size, so that it keeps no smaller one.
+static void resize(MainWindow* m, int w, int h)
+{
+    GWX_MoveResizeMainWindow(m, GWX_CENTER, w, h);
+    XSizeHints hints{};
+    gwx_Position(GWX_CENTER, w, h, gwx_app->sw, gwx_app->sh, &hints.x, &hints.y);
+    hints.width = hints.min_width = hints.max_width = w;
+    hints.height = hints.min_height = hints.max_height = h;
+    hints.flags = PPosition | PSize | PMinSize | PMaxSize;
+    GWX_Lock(0);
+    XSetWMNormalHints(m->disp, m->win, &hints);
+    GWX_Unlock();
+    m->w = w;
+    m->h = h;
+}
+
+// Opens the box at the size its texts need by their character counts, then at
+// the measured one, and makes its fields and buttons. Fails without a window.
+template <class P>
+static bool open_box(box& b, P plan, const char* title, const char* icon)
+{
+    if (!gwx_app) return false;
+    const BoxPlan first = plan(by_chars);
+    XSizeHints hints{};
+    if (!GWX_OpenMainWindow(&b.m, GWX_CENTER, first.w, first.h, &hints, title, icon, 1)) return false;
+    // A window destroyed under the box ends it, like a lost connection.
+    GWX_SelectInput(&b.m, ExposureMask | StructureNotifyMask);
+    b.plan = plan(by_font);
+    resize(&b.m, b.plan.w, b.plan.h);
+    b.fields.resize(b.plan.fields.size());
+    for (size_t i = 0; i < b.fields.size(); i++) {
+        const BoxItem& f = b.plan.fields[i];
+        GWX_CreateEditWindow(&b.m, &b.fields[i], f.x, f.y, f.w, f.h, 2, f.text.c_str(), 0);
+    }
+    b.buttons.resize(b.plan.buttons.size());
+    for (size_t i = 0; i < b.buttons.size(); i++) {
+        const BoxItem& u = b.plan.buttons[i];
+        GWX_CreateButton(&b.m, &b.buttons[i], u.x, u.y, u.w, u.h, u.text.c_str());
+    }
+    return true;
+}
+
+static void draw(box& b)
+{
+    MainWindow* m = &b.m;
+    GWX_Lock(0);
+    XSetForeground(m->disp, m->gfs.gc, gwx_app->black);
+    for (const BoxItem& t : b.plan.texts)
+        XDrawString(m->disp, m->win, m->gfs.gc, t.x, t.y, t.text.c_str(), (int)t.text.size());
+    GWX_Unlock();
+    for (EditWindow& e : b.fields) GWX_UpdateEditWindow(&e);
+    for (Button& u : b.buttons) GWX_UpdateButton(&u);
+}
+
+template <class W>
+static W* widget_of(std::vector<W>& list, Window w)
+{
+    for (W& x : list)
+        if (x.win == w) return &x;
+    return nullptr;
+}
+
+enum { box_gone = -1, box_return = -2 };
+
+// Serves the box until a completed click (press and release of mouse button 1
+// inside) on a button that `ends` accepts, whose index is the result; Return in a
+// field when `on_return` (box_return); or the window's loss (box_gone).
+template <class F>
+static int run(box& b, F ends, bool on_return)
+{
+    for (;;) {
+        XEvent ev;
+        if (!GWX_WaitEvent(&b.m, &ev, b.poll)) return box_gone;
+        const Window w = ev.xany.window;
+        switch (ev.type) {
+        case DestroyNotify:
+            if (ev.xdestroywindow.window == b.m.win) return box_gone;
+            break;
+        case Expose:
+            if (w == b.m.win && (b.every_expose || ev.xexpose.count == 0)) draw(b);
+            break;
+        case KeyPress:
+            if (EditWindow* e = widget_of(b.fields, w))
+                if (GWX_HandleEditWindow(e, &ev.xkey) && on_return) return box_return;
+            break;
+        case EnterNotify:
+        case LeaveNotify:
+            if (EditWindow* e = widget_of(b.fields, w)) GWX_CrossEditWindow(e, ev.type);
+            break;
+        case ButtonPress:
+            if (Button* u = widget_of(b.buttons, w)) {
+                const int k = (int)(u - b.buttons.data());
+                if (ev.xbutton.button == Button1 && GWX_HandleButton(u) == 1 && ends(k)) return k;
+            }
+            break;
+        }
+    }
+}
+
+static bool any(int) { return true; }
+
+static void copy_back(char* value, int size, const char* text)
+{
+    if (value && size > 0) snprintf(value, size, "%s", text);
+}
+
+// ---- The boxes
+
+int GWX_MultiParBox(const char* title, const char* const* labels, char** values, const int* ro, int size)
+{
+    box b{100, false, {}, {}, {}, {}};
+    auto plan = [&](const gwx_Measure& w) { return gwx_MultiParPlan(title, labels, values, w); };
+    if (!open_box(b, plan, title, "MParBox")) return 0;
+    for (size_t i = 0; i < b.fields.size(); i++)
+        if (ro && ro[i]) GWX_DisableEditWindow(&b.fields[i], 16);
+    const bool ok = run(b, any, false) == 0;
+    if (ok && values)
+        for (size_t i = 0; i < b.fields.size(); i++) copy_back(values[i], size, b.fields[i].text);
+    GWX_CloseMainWindow(&b.m);
+    return ok;
+}
+
+int GWX_AlertBox(const char* title, const char* message)
+{
+    box b{200, true, {}, {}, {}, {}};
+    auto plan = [&](const gwx_Measure& w) { return gwx_AlertPlan(title, message, w); };
+    if (!open_box(b, plan, title, "Alert")) return 0;
+    const bool ok = run(b, any, false) == 0;
+    GWX_CloseMainWindow(&b.m);
+    return ok;
+}
+
+int GWX_ParameterBox(const char* title, char* value, int size)
+{
+    box b{100, true, {}, {}, {}, {}};
+    auto plan = [&](const gwx_Measure& w) { return gwx_ParameterPlan(title, value, w); };
+    if (!open_box(b, plan, title, "ParBox")) return 0;
+    const int r = run(b, any, true);
+    const bool ok = r == 0 || r == box_return;
+    if (ok) copy_back(value, size, b.fields[0].text);
+    GWX_CloseMainWindow(&b.m);
+    return ok;
+}
+
+void GWX_MessageBox(const char* title, const char* message)
+{
+    box b{200, true, {}, {}, {}, {}};
+    auto plan = [&](const gwx_Measure& w) { return gwx_MessagePlan(title, message, w); };
+    if (!open_box(b, plan, title, "Message")) return;
+    run(b, any, false);
+    GWX_CloseMainWindow(&b.m);
+}
+
+int GWX_DialogBox(const char* title, const char* message, const char* labels)
+{
+    box b{200, true, {}, {}, {}, {}};
+    auto plan = [&](const gwx_Measure& w) { return gwx_DialogPlan(title, message, labels, w); };
+    if (!open_box(b, plan, title, "Dialog")) return 0;
+    const int k = run(b, any, false);
+    GWX_CloseMainWindow(&b.m);
+    return k < 0 ? 0 : k + 1;
+}
+
+// A click on a check box turns it over; "All" turns every box on, or off when all
+// are on already; OK and cancel end the box.
+int GWX_MultiSelBox(const char* title, const char* const* labels, int* states, unsigned long colour)
+{
+    box b{200, true, {}, {}, {}, {}};
+    auto plan = [&](const gwx_Measure& w) { return gwx_MultiSelPlan(title, labels, w); };
+    if (!open_box(b, plan, title, "MultiSel")) return 0;
+    const int n = (int)b.buttons.size() - 3, all = n + 1;
+    Button* u = b.buttons.data();
+    // The boxes were made as plain buttons; here they become check boxes.
+    for (int i = 0; i < n; i++) {
+        u[i].mode &= ~0x20;
+        u[i].symbol = GWX_DOT;
+        u[i].color = colour;
+        u[i].status = states ? states[i] : 0;
+        GWX_UpdateButton(&u[i]);
+    }
+    auto ends = [&](int k) {
+        if (k != all && k >= n) return true;
+        const bool on = std::all_of(u, u + n, [](const Button& x) { return x.status; });
+        for (int i = 0; i < n; i++)
+            if (i == k || k == all) u[i].status = k == all ? !on : !u[i].status;
+        for (int i = 0; i < n; i++) GWX_UpdateButton(&u[i]);
+        GWX_ReleaseButton(&u[k]);
+        return false;
+    };
+    const bool ok = run(b, ends, false) == n;
+    if (ok && states)
+        for (int i = 0; i < n; i++) states[i] = u[i].status;
+    GWX_CloseMainWindow(&b.m);
+    return ok;
+}
+
+int GWX_SelectBox(const char* title, const char* const* labels)
+{
+    box b{100, true, {}, {}, {}, {}};
+    auto plan = [&](const gwx_Measure& w) { return gwx_SelectPlan(title, labels, w); };
+    if (!open_box(b, plan, title, "SelectBox")) return -1;
+    const int k = run(b, any, false);
+    const int cancel = (int)b.buttons.size() - 1;
+    GWX_CloseMainWindow(&b.m);
+    return k < 0 || k == cancel ? -1 : k;
+}

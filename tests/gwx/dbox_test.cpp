@@ -1,0 +1,155 @@
+// Plans of the dialog boxes (size, texts, fields, buttons) from text widths, and
+// a box asked for without a library context.
+// gtest before Xlib, whose macros (None, Bool) clash with gtest names.
+#include <gtest/gtest.h>
+
+#include "gwx/duv.h"
+
+#include <cstring>
+
+namespace {
+
+// The widths a box first opens with: 12 pixels a character.
+int by_chars(const char* s) { return s ? 12 * (int)strlen(s) : 0; }
+// A wider font, to see the measured widths take over.
+int wide(const char* s) { return s ? 20 * (int)strlen(s) : 0; }
+
+void expect_box(const BoxItem& b, int x, int y, int w, const char* text)
+{
+    EXPECT_EQ(b.x, x) << text;
+    EXPECT_EQ(b.y, y) << text;
+    EXPECT_EQ(b.w, w) << text;
+    EXPECT_EQ(b.h, 22) << text;
+    EXPECT_EQ(b.text, text);
+}
+
+TEST(DialogPlan, alertBox)
+{
+    BoxPlan p = gwx_AlertPlan("WARNING", "", by_chars);
+    EXPECT_EQ(p.w, 192);
+    EXPECT_EQ(p.h, 90);
+    ASSERT_EQ(p.buttons.size(), 2u);
+    expect_box(p.buttons[0], 18, 54, 60, "OK");
+    expect_box(p.buttons[1], 102, 54, 84, "cancel");
+
+    // "Data changed.  Save?" is 20 characters: 252 by count; 412 measured wide.
+    p = gwx_AlertPlan("Auto Save", "Data changed.  Save?", by_chars);
+    EXPECT_EQ(p.w, 252);
+    p = gwx_AlertPlan("Auto Save", "Data changed.  Save?", wide);
+    EXPECT_EQ(p.w, 412);
+    ASSERT_EQ(p.texts.size(), 1u);
+    EXPECT_EQ(p.texts[0].x, 5);
+    EXPECT_EQ(p.texts[0].y, 27);
+    EXPECT_EQ(p.buttons[1].x, 3 * 412 / 4 - 42);
+}
+
+TEST(DialogPlan, multiFieldBox)
+{
+    const char* labels[] = {"Name:", "Ref:", ""};
+    const char* values[] = {"abc", "12", nullptr};
+    BoxPlan p = gwx_MultiParPlan("Params", labels, values, by_chars);
+    // L = 5 characters * 12, V = 3 characters * 24.
+    EXPECT_EQ(p.w, 60 + 72 + 30);
+    EXPECT_EQ(p.h, 116);
+    ASSERT_EQ(p.fields.size(), 2u);
+    expect_box(p.fields[0], 77, 9, 72, "abc");
+    expect_box(p.fields[1], 77, 40, 72, "12");
+    ASSERT_EQ(p.texts.size(), 2u);
+    EXPECT_EQ(p.texts[1].x, 5);
+    EXPECT_EQ(p.texts[1].y, 58);
+    expect_box(p.buttons[0], 162 / 4 - 18, 85, 36, "OK");
+    expect_box(p.buttons[1], 2 * 162 / 3 - 39, 85, 78, "Cancel");
+
+    // The title widens the columns; measured widths widen them further.
+    p = gwx_MultiParPlan("A long title for two", labels, values, by_chars);
+    EXPECT_EQ(p.fields[0].x, 80 + 17);
+    EXPECT_EQ(p.fields[0].w, 126);
+    p = gwx_MultiParPlan("Params", labels, values, wide);
+    EXPECT_EQ(p.fields[0].x, 100 + 17);
+    EXPECT_EQ(p.fields[0].w, 120);
+    // A field holds 127 characters.
+    std::string big(300, 'v');
+    const char* bigs[] = {big.c_str(), nullptr};
+    p = gwx_MultiParPlan("Params", labels, bigs, by_chars);
+    EXPECT_EQ(p.fields.size(), 2u);
+    EXPECT_EQ(p.fields[0].text.size(), 127u);
+    EXPECT_EQ(p.fields[1].text, "");
+}
+
+TEST(DialogPlan, parameterAndMessageBoxes)
+{
+    BoxPlan p = gwx_ParameterPlan("Equinox", "2000.00", by_chars);
+    EXPECT_EQ(p.w, 264);
+    EXPECT_EQ(p.h, 80);
+    expect_box(p.fields[0], 12, 9, 240, "2000.00");
+    expect_box(p.buttons[0], 42, 49, 48, "OK");
+    expect_box(p.buttons[1], 137, 49, 78, "cancel");
+
+    p = gwx_MessagePlan("No Save Done", "No Save -- NULL Data File not allowed.", by_chars);
+    EXPECT_EQ(p.w, 38 * 12 + 12);
+    expect_box(p.buttons[0], (p.w - 60) / 2, 54, 60, "OK");
+    EXPECT_EQ(p.texts[0].x, 6);
+    EXPECT_EQ(p.texts[0].y, 36);
+}
+
+TEST(DialogPlan, dialogBoxButtonsStandSideBySideInsideTheBox)
+{
+    BoxPlan p = gwx_DialogPlan("Q", "Go?", "Yes|No|Maybe", by_chars);
+    ASSERT_EQ(p.buttons.size(), 3u);
+    expect_box(p.buttons[0], 24, 54, 48, "Yes");
+    expect_box(p.buttons[1], 96, 54, 36, "No");
+    expect_box(p.buttons[2], 156, 54, 72, "Maybe");
+    EXPECT_EQ(p.h, 90);
+    EXPECT_EQ(p.w, 252);  // the buttons' 228 pixels and the margin
+    EXPECT_LE(p.buttons[2].x + p.buttons[2].w, p.w - 24);
+
+    std::string many;
+    for (int i = 0; i < 40; i++) many += (i ? "|" : "") + std::to_string(i);
+    EXPECT_EQ(gwx_SplitLabels(many.c_str()).size(), 32u);
+    std::vector<std::string> l = gwx_SplitLabels((std::string(40, 'x') + "||b").c_str());
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0].size(), 31u);
+    EXPECT_EQ(l[1], "");
+    EXPECT_EQ(gwx_SplitLabels(nullptr).size(), 1u);
+}
+
+TEST(DialogPlan, choiceBoxesStackTheirLabels)
+{
+    const char* labels[] = {"Mask", "Detector", "Sky", ""};
+    BoxPlan s = gwx_SelectPlan("View", labels, by_chars);
+    ASSERT_EQ(s.buttons.size(), 4u);
+    expect_box(s.buttons[1], 12, 44, s.w - 24, "Detector");
+    EXPECT_EQ(s.buttons[3].text, "cancel");
+    EXPECT_LE(s.buttons[3].y + 22, s.h);
+    EXPECT_GT(s.buttons[3].y, s.buttons[2].y + 22);
+
+    BoxPlan m = gwx_MultiSelPlan("Show", labels, by_chars);
+    ASSERT_EQ(m.buttons.size(), 6u);
+    expect_box(m.buttons[0], 12, 9, m.w - 24, "Mask");
+    expect_box(m.buttons[2], 12, 61, m.w - 24, "Sky");
+    const BoxItem &ok = m.buttons[3], &all = m.buttons[4], &cancel = m.buttons[5];
+    EXPECT_EQ(all.text, "All");
+    EXPECT_LT(ok.x + ok.w, all.x);
+    EXPECT_LT(all.x + all.w, cancel.x);
+    EXPECT_LE(cancel.x + cancel.w, m.w);
+    EXPECT_GT(ok.y, m.buttons[2].y + 22);
+}
+
+TEST(DialogBox, withoutALibraryContextEveryBoxCancels)
+{
+    ASSERT_EQ(gwx_app, nullptr);
+    char value[16] = "2000.00";
+    char* values[] = {value};
+    const char* labels[] = {"Equinox", ""};
+    int states[] = {1};
+    EXPECT_EQ(GWX_AlertBox("WARNING", "text"), 0);
+    EXPECT_EQ(GWX_ParameterBox("Equinox", value), 0);
+    EXPECT_EQ(GWX_MultiParBox("P", labels, values, nullptr), 0);
+    EXPECT_EQ(GWX_DialogBox("D", "m", "a|b"), 0);
+    EXPECT_EQ(GWX_MultiSelBox("M", labels, states, 0), 0);
+    EXPECT_EQ(GWX_SelectBox("S", labels), -1);
+    GWX_MessageBox("M", "text");
+    EXPECT_STREQ(value, "2000.00");
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// Dialog boxes on a real X server: each box runs in the test while a robot
+// process finds its window, looks at it and answers it through XTest (xdotool).
+#include "xfix.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace xfix;
+
+int font_width(const char* s) { return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, s); }
+
+// Shell lines that wait (up to 10 s) for the box titled `title` to show and leave
+// its window in $id; the robot fails when it does not come.
+std::string find_box(const std::string& title)
+{
+    return "for i in $(seq 100); do id=$(xdotool search --onlyvisible --name '^" + title +
+           "$' | head -1); [ -n \"$id\" ] && break; sleep 0.1; done; [ -n \"$id\" ] || exit 7; sleep 0.6; ";
+}
+
+std::string middle(const BoxItem& b) { return std::to_string(b.x + b.w / 2) + " " + std::to_string(b.y + b.h / 2); }
+
+std::string click(const BoxItem& b) { return "xdotool mousemove --window $id " + middle(b) + " sleep 0.3 click 1; "; }
+
+// Puts the pointer over a field (keys go to the window under it) and types.
+std::string type_into(const BoxItem& f, const std::string& keys)
+{
+    return "xdotool mousemove --window $id " + middle(f) + " sleep 0.3 " + keys + "; sleep 0.3; ";
+}
+
+std::string slurp(const char* path)
+{
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The geometries "WxH+X+Y" of a window's children, as xwininfo lists them.
+std::vector<std::string> children(const char* path)
+{
+    std::vector<std::string> out;
+    std::istringstream in(slurp(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t p = line.find("):");
+        if (p == std::string::npos) continue;
+        std::istringstream words(line.substr(p + 2));
+        std::string w;
+        while (words >> w)
+            if (w.find('x') != std::string::npos && w.find('+') != std::string::npos) break;
+        if (w.find('x') != std::string::npos) out.push_back(w);
+    }
+    return out;
+}
+
+class boxes : public window_test {
+protected:
+    // Starts the robot; the box then runs in the test.
+    void robot_for(const std::string& script)
+    {
+        pid = robot(script);
+        ASSERT_GT(pid, 0);
+    }
+    // The robot must have finished its work without fault.
+    void robot_done()
+    {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "robot status " << st;
+    }
+    pid_t pid = -1;
+};
+
+TEST_F(boxes, anAlertBoxOpensCentredAndAnswersOK)
+{
+    BoxPlan p = gwx_AlertPlan("WARNING", "", font_width);
+    robot_for(find_box("WARNING") +
+              "xprop -id $id WM_ICON_NAME > alert_icon.txt; xwininfo -id $id > alert_info.txt; "
+              "xwininfo -id $id -children > alert_children.txt; " +
+              click(p.buttons[0]));
+    EXPECT_EQ(GWX_AlertBox("WARNING", ""), 1);
+    robot_done();
+    EXPECT_NE(slurp("alert_icon.txt").find("= \"Alert\""), std::string::npos);
+    const std::string info = slurp("alert_info.txt");
+    EXPECT_NE(info.find("Width: 192\n"), std::string::npos);
+    EXPECT_NE(info.find("Height: 90\n"), std::string::npos);
+    int x, y;
+    gwx_Position(GWX_CENTER, 192, 90, 1280, 1024, &x, &y);
+    EXPECT_NE(info.find("-geometry 192x90+" + std::to_string(x) + "+" + std::to_string(y) + "\n"), std::string::npos)
+        << info;
+    const std::vector<std::string> kids = children("alert_children.txt");
+    EXPECT_NE(std::find(kids.begin(), kids.end(), "60x22+18+54"), kids.end());
+    EXPECT_NE(std::find(kids.begin(), kids.end(), "84x22+102+54"), kids.end());
+}
+
+// A release outside OK answers nothing; the box stays until cancel is clicked.
+TEST_F(boxes, anAlertReleasedOutsideOKStaysOpenUntilCancel)
+{
+    BoxPlan p = gwx_AlertPlan("Auto Save", "Data changed.  Save?", font_width);
+    const BoxItem& ok = p.buttons[0];
+    robot_for(find_box("Auto Save") + "import -window $id dialog_alert.png; xdotool mousemove --window $id " +
+              middle(ok) + " sleep 0.3 mousedown 1 sleep 0.4 mousemove --window $id " +
+              std::to_string(ok.x + ok.w / 2) + " 10 sleep 0.4 mouseup 1 sleep 0.6; " + find_box("Auto Save") +
+              click(p.buttons[1]));
+    EXPECT_EQ(GWX_AlertBox("Auto Save", "Data changed.  Save?"), 0);
+    robot_done();
+}
+
+// In a font wider than 12 pixels a character the box grows after it opened, and
+// the window manager is told the grown size as the only one.
+TEST_F(boxes, aBoxGrowsToItsMeasuredTextAndKeepsThatSize)
+{
+    const GfC normal = gwx_app->gfs;
+    gwx_app->gfs = GWX_CreateGfC_Ext(gwx_app->disp, "lucidatypewriter", "bold", 24);
+    ASSERT_NE(gwx_app->gfs.f_struct, nullptr);
+    const char* message = "Data changed.  Save?";
+    BoxPlan first = gwx_AlertPlan("Wide", message, [](const char* s) { return s ? 12 * (int)strlen(s) : 0; });
+    BoxPlan p = gwx_AlertPlan("Wide", message, font_width);
+    robot_for(find_box("Wide") + "xprop -id $id WM_NORMAL_HINTS > wide_hints.txt; xwininfo -id $id > wide_info.txt; " +
+              click(p.buttons[0]));
+    EXPECT_EQ(GWX_AlertBox("Wide", message), 1);
+    robot_done();
+    XFreeFont(gwx_app->disp, gwx_app->gfs.f_struct);
+    XFreeGC(gwx_app->disp, gwx_app->gfs.gc);
+    gwx_app->gfs = normal;
+    EXPECT_GT(p.w, first.w);
+    const std::string size = std::to_string(p.w) + " by 90";
+    const std::string hints = slurp("wide_hints.txt");
+    EXPECT_NE(hints.find("program specified minimum size: " + size), std::string::npos) << hints;
+    EXPECT_NE(hints.find("program specified maximum size: " + size), std::string::npos) << hints;
+    EXPECT_NE(slurp("wide_info.txt").find("Width: " + std::to_string(p.w) + "\n"), std::string::npos);
+}
+
+TEST_F(boxes, aParameterBoxTakesTheTypedTextOnReturn)
+{
+    char value[128] = "2000.00";
+    BoxPlan p = gwx_ParameterPlan("Equinox", value, font_width);
+    robot_for(find_box("Equinox") + "xprop -id $id WM_ICON_NAME > param_icon.txt; " +
+              type_into(p.fields[0], "key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
+                                     "type --delay 60 1950.5") +
+              "xdotool key Return");
+    EXPECT_EQ(GWX_ParameterBox("Equinox", value), 1);
+    robot_done();
+    EXPECT_STREQ(value, "1950.5");
+    EXPECT_NE(slurp("param_icon.txt").find("= \"ParBox\""), std::string::npos);
+}
+
+// Escape empties the field and the box stays; OK then takes the new text.
+TEST_F(boxes, escapeEmptiesTheParameterFieldWithoutClosingTheBox)
+{
+    char value[128] = "abc";
+    BoxPlan p = gwx_ParameterPlan("Preset", value, font_width);
+    robot_for(find_box("Preset") + type_into(p.fields[0], "key Escape") + find_box("Preset") +
+              type_into(p.fields[0], "type --delay 60 xy") + click(p.buttons[0]));
+    EXPECT_EQ(GWX_ParameterBox("Preset", value), 1);
+    robot_done();
+    EXPECT_STREQ(value, "xy");
+}
+
+TEST_F(boxes, cancelLeavesTheParameterUntouched)
+{
+    char value[128] = "abc";
+    BoxPlan p = gwx_ParameterPlan("Keep", value, font_width);
+    robot_for(find_box("Keep") + type_into(p.fields[0], "type --delay 60 def") + click(p.buttons[1]));
+    EXPECT_EQ(GWX_ParameterBox("Keep", value), 0);
+    robot_done();
+    EXPECT_STREQ(value, "abc");
+}
+
+// The caller's buffer may be smaller than a field's 127 characters: the answer is
+// cut to it, and nothing beyond it is written.
+TEST_F(boxes, anAnswerLongerThanTheCallersBufferIsCut)
+{
+    struct {
+        char value[8];
+        char guard[8];
+    } v{"ab", "guard"};
+    BoxPlan p = gwx_ParameterPlan("Short", v.value, font_width);
+    robot_for(find_box("Short") + type_into(p.fields[0], "type --delay 30 cdefghijklmnop") + "xdotool key Return");
+    EXPECT_EQ(GWX_ParameterBox("Short", v.value, sizeof v.value), 1);
+    robot_done();
+    EXPECT_STREQ(v.value, "abcdefg");
+    EXPECT_STREQ(v.guard, "guard");
+}
+
+TEST_F(boxes, aMultiFieldBoxCopiesEveryFieldBackOnOK)
+{
+    char name[80] = "M31", locked[80] = "keep";
+    char* values[] = {name, locked};
+    const char* labels[] = {"Name:", "Locked:", ""};
+    const int ro[] = {0, 1};
+    BoxPlan p = gwx_MultiParPlan("Parameters", labels, values, font_width);
+    robot_for(find_box("Parameters") +
+              "xprop -id $id WM_ICON_NAME > mpar_props.txt; xwininfo -id $id > mpar_info.txt; "
+              "xwininfo -id $id -children > mpar_children.txt; " +
+              type_into(p.fields[0], "type --delay 60 x") + type_into(p.fields[1], "type --delay 60 zz") +
+              "import -window $id dialog_multipar.png; " + click(p.buttons[0]));
+    EXPECT_EQ(GWX_MultiParBox("Parameters", labels, values, ro, 80), 1);
+    robot_done();
+    EXPECT_STREQ(name, "M31x");
+    EXPECT_STREQ(locked, "keep");
+    EXPECT_NE(slurp("mpar_props.txt").find("= \"MParBox\""), std::string::npos);
+    EXPECT_NE(slurp("mpar_info.txt").find("Height: 116\n"), std::string::npos);
+    const std::vector<std::string> kids = children("mpar_children.txt");
+    const std::string fx = "+" + std::to_string(p.fields[0].x) + "+";
+    EXPECT_NE(std::find(kids.begin(), kids.end(), std::to_string(p.fields[0].w) + "x22" + fx + "9"), kids.end());
+    EXPECT_NE(std::find(kids.begin(), kids.end(), std::to_string(p.fields[0].w) + "x22" + fx + "40"), kids.end());
+    EXPECT_NE(std::find(kids.begin(), kids.end(), "36x22+" + std::to_string(p.w / 4 - 18) + "+85"), kids.end());
+}
+
+TEST_F(boxes, aMultiFieldBoxCancelledLeavesTheValues)
+{
+    char name[128] = "M31";
+    char* values[] = {name};
+    const char* labels[] = {"Name:", ""};
+    BoxPlan p = gwx_MultiParPlan("Cancel me", labels, values, font_width);
+    robot_for(find_box("Cancel me") + type_into(p.fields[0], "type --delay 60 x") + click(p.buttons[1]));
+    EXPECT_EQ(GWX_MultiParBox("Cancel me", labels, values, nullptr), 0);
+    robot_done();
+    EXPECT_STREQ(name, "M31");
+}
+
+TEST_F(boxes, aMessageBoxWaitsForOK)
+{
+    BoxPlan p = gwx_MessagePlan("No Save Done", "No Save -- NULL Data File not allowed.", font_width);
+    robot_for(find_box("No Save Done") + "xprop -id $id WM_ICON_NAME > message_icon.txt; " + click(p.buttons[0]));
+    GWX_MessageBox("No Save Done", "No Save -- NULL Data File not allowed.");
+    robot_done();
+    EXPECT_NE(slurp("message_icon.txt").find("= \"Message\""), std::string::npos);
+}
+
+TEST_F(boxes, theChoiceBoxesReportTheClickedLabel)
+{
+    BoxPlan d = gwx_DialogPlan("Question", "Which one?", "Yes|No|Maybe", font_width);
+    robot_for(find_box("Question") + click(d.buttons[2]));
+    EXPECT_EQ(GWX_DialogBox("Question", "Which one?", "Yes|No|Maybe"), 3);
+    robot_done();
+
+    const char* labels[] = {"Mask", "Detector", "Sky", ""};
+    BoxPlan s = gwx_SelectPlan("Views", labels, font_width);
+    robot_for(find_box("Views") + click(s.buttons[1]));
+    EXPECT_EQ(GWX_SelectBox("Views", labels), 1);
+    robot_done();
+    robot_for(find_box("Views") + click(s.buttons[3]));
+    EXPECT_EQ(GWX_SelectBox("Views", labels), -1);
+    robot_done();
+
+    // Turn "Detector" on, all on, all off, then "Sky" on.
+    int states[] = {1, 0, 0};
+    BoxPlan m = gwx_MultiSelPlan("Shown", labels, font_width);
+    robot_for(find_box("Shown") + click(m.buttons[1]) + click(m.buttons[4]) + click(m.buttons[4]) +
+              click(m.buttons[2]) + click(m.buttons[3]));
+    EXPECT_EQ(GWX_MultiSelBox("Shown", labels, states, gwx_app->red), 1);
+    robot_done();
+    EXPECT_EQ(states[0], 0);
+    EXPECT_EQ(states[1], 0);
+    EXPECT_EQ(states[2], 1);
+}
+
+// A box whose connection is killed (as a window manager's close does) or whose
+// window is destroyed ends with the cancel answer.
+TEST_F(boxes, aBoxWhoseWindowGoesAwayEnds)
+{
+    robot_for(find_box("Killed") + "xkill -id $id > /dev/null");
+    EXPECT_EQ(GWX_AlertBox("Killed", "by xkill"), 0);
+    robot_done();
+    char value[128] = "abc";
+    robot_for(find_box("Destroyed") + "xdotool windowclose $id");
+    // Closing the box then destroys a window that is gone, which the server reports.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GWX_ParameterBox("Destroyed", value), 0);
+    testing::internal::GetCapturedStderr();
+    robot_done();
+    EXPECT_STREQ(value, "abc");
+    EXPECT_EQ(gwx_app->mw_list[0], nullptr);
+}
+
+TEST_F(boxes, aBoxThatCannotOpenItsWindowCancelsAtOnce)
+{
+    char server[sizeof gwx_app->xserver];
+    memcpy(server, gwx_app->xserver, sizeof server);
+    snprintf(gwx_app->xserver, sizeof gwx_app->xserver, ":4999");
+    char value[128] = "abc";
+    EXPECT_EQ(GWX_AlertBox("Nowhere", "x"), 0);
+    EXPECT_EQ(GWX_ParameterBox("Nowhere", value), 0);
+    EXPECT_EQ(GWX_SelectBox("Nowhere", nullptr), -1);
+    memcpy(gwx_app->xserver, server, sizeof server);
+    EXPECT_STREQ(value, "abc");
+}
+
+}  // namespace
