@@ -1,7 +1,26 @@
-// Conflict records of an observation and the counts over its object ring.
+// Conflict records of an observation, the conflict test of a pair of objects and
+// the windowed scan over the sorted object ring, and the counts over the ring.
 #pragma once
 
 #include "engine/obs.h"
+#include "optics/classify.h"
+
+// Program-wide state of the scan.
+extern double DeltaX;  // half-width of the scan window on spectrum-centre x, mm
+extern objq* Tobj;     // slit-extension trial copy: no records, no boundary messages
+extern int Noutdet;    // objects flagged outside the detector or mask, whole run
+extern int Nduppos;    // duplicate mask positions found, whole run
+extern Mindx Maskx;    // mask type of the observation in hand (slicer-subfield test)
+
+// b with the ring of records a joined after its tail (a when b is null).
+cfl* push_cfl(cfl* a, cfl* b);
+// The first record met walking the object ring from ring on: an entry into the
+// ring of all records; null when no object holds one.
+cfl* find_cfl(objq* ring);
+// Records a conflict of cur with other (null: the boundary) at the front of cur's
+// chain and, unless inhibit, the mirror record in other's; returns cur's record.
+// Nothing is recorded for Tobj (its chain head is returned); null for null cur.
+cfl* add_conflict(objq* cur, objq* other, int type, int inhibit);
 
 // Unlinks c from the observation's ring of records and from its object's chain and
 // returns its former ring neighbour (next, else last, else null); spop_cfl returns
@@ -18,5 +37,31 @@ int set_inactive(objq* ob);
 // Drops the records of the other members of a's ring that name a as partner; an
 // object about to be freed leaves no record pointing at it.
 void forget_cfl(objq* a);
-// Active alignment stars of a ring (a ring or a chain); 0 for null.
+// Active objects, and active alignment stars, of a ring or chain; 0 for null.
+int active_objs(objq* ring);
 int RefCount(objq* ring);
+
+// Conflicts of pri with sec (pri itself: with the detector, mask and subfield
+// boundaries), recorded from both sides; returns how many count against pri, or
+// -1 when sec lies beyond the window DeltaX.
+int find_conflict(objq* pri, objq* sec, Obs* obs);
+// The conflicts of pri with itself and the objects after it in the ring, up to the
+// window or the ring's tail; clears Tobj. Only the forward walk exists (single 1):
+// the two-way walk served an activation that no program makes.
+int seek_conflict(objq* pri, int single, Obs* obs);
+// All conflicts of the observation's ring, which must be sorted by sort_decide.
+// Takes the mask type from the observation and sets the window from scan_window.
+int scan_conflicts(Obs* obs);
+// The largest x-extent (mm) of an active object's footprint box, extents of 1000
+// mm and more excepted (those above 1000 are reported).
+double bigest_bounding_box(objq* ring);
+// The least window that meets every pair whose tested boxes share x: the largest
+// reach of a box beyond its spectrum centre on the right plus that on the left,
+// over the objects bigest_bounding_box measures.
+double scan_window(objq* ring);
+
+// Consistency of counts and records: count_conobj returns the sum of the counts
+// and reports when the chains hold another number; check_cfcount reports every
+// object whose count differs from its chain, and the totals, under title.
+int count_conobj(objq* ring);
+void check_cfcount(objq* ring, const char* title);

@@ -369,7 +369,8 @@ void clean_obs(Obs* a)
     if (!a) return;
     free(a->title);
     a->title = nullptr;
-    a->elist = a->Tel_scope = a->Disperser = a->Instr_mt = a->Direct_inst = nullptr;
+    a->elist = a->Tel_scope = a->Disperser = a->Instr_mt = a->Direct_inst = a->Frontend = nullptr;
+    a->owned = kill_elementq(a->owned);
     free(a->Detect);
     a->Detect = nullptr;
     if (a->filter) free(a->filter->name);

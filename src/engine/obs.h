@@ -24,6 +24,8 @@ struct gpos {
     double ep;
     unsigned long cn;
 };
+// Catalogue number of a guide-star slot that the sky window has cleared.
+constexpr unsigned long GP_CLEARED = ~0UL;
 
 // An optional filter of the observation; nothing sets it yet, the record only owns it.
 struct filter {
@@ -194,6 +196,7 @@ struct Obs {
     int date;                   // day number of the DATE line
     int nsexx;
     int actref;                 // active alignment stars
+    element* owned;             // elements of this record alone (an SMDF read without a ring)
 };
 
 // Program-wide: the mask radius of the observation being processed (mm) and the

@@ -1,0 +1,365 @@
+// Deconfliction by priority: objects no partner can rescue, duplicate pairs, the
+// thinning of alignment stars, the low-priority queue by conflict count and the
+// priority pass; then the reports of what is left.
+#include "engine/deconflict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "core/vecmath.h"
+#include "engine/conflict.h"
+#include "engine/sortq.h"
+
+namespace {
+
+// Stand-in for a missing neighbour in the crowding value of an alignment star, mm.
+constexpr double NO_NEIGHBOUR = 9e9;
+// reflimit above this means "no limit" on alignment stars.
+constexpr int REF_NOLIMIT = 98;
+
+const char* nm(const objq* q)
+{
+    return q->dat.name ? q->dat.name : "";
+}
+
+bool active(const objq* q)
+{
+    return (q->flag & OBF_ACTIVE) != 0;
+}
+
+int records(const objq* q)
+{
+    return q->val ? q->val->ncf : 0;
+}
+
+cfl* chain(const objq* q)
+{
+    return q->val ? q->val->cfq : nullptr;
+}
+
+// The members of a ring in ring order, so a walk may deactivate or move them.
+std::vector<objq*> members(objq* ring)
+{
+    std::vector<objq*> v;
+    objq* q = ring;
+    if (q) do {
+            v.push_back(q);
+            q = q->next;
+        } while (q && q != ring);
+    return v;
+}
+
+double seconds(std::clock_t since)
+{
+    return double(std::clock() - since) / CLOCKS_PER_SEC;
+}
+
+// The less important of a duplicate pair: the larger priority value, on equal
+// values the one entered later.
+objq* duplicate_victim(objq* q, objq* p)
+{
+    if (p->dat.priority != q->dat.priority) return p->dat.priority > q->dat.priority ? p : q;
+    return q->order < p->order ? p : q;
+}
+
+// One object's chain as drop_single_confs reads it; counts its removals.
+void single_confs(objq* q, const Obs* obs, int& single, int& dups)
+{
+    const bool keep_star = q->type == OBJ_REFERENCE && !(obs->Flag & OF_AUTOREF);
+    for (cfl* c = chain(q); c;) {
+        objq* p = c->other;
+        if (!p || c->type == 1 || p == q) {
+            if (!keep_star) {
+                set_inactive(q);
+                ++single;
+            }
+            return;
+        }
+        if (c->type != 5) {
+            c = c->fwd;
+            continue;
+        }
+        objq* victim = duplicate_victim(q, p);
+        set_inactive(victim);
+        ++dups;
+        if (victim == q) return;
+        c = chain(q);
+    }
+}
+
+// The crowding value of star s among the active stars: twice the nearest
+// focal-plane distance plus the next two, mm.
+double crowding(const objq* s, const std::vector<objq*>& stars)
+{
+    double d[3] = {NO_NEIGHBOUR, NO_NEIGHBOUR, NO_NEIGHBOUR};
+    for (const objq* t : stars) {
+        if (t == s || !active(t)) continue;
+        double r = vect2norm(sub2vect(t->fpos, s->fpos));
+        if (r < d[2]) {
+            d[2] = r;
+            std::sort(d, d + 3);
+        }
+    }
+    return 2 * d[0] + d[1] + d[2];
+}
+
+// Alignment stars in a gap, or conflicting with an earlier star, go; returns how
+// many.
+int star_clashes(const std::vector<objq*>& all)
+{
+    int k = 0;
+    for (objq* s : all) {
+        if (s->type != OBJ_REFERENCE || !active(s)) continue;
+        for (cfl* c = chain(s); c; c = c->fwd) {
+            const objq* p = c->other ? c->other : c->obj;
+            if (p->type == OBJ_GAP || (p->type == OBJ_REFERENCE && p->order < s->order)) {
+                set_inactive(s);
+                ++k;
+                break;
+            }
+        }
+    }
+    return k;
+}
+
+// Removes excess alignment stars, the most crowded first; a limit of 0 or less
+// removes them all. Stops when no star is left to remove.
+int star_excess(Obs* obs, const std::vector<objq*>& all)
+{
+    const int limit = std::max(obs->reflimit, 0);
+    int excess = RefCount(obs->ob) - limit;
+    if (limit > REF_NOLIMIT && excess >= 0) excess = 0;
+    if (excess > 0) printf(" *- Removing %d excess alignment objects.\n", excess);
+    std::vector<objq*> stars;
+    for (objq* q : all)
+        if (q->type == OBJ_REFERENCE) stars.push_back(q);
+    int k = 0;
+    if (limit == 0) {
+        for (objq* s : stars)
+            if (active(s) && excess > 0) {
+                set_inactive(s);
+                --excess;
+                ++k;
+            }
+        return k;
+    }
+    while (excess > 0) {
+        objq* pick = nullptr;
+        double least = 0;
+        for (objq* s : stars) {
+            if (!active(s)) continue;
+            double v = crowding(s, stars);
+            if (!pick || v < least) {
+                pick = s;
+                least = v;
+            }
+        }
+        if (!pick) break;
+        set_inactive(pick);
+        --excess;
+        ++k;
+    }
+    return k;
+}
+
+int alignment_rules(Obs* obs)
+{
+    std::vector<objq*> all = members(obs->ob);
+    int k = star_clashes(all);
+    k += star_excess(obs, all);
+    obs->actref = RefCount(obs->ob);
+    return k;
+}
+
+// Targets above the priority p leave the ring for the low queue, in ring order.
+objq* low_queue(objq** ring, double p)
+{
+    objq* low = nullptr;
+    for (objq* q : members(*ring)) {
+        if (q->type != OBJ_OBJECT || !(q->dat.priority > p)) continue;
+        objq* rest = pop_obj(q);
+        if (q == *ring) *ring = rest;
+        low = push_obj(q, low);
+    }
+    return low;
+}
+
+// The low-priority targets, the one with most conflicts first, until none of them
+// conflicts. k counts all removals of deconflict so far.
+int low_priority(Obs* obs, objq** ring, int k)
+{
+    const std::clock_t start = std::clock();
+    double choose = 0, remove = 0;
+    const double p = std::max(obs->Pdecide, obs->Pmusthave);
+    objq* low = low_queue(ring, p);
+    int n = k;
+    for (;;) {
+        std::clock_t t = std::clock();
+        objq* q = max_conflict(&low, ring);
+        choose += seconds(t);
+        if (!q) break;
+        if (n < 100 * (obs->dlevel - 1)) printf("  --Remove node %s\n", nm(q));
+        t = std::clock();
+        n += set_inactive(q);
+        remove += seconds(t);
+        ++k;
+    }
+    if (k > 0 && obs->dlevel > 0) {
+        printf("  Conflict count removed %d objects in %.3f seconds.\n", k, seconds(start));
+        if (k > 1) printf("  Logic used %.3f sec., removal %.3f millisec.\n", choose, 1000 * remove);
+    }
+    return k;
+}
+
+// Most important first, each object removes the non-must-have targets it
+// conflicts with; returns how many.
+int priority_pass(Obs* obs)
+{
+    const std::clock_t start = std::clock();
+    obs->ob = sort_obj(obs->ob, priority_decide);
+    if (obs->dlevel > 1) check_cfcount(obs->ob, "dcf:1");
+    int k = 0;
+    for (objq* q : members(obs->ob)) {
+        for (cfl* c = chain(q); c;) {
+            objq* p = c->other;
+            if (p && p != q && p->type == OBJ_OBJECT && p->dat.priority > obs->Pmusthave) {
+                set_inactive(p);
+                ++k;
+                c = chain(q);
+            } else {
+                c = c->fwd;
+            }
+        }
+    }
+    if (k > 0 && obs->dlevel > 1) printf(" Removed %d objects in %.3f millisec.\n", k, 1000 * seconds(start));
+    if (obs->dlevel > 1) check_cfcount(obs->ob, "dcf:2");
+    return k;
+}
+
+// One line of the conflict report: a record with its partner (none: the boundary).
+struct report_line {
+    objq* obj;
+    objq* other;
+};
+
+bool same_pair(const report_line& r, const objq* a, const objq* b)
+{
+    return (r.obj == a && r.other == b) || (r.obj == b && r.other == a);
+}
+
+void print_conflict(const report_line& r, Obs* obs)
+{
+    char t1[10], t2[10];
+    get_type(t1, r.obj, obs);
+    if (!r.other) {
+        printf(" ** CONFLICT -- %s \"%s\" is off detector.\n", t1, nm(r.obj));
+        return;
+    }
+    get_type(t2, r.other, obs);
+    printf(" ** CONFLICT between %s \"%s\" <and> %s \"%s\".\n", t1, nm(r.obj), t2, nm(r.other));
+}
+
+void table_row(const char* title, const int n[3])
+{
+    printf("%s  %4d    %4d    %4d\n", title, n[0], n[1], n[2]);
+}
+
+}  // namespace
+
+int drop_single_confs(Obs* obs)
+{
+    if (!obs) return 0;
+    int single = 0, dups = 0;
+    for (objq* q : members(obs->ob))
+        if (active(q) && q->val) single_confs(q, obs, single, dups);
+    if (obs->dlevel > 0) {
+        if (single > 0) printf(" %4d objects removed for single conflicts.\n", single);
+        if (dups > 0) printf(" %4d objects removed as duplicates.\n", dups);
+    }
+    return single + dups;
+}
+
+int deconflict(Obs* obs)
+{
+    if (!obs || !obs->ob) return 0;
+    count_conobj(obs->ob);
+    int k = 0;
+    if (obs->Flag & OF_AUTOREF) k += alignment_rules(obs);
+    objq* ring = obs->ob;
+    k = low_priority(obs, &ring, k);
+    obs->ob = ring;
+    k += priority_pass(obs);
+    obs->ob = sort_obj(obs->ob, order_decide);
+    return k;
+}
+
+// A plain walk, no copy of the queue: it runs once per removal over all of it.
+objq* max_conflict(objq** loq, objq** hiq)
+{
+    if (!loq || !*loq) return nullptr;
+    objq* best = nullptr;
+    objq* const tail = (*loq)->last;
+    for (objq* q = *loq;;) {
+        objq* following = q->next;
+        const bool end = q == tail;
+        if (records(q) <= 0) {
+            objq* rest = pop_obj(q);
+            if (q == *loq) *loq = rest;
+            *hiq = push_obj(q, *hiq);
+        } else if (!best || records(q) > records(best) ||
+                   (records(q) == records(best) && priority_decide(best, q) > 0)) {
+            best = q;
+        }
+        if (end) break;
+        q = following;
+    }
+    return best;
+}
+
+int priority_decide(objq* a, objq* b)
+{
+    if (!a || !b) return 0;
+    if (b->dat.priority > a->dat.priority) return 1;
+    if (b->dat.priority < a->dat.priority) return -1;
+    return order_decide(a, b);
+}
+
+int order_decide(objq* a, objq* b)
+{
+    if (!a || !b) return 0;
+    return b->order > a->order ? 1 : b->order < a->order ? -1 : 0;
+}
+
+// Each pair is listed once, however many records (types, or images) join it.
+int repconf(Obs* obs)
+{
+    if (!obs) return 0;
+    std::vector<report_line> list;
+    for (objq* q : members(obs->ob))
+        for (cfl* c = chain(q); c; c = c->fwd) {
+            objq* p = c->other == q ? nullptr : c->other;
+            bool seen = std::any_of(list.begin(), list.end(),
+                                    [&](const report_line& r) { return same_pair(r, q, p); });
+            if (!seen) list.push_back({q, p});
+        }
+    for (const report_line& r : list) print_conflict(r, obs);
+    return static_cast<int>(list.size());
+}
+
+void repobj(objq* ring)
+{
+    if (!ring) return;
+    int on[3] = {0, 0, 0}, off[3] = {0, 0, 0}, all[3];
+    for (objq* q : members(ring)) {
+        int col = q->type == OBJ_OBJECT ? 0 : q->type == OBJ_REFERENCE ? 1 : 2;
+        ++(active(q) ? on : off)[col];
+    }
+    for (int i = 0; i < 3; ++i) all[i] = on[i] + off[i];
+    printf(" Objects - Slits  Alignment Other\n");
+    table_row(" On Mask:", on);
+    table_row(" Removed:", off);
+    table_row("  Totals:", all);
+}

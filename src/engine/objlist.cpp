@@ -1,0 +1,555 @@
+// The object-list reader: line kinds by their first character, records of
+// positional and key=value fields with one handler per field, and the check bits
+// the object checks read later. Refusals name the file and line.
+#include "engine/objlist.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/files.h"
+#include "core/lists.h"
+#include "core/strutil.h"
+#include "engine/conflict.h"
+#include "engine/qwlap.h"
+#include "optics/classify.h"
+
+namespace {
+
+// Blanks of the file: white space and the two bytes of a UTF-8 no-break space.
+constexpr char BLANKS[] = " \f\n\r\t\v\xA0\xC2";
+constexpr double H2R = 0.2617993877991494;  // pi / 12
+constexpr double D2R = M_PI / 180;
+constexpr double MAXTILT = 0.3490658503988659;  // 20 degrees
+
+// Check bits of an object (cflag), read by the object checks.
+enum : int {
+    CK_USE = 0x1,
+    CK_PRI = 0x2,
+    CK_NAME = 0x4,
+    CK_PRECOM = 0x8,
+    CK_NARROW = 0x10,
+    CK_WIDE = 0x20,
+    CK_SHAPE = 0x40,
+    CK_ALEN = 0x80,
+    CK_BLEN = 0x100,
+    CK_SHORT = 0x200,
+    CK_TILT = 0x400,
+    CK_NSLEN = 0x800,
+    CK_JEX = 0x1000,
+    CK_REFHOLE = 0x2000,
+};
+
+bool blank(char c)
+{
+    return c != '\0' && strchr(BLANKS, c) != nullptr;
+}
+
+std::vector<std::string> words(const std::string& s)
+{
+    std::vector<std::string> w;
+    for (size_t i = 0; i < s.size();) {
+        while (i < s.size() && blank(s[i])) ++i;
+        size_t j = i;
+        while (j < s.size() && !blank(s[j])) ++j;
+        if (j > i) w.emplace_back(s, i, j - i);
+        i = j;
+    }
+    return w;
+}
+
+std::string trimmed(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && blank(s[b])) ++b;
+    while (e > b && blank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// Where a line stands, for the messages that refuse something.
+struct place {
+    std::string file;
+    int line;
+};
+
+void where(const place* at)
+{
+    if (at) printf("   -- %s line %d.\n", at->file.c_str(), at->line);
+}
+
+// One record being read: its object, the slit its fields default to and the
+// observation.
+struct record {
+    objq* q;
+    const slit* def;
+    const Obs* ob;
+    const place* at;
+    bool bad;  // a value did not read as a finite number
+};
+
+bool star(const record& r)
+{
+    return r.q->type == OBJ_REFERENCE;
+}
+
+void setbit(record& r, int bit, bool on)
+{
+    if (on) r.q->cflag |= bit;
+}
+
+// A value that is not finite would pass every range test and reach the mask.
+void not_finite(const char* name, const char* text, const place* at)
+{
+    printf(" ** Object %s: \"%s\" is not a finite number; record skipped.\n", name, text);
+    where(at);
+}
+
+// The number at the start of text; a value that is not finite refuses the record.
+bool number(record& r, const char* text, double* v)
+{
+    *v = atof(text);
+    if (std::isfinite(*v)) return true;
+    not_finite(r.q->dat.name, text, r.at);
+    r.bad = true;
+    return false;
+}
+
+int intpart(double v)
+{
+    return v >= INT_MAX ? INT_MAX : v <= INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+// Field handlers; text is the number's text (or the shape's word).
+
+void set_priority(record& r, const char* text)
+{
+    double v;
+    if (!number(r, text, &v)) return;
+    r.q->dat.priority = r.q->dat.basepri = v;
+    setbit(r, CK_PRI, v < -10 || v > 30);
+}
+
+void set_use(record& r, const char* text)
+{
+    double v;
+    if (!number(r, text, &v)) return;
+    r.q->use = intpart(v);
+    setbit(r, CK_USE, r.q->use < 0);
+}
+
+void width(record& r, double w)
+{
+    r.q->slit.width = w;
+    r.q->cflag &= ~(CK_NARROW | CK_WIDE);
+    setbit(r, CK_NARROW, w < 0.3);
+    setbit(r, CK_WIDE, w > 15);
+    setbit(r, CK_REFHOLE, star(r) && w != r.def->width);
+}
+
+void set_width(record& r, const char* text)
+{
+    double v;
+    if (number(r, text, &v)) width(r, v);
+}
+
+// hi is the largest regular shape: 3 for the default slit, 2 for a field.
+void shape(record& r, int s, int hi)
+{
+    r.q->cflag &= ~CK_SHAPE;
+    setbit(r, CK_SHAPE, s < 0 || s > hi);
+    setbit(r, CK_REFHOLE, star(r) && s != r.def->shape);
+    r.q->slit.shape = s < 0 ? r.def->shape : s;
+}
+
+// A decimal integer, else a word told by its first two letters; -1 for others.
+int shape_code(const char* text)
+{
+    const char* d = text + (*text == '-' || *text == '+');
+    if (*d >= '0' && *d <= '9') return intpart(static_cast<double>(strtol(text, nullptr, 10)));
+    static const struct {
+        const char* word;
+        int code;
+    } SHAPES[] = {{"ci", CIRCLE}, {"ho", CIRCLE},    {"sq", SQUARE},
+                  {"bo", SQUARE}, {"sl", RECTANGLE}, {"re", RECTANGLE}};
+    for (const auto& s : SHAPES)
+        if (strncasecmp(text, s.word, 2) == 0) return s.code;
+    return -1;
+}
+
+void set_shape(record& r, const char* text)
+{
+    shape(r, shape_code(text), 2);
+}
+
+// Side 0 is alen, side 1 blen.
+void length(record& r, double v, int side)
+{
+    slit& s = r.q->slit;
+    (side ? s.blen : s.alen) = v;
+    double def = side ? r.def->blen : r.def->alen;
+    int neg = side ? CK_BLEN : CK_ALEN;
+    r.q->cflag &= ~(neg | CK_SHORT);
+    setbit(r, neg, v < 0);
+    setbit(r, CK_SHORT, s.alen + s.blen < 0.99 * s.width);
+    setbit(r, CK_NSLEN, v != def && (side ? r.ob->dcb : r.ob->dca) != 0);
+    setbit(r, CK_JEX, v != def && (r.ob->Flag & OF_JEX));
+    setbit(r, CK_REFHOLE, star(r) && v != def);
+}
+
+void set_alen(record& r, const char* text)
+{
+    double v;
+    if (number(r, text, &v)) length(r, v, 0);
+}
+
+void set_blen(record& r, const char* text)
+{
+    double v;
+    if (number(r, text, &v)) length(r, v, 1);
+}
+
+// Slit angle on the mask, radians; sky says it follows the sky position angle.
+void angle(record& r, double a, bool sky)
+{
+    r.q->slit.angle = a;
+    r.q->flag = sky ? r.q->flag | OBF_SKYPA : r.q->flag & ~OBF_SKYPA;
+    r.q->cflag &= ~CK_TILT;
+    setbit(r, CK_TILT, fabs(a) > MAXTILT);
+    setbit(r, CK_JEX, a != 0 && (r.ob->Flag & OF_JEX));
+    setbit(r, CK_REFHOLE, star(r) && a != r.def->angle);
+}
+
+void set_tilt(record& r, const char* text)
+{
+    double v;
+    if (number(r, text, &v)) angle(r, v * D2R, false);
+}
+
+// A position angle p on the sky puts the slit at p - (angle + 90 - nrbias) on the mask.
+void set_pa(record& r, const char* text)
+{
+    double v;
+    if (number(r, text, &v)) angle(r, v * D2R - (r.ob->angle + M_PI / 2 - r.ob->nrbias), true);
+}
+
+// The positional angle field: "PAnn" is a sky position angle, else a tilt.
+void set_angle(record& r, const char* text)
+{
+    if (strncasecmp(text, "PA", 2) == 0) set_pa(r, text + 2);
+    else set_tilt(r, text);
+}
+
+typedef void (*field_fn)(record&, const char*);
+
+const struct {
+    const char* key;
+    field_fn set;
+} KEYS[] = {
+    {"pr", set_priority}, {"us", set_use},  {"wi", set_width}, {"sh", set_shape},
+    {"al", set_alen},     {"bl", set_blen}, {"ti", set_tilt},  {"pa", set_pa},
+};
+
+// The positional fields in order; position 1 is the use count only for a token
+// without '.', and a width leaves the shape next.
+const field_fn POSITIONAL[] = {set_priority, set_use,  set_width, set_shape,
+                               set_alen,     set_blen, set_angle};
+constexpr size_t NPOS = sizeof POSITIONAL / sizeof POSITIONAL[0];
+
+void positional(record& r, size_t* k, const std::string& tok)
+{
+    if (*k >= NPOS) {
+        if (r.ob->dlevel > 0) {
+            printf(" ** Object %s", r.q->dat.name);
+            printf(" has extra positional parameter %s.\n", tok.c_str());
+            where(r.at);
+        }
+        return;
+    }
+    if (*k == 1 && tok.find('.') != std::string::npos) *k = 2;
+    POSITIONAL[*k](r, tok.c_str());
+    ++*k;
+}
+
+void keyword(record& r, const std::string& tok)
+{
+    const char* eq = strrchr(tok.c_str(), '=');
+    for (const auto& k : KEYS)
+        if (strncasecmp(tok.c_str(), k.key, 2) == 0) {
+            k.set(r, eq ? eq + 1 : tok.c_str());
+            return;
+        }
+    if (r.ob->dlevel > 0) {
+        printf(" ** Object %s", r.q->dat.name);
+        printf(" has unrecognized keyword parameter %s.\n", tok.c_str());
+        where(r.at);
+    }
+}
+
+// The record defaults of a type, in arcseconds, with the check bits of the slit.
+objq* new_object(record& r, int type, namlist* preq)
+{
+    objq* q = static_cast<objq*>(calloc(1, sizeof(objq)));
+    q->next = q->last = q;
+    q->type = type;
+    q->sfx = -1;
+    q->dat.precom = preq;
+    q->dat.priority = q->dat.basepri =
+        type == OBJ_REFERENCE ? r.ob->Pmusthave - 0.5 : r.ob->Pdecide + 5;
+    q->slit = *r.def;
+    r.q = q;
+    width(r, r.def->width);
+    shape(r, r.def->shape, SPACED_CROSS);
+    length(r, r.def->alen, 0);
+    length(r, r.def->blen, 1);
+    angle(r, r.def->angle, false);
+    setbit(r, CK_PRECOM, preq != nullptr);
+    return q;
+}
+
+// A sexagesimal or decimal coordinate; false when it is not finite.
+bool coordinate(const std::vector<std::string>& tok, size_t i, double* v, const place* at)
+{
+    *v = posvalue(tok[i].c_str());
+    if (std::isfinite(*v)) return true;
+    not_finite(tok[0].c_str(), tok[i].c_str(), at);
+    return false;
+}
+
+// A name with '!' or '#' would be cut short by the readers of the slit-mask file.
+bool good_name(const std::string& name, const place* at)
+{
+    if (name.find_first_of("!#") == std::string::npos) return true;
+    printf(" ** Object name \"%s\" holds '!' or '#'; record skipped.\n", name.c_str());
+    where(at);
+    return false;
+}
+
+objq* make_object(const char* data, int type, namlist* preq, Obs* ob, const place* at)
+{
+    if (!data || !ob) return nullptr;
+    std::vector<std::string> tok = words(data);
+    double ra, dec;
+    if (tok.size() < 3 || !good_name(tok[0], at) || !coordinate(tok, 1, &ra, at) ||
+        !coordinate(tok, 2, &dec, at))
+        return nullptr;
+    record r{nullptr, type == OBJ_REFERENCE ? &ob->reference_slit : &ob->default_slit, ob, at,
+             false};
+    objq* q = new_object(r, type, preq);
+    q->dat.name = dynamstr(tok[0].c_str());
+    q->dat.ra = ra * H2R;
+    q->dat.dec = dec * D2R;
+    setbit(r, CK_NAME, tok[0].size() < 2);
+    size_t k = 0;
+    bool keys = false;
+    for (size_t i = 3; i < tok.size() && !r.bad; ++i) {
+        keys = keys || tok[i].find('=') != std::string::npos;
+        if (keys) keyword(r, tok[i]);
+        else positional(r, &k, tok[i]);
+    }
+    if (r.bad) {
+        q->dat.precom = nullptr;
+        kill_obj(q);
+        return nullptr;
+    }
+    if (type == OBJ_OBJECT) q->dat.priority = q->dat.basepri + q->use * ob->apri;
+    return q;
+}
+
+// State of one list while it is read.
+struct listreader {
+    Obs* ob;
+    place at;
+    double scale;    // mm per arcsecond
+    bool degrees;    // right ascensions in degrees
+    objq* ring;
+    namlist* pre;    // for the next object
+    namlist* post;   // for the object before
+    namlist* filecom;
+};
+
+// Comments written after the last object go to it; before the first, to the file.
+void settle_post(listreader& r)
+{
+    if (r.ring) r.ring->last->dat.postcom = push_name(r.post, r.ring->last->dat.postcom);
+    else r.filecom = push_name(r.post, r.filecom);
+    r.post = nullptr;
+}
+
+void record_line(listreader& r, const std::string& s, const std::string& comment, int type)
+{
+    settle_post(r);
+    if (s.size() <= 4) return;
+    objq* q = make_object(s.c_str() + 1, type, r.pre, r.ob, &r.at);
+    if (!q) return;
+    r.pre = nullptr;
+    q->dat.comment = dynamstr(comment.c_str());
+    if (r.degrees) q->dat.ra /= 15;
+    slit& t = q->slit;
+    t.width *= r.scale;
+    t.alen *= r.scale;
+    t.blen *= r.scale;
+    if (t.shape == CIRCLE || t.shape == SQUARE) t.alen = t.blen = t.width / 2;
+    q->islit = t;
+    r.ring = push_obj(q, r.ring);
+}
+
+void comment_line(listreader& r, const std::string& s, const std::string&, int)
+{
+    const char* text = s.size() > 2 ? s.c_str() + 2 : "";
+    switch (s.size() > 1 ? s[1] : '\0') {
+    case '.': r.pre = pushtxt(text, r.pre); break;
+    case '-': r.post = pushtxt(text, r.post); break;
+    case '=': r.filecom = pushtxt(text, r.filecom); break;
+    }
+}
+
+void ignored_line(listreader&, const std::string&, const std::string&, int) {}
+
+void title_line(listreader& r, const std::string& s, const std::string&, int)
+{
+    if (r.ob->dlevel > 0) fprintf(stderr, "Object file title: %s\n", s.c_str() + 1);
+}
+
+void keyword_line(listreader& r, const std::string& s, const std::string&, int)
+{
+    std::vector<std::string> tok = words(s.substr(1));
+    if (tok.empty()) return;
+    const char* k = tok[0].c_str();
+    if (strncasecmp(k, "RADEG", 5) == 0) {
+        r.degrees = true;
+    } else if (strncasecmp(k, "RAHOUR", 6) == 0) {
+        r.degrees = false;
+    } else {
+        printf("-**- Unknown keyword %s found in object data.\n", k);
+        where(&r.at);
+    }
+}
+
+const struct {
+    char mark;
+    void (*read)(listreader&, const std::string&, const std::string&, int);
+    int type;
+} KINDS[] = {
+    {'!', comment_line, 0},           {'#', ignored_line, 0},
+    {'$', title_line, 0},             {'&', keyword_line, 0},
+    {'@', record_line, OBJ_OBJECT},   {'B', record_line, OBJ_OBJECT},
+    {'*', record_line, OBJ_REFERENCE}, {'A', record_line, OBJ_AREA},
+};
+
+// The trailing comment: from the first '!' or '#' when it stands at the third
+// character or later and holds at least 2 characters; the line is cut before it.
+std::string cut_comment(std::string& s)
+{
+    size_t c = s.find_first_of("!#");
+    if (c == std::string::npos || c < 2 || s.size() - c < 2) return "";
+    std::string comment = s.substr(c);
+    s = trimmed(s.substr(0, c));
+    return comment;
+}
+
+void list_line(listreader& r, std::string s)
+{
+    s = trimmed(s);
+    if (s.empty()) return;
+    std::string comment = cut_comment(s);
+    for (const auto& k : KINDS)
+        if (s[0] == k.mark) {
+            k.read(r, s, comment, k.type);
+            return;
+        }
+    printf("-Unidentified object error record: <%s>\n", s.c_str());
+    where(&r.at);
+}
+
+// One whole line however long, without its line end; a NUL ends the text, so a
+// status line (led by NUL) reads as an empty line. False at the end of the file.
+bool next_line(FILE* f, std::string& s)
+{
+    s.clear();
+    int c;
+    while ((c = getc(f)) != EOF && c != '\n') s += static_cast<char>(c);
+    if (c == EOF && s.empty()) return false;
+    s.resize(strlen(s.c_str()));
+    return true;
+}
+
+}  // namespace
+
+objq* get_object(const char* data, int type, namlist* preq, Obs* ob)
+{
+    return make_object(data, type, preq, ob, nullptr);
+}
+
+objq* read_objectlist(FILE* input, Obs* ob)
+{
+    if (!input || !ob) return nullptr;
+    listreader r{ob, {"object list", 0}, foclen(ob) * ARCSEC, false, nullptr, nullptr, nullptr,
+                 nullptr};
+    if (char* name = fhn(input)) {
+        r.at.file = name;
+        free(name);
+    }
+    std::string s;
+    while (next_line(input, s)) {
+        ++r.at.line;
+        list_line(r, s);
+    }
+    settle_post(r);
+    dumq(r.pre, " !!-");
+    dumq(r.filecom, " !!=");
+    return r.ring;
+}
+
+objq* read_objectqueue(Obs* ob)
+{
+    if (!ob) return nullptr;
+    if (FeatIndx(ob) == F_qwlap) {
+        // The subfield areas and markers keep the orders they were made with.
+        objq* ring = qwlapobjs(ob);
+        ob->actref = RefCount(ring);
+        return ring;
+    }
+    objq* ring = nullptr;
+    namlist* n = ob->objfiles;
+    if (n) do {
+            char* path = locfile("r", n->name, nullptr, nullptr);
+            FILE* f = path ? iopen(path, "r") : nullptr;
+            if (!path) printf(" ** Object file %s not found.\n", n->name ? n->name : "");
+            if (f) {
+                ring = push_obj(read_objectlist(f, ob), ring);
+                iclose(f);
+            }
+            free(path);
+            n = n->next;
+        } while (n != ob->objfiles);
+    int order = 0;
+    objq* q = ring;
+    if (q) do {
+            q->order = ++order;
+            q = q->next;
+        } while (q != ring);
+    ob->actref = RefCount(ring);
+    return ring;
+}
+
+void fill_objects(Obs* ob)
+{
+    if (!ob) return;
+    ob->ob = kill_objq(ob->ob);
+    ob->ob = read_objectqueue(ob);
+}
+
+void dumq(namlist* h, const char* p)
+{
+    namlist* n = h;
+    if (n) do {
+            fprintf(stderr, "%s%s\n", p ? p : "", n->name ? n->name : "");
+            n = n->next;
+        } while (n != h);
+    kill_name(h);
+}

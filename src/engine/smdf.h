@@ -1,0 +1,24 @@
+// The slit-mask definition file (".SMF"): the generator's hand-over to the cutter.
+// A header of keyword lines names the mask and its observation, one line per slit,
+// alignment hole and open area gives its mask position and size in mm, and the
+// status line signs the whole.
+#pragma once
+
+#include "engine/obs.h"
+
+// Writes "<fname>.SMF" (the file-name characters of the first 8 of fname) into the
+// current directory and signs it; a temporary file takes its place until then, so
+// no half-written file is left. 0 when written, -1 when nothing was written.
+int write_smdf(Obs* obs);
+// The same with the clock of the MADE line given as a Julian date.
+int write_smdf_at(Obs* obs, double jd);
+
+// Reads an SMDF found along VQPATH as name, name.SMF or name.smf into a new
+// observation (freed by the caller with kill_obs); null when it cannot be found or
+// opened. ring is the optical element ring or null; without one the observation
+// owns the telescope, instrument and front-end elements it names.
+Obs* read_smdf(const char* name, element* ring);
+
+// The element of that name in ring (any case; null when absent); without a ring a
+// new element of that name that belongs to no ring.
+element* grab_element(element* ring, const char* name);

@@ -1,0 +1,300 @@
+// The SMDF writer: the header rows in their fixed order, one line per slit, hole
+// and area, and the status line. Each line shape has one formatting helper.
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/astro.h"
+#include "core/files.h"
+#include "core/strutil.h"
+#include "core/textform.h"
+#include "engine/objlist.h"
+#include "engine/smdf.h"
+#include "optics/classify.h"
+#include "optics/poly.h"
+#include "signing/status.h"
+#include "signing/versions.h"
+
+namespace {
+
+constexpr double R2D = 180 / M_PI;
+constexpr double R2H = 12 / M_PI;
+constexpr double NSROT_MIN = 0.00436;  // a quarter degree, radians
+constexpr char PRODUCER[] = "Korvath";  // the generator is the one writer of SMDFs
+constexpr char LIBRARY[] = "VQutil";
+
+// Position-independence bits: no alignment and no field centre, or the slicer
+// aperture mode.
+constexpr int PI_NOFIELD = 1;
+constexpr int PI_QWLAP = 2;
+
+std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char* f, ...)
+{
+    va_list ap, aq;
+    va_start(ap, f);
+    va_copy(aq, ap);
+    int n = vsnprintf(nullptr, 0, f, ap);
+    va_end(ap);
+    std::vector<char> buf(n > 0 ? n + 1 : 1, '\0');
+    if (n > 0) vsnprintf(buf.data(), buf.size(), f, aq);
+    va_end(aq);
+    return buf.data();
+}
+
+std::string sexa(double v, int np, int nd)
+{
+    char buf[32];
+    sexigw(buf, v, np, nd);
+    return buf;
+}
+
+const char* ename(const element* e)
+{
+    return e && e->name ? e->name : "Unknown";
+}
+
+// Where the lines go: the file, and standard error for the header rows echoed at a
+// debug level above 1.
+struct sink {
+    FILE* f;
+    bool echo;
+    void put(const std::string& s) const
+    {
+        fputs(s.c_str(), f);
+        if (echo) fputs(s.c_str(), stderr);
+    }
+    void quiet(const std::string& s) const { fputs(s.c_str(), f); }
+};
+
+void comments(const sink& o, namlist* h, char mark, bool echoed)
+{
+    namlist* n = h;
+    if (n) do {
+            std::string s = fmt("!%c%s\n", mark, n->name ? n->name : "");
+            echoed ? o.put(s) : o.quiet(s);
+            n = n->next;
+        } while (n && n != h);
+}
+
+bool isvalidch(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u < 128 && isalnum(u)) || c == '+' || c == '-' || c == '_';
+}
+
+// The file stem: only file-name characters of the first 8 of fname, so that a name
+// from a file can never lead the output out of the current directory.
+std::string stem(const char* fname)
+{
+    std::string s;
+    for (int i = 0; i < FNAME_LEN && fname[i]; ++i)
+        if (isvalidch(fname[i])) s += fname[i];
+    return s.empty() ? "Unnamed" : s;
+}
+
+// Object names are one token that the reader must not take for a comment: its
+// blanks (white space, 0xA0, 0xC2), controls, '!' and '#' become '_'.
+std::string token(const char* name)
+{
+    std::string s = name && *name ? name : "_";
+    for (char& c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 32 || u == 127 || u == 0xA0 || u == 0xC2 || c == '!' || c == '#') c = '_';
+    }
+    return s;
+}
+
+int posind(const Obs* a)
+{
+    int p = 0;
+    if (a->reflimit == 0 && a->ra >= 2 * M_PI && a->dec >= M_PI / 2 && a->equinox < 1800)
+        p |= PI_NOFIELD;
+    if (FeatIndx(a) == F_qwlap) p |= PI_QWLAP;
+    return p;
+}
+
+// Calendar date of the clock less a third of a day, the producer and its version:
+// the program's version with the decimals of the library's (2.28 and 1.93: 2.28.93).
+std::string made(double jd)
+{
+    int y, m, d;
+    jd2date(jd - 1.0 / 3, &y, &m, &d);
+    Pvfs* own = makevfs();
+    Vers* p = findver(PRODUCER, own);
+    Vers* l = findver(LIBRARY, own);
+    char* v = combinev(p ? p->v : 0, l ? l->v : 0);
+    std::string s = fmt("MADE %d-%02d-%02d  %s  %s \n", y, m, d, PRODUCER, v);
+    free(v);
+    kill_pvfs(own);
+    return s;
+}
+
+std::string telescope(Obs* a)
+{
+    const element* t = a->Tel_scope;
+    const focdat* f = t && type_of(t->kw) == Focuser ? static_cast<focdat*>(t->data) : nullptr;
+    return fmt("TELESCOPE %7.1f %7.5f %d %s\n", foclen(a), f ? eval(f->curv, 0) : 0.0, 3, ename(t));
+}
+
+bool grating(const Obs* a)
+{
+    return a->Disperser && a->Disperser->kw == GRAting;
+}
+
+void disperser(const sink& o, const Obs* a)
+{
+    if (!a->Disperser) {
+        printf(" ** NULL disperser field in obs!\n");
+        return;
+    }
+    std::string s = fmt("DISPERSER  %s  %d", ename(a->Disperser), a->order);
+    if (grating(a)) s += fmt("  %7.5f", a->D_angle * R2D);
+    o.quiet(s + "\n");
+}
+
+// Rotator angle of the telescope-control line, degrees in [-180, 180): position
+// angle + 90 + the instrument's offset, taken round one turn.
+double rotator(const Obs* a)
+{
+    double off = InstNdx(a) == I_telk3 ? -62.5 : -46.15;
+    double t = fmod(a->angle * R2D + 90 + off, 360);
+    return (t < 0 ? t + 360 : t) - 180;
+}
+
+void field(const sink& o, const Obs* a)
+{
+    std::string ra = sexa(a->ra * R2H, 3, 3);
+    o.put(fmt("POSITION 0 %s %s %6.1f %4.1f 0.0 0.0\n", ra.c_str(),
+              sexa(a->dec * R2D, 3, 2).c_str(), a->equinox, a->angle * R2D));
+    if (a->consub > 0 && a->consub < 90)
+        o.put(fmt("!Constellation (%s) %s\n", Cnam[a->consub].a, Cnam[a->consub].n));
+    comments(o, a->pcom, '#', true);
+    o.put(fmt("!.OC %.8s %s %s %6.1f 0.0 0.0 %7.2f OFF ", stem(a->fname).c_str(), ra.c_str(),
+              sexa(a->dec * R2D, -3, 2).c_str(), a->equinox, rotator(a)));
+    gpout(a->gp1, o.f, stderr, o.echo);
+    gpout(a->gp2, o.f, stderr, o.echo);
+    o.put(" \n");
+}
+
+std::string hangle(double ha)
+{
+    if (ha == 0) return fmt("HANGLE %4.4G\n", ha);
+    return fmt("HANGLE %+4.4G\n", ha < -24 ? -25.0 : ha);
+}
+
+void header(const sink& o, Obs* a, int pi, double jd)
+{
+    o.put(fmt("NAME %.8s\n", stem(a->fname).c_str()));
+    o.put(fmt("OBSERVER %.16s\n", a->oname));
+    o.put(a->title ? fmt("TITLE %s\n", a->title) : "# Untitled\n");
+    o.put(made(jd));
+    o.put(telescope(a));
+    if (a->Frontend) o.put(fmt("FRONTEND %s \n", ename(a->Frontend)));
+    o.put(fmt("INSTRUMENT %s \n", ename(a->Instr_mt)));
+    if (pi == 0) disperser(o, a);
+    if (grating(a)) o.quiet(fmt("# Grating Angle = %.4f Degrees.\n", a->D_angle * R2D - 22.5));
+    if (pi == 0) field(o, a);
+    if (fabs(a->nrbias) > NSROT_MIN) o.quiet(fmt("NSROT  %5.1f\n", a->nrbias * R2D));
+    if (pi == 0) o.put(fmt("WAVELENGTH %6.1f\n", a->cw));
+    o.quiet(fmt("TEMPERATURE %4.1f\n", a->temp));
+    if (o.echo) fputs(fmt("TEMPERATURE %5.2f\n", a->temp).c_str(), stderr);
+    if (pi == 0) {
+        o.put(fmt("EPOCH %10.5f\n", a->epoch));
+        o.put(fmt("WLIMIT %6.1f %6.1f\n", a->pb.blue, a->pb.red));
+        if (a->pb2act) o.put(fmt("DLIMIT %6.1f %6.1f\n", a->pb2.blue, a->pb2.red));
+        o.put(fmt("DREF  %d\n", a->dref));
+        o.put(hangle(a->ha));
+    }
+    if (a->date > 0) o.put(fmt("DATE  %d\n", a->date));
+    comments(o, a->comments, '=', true);
+    if ((a->slext & 3) == 3) o.put("# Slits have been extended.\n");
+}
+
+const char* keyword(const objq* q)
+{
+    bool v = q->flag & OBF_EXEMPT;
+    switch (q->type) {
+    case OBJ_OBJECT: return v ? "Slit" : "SLIT";
+    case OBJ_REFERENCE: return v ? "Hole" : "HOLE";
+    case OBJ_AREA: return v ? "Area" : "AREA";
+    }
+    return nullptr;
+}
+
+// One object: name in 9 columns, sky position (or " --- "), mask x, y and width,
+// the shape where it is not implied, the lengths (a slit's less its uncut parts,
+// uncut in mm) and the angle in degrees, the comment.
+std::string object_line(const objq* q, const char* kw, double uncut_a, double uncut_b)
+{
+    std::string ra = " --- ", dec = " --- ";
+    if (!(q->flag & OBF_NOSKY)) {
+        ra = sexa(q->dat.ra * R2H, 3, 3);
+        dec = fmt("%12s", sexa(q->dat.dec * R2D, 3, 2).c_str());
+    }
+    const slit& s = q->slit;
+    std::string l = fmt("%s %-*s %s", kw, 9, token(q->dat.name).c_str(), ra.c_str());
+    l += fmt(" %s", dec.c_str());
+    l += fmt(" %8.3f %8.3f %6.3f", q->smpos.x, q->smpos.y, s.width);
+    if (q->type == OBJ_REFERENCE || (q->type == OBJ_OBJECT && s.shape != RECTANGLE))
+        l += fmt(" %d", s.shape);
+    double la = s.alen, lb = s.blen;
+    if (q->type == OBJ_OBJECT) {
+        la = fmax(0.0, la - uncut_a);
+        lb = fmax(0.0, lb - uncut_b);
+    }
+    l += fmt(" %6.3f %6.3f %7.2f", la, lb, s.angle * R2D);
+    if (q->dat.comment) l += fmt(" %s", q->dat.comment);
+    return l + "\n";
+}
+
+void objects(const sink& o, Obs* a)
+{
+    double s = foclen(a) * ARCSEC;
+    objq* q = a->ob;
+    if (q) do {
+            const char* kw = keyword(q);
+            if (kw && (q->flag & OBF_ACTIVE)) {
+                comments(o, q->dat.precom, '.', false);
+                o.quiet(object_line(q, kw, a->dca * s, a->dcb * s));
+                comments(o, q->dat.postcom, '-', false);
+            }
+            q = q->next;
+        } while (q && q != a->ob);
+}
+
+}  // namespace
+
+int write_smdf(Obs* obs)
+{
+    return write_smdf_at(obs, jdnow());
+}
+
+int write_smdf_at(Obs* obs, double jd)
+{
+    if (!obs) return -1;
+    std::string target = stem(obs->fname) + ".SMF", tmp;
+    FILE* f = topen(target.c_str(), tmp);
+    if (!f) {
+        perror(("Opening output file \"" + target + "\"").c_str());
+        return -1;
+    }
+    if (obs->dlevel > 0) printf(" Writing SMDF file to %s\n", target.c_str());
+    int pi = posind(obs);
+    if (pi) printf(" Position Independent mask, type %02X.\n", pi);
+    sink o{f, obs->dlevel > 1};
+    if (o.echo) fputs("\n - - - SMDF file - - -\n\n", stderr);
+    header(o, obs, pi, jd);
+    o.echo = false;
+    objects(o, obs);
+    bool ok = !ferror(f) && signfile(f, '!', dodebug - 1) > 0;
+    if (tclose(f, tmp, target.c_str(), ok) != 0) {
+        printf(" ** SMDF file %s could not be written.\n", target.c_str());
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,693 @@
+// Object lists and the object files with use counts: records into objects, the
+// line kinds and comment classes, refusals that name file and line, the .obw and
+// .obx files read back as lists, the ring split and the guide-star text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../core/scratchdir.h"
+#include "core/lists.h"
+#include "core/strutil.h"
+#include "engine/objlist.h"
+#include "obstest.h"
+#include "signing/settings.h"
+#include "signing/status.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+constexpr double D2R = M_PI / 180;
+constexpr double H2R = M_PI / 12;
+// Mm per arcsecond at the focal length used without a telescope, 71089.123 mm.
+constexpr double SCALE = 71089.123 * 4.84813681109536e-6;
+
+std::vector<std::string> names(namlist* h)
+{
+    std::vector<std::string> v;
+    namlist* n = h;
+    if (n) do {
+            v.emplace_back(n->name ? n->name : "");
+            n = n->next;
+        } while (n != h);
+    return v;
+}
+
+std::vector<objq*> members(objq* ring)
+{
+    std::vector<objq*> v;
+    objq* q = ring;
+    if (q) do {
+            v.push_back(q);
+            q = q->next;
+        } while (q != ring);
+    return v;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The file without its status line, which begins with a NUL byte.
+std::string content(const std::string& path)
+{
+    std::string s = slurp(path);
+    return s.substr(0, s.find('\0'));
+}
+
+// Files of dir that look like the temporary files of the writer ("mask01.obw.XXXXXX").
+int temporaries(const std::string& dir)
+{
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        n += e.path().filename().string().rfind("mask01.ob", 0) == 0 &&
+             e.path().filename().string().size() > 10;
+    return n;
+}
+
+// Runs in dir for its lifetime.
+struct inside {
+    std::string old = std::filesystem::current_path();
+    explicit inside(const std::string& dir) { std::filesystem::current_path(dir); }
+    ~inside() { std::filesystem::current_path(old); }
+};
+
+class ObjList : public testing::Test {
+protected:
+    scratchdir dir;
+    Obs* ob = defobs(nullptr);
+    objq* ring = nullptr;
+    std::string path, out, err;
+
+    void SetUp() override
+    {
+        setenv("VQ_FTPBASE", "", 1);
+        vq_settings_load();
+        snprintf(ob->fname, sizeof ob->fname, "%s", "mask01");
+        ob->apri = 0.5;
+        ob->dlevel = 0;
+    }
+    void TearDown() override
+    {
+        kill_objq(ring);
+        kill_obs(ob);
+    }
+
+    // Reads text as the list test.cat; stdout goes to `out`, stderr to `err`.
+    objq* read(const std::string& text, const char* name = "test.cat")
+    {
+        ring = kill_objq(ring);
+        path = dir.write(name, text);
+        FILE* f = fopen(path.c_str(), "r");
+        CaptureStdout();
+        CaptureStderr();
+        ring = read_objectlist(f, ob);
+        err = GetCapturedStderr();
+        out = GetCapturedStdout();
+        fclose(f);
+        return ring;
+    }
+    std::string at(int line) { return "   -- " + path + " line " + std::to_string(line) + ".\n"; }
+};
+
+// Expected object of one record: sizes in arcseconds, angle in degrees.
+struct expect {
+    int type;
+    double pri, basepri;
+    int use;
+    double width;
+    int shape;
+    double alen, blen, angle;
+    int flag, cflag;
+};
+
+void check(const objq* q, const expect& e, const std::string& text)
+{
+    SCOPED_TRACE(text);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->type, e.type);
+    EXPECT_DOUBLE_EQ(q->dat.priority, e.pri);
+    EXPECT_DOUBLE_EQ(q->dat.basepri, e.basepri);
+    EXPECT_EQ(q->use, e.use);
+    EXPECT_NEAR(q->slit.width, e.width * SCALE, 1e-12);
+    EXPECT_EQ(q->slit.shape, e.shape);
+    EXPECT_NEAR(q->slit.alen, e.alen * SCALE, 1e-12);
+    EXPECT_NEAR(q->slit.blen, e.blen * SCALE, 1e-12);
+    EXPECT_NEAR(q->slit.angle, e.angle * D2R, 1e-12);
+    EXPECT_EQ(q->flag, e.flag);
+    EXPECT_EQ(q->cflag, e.cflag);
+    EXPECT_EQ(memcmp(&q->slit, &q->islit, sizeof q->slit), 0);
+    EXPECT_EQ(q->sfx, -1);
+    EXPECT_EQ(q->val, nullptr);
+}
+
+TEST_F(ObjList, RecordsIntoObjects)
+{
+    // Defaults: targets and areas 1" RECTANGLE 6" 6", priority 5; alignment stars the
+    // 5" SQUARE, priority -2.5; EXPRI 0.5.
+    struct row {
+        const char* text;
+        expect e;
+        std::function<void(Obs*)> setup = nullptr;
+    } rows[] = {
+        {"@star1 10:20:30 -45:30:00 3 2 1.5", {1, 4, 3, 2, 1.5, 2, 6, 6, 0, 0, 0}},
+        {"@star1 10:20:30 -45:30:00 Use=2 Pri=3 Width=1.5", {1, 4, 3, 2, 1.5, 2, 6, 6, 0, 0, 0}},
+        {"@star1 10:20:30 -45:30:00 Pri=3 Use=2.9", {1, 4, 3, 2, 1, 2, 6, 6, 0, 0, 0}},
+        {"@ab 1 2 1 1", {1, 1.5, 1, 1, 1, 2, 6, 6, 0, 0, 0}},
+        {"@ab 1 2 1 1.0", {1, 1, 1, 0, 1, 2, 6, 6, 0, 0, 0}},
+        {"@ab 1 2 4 0 1.2 2 3 4 10", {1, 4, 4, 0, 1.2, 2, 3, 4, 10, 0, 0}},
+        {"@ab 1 2 Shape=box Width=2", {1, 5, 5, 0, 2, 1, 1, 1, 0, 0, 0}},
+        {"@ab 1 2 Width=5 Shape=hole", {1, 5, 5, 0, 5, 0, 2.5, 2.5, 0, 0, 0}},
+        {"@ab 1 2 Shape=7", {1, 5, 5, 0, 1, 7, 6, 6, 0, 0, 0x40}},
+        {"@ab 1 2 Shape=oval", {1, 5, 5, 0, 1, 2, 6, 6, 0, 0, 0x40}},
+        {"@ab 1 2 Shape=-1", {1, 5, 5, 0, 1, 2, 6, 6, 0, 0, 0x40}},
+        {"@ab 1 2 5 0 1 2 3 4 PA30", {1, 5, 5, 0, 1, 2, 3, 4, -60, 0x40, 0x400}},
+        {"@ab 1 2 pa=50 Tilt=10", {1, 5, 5, 0, 1, 2, 6, 6, 10, 0, 0}},
+        {"@ab 1 2 Tilt=10 PA=100", {1, 5, 5, 0, 1, 2, 6, 6, 0, 0x40, 0},
+         [](Obs* o) { o->angle = 20 * D2R, o->nrbias = 10 * D2R; }},
+        {"*s 1 2", {2, -2.5, -2.5, 0, 5, 1, 2.5, 2.5, 0, 0, 0x4}},
+        {"*st 1 2 Width=3", {2, -2.5, -2.5, 0, 3, 1, 1.5, 1.5, 0, 0, 0x2000}},
+        {"*st 1 2 -1 3", {2, -1, -1, 3, 5, 1, 2.5, 2.5, 0, 0, 0}},
+        {"Asky 1 2 Width=8 Alen=20 Blen=15", {4, 5, 5, 0, 8, 2, 20, 15, 0, 0, 0}},
+        {"Btg 1 2 -12 3", {1, -10.5, -12, 3, 1, 2, 6, 6, 0, 0, 0x2}},
+        {"@ab 1 2 3 -1", {1, 2.5, 3, -1, 1, 2, 6, 6, 0, 0, 0x1}},
+        {"@ab 1 2 3 0 0.2", {1, 3, 3, 0, 0.2, 2, 6, 6, 0, 0, 0x10}},
+        {"@ab 1 2 3 0 20", {1, 3, 3, 0, 20, 2, 6, 6, 0, 0, 0x20}},
+        {"@ab 1 2 3 0 1 2 -1 0.2", {1, 3, 3, 0, 1, 2, -1, 0.2, 0, 0, 0x80 | 0x200}},
+        {"@ab 1 2 Al=0.2 Bl=-0.3", {1, 5, 5, 0, 1, 2, 0.2, -0.3, 0, 0, 0x100 | 0x200}},
+        // The length test is not made again when the width follows.
+        {"@ab 1 2 Al=0.2 Bl=0.3 Width=0.4", {1, 5, 5, 0, 0.4, 2, 0.2, 0.3, 0, 0, 0x200}},
+        {"@ab 1 2 Blen=5", {1, 5, 5, 0, 1, 2, 6, 5, 0, 0, 0x800},
+         [](Obs* o) { o->dcb = 1; }},
+        {"@ab 1 2 Alen=5", {1, 5, 5, 0, 1, 2, 5, 6, 0, 0, 0}, [](Obs* o) { o->dcb = 1; }},
+        {"@ab 1 2 Tilt=3", {1, 5, 5, 0, 1, 2, 6, 6, 3, 0, 0x1000},
+         [](Obs* o) { o->Flag |= OF_JEX; }},
+        {"!. note\n@ab 1 2", {1, 5, 5, 0, 1, 2, 6, 6, 0, 0, 0x8}},
+    };
+    for (const row& r : rows) {
+        ob->angle = ob->nrbias = ob->dca = ob->dcb = 0;
+        ob->Flag = 0;
+        if (r.setup) r.setup(ob);
+        read(std::string(r.text) + "\n");
+        check(ring, r.e, r.text);
+        EXPECT_EQ(out + err, "") << r.text;
+    }
+}
+
+TEST_F(ObjList, NamesCoordinatesAndComments)
+{
+    read("@star1 10:20:30 -45:30:00 3 ! a note\n@b2 -0:30 5.25 #x\n");
+    auto m = members(ring);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_STREQ(m[0]->dat.name, "star1");
+    EXPECT_NEAR(m[0]->dat.ra, (10 + 20 / 60.0 + 30 / 3600.0) * H2R, 1e-15);
+    EXPECT_NEAR(m[0]->dat.dec, -45.5 * D2R, 1e-15);
+    EXPECT_STREQ(m[0]->dat.comment, "! a note");
+    EXPECT_NEAR(m[1]->dat.ra, -0.5 * H2R, 1e-15);
+    EXPECT_NEAR(m[1]->dat.dec, 5.25 * D2R, 1e-15);
+    EXPECT_STREQ(m[1]->dat.comment, "#x");
+    // 1.5 arcseconds at 71089.123 mm is 0.51697 mm on the mask.
+    read("@star1 10:20:30 -45:30:00 3 2 1.5\n");
+    EXPECT_NEAR(ring->slit.width, 0.51697, 5e-6);
+}
+
+TEST_F(ObjList, RightAscensionInDegrees)
+{
+    read("&RADEGREE\n@a1 150 -30\n& rahour\n@b1 10 -30\n&radeg\n@c1 150:30 -30\n");
+    auto m = members(ring);
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_NEAR(m[0]->dat.ra, 10 * H2R, 1e-15);
+    EXPECT_NEAR(m[1]->dat.ra, 10 * H2R, 1e-15);
+    EXPECT_NEAR(m[2]->dat.ra, (150.5 / 15) * H2R, 1e-15);
+    EXPECT_EQ(out, "");
+    // Every file starts in hours.
+    read("@a1 10 -30\n");
+    EXPECT_NEAR(ring->dat.ra, 10 * H2R, 1e-15);
+}
+
+TEST_F(ObjList, CommentsBeforeAndAfterObjects)
+{
+    read("!= list of the field\n"
+         "!- before any object\n"
+         "!. first\n"
+         "@t1 1 2\n"
+         "!- after t1\n"
+         "!. second\n"
+         "@x 10:00\n"
+         "!- after the broken record\n"
+         "!.\n"
+         "!x ignored\n"
+         "# ignored too\n"
+         "@t2 3 4\n"
+         "!- tail\n"
+         "!. left over\n");
+    auto m = members(ring);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(names(m[0]->dat.precom), std::vector<std::string>{" first"});
+    EXPECT_EQ(names(m[0]->dat.postcom),
+              (std::vector<std::string>{" after t1", " after the broken record"}));
+    EXPECT_EQ(names(m[1]->dat.precom), std::vector<std::string>{" second"});
+    EXPECT_EQ(m[1]->cflag, 0x8);
+    EXPECT_EQ(names(m[1]->dat.postcom), std::vector<std::string>{" tail"});
+    EXPECT_EQ(err, " !!- left over\n !!= list of the field\n !!= before any object\n");
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(ObjList, RefusedLinesNameFileAndLine)
+{
+    // A pre-comment goes to the object the line makes, else it is left over.
+    struct row {
+        const char* text;
+        int dlevel;
+        bool made;
+        std::string out;  // without the line of where it stands
+        std::string err = "";
+    } rows[] = {
+        {"Xfoo", 0, false, "-Unidentified object error record: <Xfoo>\n"},
+        {"Xfoo ! the comment is cut", 0, false, "-Unidentified object error record: <Xfoo>\n"},
+        {"&FOO bar", 0, false, "-**- Unknown keyword FOO found in object data.\n"},
+        {"&RAD", 0, false, "-**- Unknown keyword RAD found in object data.\n"},
+        {"@a1 1 2 3 0 1 2 3 4 5 extra", 1, true,
+         " ** Object a1 has extra positional parameter extra.\n"},
+        {"@a1 1 2 Foo=3", 1, true, " ** Object a1 has unrecognized keyword parameter Foo=3.\n"},
+        {"@a1 1 2 Pri=1 4", 1, true, " ** Object a1 has unrecognized keyword parameter 4.\n"},
+        {"@a1 1 2 3 0 1 2 3 4 5 extra", 0, true, ""},
+        {"@a1 1 2 Foo=3", 0, true, ""},
+        {"@abc", 1, false, ""},
+        {"@abc 10:00", 1, false, ""},
+        {"*", 1, false, ""},
+        {"@#ab 1 2", 0, false, " ** Object name \"#ab\" holds '!' or '#'; record skipped.\n"},
+        {"@a1 1 2 3 0 nan", 0, false,
+         " ** Object a1: \"nan\" is not a finite number; record skipped.\n"},
+        {"@a1 1 2 Width=inf", 0, false,
+         " ** Object a1: \"inf\" is not a finite number; record skipped.\n"},
+        {"@a1 1e999 2", 0, false,
+         " ** Object a1: \"1e999\" is not a finite number; record skipped.\n"},
+        {"@a1 1 2:nan", 0, false,
+         " ** Object a1: \"2:nan\" is not a finite number; record skipped.\n"},
+        {"$ Field one", 1, false, "", "Object file title:  Field one\n"},
+        {"$ Field one", 0, false, ""},
+    };
+    for (const row& r : rows) {
+        ob->dlevel = r.dlevel;
+        read(std::string("!. kept\n") + r.text + "\n");
+        EXPECT_EQ(out, r.out.empty() ? "" : r.out + at(2)) << r.text;
+        EXPECT_EQ(err, r.err + (r.made ? "" : " !!- kept\n")) << r.text;
+        EXPECT_EQ(ring != nullptr, r.made) << r.text;
+    }
+}
+
+// A line is read whole: the tail of a long comment is not a record of its own.
+TEST_F(ObjList, LongLinesStayWhole)
+{
+    std::string note = "! " + std::string(260, 'x') + " @bogus 1 2";
+    read("@t1 1 2 " + note + "\n" + "!. " + std::string(300, 'y') + " *bogus 1 2\n@t2 3 4\n");
+    auto m = members(ring);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0]->dat.comment, note);
+    EXPECT_EQ(names(m[1]->dat.precom).at(0).size(), 312u);
+    EXPECT_EQ(out + err, "");
+}
+
+// The status line of a written file begins with NUL and reads as an empty line.
+TEST_F(ObjList, StatusLineReadsAsEmpty)
+{
+    read(std::string("@t1 1 2\n") + '\0' + "! 1.53 ABC\n");
+    EXPECT_EQ(members(ring).size(), 1u);
+    EXPECT_EQ(out + err, "");
+}
+
+TEST_F(ObjList, GetObjectLeavesSlitInArcseconds)
+{
+    namlist* pre = pushtxt("note", nullptr);
+    objq* q = get_object("ab 1 2 Width=2", OBJ_OBJECT, pre, ob);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->slit.width, 2);
+    EXPECT_EQ(q->dat.precom, pre);
+    EXPECT_EQ(q->cflag, 0x8);
+    kill_objq(q);
+    // Without coordinates the pre-comments stay with the caller.
+    pre = pushtxt("note", nullptr);
+    EXPECT_EQ(get_object("ab 1", OBJ_OBJECT, pre, ob), nullptr);
+    EXPECT_EQ(names(pre), std::vector<std::string>{"note"});
+    kill_name(pre);
+    EXPECT_EQ(get_object("ab 1 2", OBJ_OBJECT, nullptr, nullptr), nullptr);
+}
+
+// The golden ring: four objects with comments of each kind, a gap, and the
+// observation's comments; star1 and ref1 are on the mask.
+class ObjFile : public ObjList {
+protected:
+    void SetUp() override
+    {
+        ObjList::SetUp();
+        ob->comments = pushtxt("  Built for tests", nullptr);
+        ob->angle = 20 * D2R;  // a sky position angle is written back as it was read
+        ob->nrbias = 5 * D2R;
+        read("!. first target\n"
+             "@star1 10:20:30 -45:30:00 3 2 1.5 ! c\n"
+             "!- after star1\n"
+             "*ref1 10:21:00 -45:31:00\n"
+             "Asky 10:20:00 -45:29:00 Shape=2 Width=8 Alen=20 Blen=15\n"
+             "@t2 10:20:10 -45:28:00 PA=30\n"
+             "@t3 10:20:20 -45:27:00 2 0 1.2 2 4 5 10\n"
+             "@t4 10:20:40 -45:26:00 Shape=circle Width=2 Use=-1\n"
+             "@t5 10:20:50 -45:25:00 PA=0\n");
+        auto m = members(ring);
+        m[0]->flag |= OBF_ACTIVE;
+        m[1]->flag |= OBF_ACTIVE;
+        objq* gap = mkobj("G1", OBJ_GAP, OBF_ACTIVE, false);
+        ring = push_obj(gap, ring);
+        ob->ob = ring;
+        ring = nullptr;
+    }
+};
+
+const char* const GOLDEN_OBW =
+    "!=  Built for tests\n"
+    "!. first target\n"
+    "@star1      10:20:30.000 -45:30:00.00  Pri=3  Use=3  Width=1.5 ! c\n"
+    "!- after star1\n"
+    "*ref1       10:21:00.000 -45:31:00.00  Use=1\n"
+    "Asky        10:20:00.000 -45:29:00.00  Width=8  Alen=20  Blen=15\n"
+    "@t2         10:20:10.000 -45:28:00.00  PA=30\n"
+    "@t3         10:20:20.000 -45:27:00.00  Pri=2  Width=1.2  Alen=4  Blen=5  Tilt=10\n"
+    "@t4         10:20:40.000 -45:26:00.00  Use=-1  Width=2  Shape=0\n"
+    "@t5         10:20:50.000 -45:25:00.00  PA=0\n";
+
+TEST_F(ObjFile, WrittenLines)
+{
+    inside in(dir.path());
+    CaptureStdout();
+    write_obf(ob, 0);
+    write_obf(ob, 1);
+    EXPECT_EQ(GetCapturedStdout(),
+              " Writing object file with use counts to mask01.obw.\n"
+              " Writing object file with use counts to mask01.obx.\n");
+    EXPECT_EQ(content("mask01.obw"), GOLDEN_OBW);
+    EXPECT_EQ(content("mask01.obx"),
+              "!=  Built for tests\n"
+              "!. first target\n"
+              "@star1      10:20:30.000 -45:30:00.00  Pri=3  Use=3  Width=1.5 ! c\n"
+              "!- after star1\n"
+              "*ref1       10:21:00.000 -45:31:00.00  Use=1\n");
+    EXPECT_EQ(temporaries(dir.path()), 0);
+}
+
+TEST_F(ObjFile, WrittenFileVerifies)
+{
+    inside in(dir.path());
+    ob->dlevel = -1;
+    write_obf(ob, 0);
+    std::string s = slurp("mask01.obw");
+    size_t nul = s.find('\0');
+    ASSERT_NE(nul, std::string::npos);
+    EXPECT_EQ(s[nul + 1], '!');
+    EXPECT_EQ(s.find('\n', nul), s.size() - 1);
+    FILE* f = fopen("mask01.obw", "r");
+    int flags = verifile(f, nullptr, 0, nullptr);
+    fclose(f);
+    EXPECT_EQ(flags & (SL_LINE | SL_CSLEN | SL_CSOK), SL_LINE | SL_CSLEN | SL_CSOK);
+}
+
+TEST_F(ObjFile, ReadBackGivesTheSameObjectsOneUseLater)
+{
+    inside in(dir.path());
+    ob->dlevel = -1;
+    write_obf(ob, 0);
+    std::vector<objq*> was = members(ob->ob);
+    was.pop_back();  // the gap
+    FILE* f = fopen("mask01.obw", "r");
+    CaptureStderr();
+    ring = read_objectlist(f, ob);
+    EXPECT_EQ(GetCapturedStderr(), " !!=  Built for tests\n");
+    fclose(f);
+    std::vector<objq*> now = members(ring);
+    ASSERT_EQ(now.size(), was.size());
+    for (size_t i = 0; i < now.size(); ++i) {
+        const objq *a = was[i], *b = now[i];
+        SCOPED_TRACE(a->dat.name);
+        EXPECT_STREQ(b->dat.name, a->dat.name);
+        EXPECT_EQ(b->type, a->type);
+        EXPECT_NEAR(b->dat.ra, a->dat.ra, 1e-12);
+        EXPECT_NEAR(b->dat.dec, a->dat.dec, 1e-12);
+        int more = (a->flag & OBF_ACTIVE) ? 1 : 0;
+        EXPECT_EQ(b->use, a->use + more);
+        EXPECT_DOUBLE_EQ(b->dat.basepri, a->dat.basepri);
+        EXPECT_DOUBLE_EQ(b->dat.priority, a->dat.priority + (a->type == OBJ_OBJECT) * more * 0.5);
+        EXPECT_EQ(b->islit.shape, a->islit.shape);
+        EXPECT_NEAR(b->islit.width, a->islit.width, 1e-12);
+        EXPECT_NEAR(b->islit.alen, a->islit.alen, 1e-12);
+        EXPECT_NEAR(b->islit.blen, a->islit.blen, 1e-12);
+        EXPECT_NEAR(b->islit.angle, a->islit.angle, 1e-12);
+        EXPECT_EQ(b->flag, a->flag & ~OBF_ACTIVE);
+        EXPECT_EQ(b->cflag, a->cflag);
+        EXPECT_STREQ(b->dat.comment, a->dat.comment);
+        EXPECT_EQ(names(b->dat.precom), names(a->dat.precom));
+        EXPECT_EQ(names(b->dat.postcom), names(a->dat.postcom));
+    }
+}
+
+// A comment longer than any line buffer still reads back as one record.
+TEST_F(ObjFile, LongCommentReadsBack)
+{
+    inside in(dir.path());
+    ob->dlevel = -1;
+    std::string note = "! " + std::string(400, 'z') + " @bogus 1 2";
+    free(ob->ob->dat.comment);
+    ob->ob->dat.comment = strdup(note.c_str());
+    write_obf(ob, 1);
+    FILE* f = fopen("mask01.obx", "r");
+    CaptureStderr();
+    ring = read_objectlist(f, ob);
+    GetCapturedStderr();
+    fclose(f);
+    ASSERT_EQ(members(ring).size(), 2u);
+    EXPECT_EQ(ring->dat.comment, note);
+}
+
+TEST_F(ObjFile, ReplacesTheOldFile)
+{
+    inside in(dir.path());
+    ob->dlevel = -1;
+    dir.write("mask01.obw", "old content\n");
+    write_obf(ob, 0);
+    EXPECT_EQ(content("mask01.obw"), GOLDEN_OBW);
+}
+
+TEST_F(ObjFile, UnwritableFileIsReported)
+{
+    inside in(dir.path());
+    dir.mkdir("mask01.obw/sub");
+    CaptureStdout();
+    write_obf(ob, 0);
+    EXPECT_EQ(GetCapturedStdout(),
+              " Writing object file with use counts to mask01.obw.\n"
+              " ** Object file mask01.obw not written.\n");
+    EXPECT_EQ(temporaries(dir.path()), 0);
+}
+
+TEST_F(ObjFile, NotWrittenInSlicerApertureMode)
+{
+    ::ring gs{loadlines({"Subfield QUILL 1", "Instrument VORAN_gdl a b"})};
+    ob->Instr_mt = gs.get("VORAN_gdl");
+    ob->Frontend = gs.get("QUILL");
+    inside in(dir.path());
+    ob->dlevel = 2;
+    write_obf(ob, 0);
+    write_obf(ob, 1);
+    EXPECT_FALSE(std::filesystem::exists("mask01.obw"));
+    EXPECT_FALSE(std::filesystem::exists("mask01.obx"));
+    ob->dlevel = 3;
+    CaptureStdout();
+    write_obf(ob, 0);
+    write_obf(ob, 1);
+    GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists("mask01.obw"));
+    EXPECT_TRUE(std::filesystem::exists("mask01.obx"));
+    ob->Instr_mt = ob->Frontend = nullptr;
+}
+
+TEST_F(ObjList, QueueJoinsTheListsInOrder)
+{
+    dir.write("lists/a.cat", "@a1 1 2\n*a2 1 3\n");
+    dir.write("lists/b.cat", "@b1 2 2\n");
+    ob->objfiles = pushtxt("a.cat", ob->objfiles);
+    ob->objfiles = pushtxt("missing.cat", ob->objfiles);
+    ob->objfiles = pushtxt("b.cat", ob->objfiles);
+    const char* old = getenv("VQPATH");
+    std::string saved = old ? old : "";
+    setenv("VQPATH", dir.path("lists").c_str(), 1);
+    ob->ob = mkobj("stale", OBJ_OBJECT, 0, false);
+    CaptureStdout();
+    fill_objects(ob);
+    EXPECT_EQ(GetCapturedStdout(), " ** Object file missing.cat not found.\n");
+    if (old) setenv("VQPATH", saved.c_str(), 1);
+    else unsetenv("VQPATH");
+    auto m = members(ob->ob);
+    ASSERT_EQ(m.size(), 3u);
+    const char* want[] = {"a1", "a2", "b1"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(m[i]->dat.name, want[i]);
+        EXPECT_EQ(m[i]->order, i + 1);
+    }
+    EXPECT_EQ(ob->actref, 0);
+    fill_objects(nullptr);
+    EXPECT_EQ(read_objectqueue(nullptr), nullptr);
+}
+
+// Angular distance, arcseconds, of (ra, dec) radians from (ra0 hours, dec0 degrees).
+double separation(double ra, double dec, double ra0, double dec0)
+{
+    double a = ra0 * H2R, d = dec0 * D2R;
+    double c = sin(dec) * sin(d) + cos(dec) * cos(d) * cos(ra - a);
+    return acos(std::min(1.0, c)) / D2R * 3600;
+}
+
+TEST_F(ObjList, BundledListsLieInTheirFields)
+{
+    struct row {
+        const char* file;
+        const char *ra, *dec;  // field centre, hours and degrees
+        double radius;         // arcseconds
+        int targets, stars, areas;
+    } rows[] = {
+        {"voran01.cat", "03:32:28.00", "-27:48:30.0", 780, 150, 0, 1},
+        {"voran01s.cat", "03:32:28.00", "-27:48:30.0", 720, 0, 8, 0},
+        {"telk301.cat", "22:58:48.40", "-34:48:00.0", 216, 45, 4, 0},
+        {"brisa01.cat", "05:38:42.00", "-69:06:03.0", 150, 36, 3, 1},
+        {"quill01.cat", "11:05:29.50", "-29:37:10.0", 20, 9, 2, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.file);
+        FILE* f = fopen((std::string(VQ_DATA_DIR) + "/" + r.file).c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        CaptureStdout();
+        CaptureStderr();
+        ring = kill_objq(ring);
+        ring = read_objectlist(f, ob);
+        err = GetCapturedStderr();
+        EXPECT_EQ(GetCapturedStdout(), "");
+        fclose(f);
+        EXPECT_EQ(err.rfind(" !!= ", 0), 0u);
+        int n[5] = {0}, unusual = 0;
+        for (objq* q : members(ring)) {
+            ++n[q->type];
+            double d = separation(q->dat.ra, q->dat.dec, posvalue(r.ra), posvalue(r.dec));
+            EXPECT_LE(d, r.radius) << q->dat.name;
+            EXPECT_EQ(q->cflag & ~0x8, 0) << q->dat.name;
+            unusual += q->cflag != 0;
+        }
+        EXPECT_EQ(n[OBJ_OBJECT], r.targets);
+        EXPECT_EQ(n[OBJ_REFERENCE], r.stars);
+        EXPECT_EQ(n[OBJ_AREA], r.areas);
+        EXPECT_LT(unusual * 10, r.targets + r.stars + r.areas);
+    }
+}
+
+TEST(InactObj, TakesTheInactiveOutInOrder)
+{
+    struct row {
+        const char* flags;  // 'a' active, 'i' inactive, in ring order
+        const char* kept;
+        const char* taken;
+    } rows[] = {
+        {"iaia", "BD", "AC"}, {"aiai", "AC", "BD"}, {"iiii", "", "ABCD"},
+        {"aaaa", "ABCD", ""}, {"i", "", "A"},
+    };
+    for (const row& r : rows) {
+        Obs* o = defobs(nullptr);
+        for (int i = 0; r.flags[i]; ++i) {
+            char nm[2] = {static_cast<char>('A' + i), 0};
+            int flag = r.flags[i] == 'a' ? OBF_ACTIVE : 0;
+            o->ob = push_obj(mkobj(nm, OBJ_OBJECT, flag, false), o->ob);
+        }
+        objq* taken = inact_obj(o);
+        auto text = [](objq* h) {
+            std::string s;
+            for (objq* q : members(h)) s += q->dat.name;
+            return s;
+        };
+        EXPECT_EQ(text(o->ob), r.kept) << r.flags;
+        EXPECT_EQ(text(taken), r.taken) << r.flags;
+        kill_objq(taken);
+        kill_obs(o);
+    }
+    EXPECT_EQ(inact_obj(nullptr), nullptr);
+}
+
+std::string gptext(gpos g, int wl = 0, std::string* second = nullptr)
+{
+    char *b1 = nullptr, *b2 = nullptr;
+    size_t n1 = 0, n2 = 0;
+    FILE* f1 = open_memstream(&b1, &n1);
+    FILE* f2 = open_memstream(&b2, &n2);
+    gpout(g, f1, f2, wl);
+    fclose(f1);
+    fclose(f2);
+    std::string s = b1;
+    if (second) *second = b2;
+    free(b1);
+    free(b2);
+    return s;
+}
+
+TEST(GuideStarText, Out)
+{
+    double ra = 10 + 20 / 60.0 + 30 / 3600.0;
+    EXPECT_EQ(gptext({ra, -45.5, 2000, 0}), " 0.0 0.0 0.0");
+    EXPECT_EQ(gptext({ra, -45.5, 0, 5}), " 10:20:30.0 -45:30:00 2000.0");
+    EXPECT_EQ(gptext({ra, 5.25, 1950, 5}), " 10:20:30.0 +05:15:00 1950.0");
+    // A slot cleared in the sky window is not a star at 0h 0d.
+    EXPECT_EQ(gptext({0, 0, 0, GP_CLEARED}), " 0.0 0.0 0.0");
+    std::string second;
+    gptext({ra, -45.5, 0, 5}, 0, &second);
+    EXPECT_EQ(second, "");
+    gptext({ra, -45.5, 0, 5}, 1, &second);
+    EXPECT_EQ(second, " 10:20:30.0 -45:30:00 2000.0");
+}
+
+TEST(GuideStarText, In)
+{
+    gpos g{1, 2, 3, 4};
+    char t1[] = "10:20:30 -45:30:00 0";
+    gpin(&g, t1);
+    EXPECT_NEAR(g.ra, 10 + 20 / 60.0 + 30 / 3600.0, 1e-12);
+    EXPECT_DOUBLE_EQ(g.dec, -45.5);
+    EXPECT_EQ(g.ep, 0);
+    EXPECT_EQ(g.cn, 0u);
+    char t2[] = " 1.5 -2 2000.0 OFF";
+    char* rest = gpin(&g, t2);
+    EXPECT_EQ(g.cn, 3u);
+    EXPECT_EQ(g.ep, 2000);
+    EXPECT_STREQ(rest, "OFF");
+    char t3[] = "1.5";
+    gpin(&g, t3);
+    EXPECT_EQ(g.dec, 0);
+    EXPECT_EQ(g.cn, 0u);
+    EXPECT_EQ(gpin(nullptr, t3), t3);
+    // What gpout writes, gpin reads.
+    char t4[64];
+    snprintf(t4, sizeof t4, "%s", gptext({10.5, -45.5, 1950, 7}).c_str());
+    gpin(&g, t4);
+    EXPECT_DOUBLE_EQ(g.ra, 10.5);
+    EXPECT_DOUBLE_EQ(g.dec, -45.5);
+    EXPECT_EQ(g.ep, 1950);
+}
+
+}  // namespace
