@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the suite and runs its main job on the bundled data.
+# Installs what is needed, builds the suite and runs its main job: the mask
+# generator on every bundled sample observation, headless, in a scratch folder.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -7,14 +8,21 @@ bash tools/install-deps.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
-found=0
-for prog in korvath brenlow; do
-  if [ -x "$build/$prog/$prog" ]; then
-    found=1
-    echo "== $prog -h"
-    "$build/$prog/$prog" -h || true
-  fi
+
+out="$top/$build/demo"
+rm -rf "$out"
+mkdir -p "$out"
+cd "$out"
+# The generator finds its data files and the sample observations in data/ and
+# writes every mask into the current folder. BRISA asks whether its telescope is
+# intended (it is), so every run gets "yes" on its input.
+export OPTICDEF="$top/data" CUTDEF="$top/data" VQPATH="$top/data"
+status=0
+for obs in voran01 voran02 telk301 telk201 brisa01 quill01; do
+  echo "== korvath -s $obs"
+  echo yes | "$top/$build/korvath/korvath" -s "$obs" || status=$?
 done
-if [ "$found" = 0 ]; then
-  echo "The shared library is built; the programs korvath and brenlow are not part of the build yet."
-fi
+echo
+echo "Masks (SMDF) and object files with use counts written to $out:"
+ls -1 "$out"
+exit "$status"

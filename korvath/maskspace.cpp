@@ -1,0 +1,76 @@
+// The usable part of the mask: the circle of the mask radius, or on a slicer mask
+// the focal-plane box of each object's subfield, less the avoid circles.
+#include <cstdio>
+
+#include "core/intervals.h"
+#include "engine/cutcfg.h"
+#include "korvath.h"
+#include "optics/classify.h"
+
+int inst = -1;
+
+namespace {
+
+// Mask radii (mm): the main spectrograph's plate and every other one.
+constexpr double VORAN_RADIUS = 309.44;
+constexpr double OTHER_RADIUS = 88;
+
+const sfset* subfields(const Obs* ob)
+{
+    const element* f = ob->Frontend;
+    return f && type_of(f->kw) == Subfield ? static_cast<const sfset*>(f->data) : nullptr;
+}
+
+// Why a slicer object cannot stay, null when its slit lies inside its subfield.
+const char* subfield_fault(const Obs* ob, const objq* q)
+{
+    const sfset* sf = subfields(ob);
+    if (!sf || !sf->s || q->sfx < 0 || q->sfx >= sf->n) return " Object \"%s\" has confused subarea!\n";
+    if (bbover(bbslit(q->fpos, q->islit), sf->s[q->sfx].field) != OV_INSIDE)
+        return " Object \"%s\" slit outside subarea.\n";
+    return nullptr;
+}
+
+// Why any object cannot stay (and from which debug level that is said), null when
+// it may.
+const char* bound_fault(const Obs* ob, const objq* q, int mtype, double radius, int* level)
+{
+    const char* why = nullptr;
+    *level = 0;
+    if (mtype == M_quill) {
+        why = subfield_fault(ob, q);
+    } else if (Xcircle(q, {0, 0}, radius) != -1) {
+        why = " Object \"%s\" outside mask boundary.\n";
+        *level = 1;
+    }
+    if (why || inst == I_telk3 || !CDhead || mtype < 0) return why;
+    const cdata& cd = CDhead[mtype];
+    return avoidanc(q, cd.av, cd.tool) ? " Object \"%s\" in an avoidance.\n" : nullptr;
+}
+
+}  // namespace
+
+int mask_space(Obs* ob)
+{
+    if (!ob) return 0;
+    int mtype = MaskIndx(ob);
+    if (FeatIndx(ob) == F_qwlap) return 0;
+    inst = InstNdx(ob);
+    double radius = inst == I_voran ? VORAN_RADIUS : OTHER_RADIUS;
+    int count = 0;
+    objq* q = ob->ob;
+    if (!q) return 0;
+    do {
+        int level;
+        const char* why = (q->flag & OBF_ACTIVE) && !(q->flag & OBF_EXEMPT)
+                              ? bound_fault(ob, q, mtype, radius, &level)
+                              : nullptr;
+        if (why) {
+            q->flag &= ~OBF_ACTIVE;
+            ++count;
+            if (ob->dlevel > level) printf(why, q->dat.name ? q->dat.name : "");
+        }
+        q = q->next;
+    } while (q && q != ob->ob);
+    return count;
+}

@@ -1,0 +1,471 @@
+// The road of one observation file through the engine: read and check the
+// observation, place its objects, keep what fits the mask, resolve the conflicts,
+// write the object files, extend the slits and write the slit-mask definition file.
+// Each check that refuses the file prints its reason and the file is skipped.
+#include <strings.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/files.h"
+#include "core/lists.h"
+#include "core/strutil.h"
+#include "engine/conflict.h"
+#include "engine/cutcfg.h"
+#include "engine/deconflict.h"
+#include "engine/echelle.h"
+#include "engine/objcheck.h"
+#include "engine/objlist.h"
+#include "engine/pathorder.h"
+#include "engine/place.h"
+#include "engine/qwlap.h"
+#include "engine/slitext.h"
+#include "engine/smdf.h"
+#include "engine/sortq.h"
+#include "korvath.h"
+#include "optics/classify.h"
+#include "signing/status.h"
+#include "signing/versions.h"
+
+namespace {
+
+constexpr double WL_MIN = 3399;   // Angstrom: the bounds every wavelength must keep
+constexpr double WL_MAX = 12000;
+constexpr double NS_MIN = 0.00436;  // rad: smaller nod-and-shuffle rotations are none
+constexpr int COUNT_LOUD = 6;       // run counters above this are always printed
+constexpr int TELE_ANSWER = 30;     // bytes of the answers to the console questions
+constexpr int GO_ANSWER = 15;
+
+struct obs_free {
+    void operator()(Obs* o) const { kill_obs(o); }
+};
+struct ring_free {
+    void operator()(objq* q) const { kill_objq(q); }
+};
+
+// What the road keeps of one file.
+struct trip {
+    const char* filename;
+    runopts o;
+    std::unique_ptr<char, decltype(&free)> path{nullptr, &free};
+    std::unique_ptr<Obs, obs_free> obs;
+    std::unique_ptr<objq, ring_free> rob;  // inactive objects taken out before extension
+    bool qwlap = false;
+    bool ns = false;   // nod-and-shuffle rotation
+    bool ucl = false;  // an uncut slit length
+};
+
+const char* iname(const Obs* a)
+{
+    return a->Instr_mt && a->Instr_mt->name ? a->Instr_mt->name : "";
+}
+
+bool yes(const char* prompt, int size)
+{
+    char buf[TELE_ANSWER];
+    askme(buf, size < TELE_ANSWER ? size : TELE_ANSWER, prompt);
+    return strncasecmp(buf, "yes", 3) == 0;
+}
+
+// Every file starts from the same program-wide state, wherever it stands on the
+// command line: run counters, thinning, marker numbers, mask type, trial copy.
+void fresh_state()
+{
+    Nfaroff = Noutdet = Nduppos = Nxfield = 0;
+    refcount = 0;
+    dbordx = 100;
+    jexcount = 0;
+    Tobj = nullptr;
+    Maskx = M_voran;
+}
+
+bool locate_and_read(trip& t, element* gs)
+{
+    t.path.reset(locfile("r", t.filename, ", .obs, .obsl", nullptr));
+    FILE* f = t.path ? iopen(t.path.get(), "r") : nullptr;
+    if (!f) {
+        printf(" ** Could not find a \"%s\" obs file.\n", t.filename);
+        return false;
+    }
+    if (t.o.wlevel > 0) printf("Processing %s.\n", t.filename);
+    t.obs.reset(read_obsfile(f, gs));
+    verifide(f, dodebug - 1);
+    iclose(f);
+    if (t.o.agrf) t.obs->Flag |= OF_EXACTROT;
+    return true;
+}
+
+bool elements_present(trip& t)
+{
+    Obs* a = t.obs.get();
+    if (!a->Instr_mt) {
+        printf(" ** Sorry, no instrument found in %.8s\n", a->fname);
+        return false;
+    }
+    int fx = FeatIndx(a);
+    t.qwlap = fx == F_qwlap;
+    if (t.o.wlevel > 0) printf(" ** FeatIndex = %d; qwlap = %d\n", fx, t.qwlap ? 1 : 0);
+    if (!a->Disperser && !t.qwlap) {
+        printf(" ** Sorry, no disperser found for %.8s\n", a->fname);
+        return false;
+    }
+    return true;
+}
+
+bool name_matches(const trip& t)
+{
+    const Obs* a = t.obs.get();
+    if (!t.o.mexit || strncmp(cfilename(t.filename), a->fname, FNAME_LEN) == 0) return true;
+    printf(" ** File name error.  Reading \"%s\"\n", t.filename);
+    printf("   -- has internal file name: \"%-.8s\".\n", a->fname);
+    printf("  Names must match.  Processing denied.\n");
+    printf("  (Use -m flag to bypass this test).\n");
+    return false;
+}
+
+void producer_lines(const trip& t, const char* lead, const Vers* v, const char* verdict)
+{
+    char* vt = fvstr(v ? v->v : 0);
+    printf(" %s  The %s software version %s\n", lead, v && v->tag ? v->tag : "Unknown", vt);
+    printf("  which produced %s", t.path.get());
+    printf(" is %s.\n", verdict);
+    free(vt);
+}
+
+bool producer_accepted(const trip& t)
+{
+    if (t.o.quik) return true;
+    const Vers* v = t.obs->source;
+    Pvfs* own = makevfs();
+    int r = comp_vers(v, own);
+    kill_pvfs(own);
+    if (r < -1) {
+        producer_lines(t, "** Sorry.", v, r == -2 ? "Obsolete" : "Unknown");
+        printf("  Please fix that.  Processing denied.\n");
+        return false;
+    }
+    if (r == -1 || r == 1) {
+        producer_lines(t, "* Warning!", v, r < 0 ? "Older" : "Beta (test)");
+        printf("  For best results, use Current software.\n");
+    }
+    return true;
+}
+
+void apply_settings(trip& t)
+{
+    Obs* a = t.obs.get();
+    check_temp(a, CDhead);
+    a->dlevel = t.o.wlevel;
+    if (t.o.ralin) a->Flag |= OF_AUTOREF;
+    if (a->dlevel > 2) dumpobs(a);
+    if (t.o.pnam) a->Flag |= OF_PLOTNAMES;
+    if (t.o.quik) {
+        a->slext = 0;
+        a->Flag &= ~OF_PLOTNAMES;
+        if (a->dlevel > 0) printf(" -- Quick Look execution. --\n");
+    }
+}
+
+bool telescope_fits(const Obs* a)
+{
+    const char* tel = a->Tel_scope ? a->Tel_scope->name : nullptr;
+    const char* in = iname(a);
+    if (strstr(in, "VORAN")) return tel && strcmp(tel, "Corvalen") == 0;
+    if (strstr(in, "TELK"))
+        return tel && (strcmp(tel, "Corvalen2") == 0 || strcmp(tel, "Qor2NoADC") == 0);
+    printf(" Unknown instrument %s.\n", in);
+    return false;
+}
+
+bool telescope_accepted(const trip& t)
+{
+    const Obs* a = t.obs.get();
+    if (telescope_fits(a)) return true;
+    const char* tel = a->Tel_scope && a->Tel_scope->name ? a->Tel_scope->name : "(none)";
+    printf(" ** Telescope incompatable with instrument -");
+    printf(" %s for %s %c!\n", tel, iname(a), 7);
+    if (yes(" -- Is this intentional? ", TELE_ANSWER)) return true;
+    printf(" Please change TELESCOPE line in .obs file.\n");
+    return false;
+}
+
+bool inbounds(double w)
+{
+    return w >= WL_MIN && w <= WL_MAX;
+}
+
+bool wavelengths_inbounds(const Obs* a)
+{
+    const char* why = nullptr;
+    if (!inbounds(a->pb.blue) || !inbounds(a->pb.red))
+        why = "** Wavelength limits out of bounds.";
+    else if (!inbounds(a->pb2.blue) || !inbounds(a->pb2.red))
+        why = "** Detector wavelength limits out of bounds.";
+    else if (!inbounds(a->cw))
+        why = "** Center wavelength out of bounds.";
+    else if (!inbounds(a->sw))
+        why = "** Spectrum central wavelength out of bounds.";
+    if (why) printf("%s\n", why);
+    return !why;
+}
+
+bool rotator_free(const Obs* a)
+{
+    const namlist* n = a->pcom;
+    if (n) do {
+            const char* s = n->name ? n->name : "";
+            if (strstr(s, "Rotator conflict") && strstr(s, "Horizon to Horizon")) {
+                printf("** Found Rotator conflict from Horizon to Horizon,\n");
+                printf("**  OR the field is too far north to be observed.\n");
+                return false;
+            }
+            n = n->next;
+        } while (n != a->pcom);
+    return true;
+}
+
+bool guide_stars_present(const trip& t)
+{
+    const Obs* a = t.obs.get();
+    if (InstNdx(a) != I_voran || t.qwlap || a->reflimit < 1) return true;
+    int good = (a->gp1.ep != 0) + (a->gp2.ep != 0);
+    if (good >= 2) return true;
+    printf("\n ***  --  --  --  --  --  --  --  ***\n");
+    printf(" *** Please select 2 guide stars! ***\n");
+    printf(" ***  --  --  --  --  --  --  --  ***\n\n");
+    return t.o.quik || t.o.gsrx;
+}
+
+void ns_warning(int* count, const char* l1, const char* l2)
+{
+    static const char FRAME[] = " **  *  *  *  *  *  *  *  *  *  *  *  *  *  **";
+    if ((*count)++ == 0) printf(" \n");
+    printf("%s\n%s\n%s\n", FRAME, l1, l2);
+    printf(" ** This is likely a mistake, please check. **\n%s\n", FRAME);
+}
+
+bool nod_shuffle_plausible(trip& t)
+{
+    const Obs* a = t.obs.get();
+    t.ns = std::fabs(a->nrbias) > NS_MIN;
+    t.ucl = a->dca != 0 || a->dcb != 0;
+    bool voran = InstNdx(a) == I_voran;
+    const char* dis = a->Disperser && a->Disperser->name ? a->Disperser->name : "";
+    int n = 0;
+    if (voran && !t.qwlap && strcasecmp(dis, "LDP_Prism") == 0 && !t.ns)
+        ns_warning(&n, " **  The LDP Prism is being used, but the   **",
+                   " **  Nod & Shuffle mode is not selected.    **");
+    if (voran && t.ucl && !t.ns)
+        ns_warning(&n, " **  An uncut length is specified, but the  **",
+                   " **  Nod & Shuffle mode is not selected.    **");
+    if (t.ns && !t.ucl)
+        ns_warning(&n, " **  The Nod & Shuffle mode is selected,    **",
+                   " **  but no uncut slit length is specified. **");
+    return n == 0 || yes(" ** Do you wish to continue [no|yes] ? ", GO_ANSWER);
+}
+
+// The observation is sound enough to place its objects.
+bool checks_pass(trip& t)
+{
+    if (!elements_present(t) || !name_matches(t) || !producer_accepted(t)) return false;
+    apply_settings(t);
+    const Obs* a = t.obs.get();
+    return telescope_accepted(t) && wavelengths_inbounds(a) && rotator_free(a) &&
+           guide_stars_present(t) && nod_shuffle_plausible(t);
+}
+
+bool objects_placed(trip& t)
+{
+    Obs* a = t.obs.get();
+    if (t.ucl && a->default_slit.shape == RECTANGLE && strncasecmp(iname(a), "VORAN_l", 7) == 0)
+        a->Flag |= OF_EXACTROT;
+    fill_objects(a);
+    if (t.ns) {
+        t.o.wings = 0;
+        a->slext = 0;
+    }
+    dbroq("Start", a);
+    int n = listcount(a->ob);
+    if (a->dlevel > 1) printf(" Total of %d objects read.\n", n);
+    int count = t.qwlap ? n : object_setup(a);
+    if (a->dlevel > 1) printf(" Setup found %d objects.\n", count);
+    dbroq("Did setup", a);
+    fflush(stdout);
+    if (a->dlevel > 1) printf(" Flag = %08X \n", a->Flag);
+    if (!(a->Flag & OF_SLLONG)) return true;
+    printf("** !! Spectral range is too large.\n");
+    printf("  All spectra are too large for the detector.\n");
+    printf("  Reduce wavelength limits or dispersion!\n");
+    return a->dlevel > 1;
+}
+
+void sort_ring(trip& t)
+{
+    Obs* a = t.obs.get();
+    add_gaps(a);
+    a->ob = sort_obj(a->ob, sort_decide);
+    if (a->dlevel > 2 && !t.qwlap) {
+        printf(" Sorted queue on Bx\n");
+        show_objqd(a->ob);
+    }
+    int act = active_objs(a->ob);
+    int e = sort_check(a->ob, sort_decide);
+    if (e > 0)
+        printf(" *!* Sort order failed %d times for %d!\n", e, act);
+    else if (a->dlevel > 1)
+        printf("  =*= Sorted %d active objects successfully.\n", act);
+}
+
+// The bounds are those of the unrotated mask.
+void bound_mask(trip& t)
+{
+    Obs* a = t.obs.get();
+    rotobj(a->ob, 1, -a->nrbias);
+    int m = mask_space(a);
+    rotobj(a->ob, 1, a->nrbias);
+    if (a->dlevel > 0 && m > 0) printf(" Removed %d objects outside mask bound.\n", m);
+}
+
+bool objects_checked(const trip& t)
+{
+    if (object_check(t.obs->ob) <= 0) return true;
+    if (!t.o.cexit) {
+        printf(" Executing as requested despite ERRORS.\n\n");
+        return true;
+    }
+    printf(" If you would like to accept these errors, and continue execution,\n");
+    printf(" execute this program with the \"-c\" flag in the command line.\n\n");
+    return false;
+}
+
+void counter(int n, const char* what, int dlevel)
+{
+    if (dlevel > 0 || n > COUNT_LOUD) printf(" %4d objects %s.\n", n, what);
+}
+
+void find_conflicts(trip& t)
+{
+    Obs* a = t.obs.get();
+    dbroq("Before scan", a);
+    if (a->dlevel > 1) {
+        printf(" Scanning %d objects for conflicts...\n", active_objs(a->ob));
+        fflush(stdout);
+    }
+    int c = scan_conflicts(a);
+    if (a->dlevel > 0) printf(" Found %d conflicts.\n", c);
+    dbroq("After scan", a);
+    if (a->dlevel > 1) check_cfcount(a->ob, "Main:2");
+    counter(Nfaroff, "removed as FAR off detector", a->dlevel);
+    counter(Noutdet, "flagged outside detector", a->dlevel);
+    counter(Nduppos, "flagged as duplicates", a->dlevel);
+    if (a->dlevel > 0) {
+        int n = listcount(a->ob), act = active_objs(a->ob);
+        printf(" Of %d total objects, %d are active, %d inactive.\n", n, act, n - act);
+    }
+}
+
+void resolve_conflicts(trip& t)
+{
+    Obs* a = t.obs.get();
+    if (t.o.test) t.o.gsrx &= 0x5;
+    int d = drop_single_confs(a);
+    if (a->dlevel > 0)
+        printf(" Removed %d single conflict objects, leaving %d active objects.\n", d,
+               active_objs(a->ob));
+    dbroq("Before deconflict", a);
+    if (a->dlevel > 1) {
+        printf(" Removing conflicts...\n");
+        fflush(stdout);
+    }
+    d = deconflict(a);
+    if (a->dlevel > 0) printf(" Removed %d conflicting objects.\n", d);
+    if (a->dlevel >= 0) repobj(a->ob);
+    dbroq("After deconflict", a);
+    if (a->dlevel >= 0) {
+        int r = repconf(a);
+        if (a->dlevel > 0 || r > 0) printf("  %d remaining conflicts.\n", r);
+    }
+}
+
+void alignment_banner(const char* middle)
+{
+    printf(" \n ** * * * * * * * *  ERROR  * * * * * * * * **\n%s\n", middle);
+    printf(" **    This mask may not be observable!     **\n");
+    printf(" ** * * * * * * * * * * * * * * * * * * * * **\n");
+}
+
+bool alignment_accepted(const trip& t)
+{
+    Obs* a = t.obs.get();
+    a->actref = RefCount(a->ob);
+    int n = a->actref;
+    bool error = false;
+    if (n == 0 && a->reflimit < 1) {
+        printf(" ** Special Mask with NO ALIGNMENT (Position Independent)\n");
+    } else if (n == 0) {
+        alignment_banner(" ** NO alignment objects exist on the mask! **");
+        error = true;
+    } else if (n <= 3 && a->reflimit < 1) {
+        printf(" ** Found %d of %d ALIGNMENT objects.  Strange...\n", n, a->reflimit);
+        error = true;
+    } else if (n <= 3) {
+        char line[64];
+        snprintf(line, sizeof line, " **  %d alignment objects exist on the mask! **", n);
+        alignment_banner(line);
+        error = true;
+    }
+    if (!error || !t.o.aexit) return true;
+    printf(" \n");
+    return yes(" ** Do you wish to continue [no|yes] ? ", GO_ANSWER);
+}
+
+// Use counts go out before the inactive objects leave the ring.
+void write_object_files(trip& t)
+{
+    Obs* a = t.obs.get();
+    write_obf(a, 0);
+    t.rob.reset(inact_obj(a));
+    if (t.o.actf) write_obf(a, 1);
+    dbroq("Mask queue", a);
+}
+
+bool finish_mask(trip& t)
+{
+    Obs* a = t.obs.get();
+    extend_slits(a);
+    if (t.o.wings) add_wings(a);
+    if (t.o.reord && !t.o.quik) a->ob = reorder(a->ob, (listcount(a->ob) + 5) / 2, 2);
+    rotobj(a->ob, 1, -a->nrbias);
+    bool ok = true;
+    if (!t.o.quik && !t.o.gsrx) ok = write_smdf(a) == 0;
+    if (t.o.gsrx) printf(" ** No Mask Definition file written! **\n");
+    if (t.o.dplot && !t.qwlap) pwin(a, t.o.test ? 1 : 0);
+    return ok;
+}
+
+bool travel(trip& t, element* gs)
+{
+    if (!locate_and_read(t, gs) || !checks_pass(t) || !objects_placed(t)) return false;
+    sort_ring(t);
+    bound_mask(t);
+    if (!objects_checked(t)) return false;
+    find_conflicts(t);
+    resolve_conflicts(t);
+    if (!alignment_accepted(t)) return false;
+    write_object_files(t);
+    return finish_mask(t);
+}
+
+}  // namespace
+
+int road(const char* filename, element* gs, runopts o)
+{
+    fresh_state();
+    trip t;
+    t.filename = filename;
+    t.o = std::move(o);
+    return travel(t, gs) ? KV_OK : KV_REFUSED;
+}

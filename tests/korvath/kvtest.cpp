@@ -1,0 +1,127 @@
+#include "kvtest.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+kvdir::kvdir()
+{
+    std::string t = (std::filesystem::current_path() / "kvXXXXXX").string();
+    if (!mkdtemp(t.data())) throw std::runtime_error("no scratch folder");
+    path = t;
+}
+
+kvdir::~kvdir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+bool kvdir::has(const std::string& name) const
+{
+    return std::filesystem::exists(at(name));
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void spill(const std::string& path, const std::string& text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+std::string sample(const std::string& stem, const edits& change)
+{
+    std::istringstream in(slurp(std::string(VQ_DATA_DIR) + "/" + stem + ".obs"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (const auto& [key, text] : change) {
+        bool found = false;
+        for (auto it = lines.begin(); it != lines.end(); ++it) {
+            if (it->compare(0, key.size(), key) != 0) continue;
+            found = true;
+            if (text.empty()) lines.erase(it);
+            else *it = text;
+            break;
+        }
+        if (!found && !text.empty()) lines.push_back(text);
+    }
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+namespace {
+
+std::vector<std::string> environment(const kvdir& dir, const edits& extra)
+{
+    std::map<std::string, std::string> set = {
+        {"OPTICDEF", VQ_DATA_DIR}, {"CUTDEF", VQ_DATA_DIR},
+        {"VQPATH", dir.path + ":" + VQ_DATA_DIR}, {"VQ_FTPBASE", ""},
+        {"VQ_SIGNKEY", "-"}, {"DISPLAY", "-"}};
+    for (const auto& [k, x] : extra) set[k] = x;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        if (!set.count(v.substr(0, v.find('=')))) env.push_back(v);
+    }
+    for (const auto& [k, x] : set)
+        if (x != "-") env.push_back(k + "=" + x);
+    return env;
+}
+
+}  // namespace
+
+kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const std::string& input,
+              const edits& env, const std::string& prog)
+{
+    spill(dir.at(".in"), input);
+    std::vector<std::string> envs = environment(dir, env);
+    std::vector<std::string> av = {prog};
+    av.insert(av.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (std::string& s : av) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (std::string& s : envs) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string in = dir.at(".in"), out = dir.at(".out"), err = dir.at(".err");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+            e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (i < 0 || o < 0 || e < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
+        dup2(i, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    kvrun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(out), slurp(err)};
+    for (const char* f : {".in", ".out", ".err"}) std::filesystem::remove(dir.at(f));
+    return r;
+}
+
+const std::vector<std::string>& samples()
+{
+    static const std::vector<std::string> names = {"voran01", "voran02", "telk301",
+                                                   "telk201", "brisa01", "quill01"};
+    return names;
+}

@@ -1,0 +1,169 @@
+// The mask-boundary test on a table of positions: the mask circle of each
+// instrument, the slicer subfields, the avoid circles and the exempt objects.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/lists.h"
+#include "engine/cutcfg.h"
+#include "korvath.h"
+#include "optics/classify.h"
+#include "optics/opticdef.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+element* optics()
+{
+    static element* gs = [] {
+        std::string f = std::string(VQ_DATA_DIR) + "/opticdef.dat";
+        CaptureStdout();
+        element* r = get_optic_data(f.c_str(), 0);
+        GetCapturedStdout();
+        return r;
+    }();
+    return gs;
+}
+
+// A cutting table with one avoid circle, in the cutter's mirrored x, per mask type.
+struct table {
+    cdata* saved = CDhead;
+    table()
+    {
+        CDhead = static_cast<cdata*>(calloc(7, sizeof(cdata)));
+        for (int m = 0; m < 7; ++m) {
+            CDhead[m].av = newavoid(-50, 20, 3);
+            CDhead[m].tool = 2;
+        }
+    }
+    ~table()
+    {
+        kill_cdat(CDhead);
+        CDhead = saved;
+    }
+};
+
+objq* target(const char* name, vect2 at, double halflen, int flag = OBF_ACTIVE)
+{
+    objq* q = static_cast<objq*>(calloc(1, sizeof(objq)));
+    q->next = q->last = q;
+    q->dat.name = strdup(name);
+    q->type = OBJ_OBJECT;
+    q->flag = flag;
+    q->sfx = -1;
+    q->smpos = q->fpos = at;
+    q->slit = {0, RECTANGLE, 0.345, halflen, halflen, 0};
+    q->islit = q->slit;
+    return q;
+}
+
+Obs* observation(const char* inst, const char* front, objq* q, int dlevel)
+{
+    Obs* a = defobs(optics());
+    a->Instr_mt = find_element(optics(), inst);
+    a->Frontend = front ? find_element(optics(), front) : nullptr;
+    a->dlevel = dlevel;
+    a->ob = q;
+    return a;
+}
+
+}  // namespace
+
+TEST(MaskSpace, Table)
+{
+    table t;
+    struct row {
+        const char* inst;
+        const char* front;
+        vect2 at;
+        double halflen;
+        int flag;
+        int sfx;
+        int dlevel;
+        bool kept;
+        const char* said;
+    } rows[] = {
+        // The VORAN circle of 309.44 mm holds the whole slit, not only its centre.
+        {"VORAN_sc", nullptr, {300, 0}, 9.4, OBF_ACTIVE, -1, 2, true, ""},
+        {"VORAN_sc", nullptr, {300, 0}, 9.5, OBF_ACTIVE, -1, 2, false,
+         " Object \"t\" outside mask boundary.\n"},
+        {"VORAN_lc", nullptr, {0, 309.3}, 2, OBF_ACTIVE, -1, 1, false, ""},
+        // Every other instrument has 88 mm, BRISA's plate included.
+        {"TELK3_NOR", nullptr, {85, 0}, 2.9, OBF_ACTIVE, -1, 2, true, ""},
+        {"TELK-2", nullptr, {85, 0}, 3.1, OBF_ACTIVE, -1, 2, false, " Object \"t\" outside mask boundary.\n"},
+        {"BRISA", nullptr, {0, 87.9}, 2, OBF_ACTIVE, -1, 2, false, " Object \"t\" outside mask boundary.\n"},
+        {"BRISA", nullptr, {0, 80}, 2, OBF_ACTIVE, -1, 2, true, ""},
+        // The avoid circle at (50, 20) grown by the tool radius to 5 mm.
+        {"VORAN_sc", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
+        {"VORAN_sc", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 0, false, ""},
+        {"VORAN_sc", nullptr, {58, 24}, 1, OBF_ACTIVE, -1, 1, true, ""},
+        {"TELK-2", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
+        {"TELK3_NOR", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, true, ""},
+        // Exempt and inactive objects are not tested.
+        {"VORAN_sc", nullptr, {400, 0}, 1, OBF_ACTIVE | OBF_EXEMPT, -1, 2, true, ""},
+        {"VORAN_sc", nullptr, {400, 0}, 1, 0, -1, 2, true, ""},
+        // Slicer: the requested slit must lie in its own subfield (slice 2 spans
+        // y -1.5 to 1.5 in the focal plane); no mask circle applies.
+        {"VORAN_sc", "QUILL", {0, 0}, 5, OBF_ACTIVE, 2, 1, true, ""},
+        {"VORAN_sc", "QUILL", {0, 1.4}, 5, OBF_ACTIVE, 2, 1, false,
+         " Object \"t\" slit outside subarea.\n"},
+        {"VORAN_sc", "QUILL", {0, 0}, 5, OBF_ACTIVE, -1, 1, false,
+         " Object \"t\" has confused subarea!\n"},
+        {"VORAN_sc", "QUILL", {0, 0}, 5, OBF_ACTIVE, 5, 1, false,
+         " Object \"t\" has confused subarea!\n"},
+        {"VORAN_sc", "QUILL", {0, 0}, 5, OBF_ACTIVE, 2, 0, true, ""},
+    };
+    for (const row& r : rows) {
+        objq* q = target("t", r.at, r.halflen, r.flag);
+        q->sfx = r.sfx;
+        Obs* a = observation(r.inst, r.front, q, r.dlevel);
+        CaptureStdout();
+        int n = mask_space(a);
+        std::string out = GetCapturedStdout();
+        std::string what = std::string(r.inst) + " " + std::to_string(r.at.x) + "," + std::to_string(r.at.y);
+        EXPECT_EQ(n, r.kept || !(r.flag & OBF_ACTIVE) ? 0 : 1) << what;
+        EXPECT_EQ((q->flag & OBF_ACTIVE) != 0, r.kept && (r.flag & OBF_ACTIVE)) << what;
+        EXPECT_EQ(q->flag & ~OBF_ACTIVE, r.flag & ~OBF_ACTIVE) << what;
+        EXPECT_EQ(out, r.said) << what;
+        EXPECT_EQ(inst, InstIndx(r.inst)) << what;
+        kill_obs(a);
+    }
+}
+
+// The slicer-aperture mode and a missing record test nothing.
+TEST(MaskSpace, NothingTested)
+{
+    table t;
+    EXPECT_EQ(mask_space(nullptr), 0);
+    objq* q = target("far", {500, 0}, 1);
+    Obs* a = observation("VORAN_gdl", "QUILL", q, 2);
+    ASSERT_EQ(FeatIndx(a), F_qwlap);
+    EXPECT_EQ(mask_space(a), 0);
+    EXPECT_TRUE(q->flag & OBF_ACTIVE);
+    kill_obs(a);
+}
+
+// Only the objects outside are counted; the others keep their place in the ring.
+TEST(MaskSpace, CountsOverRing)
+{
+    table t;
+    objq* ring = target("in", {0, 0}, 1);
+    ring = push_obj(target("out1", {320, 0}, 1), ring);
+    ring = push_obj(target("keep", {-100, 50}, 1), ring);
+    ring = push_obj(target("out2", {0, -330}, 1), ring);
+    Obs* a = observation("VORAN_sc", nullptr, ring, 0);
+    EXPECT_EQ(mask_space(a), 2);
+    std::string active;
+    objq* q = a->ob;
+    do {
+        if (q->flag & OBF_ACTIVE) active += std::string(q->dat.name) + " ";
+        q = q->next;
+    } while (q != a->ob);
+    EXPECT_EQ(active, "in keep ");
+    EXPECT_EQ(listcount(a->ob), 4);
+    kill_obs(a);
+}

@@ -1,0 +1,209 @@
+// The command line of the generator: the option table, the banner and help text,
+// and the program's name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "korvath.h"
+#include "kvtest.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+runopts parsed(std::vector<std::string> args, bool test = false, std::string* said = nullptr)
+{
+    runopts o;
+    setname(&o, test ? "/opt/bin/tkorvath" : "korvath");
+    args.insert(args.begin(), test ? "tkorvath" : "korvath");
+    std::vector<char*> argv;
+    for (std::string& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    CaptureStdout();
+    testing::internal::CaptureStderr();
+    getopts(static_cast<int>(args.size()), argv.data(), &o);
+    testing::internal::GetCapturedStderr();
+    std::string out = GetCapturedStdout();
+    if (said) *said = out;
+    return o;
+}
+
+const char HELP[] =
+    "\n  Parameters are: "
+    "\n    Observation File(s) (optional)"
+    "\n   Switches"
+    "\n     -a = No auto-remove alignments"
+    "\n     -c = Do not halt if object check fails."
+    "\n    -d* = Set debug level to (*) [1]"
+    "\n     -f = Create .obx file of objects used."
+    "%s"
+    "\n     -m = Skip the file name match test."
+    "\n     -n = Plot object names"
+    "\n     -q = Quick Look option (no .SMF)"
+    "\n     -r = Reorder objects"
+    "\n     -s = Skip plotting"
+    "\n     -p = Use accurate rotation in QUILL."
+    "\n     -t = Use test version of opticdef."
+    "\n     -w = Add wingchip holes"
+    "\n     -h = Display this help"
+    "\n   Output written to standard output."
+    "\n \n";
+
+std::string help_text(bool test)
+{
+    char buf[2048];
+    snprintf(buf, sizeof buf, HELP, test ? "\n     -g = Guide star unneeded and omit .SMF output." : "");
+    return buf;
+}
+
+}  // namespace
+
+TEST(Options, DebugLevelAndFiles)
+{
+    struct row {
+        std::vector<std::string> args;
+        int wlevel;
+        std::vector<std::string> files;
+    } rows[] = {
+        {{"-d"}, 1, {}},
+        {{"-d3"}, 3, {}},
+        {{"-d", "3"}, 1, {"3"}},
+        {{"-d12", "a", "b"}, 12, {"a", "b"}},
+        // Options end at the first file name, as standard getopt has it.
+        {{"a", "-d2"}, 0, {"a", "-d2"}},
+    };
+    for (const row& r : rows) {
+        runopts o = parsed(r.args);
+        EXPECT_EQ(o.wlevel, r.wlevel) << r.args[0];
+        EXPECT_EQ(o.files, r.files) << r.args[0];
+    }
+}
+
+TEST(Options, Switches)
+{
+    runopts d = parsed({});
+    EXPECT_EQ(d.ralin + d.cexit + d.aexit + d.mexit + d.dplot, 5);
+    EXPECT_EQ(d.actf + d.gsrx + d.dohelp + d.pnam + d.agrf + d.quik + d.reord + d.tfil + d.wings, 0);
+    runopts o = parsed({"-a", "-c", "-C", "-f", "-h", "-m", "-n", "-p", "-q", "-r", "-s", "-t", "-w"});
+    EXPECT_EQ(o.ralin + o.cexit + o.aexit + o.mexit + o.dplot, 0);
+    EXPECT_EQ(o.actf + o.dohelp + o.pnam + o.agrf + o.quik + o.reord + o.tfil + o.wings, 8);
+    runopts g = parsed({"-acw"});
+    EXPECT_EQ(g.ralin, 0);
+    EXPECT_EQ(g.cexit, 0);
+    EXPECT_EQ(g.wings, 1);
+}
+
+TEST(Options, UnusedLetters)
+{
+    std::string said;
+    runopts o = parsed({"-i", "-x", "-s"}, false, &said);
+    EXPECT_EQ(said, " unused i option\n unused ? option\n");
+    EXPECT_EQ(o.dplot, 0);
+}
+
+// -g and -S act only in the test build; -S raises only a set guide-star flag.
+TEST(Options, GuideStarFlagOfTestBuild)
+{
+    struct row {
+        std::vector<std::string> args;
+        bool test;
+        int gsrx;
+    } rows[] = {
+        {{"-g"}, false, 0}, {{"-g", "-S"}, false, 0}, {{"-g"}, true, 1},
+        {{"-g", "-S"}, true, 2}, {{"-S", "-g"}, true, 1}, {{"-S"}, true, 0},
+    };
+    for (const row& r : rows) EXPECT_EQ(parsed(r.args, r.test).gsrx, r.gsrx) << r.args.size() << r.test;
+}
+
+TEST(Options, Name)
+{
+    runopts o;
+    setname(&o, "/usr/local/bin/korvath-with-a-very-long-name.x");
+    EXPECT_STREQ(myname, "korvath-with-a-v");
+    EXPECT_FALSE(o.test);
+    setname(&o, "tkorvath2");
+    EXPECT_TRUE(o.test);
+    setname(&o, "tkorva");
+    EXPECT_FALSE(o.test);
+}
+
+TEST(Options, BannerAndHelp)
+{
+    snprintf(XVERSION, sizeof XVERSION, "2.28.93");
+    struct row {
+        bool test;
+        int level;
+        const char* banner;
+    } rows[] = {
+        {false, 0, " Mask Generation, Version 2.28.93\n"},
+        {false, 1, " Mask Generation, Version 2.28.93\n"},
+        {false, 2, " Mask Generation, Version 2.28.93  [debug 2]\n"},
+        {true, 3, " Mask Generation, Version 2.28.93   (Test Version)  [debug 3]\n"},
+    };
+    for (const row& r : rows) {
+        runopts o;
+        o.test = r.test;
+        o.wlevel = r.level;
+        CaptureStdout();
+        banner(o);
+        EXPECT_EQ(GetCapturedStdout(), r.banner);
+        CaptureStdout();
+        help(o);
+        EXPECT_EQ(GetCapturedStdout(), help_text(r.test));
+    }
+}
+
+// The help ends the run with status 1 before any data file is loaded; at a debug
+// level above 1 the optical data is loaded first, and no file is processed.
+TEST(Program, Help)
+{
+    kvdir dir;
+    kvrun r = korvath({"-h", "voran01"}, dir);
+    EXPECT_EQ(r.status, KV_HELP);
+    EXPECT_EQ(r.out, " Mask Generation, Version 2.28.93\n" + help_text(false));
+    r = korvath({"-d2", "-h", "voran01"}, dir);
+    EXPECT_EQ(r.status, KV_HELP);
+    EXPECT_EQ(r.out.rfind(" Mask Generation, Version 2.28.93  [debug 2]\n" + help_text(false), 0), 0u);
+    EXPECT_NE(r.out.find("opticdef.dat"), std::string::npos);
+    EXPECT_EQ(r.out.find("Argument"), std::string::npos);
+    EXPECT_EQ(r.out.find("brenlow.cfg"), std::string::npos);
+    EXPECT_FALSE(dir.has("voran01.SMF"));
+}
+
+TEST(Program, ArgumentLine)
+{
+    kvdir dir;
+    kvrun r = korvath({"-d1", "-s", "nosuch", "voran01"}, dir);
+    EXPECT_NE(r.out.find(" Executing \"korvath\".   Argument voran01.\n"), std::string::npos) << r.out;
+}
+
+// With no file named the program asks for one; an empty answer or the end of the
+// input ends the run quietly.
+TEST(Program, AskedFile)
+{
+    kvdir dir;
+    for (const char* in : {"", "\n"}) {
+        kvrun r = korvath({"-s"}, dir, in);
+        EXPECT_EQ(r.status, KV_OK);
+        EXPECT_EQ(r.out.substr(r.out.size() - 27), " >>Input observation file: ");
+    }
+    kvrun r = korvath({"-s"}, dir, "telk301\n");
+    EXPECT_EQ(r.status, KV_OK) << r.out;
+    EXPECT_TRUE(dir.has("telk301.SMF"));
+}
+
+TEST(Program, MissingData)
+{
+    kvdir dir, empty;
+    if (std::filesystem::exists("/usr/local/etc/korvath/opticdef.dat"))
+        GTEST_SKIP() << "an installed copy of the data would be found";
+    kvrun r = korvath({"-s", "telk301"}, dir, "", {{"OPTICDEF", empty.path}, {"VQPATH", empty.path}});
+    EXPECT_EQ(r.status, KV_NODATA);
+    EXPECT_NE(r.out.find(" ** Could not find \"opticdef.dat\" anywhere."), std::string::npos);
+    r = korvath({"-s", "telk301"}, dir, "", {{"CUTDEF", empty.path}, {"VQPATH", empty.path}});
+    EXPECT_EQ(r.status, KV_NODATA);
+    EXPECT_FALSE(dir.has("telk301.SMF"));
+}
