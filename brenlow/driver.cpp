@@ -1,0 +1,330 @@
+// The cutter's per-file step and its multi-mask stage.
+#include "brenlow/driver.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "brenlow/estimate.h"
+#include "brenlow/layouts.h"
+#include "core/astro.h"
+#include "core/files.h"
+#include "core/lists.h"
+#include "core/strutil.h"
+#include "engine/pathorder.h"
+#include "engine/smdf.h"
+#include "optics/classify.h"
+#include "signing/status.h"
+#include "signing/versions.h"
+
+void setversion(const Pvfs* cp)
+{
+    Vers* prog = findver("Brenlow", const_cast<Pvfs*>(cp));
+    Vers* lib = findver("RarIvoz", const_cast<Pvfs*>(cp));
+    char* v = combinev(prog ? prog->v : 0, lib ? lib->v : 0);
+    std::snprintf(XVERSION, sizeof XVERSION, "%s", v ? v : "");
+    std::free(v);
+}
+
+void newstamp()
+{
+    time_t t = cutclock(nullptr);
+    // A second passes within 34 waits; a clock that stands still is not waited for.
+    for (int k = 0; t == lastime && k < 100; k++) {
+        usleep(30000);
+        t = cutclock(nullptr);
+    }
+    lastime = t;
+    std::snprintf(tstamp, sizeof tstamp, "%s", tmstamp(t));
+}
+
+void help(int dbug)
+{
+    std::printf("\n %s -- Version %s", PROGNAME, XVERSION);
+    std::printf("\n  Parameters are: ");
+    std::printf("\n    SMDF file name(s)");
+    std::printf("\n   Switches");
+    std::printf("\n     -d* = Set debug level to * [default 1]");
+    std::printf("\n     -q  = Omit debug information (level 0)");
+    if (mmallow)
+        std::printf("\n     -m  = Metric mode, ---m.nc output");
+    std::printf("\n     -f  = VORAN flange hole file");
+    std::printf("\n     -r  = omit reordering of nodes");
+    std::printf("\n     -b* = base string (*) of multicut file");
+    std::printf("\n     -c* = Limit TELK to *(1-7) submasks");
+    std::printf("\n     -e  = Don't use thermal expansion correction");
+    std::printf("\n     -n* = Set mask number to (*)");
+    std::printf("\n     -k  = Quill notch test.");
+    std::printf("\n     -y* = Quill offset(*) mm.");
+    std::printf("\n     -x  = double cut mask features");
+    std::printf("\n     -s  = cut at slow speed");
+    std::printf("\n     -t* = Set test mode to (*)");
+    std::printf("\n     -h  = Display this help");
+    if (dbug != 0)
+        std::printf("\n   Using getopt command line scanning.");
+    std::printf("\n ");
+}
+
+namespace {
+
+// The full path of the SMDF that read_smdf opens for name.
+std::string sourcepath(const char* name)
+{
+    char* found = locfile("r", name, ",.SMF,.smf", nullptr);
+    if (!found)
+        return name ? name : "";
+    char* full = realpath(found, nullptr);
+    std::string s = full ? full : found;
+    std::free(full);
+    std::free(found);
+    return s;
+}
+
+const char* judged(int k)
+{
+    switch (k) {
+    case -2: return "Obsolete";
+    case -1: return "Older";
+    default: return "advanced (beta)";
+    }
+}
+
+// Whether the producer of the file is accepted: current, newer or older but still
+// supported; unknown ones in any test mode; obsolete ones in test mode 7.
+bool producer(const Obs* a, const opts& o, const std::string& src)
+{
+    int k = comp_vers(a->source, o.cp);
+    if (k < -2) {
+        std::printf(" ** Warning!  File %s made by UNKNOWN software!\n", src.c_str());
+        if (o.test) {
+            std::printf("  (We let it slide in test mode)\n");
+            k = 3;
+        }
+    } else if (k != 0) {
+        char* v = fvstr(a->source->v);
+        std::printf(" ** Warning!  File %s made by %s version %s\n", src.c_str(),
+                    a->source->tag ? a->source->tag : "", v);
+        std::printf("   was produced by %s software.\n", judged(k));
+        std::free(v);
+    }
+    if (k >= -1 || o.test == 7)
+        return true;
+    std::printf("  Operation on %s data rejected.\n", k == -2 ? "Obsolete" : "Unknown");
+    return false;
+}
+
+// The mask type of the file; -1 (refused) without an instrument.
+int masktype(const Obs* a, const std::string& src)
+{
+    if (a->dlevel > 0)
+        std::printf(" Observing with instrument \"%s\".\n",
+                    ObInstN(a) ? ObInstN(a) : "(none)");
+    int type = MaskIndx(a);
+    if (type >= 0)
+        return type;
+    std::printf(" Sorry, I don't know how to make a mask for");
+    if (a->Frontend)
+        std::printf(" (instrument) \"%s\".\n", a->Frontend->name ? a->Frontend->name : "(none)");
+    else
+        std::printf(" instrument \"%s\".\n", ObInstN(a) ? ObInstN(a) : "(none)");
+    std::printf("  ( I only know: ");
+    for (int i = 0; i <= 5; i++)
+        std::printf("%s\"%s\"", i ? ", " : "", MaskName(i));
+    std::printf(" ).\n");
+    if (!a->Instr_mt && !a->Frontend)
+        std::printf(" ** %s has no INSTRUMENT line; file refused.\n", src.c_str());
+    return -1;
+}
+
+// The output name: prefix, the file-name characters of the stem, "m" for
+// millimetres, ".nc".
+std::string outname(const char* prefix, const char* stem)
+{
+    std::string s = fstem(stem, FNAME_LEN);
+    if (s.empty())
+        s = "Unnamed";
+    return prefix + s + (inchout ? "" : "m") + ".nc";
+}
+
+// Whether name may be written: it does not exist, or the user says so.
+bool mayoverwrite(const std::string& name)
+{
+    if (access(name.c_str(), F_OK) != 0)
+        return true;
+    char buf[40];
+    askmestr(buf, sizeof buf, textf(" File %s exists.  Overwrite? [no]", name.c_str()).c_str());
+    const char* p = buf;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (!*p)
+        return false;
+    if (*p == 'y' || *p == 'Y')
+        return true;
+    std::printf("  Nothing Written. \n");
+    return false;
+}
+
+void header(FILE* f, const Obs* a, int type, const std::string& src)
+{
+    if (a)
+        gcomment(f, "( \"%.8s\" for \"%.16s\". )", a->fname, a->oname);
+    else
+        gcomment(f, "( VORAN flange holes. )");
+    if (serno >= 1)
+        gcomment(f, "( \"%s\"  Mask %d )", tstamp, serno);
+    else
+        gcomment(f, "( \"%s\" )", tstamp);
+    gcomment(f, "( From \"%s\" )", src.c_str());
+    gcomment(f, "( By %s version %s )", PROGNAME, XVERSION);
+    gcomment(f, "( Instrument: %s )", MaskName(type));
+}
+
+// Writes the mask file of a (null: the flange-hole file) as name; the layout, the
+// estimate and the status line go into a temporary file that takes the name only
+// when it was written whole.
+int writemask(Obs* a, opts o, int type, const std::string& name, const std::string& src)
+{
+    if (!mayoverwrite(name))
+        return CM_NONE;
+    std::string tmp;
+    FILE* f = outopen(name, tmp);
+    if (!f) {
+        std::printf(" Error opening %s.\n", name.c_str());
+        return CM_FAILED;
+    }
+    Lnum = 0;
+    int n = a ? listcount(a->ob) : 0;
+    if (a && o.rerd == 1) {
+        a->ob = reorder(a->ob, (2 * n + 1) / 3, o.dbug);
+        o.rerd = 2;
+    }
+    newstamp();
+    if (o.dbug > 0) {
+        std::printf("Process as instrument type %d (%s).\n", type + 1, MaskName(type));
+        std::printf(" --Writing output file \"%s\"\n", name.c_str());
+    }
+    header(f, a, type, src);
+    cutparams(type);
+    if (o.dbug > 0)
+        std::printf(" Normal brenlow (%s) -- Acon = %.3g\n", MaskCase(type), Acon);
+    if (o.slow)
+        slowfeeds();
+    if (type == M_voran)
+        cutvoran(a, f, o);
+    else
+        cuttelk(a, f, o);
+    if (o.dbug >= 0)
+        std::printf(" --Cut %d features in mask.\n", n);
+    fill_cuttime(f);
+    bool ok = !std::ferror(f) && signfile(f, '(', dodebug - 1) > 0;
+    if (tclose(f, tmp, name.c_str(), ok) != 0) {
+        std::printf(" ** File %s could not be written.\n", name.c_str());
+        return CM_FAILED;
+    }
+    return CM_WRITTEN;
+}
+
+// The steps of cutmask after the file was read and accepted (a null in flange-hole
+// mode). *queued tells whether a went onto the queue.
+int cutread(Obs* a, opts o, sortq** queue, const std::string& src, bool* queued)
+{
+    freshfile();
+    SF = inchout ? 1 / 25.4 : 1;
+    int type = M_voran;
+    if (a) {
+        type = masktype(a, src);
+        if (type < 0)
+            return CM_REFUSED;
+    }
+    inst = type;
+    cutparams(type);
+    if (o.dbug > 0)
+        std::printf(" cutmask -- Acon = %.3g\n", Acon);
+    const char* prefix = "";
+    switch (type) {
+    case M_voran: prefix = "V"; break;
+    case M_telk2: prefix = "T"; break;
+    case M_telk3:
+    case M_quill:
+    case M_brisa:
+        *queue = push_sq(new_sq(a), *queue);
+        *queued = true;
+        return CM_NONE;
+    default:
+        // A header without a program would be counted as a mask cut.
+        std::printf(" No output routine yet for %s.\n", MaskName(type));
+        return CM_FAILED;
+    }
+    if (a)
+        SF *= thermal(a, o);
+    setzoff(type, o.dbug);
+    if (a && listcount(a->ob) < 1) {
+        std::printf(" ** No mask objects in the list; nothing written.\n");
+        return CM_FAILED;
+    }
+    return writemask(a, o, type, a ? outname(prefix, a->fname) : outname("", "Vrim"), src);
+}
+
+}  // namespace
+
+int cutmask(const char* infile, opts o, sortq** queue)
+{
+    Obs* a = nullptr;
+    std::string src = "Brenlow Data";
+    if (o.rimh) {
+        inst = M_voran;
+        if (o.dbug > 0)
+            std::printf(" *Rim file \"%s\" starting.\n", "Vrim");
+    } else {
+        a = read_smdf(infile, nullptr);
+        if (!a) {
+            std::printf(" Verry sorry, could not read \"%s\".\n", infile ? infile : "");
+            return CM_FAILED;
+        }
+        src = sourcepath(infile);
+        if (o.rerd)
+            o.rerd = 1;
+        a->dlevel = o.dbug;
+        if (o.dbug > 0)
+            std::printf(" Source file opened: \"%s\".\n", src.c_str());
+        if (!producer(a, o, src)) {
+            kill_obs(a);
+            return CM_REFUSED;
+        }
+    }
+    bool queued = false;
+    int r = cutread(a, o, queue, src, &queued);
+    if (!queued)
+        kill_obs(a);
+    return r;
+}
+
+int cutmulti(sortq* queue, opts o)
+{
+    sortq* kinds[3] = {nullptr, nullptr, nullptr};  // TELK3, QUILL, BRISA
+    while (queue) {
+        Obs* a = popmask(&queue);
+        int type = MaskIndx(a);
+        if (o.dbug > 0)
+            std::printf(" Mask %.8s (%.16s) of type %s found.\n", a->fname, a->oname,
+                        MaskName(type));
+        if (type == M_telk3 || type == M_quill || type == M_brisa) {
+            sortq*& q = kinds[type - M_telk3];
+            q = push_sq(new_sq(a), q);
+        } else {
+            std::printf(" ** Mask %.8s unsupported type %s killed.\n", a->fname, MaskName(type));
+            kill_obs(a);
+        }
+    }
+    bool quill = kinds[1] != nullptr;
+    int n = cutmul_telk(kinds[0], o);
+    if (quill)
+        n += cutmul_qwl(kinds[1], o);
+    n += cutmul_brisa(kinds[2], o);
+    if (o.gnch && quill)
+        n += cutmul_qwl(nullptr, o);
+    return n;
+}

@@ -1,0 +1,115 @@
+// The mask layouts of the cutter: the object loop shared by every layout and the
+// end-of-mask trailer, the single-mask files of VORAN and TELK-2 (and the VORAN
+// flange-hole file), the TELK3 and BRISA blanks of several submasks, and the QUILL
+// subfield masks with their notch-test file. Positions are output units in the
+// cutter frame unless stated; the writer state is that of gcode.h.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "brenlow/gcode.h"
+#include "brenlow/opts.h"
+#include "engine/obs.h"
+#include "engine/sortq.h"
+
+// Program-wide values of the cutter.
+extern const char PROGNAME[];  // "Mask Cutting utility"
+extern char XVERSION[24];      // the version written into headers, e.g. "3.37.16"
+extern int serno;              // mask number, -1 for none; counted up per mask file
+extern char tstamp[16];        // time stamp of the current output file
+extern time_t lastime;         // second of the last stamp taken
+extern int mmallow;            // the configuration allows millimetre output
+extern double zlast;           // head height after the last feature
+extern double CTE, Tcut;       // expansion coefficient (1/K) and cutting temperature (C)
+// Masks queued for a blank that were not cut: no objects, no free file name, an
+// open or write error. The driver counts them as failures.
+extern int mmlost;
+// The clock of time stamps and date codes (time() unless a test fixes it).
+extern time_t (*cutclock)(time_t*);
+
+// Text from a printf format.
+std::string textf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The file-name characters (letters, digits, '+', '-', '_') of the first n of s:
+// output names are built only from these.
+std::string fstem(const char* s, size_t n);
+// x of the cutter frame is the mask x times this sign: -1 (mirrored) for VORAN,
+// Centerfield, TELK3, QUILL and Other, +1 for TELK-2 and BRISA.
+int xsign(int type);
+
+// Object loop and trailer.
+void cutparams(int Minst);
+objq* qstart(objq* ring, int Minst, opts o);
+int object_loop(FILE* f, objq* start, int Minst, double dy, int rp);
+void end_mask(FILE* f, double h);
+// "%d-%s-%02d" (fc 1) or "%02d%c%02d" of the clock less 7 hours; static buffer.
+char* curdate(int fc);
+char* datecode(time_t t, int fc);
+
+// Writer state of a freshly opened output file: no transform, laser and autofocus
+// off, head at the origin at height 0, block numbers from 1.
+void freshfile();
+// The thermal factor 1 + (Tcut - temperature) CTE of a mask (1 with -e).
+double thermal(const Obs* a, opts o);
+// Flange, Z reference Zoff = SF dz - surface height at the flange (VORAN and TELK3;
+// the others take SF dz) of a mask type.
+void setzoff(int type, int dbug);
+// The cutting, slow and fine feeds swapped for -s: the cut takes the fine feed's
+// value and the fine feed becomes Fine^2 / Cut.
+void slowfeeds();
+
+// Pieces of the opening blocks.
+void units(FILE* f);  // block number, millimetre warnings, unit line
+// Cutting mode, laser off, slew feed, the work offset line, the absolute start
+// (fixed " G90 X0 Y0" when origin is set), the start height, gas and shutter on and
+// autofocus on; lastloc and lastz become the start.
+void startblock(FILE* f, vect2 start, const char* offset, bool origin);
+// Autofocus off, exact stop on when asked, units, then startblock.
+void opening(FILE* f, vect2 start, bool exact, const char* offset, bool origin);
+// Moves to start and engraves text there with the baseline vector base and the
+// curvature curv (no slant).
+void engrave(FILE* f, vect2 start, vect2 base, double curv, const char* text);
+// " G90 " with the height 30 mm above the current one: the head rises.
+void raise30(FILE* f);
+
+extern const char MULTIOFFSET[];  // " G59  ( Work offset for Multi-mask )"
+
+// Single masks; a null observation gives the VORAN flange-hole file.
+int cutvoran(Obs* a, FILE* f, opts opt);
+int cuttelk(Obs* a, FILE* f, opts opt);
+
+// Blanks of several masks. The writers take the queue of SMDFs (sortq nodes holding
+// Obs*), free every mask and node, and return the number of submasks written.
+int cutmul_telk(sortq* queue, opts o);
+int cutmul_brisa(sortq* queue, opts o);
+int cuttelk3(Obs* a, FILE* f, opts o);
+int cutbrisa(Obs* a, FILE* f, opts o);
+int nexfile(const char* base, const char* ext);
+vect2 circloc(double r, double a);
+
+// Opens the temporary file that takes name once it is written whole, readable as
+// any new file would be (the umask decides).
+FILE* outopen(const std::string& name, std::string& tmp);
+
+// One blank file: the first free name base NN ext, written through a temporary
+// file that takes the name only when it was written whole.
+struct blank {
+    std::string name, tmp;
+    FILE* f = nullptr;
+};
+// Opens the next free name; prints why not and returns false.
+bool openblank(blank& b, const std::string& base);
+// Trailer at height h, estimate, status line; renames into place and reports. The
+// masks of a blank that could not be written are counted in mmlost.
+void closeblank(blank& b, double h, int feats, int subs);
+// Drops the file (no feature was cut).
+void dropblank(blank& b);
+// Frees the masks still queued; returns how many there were.
+int dropqueue(sortq* queue);
+// The next mask of the queue (the node is freed).
+Obs* popmask(sortq** queue);
+
+// QUILL masks.
+int cutmul_qwl(sortq* queue, opts o);
+int cutquill(Obs* a, FILE* f, opts o);

@@ -1,0 +1,151 @@
+// brenlow, the mask cutter: slit-mask definition files in, signed G-code files out,
+// each with its cutting-time estimate.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "brenlow/driver.h"
+#include "brenlow/layouts.h"
+#include "core/files.h"
+#include "signing/versions.h"
+
+namespace {
+
+constexpr char OPTSTRING[] = "ab:c::d::efgikmn:qrst::xy::h";
+constexpr char CUTFILE[] = "brenlow.cfg";
+
+struct command {
+    opts o;
+    bool metric = false;
+    bool help = false;
+    std::vector<const char*> files;
+};
+
+// The switches; an optional value must be attached (-c3), and one that is missing
+// or out of range leaves the setting as it was.
+void switches(int argc, char** argv, command& c)
+{
+    opts& o = c.o;
+    opterr = 0;
+    for (int k; (k = getopt(argc, argv, OPTSTRING)) != -1;) {
+        switch (k) {
+        case 'a': o.arot = 1; break;
+        case 'b': o.base = optarg; break;
+        case 'c':
+            if (optarg && std::atoi(optarg) >= 1 && std::atoi(optarg) <= 7)
+                o.subc = std::atoi(optarg);
+            break;
+        case 'd': o.dbug = optarg ? std::atoi(optarg) : 1; break;
+        case 'e': o.xcte = 0; break;
+        case 'f': o.rimh = 1; break;
+        case 'i': c.metric = false; break;
+        case 'k': o.gnch = 1; break;
+        case 'm': c.metric = true; break;
+        case 'n':
+            if (std::atoi(optarg) > 0)
+                serno = std::atoi(optarg);
+            break;
+        case 'q': o.dbug = 0; break;
+        case 'r': o.rerd = 0; break;
+        case 's': o.slow = 1; break;
+        case 't': o.test = optarg ? std::atoi(optarg) : 1; break;
+        case 'x': o.repc = 2; break;
+        case 'y':
+            if (optarg && std::fabs(std::atof(optarg)) < 3)
+                o.offset += std::atof(optarg);
+            break;
+        case 'h': c.help = true; break;
+        default: std::printf(" unused %c option\n", k == '?' ? optopt : k); break;
+        }
+    }
+    for (int i = optind; i < argc && !c.help; i++) {
+        c.files.push_back(argv[i]);
+        if (o.dbug > 0)
+            std::printf(" Adding %s to argument list.\n", argv[i]);
+    }
+}
+
+// Millimetre output only when the configuration allows it and the user insists.
+void metricmode(bool metric)
+{
+    inchout = 1;
+    if (!metric || !mmallow)
+        return;
+    char buf[40];
+    askme(buf, sizeof buf, " ? Metric output?  REALLY? ");
+    if (std::strcmp(buf, "YES") == 0) {
+        inchout = 0;
+        std::printf(" OK, then.  But that's DANGEROUS!!\n");
+    } else {
+        std::printf(" Sorry, wrong.  You get inches.\n");
+    }
+}
+
+struct tally {
+    int processed = 0, rejected = 0, failed = 0;
+    void add(int r)
+    {
+        if (r == CM_REFUSED)
+            rejected++;
+        else if (r == CM_FAILED)
+            failed++;
+        else
+            processed += r;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    command c;
+    c.o.cp = makevfs();
+    setversion(c.o.cp);
+    switches(argc, argv, c);
+    opts& o = c.o;
+    CDhead = get_cut_data(CUTFILE, o.dbug + (c.help ? 1 : 0));
+    if (!CDhead) {
+        std::printf(" *Could not open data file \"%s\".\n", CUTFILE);
+        std::printf(" (Should be in local directory or /usr/local/etc/korvath/)\n");
+        kill_pvfs(o.cp);
+        return 1;
+    }
+    mmallow = CDhead[0].mma;
+    inst = 0;
+    setdisp(0, 0, 0, 0, 0);
+    dodebug = o.dbug;
+    if (o.dbug > 1) {
+        std::printf(" ** USE_CTE is defined.\n");
+        std::printf("  xcte = %d, opt.xcte = %d\n", 1, o.xcte);
+    }
+    if (o.offset != 0)
+        std::printf(" -- QUILL offset %.2f used.\n", o.offset);
+    metricmode(c.metric);
+    if (o.dbug != 0 || o.test != 0) {
+        std::printf(" Debug = %d, Test = %d\n", o.dbug, o.test);
+        std::printf(" Curently n = %d\n", 0);
+    }
+    tally t;
+    sortq* queue = nullptr;
+    for (const char* name : c.files)
+        if (*name)
+            t.add(cutmask(name, o, &queue));
+    if (o.rimh && t.processed == 0)
+        t.add(cutmask(nullptr, o, &queue));
+    t.processed += cutmulti(queue, o);
+    if (t.processed > 0)
+        std::printf("\n Processed %d files.\n", t.processed);
+    else if (t.rejected == 0)
+        help(o.dbug);
+    else
+        std::printf("\n Rejected %d files.\n", t.rejected);
+    CDhead = kill_cdat(CDhead);
+    kill_pvfs(o.cp);
+    // Anything refused, not cut, or lost from a blank makes the run fail.
+    int bad = t.rejected + t.failed + mmlost;
+    return bad > 255 ? 255 : bad;
+}

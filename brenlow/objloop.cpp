@@ -1,0 +1,304 @@
+// The steps every mask layout shares: cutting parameters into the writer, the
+// start of the cutting path, the loop over the objects of an SMDF, the trailer and
+// the short date of multi-mask names.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "brenlow/estimate.h"
+#include "brenlow/layouts.h"
+#include "brenlow/shapes.h"
+#include "core/astro.h"
+#include "core/lists.h"
+#include "engine/pathorder.h"
+#include "optics/classify.h"
+
+const char PROGNAME[] = "Mask Cutting utility";
+char XVERSION[24] = "";
+int serno = -1;
+char tstamp[16] = "";
+time_t lastime = 0;
+int mmallow = 0;
+double zlast = 0;
+double CTE = 0, Tcut = 20;
+int mmlost = 0;
+time_t (*cutclock)(time_t*) = std::time;
+
+std::string textf(const char* fmt, ...)
+{
+    va_list ap, aq;
+    va_start(ap, fmt);
+    va_copy(aq, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::vector<char> buf(n > 0 ? n + 1 : 1, '\0');
+    if (n > 0)
+        std::vsnprintf(buf.data(), buf.size(), fmt, aq);
+    va_end(aq);
+    return buf.data();
+}
+
+std::string fstem(const char* s, size_t n)
+{
+    std::string r;
+    for (size_t i = 0; s && i < n && s[i]; i++) {
+        unsigned char c = s[i];
+        if ((c < 128 && std::isalnum(c)) || c == '+' || c == '-' || c == '_')
+            r += char(c);
+    }
+    return r;
+}
+
+int xsign(int type)
+{
+    return type == M_telk2 || type == M_brisa ? 1 : -1;
+}
+
+void cutparams(int Minst)
+{
+    const cdata& c = CDhead[Minst];
+    flange = c.flange;
+    LongSlit = c.LongSlit;
+    SlitGap = c.SlitGap;
+    avtool = c.tool;
+    CTE = c.cte;
+    Tcut = c.tcut;
+    bwid = SF * c.beam;
+    quick = SF * c.slew;
+    slow = SF * c.cut;
+    vslow = SF * c.fine;
+    Acon = 1e-6 * c.acon;
+}
+
+namespace {
+
+// Where the cutting path should end, SMDF millimetres: the object nearest to it is
+// cut last.
+vect2 refpoint(int Minst)
+{
+    switch (Minst) {
+    case M_voran: return {0, 312};
+    case M_telk3: return {80, -30};
+    case M_quill: return {170, 100};
+    case M_brisa: return {0, 53};
+    default: return {0, 0};
+    }
+}
+
+}  // namespace
+
+objq* qstart(objq* ring, int Minst, opts o)
+{
+    int n = listcount(ring);
+    if (n <= 0)
+        return nullptr;
+    if (o.rerd == 1)
+        ring = reorder(ring, (2 * n + 1) / 3, o.dbug);
+    vect2 r = refpoint(Minst);
+    objq* near = ring;
+    double best = 9900000;
+    objq* q = ring;
+    do {
+        double d = std::hypot(q->smpos.x - r.x, q->smpos.y - r.y);
+        if (d < best) {
+            best = d;
+            near = q;
+        }
+        q = q->next;
+    } while (q && q != ring);
+    return near->next;
+}
+
+namespace {
+
+// The avoid circles as the engine's test sees them: it mirrors x, so on masks cut
+// unmirrored it is handed the mirror image and tests the circles the head avoids.
+struct avoidview {
+    std::vector<avoids> copy;
+    const avoids* ring;
+    explicit avoidview(int Minst)
+    {
+        ring = CDhead[Minst].av;
+        if (xsign(Minst) < 0)
+            return;
+        for (const avoids* a = ring; a; a = a->next)
+            copy.push_back({nullptr, nullptr, -a->x, a->y, a->r});
+        for (size_t i = 0; i + 1 < copy.size(); i++)
+            copy[i].next = &copy[i + 1];
+        ring = copy.empty() ? nullptr : &copy[0];
+    }
+    avoidview(const avoidview&) = delete;
+    avoidview& operator=(const avoidview&) = delete;
+};
+
+bool known(int shape)
+{
+    return shape == CIRCLE || shape == SQUARE || shape == RECTANGLE || shape == SPACED_CROSS;
+}
+
+// Whether the object is cut; prints why not.
+bool wanted(const objq* q, int Minst, const avoidview& av)
+{
+    const char* name = q->dat.name ? q->dat.name : "";
+    bool area = q->type == OBJ_AREA;
+    if ((Minst == M_voran || Minst == M_telk3) && !area && Xcircle(q, {0, 0}, flange) >= 0) {
+        std::printf("  Object \"%s\" off mask boundry, skipped.\n", name);
+        return false;
+    }
+    if (q->flag & OBF_EXEMPT) {
+        if (dodebug != 0)
+            std::printf(" -Virtual object %s skipped.\n", name);
+        return false;
+    }
+    if (area)
+        return q->slit.shape == RECTANGLE && (Minst == M_voran || Minst == M_quill);
+    if (avoidanc(q, av.ring, CDhead[Minst].tool)) {
+        std::printf("  Object \"%s\" within an avoidance zone, skipped.\n", name);
+        return false;
+    }
+    if (!known(q->slit.shape)) {
+        std::printf("  Object \"%s\" has no known shape (%d), skipped.\n", name, q->slit.shape);
+        return false;
+    }
+    return true;
+}
+
+// The object's own comment, when it fits on a comment line of its own.
+void objcomment(FILE* f, const objq* q)
+{
+    const char* c = q->dat.comment;
+    if (!c || !*c)
+        return;
+    if (dodebug > 1)
+        std::printf(" >Obj: %s  Comment: %s\n", q->dat.name ? q->dat.name : "", c);
+    if (std::strlen(c) <= 68 && !std::strpbrk(c, "()"))
+        gcomment(f, "( %s )", c);
+}
+
+vect2 add(vect2 a, vect2 b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+
+vect2 mul(vect2 a, double k)
+{
+    return {a.x * k, a.y * k};
+}
+
+// The feature paths of one object; centre c, slit direction u, width w.
+void cutobject(FILE* f, const objq* q, vect2 c, vect2 u, double w, int Minst, int rp)
+{
+    const slit& s = q->slit;
+    double t = bwid / 2;
+    switch (s.shape) {
+    case RECTANGLE: {
+        double la = SF * s.alen - t, lb = SF * s.blen - t;
+        if (la + lb <= 0) {
+            la = std::fmax(la, 0);
+            lb = std::fmax(lb, 0);
+        }
+        vect2 p = add(c, mul(u, -(la + t))), v = mul(u, bwid + la + lb);
+        if (q->type == OBJ_AREA)
+            zlast = carea(p, v, w, zlast, slow, f, CDhead[Minst].av, CDhead[Minst].tool);
+        else
+            zlast = crect(p, v, w, zlast, slow, rp, f);
+        break;
+    }
+    case SPACED_CROSS: {
+        zlast = chole(c, w - bwid, zlast, vslow, rp, f);
+        vect2 d = mul(u, SF * s.blen + w / 2), e = mul(u, SF * s.alen);
+        for (int arm = 0; arm < 4; arm++) {
+            zlast = crect(add(c, d), e, w, zlast, slow, rp, f);
+            d = {-d.y, d.x};
+            e = {-e.y, e.x};
+        }
+        break;
+    }
+    case SQUARE:
+        zlast = crect(add(c, mul(u, -w / 2)), mul(u, w), w, zlast, slow, rp, f);
+        break;
+    default:
+        zlast = chole(c, w - bwid, zlast, vslow, rp, f);
+        break;
+    }
+}
+
+}  // namespace
+
+int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
+{
+    if (!start)
+        return 0;
+    rp = rp < 1 ? 1 : rp > 2 ? 2 : rp;
+    avoidview av(Minst);
+    double sx = xsign(Minst);
+    int n = 0;
+    objq* q = start;
+    do {
+        if (wanted(q, Minst, av)) {
+            gcomment(f, "( Obj: \"%s\" )", q->dat.name ? q->dat.name : "");
+            objcomment(f, q);
+            IDent(f);
+            const slit& s = q->slit;
+            double w = s.width > 0 ? SF * s.width : 0;
+            // The slit turns with the frame: mirrored masks mirror its direction too.
+            vect2 u = {sx * std::cos(s.angle), std::sin(s.angle)};
+            vect2 c = {sx * SF * q->smpos.x, SF * q->smpos.y + dy};
+            cutobject(f, q, c, u, w, Minst, rp);
+            n++;
+        }
+        q = q->next;
+    } while (q && q != start);
+    return n;
+}
+
+void end_mask(FILE* f, double h)
+{
+    lasermode(Autofocus_hold, f);
+    std::fputs(" M09  ( Gas off )", f);
+    Feol(f);
+    IDent(f);
+    std::fputs(" M15 ( Shutter closed )", f);
+    Feol(f);
+    gcomment(f, "( End cutting. )");
+    Feedrate(f, " G90", 3 * quick);
+    Zout(f, h);
+    Feol(f);
+    lasermode(Autofocus_off, f);
+    IDent(f);
+    XYout(f, 0, 355.6 * SF, 0);
+    Zout(f, 82.55 * SF);
+    Feol(f);
+    IDent(f);
+    std::fputs(" M30  ( End of mask. )", f);
+    Feol(f);
+}
+
+char* datecode(time_t t, int fc)
+{
+    static const char* const month[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static char buf[32];
+    // The cutting day runs on the observatory's clock, 7 hours behind UTC.
+    time_t local = t - 25200;
+    struct tm d;
+    if (!gmtime_r(&local, &d)) {
+        std::snprintf(buf, sizeof buf, "?????");
+        return buf;
+    }
+    int mon = (d.tm_mon % 12 + 12) % 12;
+    if (fc == 1)
+        std::snprintf(buf, sizeof buf, "%d-%s-%02d", d.tm_year + 1900, month[mon],
+                      d.tm_mday % 100);
+    else
+        std::snprintf(buf, sizeof buf, "%02d%c%02d", (d.tm_year % 100 + 100) % 100,
+                      exchar(mon + 1), d.tm_mday % 100);
+    return buf;
+}
+
+char* curdate(int fc)
+{
+    return datecode(cutclock(nullptr), fc);
+}

@@ -1,0 +1,313 @@
+#include "cutenv.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <openssl/pem.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "brenlow/layouts.h"
+#include "signing/settings.h"
+#include "signing/status.h"
+
+extern char** environ;
+
+workdir::workdir()
+{
+    home = std::filesystem::current_path().string();
+    std::string tmpl = home + "/cutXXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    path = mkdtemp(buf.data()) ? buf.data() : home;
+    std::filesystem::current_path(path);
+}
+
+workdir::~workdir()
+{
+    std::filesystem::current_path(home);
+    if (path != home) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool exists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> listing(const std::string& prefix, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        std::string n = e.path().filename().string();
+        if (n.size() >= prefix.size() + suffix.size() && n.compare(0, prefix.size(), prefix) == 0 &&
+            n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+testkey& testkey::get()
+{
+    static testkey k = [] {
+        testkey t;
+        t.path = (std::filesystem::temp_directory_path() /
+                  ("brenlow_test_key_" + std::to_string(getpid()) + ".pem"))
+                     .string();
+        t.key = EVP_RSA_gen(1024);
+        FILE* f = std::fopen(t.path.c_str(), "w");
+        if (t.key && f)
+            PEM_write_PrivateKey(f, t.key, nullptr, nullptr, 0, nullptr, nullptr);
+        if (f)
+            std::fclose(f);
+        std::atexit([] {
+            std::remove(get().path.c_str());
+            EVP_PKEY_free(get().key);
+        });
+        return t;
+    }();
+    return k;
+}
+
+int statusflags(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    int flags = verifile(f, testkey::get().key, -1, nullptr);
+    std::fclose(f);
+    return flags;
+}
+
+quietenv::quietenv(bool sign)
+{
+    const std::pair<const char*, std::string> vars[] = {
+        {"VQ_FTPBASE", ""}, {"VQ_VERIFYKEY", ""}, {"VQ_SIGNKEY", sign ? testkey::get().path : ""}};
+    for (const auto& [name, value] : vars) {
+        if (const char* was = getenv(name))
+            saved.emplace_back(name, was);
+        else
+            unset.push_back(name);
+        setenv(name, value.c_str(), 1);
+    }
+    for (const char* name : {"VQPATH", "CUTDEF"}) {
+        if (const char* was = getenv(name)) {
+            saved.emplace_back(name, was);
+            unsetenv(name);
+        }
+    }
+    vq_settings_load();
+}
+
+quietenv::~quietenv()
+{
+    for (const std::string& name : unset)
+        unsetenv(name.c_str());
+    for (const auto& [name, value] : saved)
+        setenv(name.c_str(), value.c_str(), 1);
+    vq_settings_load();
+}
+
+std::string cfgtext::text() const
+{
+    // Invented but plausible: a sphere of R = 1667 mm for VORAN, 1000 mm for the
+    // TELK3 blank, flat TELK-2, QUILL and BRISA.
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "! ( Version 1.51 )\nBeam 0.05\nSlew 2032.0\nCut 254.0\nFine 127.0\nAfoc 0.5\n"
+             "Flange 313.05\nAclear 0.020\nLongSlit 42.0\nSlitGap 0.450\nRtool 15.0\n"
+             "CTE 17.0e-6\nTcut 20.0\nAcon 0.0\n"},
+        {"VORAN", "Curve 0.6\nOFFSET 0.0 0.0 1.270\nMmode Allowed\n"},
+        {"TELK2", "Curve 0.0\nOFFSET 0.0 0.0 0.635\n"},
+        {"Centerfield", "Reference TELK2\n"},
+        {"TELK3", "Curve 1.0\nOFFSET 0.0 0.0 2.540\n"},
+        {"QUILL", "Curve 0.0\nOFFSET 0.0 0.0 1.270\n"},
+        {"BRISA", "Curve 0.0\nOFFSET 0.0 0.0 1.905\n"},
+    };
+    std::string s;
+    for (const auto& [name, body] : cases) {
+        if (!name.empty())
+            s += "CASE " + name + "\n";
+        s += body;
+        for (const auto& [where, line] : extra)
+            if (where == name)
+                s += line + "\n";
+    }
+    return s;
+}
+
+loadedcfg::loadedcfg(const cfgtext& c) : before(CDhead)
+{
+    spit("brenlow.cfg", c.text());
+    CDhead = table = get_cut_data("brenlow.cfg", -1);
+}
+
+loadedcfg::~loadedcfg()
+{
+    kill_cdat(table);
+    CDhead = before;
+}
+
+void prepare(int type, bool inch)
+{
+    inchout = inch;
+    SF = inch ? 1 / 25.4 : 1;
+    serno = -1;
+    mmlost = 0;
+    freshfile();
+    inst = type;
+    cutparams(type);
+    setzoff(type, 0);
+}
+
+std::string smdf::text() const
+{
+    std::string s = "NAME " + name + "\nOBSERVER " + observer + "\n";
+    if (!made.empty())
+        s += made + "\n";
+    s += "TELESCOPE 71089.1 0.00000 3 Corvalen\n";
+    if (!front.empty())
+        s += "FRONTEND " + front + "\n";
+    if (!inst.empty())
+        s += "INSTRUMENT " + inst + "\n";
+    s += "TEMPERATURE " + temp + "\n";
+    for (const std::string& o : objects)
+        s += o + "\n";
+    return s;
+}
+
+void smdf::write() const
+{
+    spit(name + ".SMF", text());
+}
+
+std::string slitline(const std::string& name, double x, double y, double w, double a, double b,
+                     double angle)
+{
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "SLIT %s --- --- %.3f %.3f %.3f %.3f %.3f %.2f", name.c_str(),
+                  x, y, w, a, b, angle);
+    return buf;
+}
+
+std::string holeline(const std::string& name, double x, double y, double w)
+{
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "HOLE %s --- --- %.3f %.3f %.3f 0 0.000 0.000 0.00",
+                  name.c_str(), x, y, w);
+    return buf;
+}
+
+objq* addobj(objq** ring, const char* name, int type, double x, double y, slit s, int flag)
+{
+    objq* q = static_cast<objq*>(std::calloc(1, sizeof(objq)));
+    q->next = q->last = q;
+    q->dat.name = strdup(name);
+    q->type = type;
+    q->flag = OBF_ACTIVE | flag;
+    q->smpos = {x, y};
+    q->slit = s;
+    q->sfx = -1;
+    *ring = push_obj(q, *ring);
+    return q;
+}
+
+time_t fixedclock::at = 0;
+
+fixedclock::fixedclock(time_t t) : saved(cutclock)
+{
+    at = t;
+    cutclock = [](time_t* p) {
+        if (p)
+            *p = at;
+        return at;
+    };
+}
+
+fixedclock::~fixedclock()
+{
+    cutclock = saved;
+}
+
+runresult brenlow(const std::vector<std::string>& args, const std::string& input, bool sign)
+{
+    runresult r;
+    spit(".stdin", input);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+        std::string v = *e;
+        std::string name = v.substr(0, v.find('='));
+        if (name != "VQ_FTPBASE" && name != "VQ_SIGNKEY" && name != "VQ_VERIFYKEY" &&
+            name != "VQPATH" && name != "CUTDEF")
+            env.push_back(v);
+    }
+    env.push_back("VQ_FTPBASE=");
+    env.push_back("VQ_VERIFYKEY=");
+    env.push_back("VQ_SIGNKEY=" + (sign ? testkey::get().path : std::string()));
+    std::vector<char*> argv = {const_cast<char*>(BRENLOW_BIN)}, envp;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(".stdin", O_RDONLY);
+        int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0)
+            _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        execve(BRENLOW_BIN, argv.data(), envp.data());
+        _exit(127);
+    }
+    int st = 0;
+    if (pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st))
+        r.status = WEXITSTATUS(st);
+    r.out = slurp(".stdout");
+    std::remove(".stdin");
+    std::remove(".stdout");
+    return r;
+}
+
+std::vector<std::string> gcodelines(const std::string& path)
+{
+    std::string text = slurp(path);
+    std::vector<std::string> lines;
+    size_t b = 0;
+    for (size_t e; (e = text.find("\r\n", b)) != std::string::npos; b = e + 2)
+        lines.push_back(text.substr(b, e - b));
+    if (b < text.size())
+        lines.push_back(text.substr(b));
+    return lines;
+}
+
+int countlines(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0; }));
+}
