@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the suite and runs its main job: the mask
-# generator on every bundled sample observation, headless, in a scratch folder.
+# Installs what is needed, builds the suite and runs its main job in a scratch folder:
+# the mask generator on every bundled sample observation, headless, then the mask
+# cutter on the masks it wrote.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -22,7 +23,18 @@ for obs in voran01 voran02 telk301 telk201 brisa01 quill01; do
   echo "== korvath -s $obs"
   echo yes | "$top/$build/korvath/korvath" -s "$obs" || status=$?
 done
+
 echo
-echo "Masks (SMDF) and object files with use counts written to $out:"
+echo "== brenlow on the masks written"
+smdfs=("$out"/*.SMF)
+"$top/$build/brenlow/brenlow" "${smdfs[@]}" </dev/null || status=$?
+
+echo
+echo "Written to $out:"
 ls -1 "$out"
+echo
+echo "Cutting time of each G-code file:"
+for nc in "$out"/*.nc; do
+  printf '  %-14s %s\n' "$(basename "$nc")" "$(grep -a -o 'Estimated cutting time[^)]*' "$nc" | tail -n 1)"
+done
 exit "$status"
