@@ -109,6 +109,7 @@ result run(const std::string& prog, const std::string& dir, const std::string& n
 int main(int argc, char** argv)
 {
     std::string prog = argc > 1 ? argv[1] : KORVATH_BIN;
+    const int most = argc > 2 ? std::atoi(argv[2]) : 100000;  // largest size to run
     std::string dir = (std::filesystem::temp_directory_path() / "korvath_bench_XXXXXX").string();
     if (!mkdtemp(dir.data())) return 1;
     if (chdir(dir.c_str()) != 0) return 1;
@@ -117,6 +118,7 @@ int main(int argc, char** argv)
     double last = 0;
     int lastn = 0;
     for (int n : {1000, 10000, 100000}) {
+        if (n > most) break;
         char name[16];
         snprintf(name, sizeof name, "kb%06d", n);
         write_list(dir + "/" + name + ".cat", n);

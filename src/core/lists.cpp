@@ -72,12 +72,20 @@ void* G_push_l(void* a, void* b)
     return G_head(a);
 }
 
+// Tail of a list held by its first element: on a ring the head's `last`, so long
+// queues are joined without a walk; a chain's head has no `last` and is walked.
+static g_link* ringtail(void* a)
+{
+    g_link* h = lk(a);
+    return h->last ? h->last : lk(G_tail(a));
+}
+
 void* G_push_cl(void* y, void* x)
 {
     if (!x) return y;
     if (!y) return x;
-    g_link* tx = lk(G_tail(x));
-    g_link* ty = lk(G_tail(y));
+    g_link* tx = ringtail(x);
+    g_link* ty = ringtail(y);
     tx->next = lk(y);
     lk(y)->last = tx;
     ty->next = lk(x);

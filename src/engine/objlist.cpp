@@ -488,12 +488,12 @@ objq* get_object(const char* data, int type, namlist* preq, Obs* ob)
 objq* read_objectlist(FILE* input, Obs* ob)
 {
     if (!input || !ob) return nullptr;
-    listreader r{ob, {"object list", 0}, foclen(ob) * ARCSEC, false, nullptr, nullptr, nullptr,
-                 nullptr};
-    if (char* name = fhn(input)) {
-        r.at.file = name;
-        free(name);
-    }
+    listreader r{};
+    r.ob = ob;
+    r.scale = foclen(ob) * ARCSEC;
+    char* name = fhn(input);
+    r.at.file = name ? name : "object list";
+    free(name);
     std::string s;
     while (next_line(input, s)) {
         ++r.at.line;

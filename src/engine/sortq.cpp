@@ -66,9 +66,28 @@ int sort_decide(objq* a, objq* b)
     return xa < xb ? 1 : xa > xb ? -1 : 0;
 }
 
-// Quadratic by nature: the decision need not be a total order.
+// The key sort_decide compares: the spectrum centre when both objects have one,
+// else the mask position. With one kind of key for every active object the decision
+// is a total order, so neighbours in order mean every pair is in order.
+static bool sorted_by_one_key(objq* head)
+{
+    int withsod = 0, without = 0;
+    objq* prev = nullptr;
+    for (objq* p = head; p; p = p->next != head ? p->next : nullptr) {
+        if (!(p->flag & OBF_ACTIVE)) continue;
+        (p->val && p->val->sod ? withsod : without)++;
+        if (withsod && without) return false;
+        if (prev && sort_decide(prev, p) < 0) return false;
+        prev = p;
+    }
+    return true;
+}
+
+// Quadratic by nature: the decision need not be a total order. The sort's own
+// decision on a ring it has sorted is settled in one pass.
 int sort_check(objq* head, objdecide decision)
 {
+    if (decision == sort_decide && sorted_by_one_key(head)) return 0;
     int bad = 0;
     for (objq* p = head; p; p = p->next != head ? p->next : nullptr) {
         if (!(p->flag & OBF_ACTIVE)) continue;
