@@ -30,6 +30,23 @@ void* G_push_c(void* y, void* x);
 // Elements met from x along `next` until null or back at x; 0 for null.
 int listcount(void* x);
 
+// Joins two well-formed rings of one record type: ring a goes in front of ring b,
+// so the result, headed by b, reads b ... tail of b, a ... tail of a; either may be
+// null.
+template <typename T>
+T* ring_join(T* a, T* b)
+{
+    if (!b) return a;
+    if (!a) return b;
+    T* ta = a->last;
+    T* tb = b->last;
+    tb->next = a;
+    a->last = tb;
+    ta->next = b;
+    b->last = ta;
+    return b;
+}
+
 // Exchanges the two string pointers.
 void cpswitch(char** a, char** b);
 

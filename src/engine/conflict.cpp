@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/lists.h"
 #include "core/intervals.h"
 #include "engine/cutcfg.h"
 #include "engine/footprint.h"
@@ -87,15 +88,7 @@ void unlink_cfl(cfl* c)
 
 cfl* push_cfl(cfl* a, cfl* b)
 {
-    if (!b) return a;
-    if (!a) return b;
-    cfl* ta = a->last;
-    cfl* tb = b->last;
-    tb->next = a;
-    a->last = tb;
-    ta->next = b;
-    b->last = ta;
-    return b;
+    return ring_join(a, b);
 }
 
 cfl* find_cfl(objq* ring)

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "core/intervals.h"
+#include "core/lists.h"
 #include "engine/conflict.h"
 #include "engine/footprint.h"
 #include "engine/sortq.h"
@@ -410,13 +411,7 @@ sleg* push_sleg(sleg* a, sleg* b)
 
 sleg* pop_sleg(sleg* a)
 {
-    if (!a) return nullptr;
-    sleg* n = a->next;
-    sleg* p = a->last;
-    if (n) n->last = p;
-    if (p) p->next = n;
-    a->next = a->last = nullptr;
-    return n ? n : p;
+    return static_cast<sleg*>(G_pop_l(a));
 }
 
 sleg* kill_sleg(sleg* a)

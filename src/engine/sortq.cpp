@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/lists.h"
+
 sortq* new_sq(void* q)
 {
     sortq* s = static_cast<sortq*>(malloc(sizeof(sortq)));
@@ -14,15 +16,7 @@ sortq* new_sq(void* q)
 
 sortq* push_sq(sortq* a, sortq* b)
 {
-    if (!b) return a;
-    if (!a) return b;
-    sortq* ta = a->last;
-    sortq* tb = b->last;
-    tb->next = a;
-    a->last = tb;
-    ta->next = b;
-    b->last = ta;
-    return b;
+    return ring_join(a, b);
 }
 
 sortq* pop_sq(sortq* a)
