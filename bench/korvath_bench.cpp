@@ -108,7 +108,8 @@ result run(const std::string& prog, const std::string& dir, const std::string& n
 
 int main(int argc, char** argv)
 {
-    std::string prog = argc > 1 ? argv[1] : KORVATH_BIN;
+    // The runs happen in a scratch folder: a relative program path is made absolute.
+    std::string prog = std::filesystem::absolute(argc > 1 ? argv[1] : KORVATH_BIN).string();
     const int most = argc > 2 ? std::atoi(argv[2]) : 100000;  // largest size to run
     std::string dir = (std::filesystem::temp_directory_path() / "korvath_bench_XXXXXX").string();
     if (!mkdtemp(dir.data())) return 1;

@@ -116,7 +116,11 @@ cfl* add_conflict(objq* cur, objq* other, int type, int inhibit)
     if (c->fwd) c->fwd->bak = c;
     cur->val->cfq = c;
     if (!inhibit) {
-        if (other) add_conflict(other, cur, type, 1);
+        cfl* m = other ? add_conflict(other, cur, type, 1) : nullptr;
+        if (m && other != Tobj) {  // the trial object hands back a record it holds
+            c->mate = m;
+            m->mate = c;
+        }
         if (dodebug > 1) {
             printf(" -- Secondary add_conflict");
             printf(" %s - %s type %d\n", other ? nm(other) : "NULL", nm(cur), type);
@@ -145,13 +149,16 @@ cfl* spop_cfl(cfl* c)
 cfl* drop_conflict(cfl* c, int inhibit)
 {
     if (!c) return nullptr;
-    if (!inhibit && c->other && c->other->val) {
+    if (!inhibit && c->mate) {
+        drop_conflict(c->mate, 1);
+    } else if (!inhibit && c->other && c->other->val) {
         for (cfl* m = c->other->val->cfq; m; m = m->fwd)
             if (m->other == c->obj) {
                 drop_conflict(m, 1);
                 break;
             }
     }
+    if (c->mate) c->mate->mate = nullptr;
     cfl* following = c->fwd;
     spop_cfl(c);
     if (c->obj && c->obj->val) --c->obj->val->ncf;

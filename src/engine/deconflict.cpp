@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <queue>
+#include <unordered_map>
 #include <vector>
 
 #include "core/vecmath.h"
@@ -187,6 +189,86 @@ objq* low_queue(objq** ring, double p)
     return low;
 }
 
+// Ranking of the low queue: most conflicts first, then the larger priority value,
+// then the later entry (as max_conflict picks).
+struct ranked {
+    int n;
+    objq* q;
+    bool operator<(const ranked& o) const
+    {
+        return n != o.n ? n < o.n : priority_decide(q, o.q) > 0;
+    }
+};
+
+// The low queue as max_conflict would work it, removal by removal, but from a heap
+// instead of a walk of the whole queue per removal. Counts only fall, so an entry
+// may rank a target too high: it is then put back with its present count. Targets
+// return to the ring in the order max_conflict would hand them back: by the call
+// that finds them conflict-free, then by queue order.
+struct low_work {
+    std::vector<objq*> queue;              // the low queue in its order
+    std::unordered_map<objq*, size_t> at;  // place in queue
+    std::vector<int> freed;                // call that finds each one conflict-free
+    std::priority_queue<ranked> heap;
+    int calls = 0;
+
+    explicit low_work(objq* low) : queue(members(low)), freed(queue.size(), -1)
+    {
+        at.reserve(queue.size());
+        for (size_t i = 0; i < queue.size(); ++i) {
+            at[queue[i]] = i;
+            if (records(queue[i]) > 0)
+                heap.push({records(queue[i]), queue[i]});
+            else
+                freed[i] = 0;
+        }
+    }
+
+    objq* next()
+    {
+        while (!heap.empty()) {
+            ranked top = heap.top();
+            heap.pop();
+            const int now = records(top.q);
+            if (now == top.n) return top.q;
+            if (now > 0) heap.push({now, top.q});
+        }
+        return nullptr;
+    }
+
+    // The partners of q in the low queue, before q's records go.
+    std::vector<size_t> partners(const objq* q) const
+    {
+        std::vector<size_t> v;
+        for (cfl* c = chain(q); c; c = c->fwd) {
+            auto i = c->other && c->other != q ? at.find(c->other) : at.end();
+            if (i != at.end()) v.push_back(i->second);
+        }
+        return v;
+    }
+
+    // After the removal of q: who of it and its partners has no conflict left.
+    void removed(objq* q, const std::vector<size_t>& hit)
+    {
+        ++calls;
+        freed[at.at(q)] = calls;
+        for (size_t i : hit)
+            if (freed[i] < 0 && records(queue[i]) <= 0) freed[i] = calls;
+    }
+
+    // The queue handed back to the ring.
+    objq* give_back(objq* ring)
+    {
+        std::vector<size_t> order(queue.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return freed[a] < freed[b]; });
+        for (objq* q : queue) pop_obj(q);
+        for (size_t i : order) ring = push_obj(queue[i], ring);
+        return ring;
+    }
+};
+
 // The low-priority targets, the one with most conflicts first, until none of them
 // conflicts. k counts all removals of deconflict so far.
 int low_priority(Obs* obs, objq** ring, int k)
@@ -194,19 +276,22 @@ int low_priority(Obs* obs, objq** ring, int k)
     const std::clock_t start = std::clock();
     double choose = 0, remove = 0;
     const double p = std::max(obs->Pdecide, obs->Pmusthave);
-    objq* low = low_queue(ring, p);
+    low_work low(low_queue(ring, p));
     int n = k;
     for (;;) {
         std::clock_t t = std::clock();
-        objq* q = max_conflict(&low, ring);
+        objq* q = low.next();
         choose += seconds(t);
         if (!q) break;
         if (n < 100 * (obs->dlevel - 1)) printf("  --Remove node %s\n", nm(q));
         t = std::clock();
+        std::vector<size_t> hit = low.partners(q);
         n += set_inactive(q);
         remove += seconds(t);
+        low.removed(q, hit);
         ++k;
     }
+    *ring = low.give_back(*ring);
     if (k > 0 && obs->dlevel > 0) {
         printf("  Conflict count removed %d objects in %.3f seconds.\n", k, seconds(start));
         if (k > 1) printf("  Logic used %.3f sec., removal %.3f millisec.\n", choose, 1000 * remove);

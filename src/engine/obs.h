@@ -51,6 +51,7 @@ struct cfl {
     cfl* fwd;
     objq* obj;
     objq* other;
+    cfl* mate;  // the record entered from the other side with this one, if any
 };
 
 // Derived values of a placed object: its conflicts, spectrum footprints (a chain,

@@ -474,6 +474,31 @@ TEST_F(Conflicts, AddRecords)
     kill_objq(r);
 }
 
+// A record leaves with the one entered from the other side; one made while the
+// partner is the trial copy has none, and taking the trial's held record as its
+// partner would strip a third object's record.
+TEST_F(Conflicts, RecordsLeaveInPairs)
+{
+    objq* p = placed("p", OBJ_OBJECT, boxat(0));
+    objq* s = placed("s", OBJ_OBJECT, boxat(0));
+    objq* q = placed("q", OBJ_OBJECT, boxat(0));
+    objq* r = ring_of({p, s, q});
+    add_conflict(p, s, 3, 0);
+    add_conflict(s, p, 4, 0);
+    add_conflict(q, s, 3, 0);
+    Tobj = s;
+    add_conflict(p, s, 3, 0);
+    Tobj = nullptr;
+    EXPECT_EQ(records_of(s), (names{"q:3", "p:4", "p:3"}));
+    EXPECT_EQ(set_inactive(s), 3);
+    EXPECT_EQ(records_of(q), names{});
+    EXPECT_EQ(records_of(p), names{"s:3"});
+    EXPECT_EQ(p->val->ncf, 1);
+    EXPECT_EQ(set_inactive(p), 1);
+    EXPECT_EQ(p->val->ncf + s->val->ncf + q->val->ncf, 0);
+    kill_objq(r);
+}
+
 TEST_F(Conflicts, CountChecks)
 {
     cfl* all = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <random>
+#include <sstream>
 
 #include "cfltest.h"
 #include "engine/deconflict.h"
@@ -406,5 +407,60 @@ TEST(DeconflictField, LeftoverPairsAreKept)
         EXPECT_EQ(pairs, listed) << seed;
         EXPECT_GT(active_objs(a->ob), 10);
         kill_obs(a);
+    }
+}
+
+// The low queue worked by deconflict removes the same targets in the same order as
+// repeated max_conflict calls over random graphs with tied counts and priorities,
+// repeated pairs, and must-haves and stars the queue leaves alone.
+TEST(DeconflictLowQueue, SameRemovalsAsMaxConflict)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::vector<std::string> order[2];
+        for (int run = 0; run < 2; ++run) {
+            std::mt19937 rng(seed);
+            Obs* a = defobs(nullptr);
+            a->Pmusthave = 1;
+            a->Pdecide = 5;
+            a->Flag = 0;
+            a->dlevel = 1000;
+            cfl* all = nullptr;
+            const double pri[] = {0, 3, 6, 6, 7, 8};
+            std::vector<objq*> v;
+            for (int i = 0; i < 60; ++i) {
+                objq* q = mkobj(("t" + std::to_string(i)).c_str(),
+                                i % 11 == 0 ? OBJ_REFERENCE : OBJ_OBJECT, OBF_ACTIVE, true);
+                q->dat.priority = pri[rng() % 6];
+                q->order = i + 1;
+                v.push_back(q);
+            }
+            for (int e = 0; e < 150; ++e) {
+                objq *p = v[rng() % v.size()], *q = v[rng() % v.size()];
+                if (p != q) cflpair(p, q, 3, &all);
+            }
+            a->ob = ring_of(v);
+            if (run == 0) {
+                testing::internal::CaptureStdout();
+                deconflict(a);
+                std::istringstream out(testing::internal::GetCapturedStdout());
+                for (std::string line; std::getline(out, line);)
+                    if (line.rfind("  --Remove node ", 0) == 0) order[0].push_back(line.substr(16));
+            } else {
+                objq* low = nullptr;
+                for (objq* q : v)
+                    if (q->type == OBJ_OBJECT && q->dat.priority > 5) {
+                        objq* rest = pop_obj(q);
+                        if (q == a->ob) a->ob = rest;
+                        low = push_obj(q, low);
+                    }
+                while (objq* q = max_conflict(&low, &a->ob)) {
+                    order[1].push_back(q->dat.name);
+                    set_inactive(q);
+                }
+            }
+            kill_obs(a);
+        }
+        EXPECT_FALSE(order[1].empty()) << seed;
+        EXPECT_EQ(order[0], order[1]) << seed;
     }
 }
