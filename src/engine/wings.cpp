@@ -37,7 +37,8 @@ pattern rows_of(const wing (&r)[N], double d)
     return {r, N, d};
 }
 
-// Running number of the holes, never reset in a run so names stay unique.
+// Running number of the holes; each mask numbers its own from 0, so a mask does not
+// depend on the observations before it in the run.
 int wing_number = 0;
 
 objq* hole(char letter, int number, double x, double y, double d)
@@ -96,6 +97,7 @@ objq* wing_holes(int flags, double x, double y, double d)
 objq* wing_set(Obs* obs)
 {
     if (!obs || no_wings(obs)) return nullptr;
+    wing_number = 0;
     const pattern p = pattern_of(obs);
     objq* ring = nullptr;
     for (int i = 0; i < p.n; ++i)

@@ -236,20 +236,23 @@ TEST_P(Sample, UnsignedWithoutKey)
 INSTANTIATE_TEST_SUITE_P(Bundled, Sample, testing::ValuesIn(samples()),
                          [](const testing::TestParamInfo<std::string>& i) { return i.param; });
 
-// A file's mask does not depend on the files before it on the command line.
+// A file's mask does not depend on the files before it on the command line, wing-
+// chip holes (numbered from 0 in each mask) included.
 TEST(RunState, SameMaskWhereverTheFileStands)
 {
-    kvdir alone, together;
-    kvrun one = korvath({"-s", "voran01"}, alone);
-    ASSERT_EQ(one.status, KV_OK);
-    kvrun r = korvath({"-s", "quill01", "voran02", "telk301", "voran01"}, together);
-    ASSERT_EQ(r.status, KV_OK) << r.out;
-    // The report of the file too, counters included.
-    const std::string from = "  -Warning: File voran01.obs";
-    ASSERT_NE(r.out.find(from), std::string::npos);
-    EXPECT_EQ(r.out.substr(r.out.find(from)), one.out.substr(one.out.find(from)));
-    EXPECT_EQ(undated(together.at("voran01.SMF")), undated(alone.at("voran01.SMF")));
-    EXPECT_EQ(slurp(together.at("voran01.obw")), slurp(alone.at("voran01.obw")));
+    for (const char* opt : {"-s", "-w"}) {
+        kvdir alone, together;
+        kvrun one = korvath({"-s", opt, "voran01"}, alone);
+        ASSERT_EQ(one.status, KV_OK);
+        kvrun r = korvath({"-s", opt, "quill01", "voran02", "telk301", "voran01"}, together);
+        ASSERT_EQ(r.status, KV_OK) << r.out;
+        // The report of the file too, counters included.
+        const std::string from = "  -Warning: File voran01.obs";
+        ASSERT_NE(r.out.find(from), std::string::npos);
+        EXPECT_EQ(r.out.substr(r.out.find(from)), one.out.substr(one.out.find(from))) << opt;
+        EXPECT_EQ(undated(together.at("voran01.SMF")), undated(alone.at("voran01.SMF"))) << opt;
+        EXPECT_EQ(slurp(together.at("voran01.obw")), slurp(alone.at("voran01.obw"))) << opt;
+    }
 }
 
 // A nod-and-shuffle observation turns the wing-chip holes off for itself only.
