@@ -29,11 +29,13 @@ struct runopts {
 };
 
 // Exit statuses: every file made its outputs; the help text; a named file was
-// refused or failed; the optical definition or cutting configuration is missing.
+// refused or failed; the optical definition or cutting configuration is missing;
+// every file made its outputs but a plot window could not be opened.
 constexpr int KV_OK = 0;
 constexpr int KV_HELP = 1;
 constexpr int KV_REFUSED = 2;
 constexpr int KV_NODATA = 3;
+constexpr int KV_NOWINDOW = 4;
 
 // The program's base name (at most 16 characters) and the banner's version text.
 extern char myname[17];
@@ -52,12 +54,16 @@ const char* opticname(const runopts& o);
 
 // One observation file through the engine with the element ring gs and the
 // cutting table CDhead; the settings are the run's as given, whatever an earlier
-// file changed. KV_OK when its outputs were written, else KV_REFUSED.
+// file changed. KV_OK when its outputs were written, else KV_REFUSED; KV_NOWINDOW
+// when they were written but the plot window could not be opened.
 int road(const char* filename, element* gs, runopts o);
 
 // Deactivates the active, non-exempt objects outside the usable mask (the slicer's
 // subfields on a QUILL mask) or touching an avoid circle; returns how many.
 int mask_space(Obs* ob);
 
-// The plot window of the observation (view 1 the detector, 0 the mask).
-void pwin(Obs* ob, int view);
+// The plot window of the observation (view 1 the detector, 0 the mask), until it
+// is closed: 0, or nonzero when it could not be opened (said on standard error).
+int pwin(Obs* ob, int view);
+// Closes the window toolkit at the end of the run.
+void pwin_close();

@@ -29,11 +29,15 @@ void ask_file(runopts* o)
     if (buf[0]) o->files.push_back(buf);
 }
 
+// A refused file outweighs a window that could not be opened.
 int run_files(const runopts& o, element* gs)
 {
     int status = KV_OK;
-    for (const std::string& f : o.files)
-        if (road(f.c_str(), gs, o) != KV_OK) status = KV_REFUSED;
+    for (const std::string& f : o.files) {
+        const int r = road(f.c_str(), gs, o);
+        if (r == KV_REFUSED || (r == KV_NOWINDOW && status == KV_OK)) status = r;
+    }
+    pwin_close();
     return status;
 }
 

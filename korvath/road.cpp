@@ -56,6 +56,7 @@ struct trip {
     bool qwlap = false;
     bool ns = false;   // nod-and-shuffle rotation
     bool ucl = false;  // an uncut slit length
+    int window = 0;    // the plot window's result
 };
 
 const char* iname(const Obs* a)
@@ -442,7 +443,7 @@ bool finish_mask(trip& t)
     bool ok = true;
     if (!t.o.quik && !t.o.gsrx) ok = write_smdf(a) == 0;
     if (t.o.gsrx) printf(" ** No Mask Definition file written! **\n");
-    if (t.o.dplot && !t.qwlap) pwin(a, t.o.test ? 1 : 0);
+    if (t.o.dplot && !t.qwlap) t.window = pwin(a, t.o.test ? 1 : 0);
     return ok;
 }
 
@@ -467,5 +468,6 @@ int road(const char* filename, element* gs, runopts o)
     trip t;
     t.filename = filename;
     t.o = std::move(o);
-    return travel(t, gs) ? KV_OK : KV_REFUSED;
+    if (!travel(t, gs)) return KV_REFUSED;
+    return t.window ? KV_NOWINDOW : KV_OK;
 }

@@ -210,15 +210,23 @@ TEST(Refusal, LaterFilesGoOn)
     EXPECT_TRUE(dir.has("telk301.SMF"));
 }
 
-// Without -s the plot window is asked for; this build has none and goes on.
+// Without -s and without a display the window cannot open: said on the error
+// stream, the files are complete, the next file is still made, and the status says
+// so unless a file was refused.
 TEST(Refusal, NoDisplay)
 {
     kvdir dir;
-    kvrun r = korvath({"telk301"}, dir);
-    EXPECT_EQ(r.status, KV_OK);
-    EXPECT_NE(r.out.find(" ** No display available: the plot window is not shown.\n"),
-              std::string::npos);
+    kvrun r = korvath({"telk301", "telk201"}, dir);
+    EXPECT_EQ(r.status, KV_NOWINDOW);
+    EXPECT_NE(r.err.find("Interface: GWX_InitXlib() failed\n"), std::string::npos) << r.err;
     EXPECT_TRUE(dir.has("telk301.SMF"));
+    EXPECT_TRUE(dir.has("telk201.SMF"));
+    r = korvath({"voran01"}, dir, "", {{"DISPLAY", ":77"}});
+    EXPECT_EQ(r.status, KV_NOWINDOW);
+    EXPECT_NE(r.err.find("Interface: GWX_InitXlib(:77) failed\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(dir.has("voran01.SMF"));
+    r = korvath({"nosuch", "telk301"}, dir);
+    EXPECT_EQ(r.status, KV_REFUSED);
 }
 
 // The test build (a program name beginning "tkorvath"): -g makes missing guide

@@ -1,0 +1,272 @@
+// The generator's plot window on the private X server: the built korvath runs on
+// a bundled VORAN sample, the test finds its window, saves screenshots of both
+// views, probes their pixels and closes the window as a user would.
+#include "xfix.h"
+
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <vector>
+
+#include "png.h"
+
+namespace {
+
+using namespace xfix;
+
+const char* const TITLE = "(dbP voran01) Korvath Debug (V2.13)";
+
+// Colours of a 24-bit TrueColor screen.
+constexpr unsigned long RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, BLACK = 0,
+                        LEMON = 0xFFFFE0, IVORY = 0xFFFFF0;
+
+// A scratch folder of the test's own, with the bundled data and the display.
+struct run_dir {
+    std::string path;
+    explicit run_dir(const std::string& name)
+    {
+        char cwd[4096];
+        path = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + name;
+        std::string cmd = "rm -rf '" + path + "' && mkdir -p '" + path + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+    bool has(const std::string& f) const
+    {
+        struct stat st;
+        return stat((path + "/" + f).c_str(), &st) == 0 && st.st_size > 0;
+    }
+};
+
+// Starts prog (a path, or a link to the built korvath) in dir with args; its
+// output goes to dir/out.txt and dir/err.txt.
+pid_t start(const run_dir& dir, const std::string& prog, const std::vector<std::string>& args,
+            const std::string& display)
+{
+    std::map<std::string, std::string> set = {{"OPTICDEF", VQ_DATA_DIR}, {"CUTDEF", VQ_DATA_DIR},
+                                              {"VQPATH", VQ_DATA_DIR},   {"VQ_FTPBASE", ""},
+                                              {"DISPLAY", display}};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e, k = v.substr(0, v.find('='));
+        if (!set.count(k) && k != "VQ_SIGNKEY") env.push_back(v);
+    }
+    for (const auto& [k, v] : set) env.push_back(k + "=" + v);
+    std::vector<std::string> av = {prog};
+    av.insert(av.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& s : av) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const std::string out = dir.path + "/out.txt", err = dir.path + "/err.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int i = open("/dev/null", O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+            e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (i < 0 || o < 0 || e < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
+        dup2(i, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Exit status of the child within ms, -1 when it did not end (it is then killed).
+int finish(pid_t pid, int ms)
+{
+    int st = 0;
+    for (int t = 0; t < ms; t += 50) {
+        if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        gwx_msleep(50);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+    return -1;
+}
+
+// A top-level window of the given name, 0 when none shows within 20 s.
+Window find_window(const char* name)
+{
+    Display* d = gwx_app->disp;
+    for (int t = 0; t < 400; t++) {
+        Window root, parent, *kids = nullptr;
+        unsigned int n = 0;
+        Window found = 0;
+        if (XQueryTree(d, gwx_app->rwin, &root, &parent, &kids, &n)) {
+            for (unsigned int i = 0; i < n && !found; i++) {
+                char* title = nullptr;
+                if (XFetchName(d, kids[i], &title) && title) {
+                    if (std::string(title) == name) found = kids[i];
+                    XFree(title);
+                }
+            }
+            if (kids) XFree(kids);
+        }
+        if (found) return found;
+        gwx_msleep(50);
+    }
+    return 0;
+}
+
+// The window's pixels as 0xRRGGBB.
+struct shot {
+    int w = 0, h = 0;
+    std::vector<unsigned long> px;
+    unsigned long at(int x, int y) const { return px[(size_t)y * w + x]; }
+    // The colour within +-1 pixel of (x, y).
+    bool near(int x, int y, unsigned long c) const
+    {
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++)
+                if (at(x + dx, y + dy) == c) return true;
+        return false;
+    }
+    int count(unsigned long c) const
+    {
+        int n = 0;
+        for (unsigned long p : px) n += p == c;
+        return n;
+    }
+};
+
+shot take(Window w)
+{
+    Display* d = gwx_app->disp;
+    XSync(d, False);
+    XWindowAttributes a;
+    XGetWindowAttributes(d, w, &a);
+    shot s;
+    XImage* im = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!im) return s;
+    s.w = a.width;
+    s.h = a.height;
+    for (int y = 0; y < s.h; y++)
+        for (int x = 0; x < s.w; x++) s.px.push_back(XGetPixel(im, x, y) & 0xFFFFFF);
+    XDestroyImage(im);
+    return s;
+}
+
+// Takes screenshots until `ready` holds for one (5 s at most).
+shot wait_for(Window w, const std::function<bool(const shot&)>& ready)
+{
+    shot s;
+    for (int t = 0; t < 100; t++) {
+        s = take(w);
+        if (!s.px.empty() && ready(s)) break;
+        gwx_msleep(50);
+    }
+    return s;
+}
+
+void save(const shot& s, const std::string& name)
+{
+    mkdir(KV_ARTIFACTS, 0755);
+    std::vector<uint8_t> rgb;
+    for (unsigned long p : s.px) rgb.insert(rgb.end(), {(uint8_t)(p >> 16), (uint8_t)(p >> 8), (uint8_t)p});
+    EXPECT_TRUE(png::write(std::string(KV_ARTIFACTS) + "/" + name, s.w, s.h, rgb)) << name;
+}
+
+void press_key(Window w, KeySym k)
+{
+    Display* d = gwx_app->disp;
+    XEvent ev{};
+    ev.xkey.type = KeyPress;
+    ev.xkey.display = d;
+    ev.xkey.window = w;
+    ev.xkey.root = gwx_app->rwin;
+    ev.xkey.same_screen = True;
+    ev.xkey.keycode = XKeysymToKeycode(d, k);
+    XSendEvent(d, w, True, KeyPressMask, &ev);
+    XSync(d, False);
+}
+
+// Pointer actions through XTest, relative to window w.
+int robot_on(Window w, const std::string& acts)
+{
+    std::string cmd = "xdotool mousemove --window " + std::to_string(w) + " " + acts + " >/dev/null 2>&1";
+    return system(cmd.c_str());
+}
+
+bool plot_drawn(const shot& s) { return s.at(275, 325) == BLACK && s.near(14, 325, RED); }
+bool detector_drawn(const shot& s) { return s.count(BLUE) > 100 && s.at(100, 150) == IVORY; }
+
+// The Mask view of a VORAN mask at 550 / 660 px/mm: the red outline of radius 313
+// mm, objects, the centre cross and the 200 mm scale bar; then the View menu
+// switches to the Detector view, and "q" ends the program normally.
+TEST_F(window_test, korvathShowsTheMaskAndTheDetector)
+{
+    run_dir dir("korvath_mask");
+    pid_t pid = start(dir, KORVATH_BIN, {"voran01"}, display_name());
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u) << "no window named " << TITLE;
+    shot s = wait_for(w, plot_drawn);
+    ASSERT_EQ(s.w, 550);
+    ASSERT_EQ(s.h, 600);
+    save(s, "korvath-mask.png");
+    EXPECT_TRUE(s.near(14, 325, RED));
+    EXPECT_TRUE(s.near(275, 64, RED));
+    EXPECT_TRUE(s.near(536, 325, RED));
+    EXPECT_EQ(s.at(30, 100), LEMON);
+    for (auto [x, y] : {std::pair{275, 325}, {275, 317}, {267, 325}, {283, 325}})
+        EXPECT_EQ(s.at(x, y), BLACK) << x << "," << y;
+    EXPECT_EQ(s.at(10, 325), BLACK);  // edge tick
+    EXPECT_GT(s.count(GREEN), 50) << "object markers";
+    for (int x : {373, 400, 456, 540}) EXPECT_EQ(s.at(x, 580), BLACK) << "scale bar at " << x;
+    EXPECT_EQ(s.at(373, 577), BLACK);
+    EXPECT_NE(s.at(360, 580), BLACK);
+
+    // View menu: press on it, move to the second row of its list, release.
+    ASSERT_EQ(robot_on(w, "40 17 sleep 0.3 mousedown 1 sleep 0.5 mousemove --window " + std::to_string(w) +
+                              " 40 36 sleep 0.5 mouseup 1"),
+              0);
+    s = wait_for(w, detector_drawn);
+    save(s, "korvath-detector.png");
+    EXPECT_TRUE(detector_drawn(s));
+    EXPECT_TRUE(s.near(30, 150, BLACK) && s.near(520, 150, BLACK)) << "detector box";
+
+    press_key(w, XK_q);
+    EXPECT_EQ(finish(pid, 15000), 0);
+    EXPECT_TRUE(dir.has("voran01.SMF"));
+}
+
+// The test build starts in the Detector view; Done closes the window.
+TEST_F(window_test, testBuildStartsInTheDetectorViewAndDoneEnds)
+{
+    run_dir dir("korvath_detector");
+    const std::string link = dir.path + "/tkorvath";
+    ASSERT_EQ(symlink(KORVATH_BIN, link.c_str()), 0);
+    pid_t pid = start(dir, link, {"voran01"}, display_name());
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u);
+    shot s = wait_for(w, detector_drawn);
+    EXPECT_TRUE(detector_drawn(s));
+    EXPECT_FALSE(s.near(14, 325, RED));
+    ASSERT_EQ(robot_on(w, "505 17 sleep 0.3 click 1"), 0);
+    EXPECT_EQ(finish(pid, 15000), 0);
+    EXPECT_TRUE(dir.has("voran01.SMF"));
+}
+
+// A window whose connection is killed ends like Done: the next file still gets
+// its window, and the run ends normally.
+TEST_F(window_test, korvathGoesOnAfterTheWindowsConnectionIsKilled)
+{
+    run_dir dir("korvath_killed");
+    pid_t pid = start(dir, KORVATH_BIN, {"voran01", "telk301"}, display_name());
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u);
+    const std::string cmd = "xkill -id " + std::to_string(w) + " >/dev/null";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    Window next = find_window("(dbP telk301) Korvath Debug (V2.13)");
+    ASSERT_NE(next, 0u);
+    wait_for(next, [](const shot& s) { return s.at(275, 325) == BLACK; });
+    press_key(next, XK_q);
+    EXPECT_EQ(finish(pid, 15000), 0);
+    EXPECT_TRUE(dir.has("voran01.SMF"));
+    EXPECT_TRUE(dir.has("telk301.SMF"));
+}
+
+}  // namespace
