@@ -1,7 +1,8 @@
-// Runs the mask generator (korvath -s -c) on object lists of 1,000, 10,000 and
+// Runs the mask generator (korvath -s -c -d1) on object lists of 1,000, 10,000 and
 // 100,000 targets spread over a VORAN field and prints, per size, the wall time,
 // the peak resident memory of the run and the ratios between successive sizes
-// beside what n log n growth would give.
+// beside what n log n growth would give. On one field the overlapping pairs grow
+// as n squared, so the pairs the run found and the time per pair are printed too.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -67,7 +68,19 @@ struct result {
     double seconds;
     long peak_kb;
     int status;
+    long pairs;
 };
+
+// The pair count of the run's report line " Found %d conflicts.".
+long pairs_found(const std::string& report)
+{
+    std::ifstream f(report);
+    for (std::string line; std::getline(f, line);) {
+        long n;
+        if (sscanf(line.c_str(), " Found %ld conflicts.", &n) == 1) return n;
+    }
+    return 0;
+}
 
 result run(const std::string& prog, const std::string& dir, const std::string& name)
 {
@@ -79,21 +92,22 @@ result run(const std::string& prog, const std::string& dir, const std::string& n
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {prog, "-s", "-c", name};
+    std::vector<std::string> args = {prog, "-s", "-c", "-d1", name};
+    const std::string report = dir + "/" + name + ".out";
     std::vector<char*> argv;
     for (std::string& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid;
     if (posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) {
         posix_spawn_file_actions_destroy(&fa);
-        return {0, 0, -1};
+        return {0, 0, -1, 0};
     }
     int st = 0;
     rusage ru{};
@@ -101,7 +115,7 @@ result run(const std::string& prog, const std::string& dir, const std::string& n
     auto t1 = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&fa);
     return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss,
-            WIFEXITED(st) ? WEXITSTATUS(st) : -1};
+            WIFEXITED(st) ? WEXITSTATUS(st) : -1, pairs_found(report)};
 }
 
 }  // namespace
@@ -114,8 +128,8 @@ int main(int argc, char** argv)
     std::string dir = (std::filesystem::temp_directory_path() / "korvath_bench_XXXXXX").string();
     if (!mkdtemp(dir.data())) return 1;
     if (chdir(dir.c_str()) != 0) return 1;
-    printf("%9s %10s %10s %10s %12s %7s\n", "targets", "seconds", "peak MB", "t ratio",
-           "n log n ratio", "status");
+    printf("%9s %10s %10s %10s %13s %7s %11s %11s\n", "targets", "seconds", "peak MB", "t ratio",
+           "n log n ratio", "status", "pairs", "us/pair");
     double last = 0;
     int lastn = 0;
     for (int n : {1000, 10000, 100000}) {
@@ -126,12 +140,13 @@ int main(int argc, char** argv)
         write_obs(dir + "/" + name + ".obs", name);
         result r = run(prog, dir, name);
         double nlog = lastn ? (n * std::log(n)) / (lastn * std::log(lastn)) : 0;
-        if (lastn)
-            printf("%9d %10.3f %10.1f %10.2f %12.2f %7d\n", n, r.seconds, r.peak_kb / 1024.0,
-                   r.seconds / last, nlog, r.status);
-        else
-            printf("%9d %10.3f %10.1f %10s %12s %7d\n", n, r.seconds, r.peak_kb / 1024.0, "-", "-",
-                   r.status);
+        char ratios[2][16] = {"-", "-"};
+        if (lastn) {
+            snprintf(ratios[0], sizeof ratios[0], "%.2f", r.seconds / last);
+            snprintf(ratios[1], sizeof ratios[1], "%.2f", nlog);
+        }
+        printf("%9d %10.3f %10.1f %10s %13s %7d %11ld %11.2f\n", n, r.seconds, r.peak_kb / 1024.0,
+               ratios[0], ratios[1], r.status, r.pairs, r.pairs ? 1e6 * r.seconds / r.pairs : 0.0);
         fflush(stdout);
         last = r.seconds;
         lastn = n;
