@@ -423,14 +423,16 @@ bool alignment_accepted(const trip& t)
     return yes(" ** Do you wish to continue [no|yes] ? ", GO_ANSWER);
 }
 
-// Use counts go out before the inactive objects leave the ring.
-void write_object_files(trip& t)
+// Use counts go out before the inactive objects leave the ring. False when a file
+// could not be written: the mask is still made, but the file counts as failed.
+bool write_object_files(trip& t)
 {
     Obs* a = t.obs.get();
-    write_obf(a, 0);
+    bool ok = write_obf(a, 0) == 0;
     t.rob.reset(inact_obj(a));
-    if (t.o.actf) write_obf(a, 1);
+    if (t.o.actf) ok = write_obf(a, 1) == 0 && ok;
     dbroq("Mask queue", a);
+    return ok;
 }
 
 bool finish_mask(trip& t)
@@ -456,8 +458,8 @@ bool travel(trip& t, element* gs)
     find_conflicts(t);
     resolve_conflicts(t);
     if (!alignment_accepted(t)) return false;
-    write_object_files(t);
-    return finish_mask(t);
+    const bool written = write_object_files(t);
+    return finish_mask(t) && written;
 }
 
 }  // namespace

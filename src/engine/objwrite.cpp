@@ -124,19 +124,21 @@ void write_objq(FILE* f, Obs* obs, int fx)
         } while (q != obs->ob);
 }
 
-void write_obf(Obs* obs, int fx)
+int write_obf(Obs* obs, int fx)
 {
-    if (!obs) return;
-    if (FeatIndx(obs) == F_qwlap && (fx == 0 || obs->dlevel <= 2)) return;
+    if (!obs) return -1;
+    if (FeatIndx(obs) == F_qwlap && (fx == 0 || obs->dlevel <= 2)) return 0;
     char name[FNAME_LEN + 8];
     snprintf(name, sizeof name, "%.*s%s", FNAME_LEN, obs->fname, fx ? ".obx" : ".obw");
     if (obs->dlevel >= 0) printf(" Writing object file with use counts to %s.\n", name);
     std::string tmp;
     FILE* f = topen(name, tmp);
-    if (!f) return;
+    if (!f) return -1;
     write_objq(f, obs, fx);
     bool ok = !ferror(f) && signfile(f, '!', obs->dlevel) != 0;
-    if (tclose(f, tmp, name, ok) != 0) printf(" ** Object file %s not written.\n", name);
+    if (tclose(f, tmp, name, ok) == 0) return 0;
+    printf(" ** Object file %s not written.\n", name);
+    return -1;
 }
 
 objq* inact_obj(Obs* obs)

@@ -486,7 +486,7 @@ TEST_F(ObjFile, ReplacesTheOldFile)
     inside in(dir.path());
     ob->dlevel = -1;
     dir.write("mask01.obw", "old content\n");
-    write_obf(ob, 0);
+    EXPECT_EQ(write_obf(ob, 0), 0);
     EXPECT_EQ(content("mask01.obw"), GOLDEN_OBW);
 }
 
@@ -495,7 +495,7 @@ TEST_F(ObjFile, UnwritableFileIsReported)
     inside in(dir.path());
     dir.mkdir("mask01.obw/sub");
     CaptureStdout();
-    write_obf(ob, 0);
+    EXPECT_EQ(write_obf(ob, 0), -1);
     EXPECT_EQ(GetCapturedStdout(),
               " Writing object file with use counts to mask01.obw.\n"
               " ** Object file mask01.obw not written.\n");
@@ -509,8 +509,8 @@ TEST_F(ObjFile, NotWrittenInSlicerApertureMode)
     ob->Frontend = gs.get("QUILL");
     inside in(dir.path());
     ob->dlevel = 2;
-    write_obf(ob, 0);
-    write_obf(ob, 1);
+    EXPECT_EQ(write_obf(ob, 0), 0);
+    EXPECT_EQ(write_obf(ob, 1), 0);
     EXPECT_FALSE(std::filesystem::exists("mask01.obw"));
     EXPECT_FALSE(std::filesystem::exists("mask01.obx"));
     ob->dlevel = 3;

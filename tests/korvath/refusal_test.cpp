@@ -2,6 +2,7 @@
 // and a non-zero exit status; and the warnings and questions that let a file pass.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -207,6 +208,18 @@ TEST(Refusal, LaterFilesGoOn)
     kvrun r = korvath({"-s", "nosuch", "telk301"}, dir);
     EXPECT_EQ(r.status, KV_REFUSED);
     EXPECT_NE(r.out.find(" ** Could not find a \"nosuch\" obs file.\n"), std::string::npos);
+    EXPECT_TRUE(dir.has("telk301.SMF"));
+}
+
+// An object file that cannot take the place of the old one fails the file; the
+// mask is made all the same.
+TEST(Refusal, ObjectFileNotWritten)
+{
+    kvdir dir;
+    ASSERT_EQ(mkdir(dir.at("telk301.obw").c_str(), 0755), 0);
+    kvrun r = korvath({"-s", "telk301"}, dir);
+    EXPECT_EQ(r.status, KV_REFUSED);
+    EXPECT_NE(r.out.find(" ** Object file telk301.obw not written.\n"), std::string::npos) << r.out;
     EXPECT_TRUE(dir.has("telk301.SMF"));
 }
 
