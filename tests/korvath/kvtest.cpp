@@ -88,7 +88,7 @@ std::vector<std::string> environment(const kvdir& dir, const edits& extra)
 
 }  // namespace
 
-kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const std::string& input,
+pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const std::string& input,
               const edits& env, const std::string& prog)
 {
     spill(dir.at(".in"), input);
@@ -100,7 +100,7 @@ kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const std:
     argv.push_back(nullptr);
     for (std::string& s : envs) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string in = dir.at(".in"), out = dir.at(".out"), err = dir.at(".err");
+    const std::string in = dir.at(".in"), out = dir.at(".out"), err = dir.at(".err");
     pid_t pid = fork();
     if (pid == 0) {
         int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
@@ -112,9 +112,16 @@ kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const std:
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const std::string& input,
+              const edits& env, const std::string& prog)
+{
+    pid_t pid = kvstart(args, dir, input, env, prog);
     int st = 0;
     waitpid(pid, &st, 0);
-    kvrun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(out), slurp(err)};
+    kvrun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(dir.at(".out")), slurp(dir.at(".err"))};
     for (const char* f : {".in", ".out", ".err"}) std::filesystem::remove(dir.at(f));
     return r;
 }

@@ -3,6 +3,8 @@
 // its own environment, standard input, output and exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +33,11 @@ struct kvrun {
     std::string out;   // standard output
     std::string err;   // standard error
 };
+
+// Starts korvath with args in dir as korvath() below does, standard input from the
+// text input, output and errors into dir/.out and dir/.err; the child's pid.
+pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const std::string& input = "",
+              const edits& env = {}, const std::string& prog = KORVATH_BIN);
 
 // Runs korvath with args in dir, the bundled data found through OPTICDEF and
 // CUTDEF, observation files along dir and then the bundled data, no downloads and

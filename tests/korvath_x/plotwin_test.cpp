@@ -4,12 +4,10 @@
 #include "xfix.h"
 
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
-#include <map>
 #include <vector>
 
+#include "kvtest.h"
 #include "png.h"
 
 namespace {
@@ -22,57 +20,10 @@ const char* const TITLE = "(dbP voran01) Korvath Debug (V2.13)";
 constexpr unsigned long RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, BLACK = 0,
                         LEMON = 0xFFFFE0, IVORY = 0xFFFFF0;
 
-// A scratch folder of the test's own, with the bundled data and the display.
-struct run_dir {
-    std::string path;
-    explicit run_dir(const std::string& name)
-    {
-        char cwd[4096];
-        path = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + name;
-        std::string cmd = "rm -rf '" + path + "' && mkdir -p '" + path + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-    bool has(const std::string& f) const
-    {
-        struct stat st;
-        return stat((path + "/" + f).c_str(), &st) == 0 && st.st_size > 0;
-    }
-};
-
-// Starts prog (a path, or a link to the built korvath) in dir with args; its
-// output goes to dir/out.txt and dir/err.txt.
-pid_t start(const run_dir& dir, const std::string& prog, const std::vector<std::string>& args,
-            const std::string& display)
+// Starts prog (the built korvath, or a link to it) in dir on the private display.
+pid_t start(const kvdir& dir, const std::vector<std::string>& args, const std::string& prog = KORVATH_BIN)
 {
-    std::map<std::string, std::string> set = {{"OPTICDEF", VQ_DATA_DIR}, {"CUTDEF", VQ_DATA_DIR},
-                                              {"VQPATH", VQ_DATA_DIR},   {"VQ_FTPBASE", ""},
-                                              {"DISPLAY", display}};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e, k = v.substr(0, v.find('='));
-        if (!set.count(k) && k != "VQ_SIGNKEY") env.push_back(v);
-    }
-    for (const auto& [k, v] : set) env.push_back(k + "=" + v);
-    std::vector<std::string> av = {prog};
-    av.insert(av.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& s : av) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    const std::string out = dir.path + "/out.txt", err = dir.path + "/err.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int i = open("/dev/null", O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-            e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (i < 0 || o < 0 || e < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
-        dup2(i, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    return pid;
+    return kvstart(args, dir, "", {{"DISPLAY", display_name()}}, prog);
 }
 
 // Exit status of the child within ms, -1 when it did not end (it is then killed).
@@ -199,8 +150,8 @@ bool detector_drawn(const shot& s) { return s.count(BLUE) > 100 && s.at(100, 150
 // switches to the Detector view, and "q" ends the program normally.
 TEST_F(window_test, korvathShowsTheMaskAndTheDetector)
 {
-    run_dir dir("korvath_mask");
-    pid_t pid = start(dir, KORVATH_BIN, {"voran01"}, display_name());
+    kvdir dir;
+    pid_t pid = start(dir, {"voran01"});
     Window w = find_window(TITLE);
     ASSERT_NE(w, 0u) << "no window named " << TITLE;
     shot s = wait_for(w, plot_drawn);
@@ -236,10 +187,10 @@ TEST_F(window_test, korvathShowsTheMaskAndTheDetector)
 // The test build starts in the Detector view; Done closes the window.
 TEST_F(window_test, testBuildStartsInTheDetectorViewAndDoneEnds)
 {
-    run_dir dir("korvath_detector");
+    kvdir dir;
     const std::string link = dir.path + "/tkorvath";
     ASSERT_EQ(symlink(KORVATH_BIN, link.c_str()), 0);
-    pid_t pid = start(dir, link, {"voran01"}, display_name());
+    pid_t pid = start(dir, {"voran01"}, link);
     Window w = find_window(TITLE);
     ASSERT_NE(w, 0u);
     shot s = wait_for(w, detector_drawn);
@@ -254,8 +205,8 @@ TEST_F(window_test, testBuildStartsInTheDetectorViewAndDoneEnds)
 // its window, and the run ends normally.
 TEST_F(window_test, korvathGoesOnAfterTheWindowsConnectionIsKilled)
 {
-    run_dir dir("korvath_killed");
-    pid_t pid = start(dir, KORVATH_BIN, {"voran01", "telk301"}, display_name());
+    kvdir dir;
+    pid_t pid = start(dir, {"voran01", "telk301"});
     Window w = find_window(TITLE);
     ASSERT_NE(w, 0u);
     const std::string cmd = "xkill -id " + std::to_string(w) + " >/dev/null";
