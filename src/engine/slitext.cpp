@@ -13,8 +13,10 @@
 #include "core/intervals.h"
 #include "core/lists.h"
 #include "engine/conflict.h"
+#include "engine/cutcfg.h"
 #include "engine/footprint.h"
 #include "engine/sortq.h"
+#include "optics/classify.h"
 
 namespace {
 
@@ -336,6 +338,20 @@ double free_space(Obs* obs, sleg* leg, int cc)
     return std::max(lo, 0.0);
 }
 
+namespace {
+
+// The cutter skips a slit that touches an avoid circle of its mask type, so a slit
+// grown into one would be lost from the mask: such a trial meets a boundary. The
+// TELK3 masks are not tested against them, as when the objects were first taken.
+bool in_avoid(const Obs* obs, const objq* trial)
+{
+    const int mtype = MaskIndx(obs);
+    if (!CDhead || mtype < 0 || InstNdx(obs) == I_telk3) return false;
+    return avoidanc(trial, CDhead[mtype].av, CDhead[mtype].tool) != 0;
+}
+
+}  // namespace
+
 // The trial lives on the stack: it shares b's strings and comments, owns only its
 // footprint copy and the images augment_side may build, and leaves no Tobj behind.
 objq* conflict_x(Obs* obs, objq* b, int e, objq* f, double a)
@@ -357,7 +373,7 @@ objq* conflict_x(Obs* obs, objq* b, int e, objq* f, double a)
     DeltaX = 1.1 * (ring_box(obs->ob) + length(b->slit, e) + a);
     objq* hit = nullptr;
     if (f && find_conflict(&trial, f == b ? &trial : f, obs) > 0) hit = f;
-    if (!hit && find_conflict(&trial, &trial, obs) > 0) hit = b;
+    if (!hit && (find_conflict(&trial, &trial, obs) > 0 || in_avoid(obs, &trial))) hit = b;
     if (!hit) hit = walk_conflict(obs, &trial, b, end_x(&ts, e) > ts.center.x);
     drop_images(&tv);
     Tobj = nullptr;

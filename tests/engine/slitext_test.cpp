@@ -5,9 +5,11 @@
 #include <cctype>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "core/intervals.h"
 #include "engine/conflict.h"
+#include "engine/cutcfg.h"
 #include "engine/deconflict.h"
 #include "engine/footprint.h"
 #include "engine/skypos.h"
@@ -493,4 +495,29 @@ TEST(SlitExtension, AugmentOneEnd)
     EXPECT_DOUBLE_EQ(q->val->sod->bb.y.hi, fresh->bb.y.hi);
     kill_spect(fresh);
     kill_elementq(sf);
+}
+
+// A slit grows up to an avoid circle of the cutting table (mirrored in x, grown by
+// the tool radius) and no further, since the cutter would skip it whole; the other
+// end still reaches the mask edge.
+TEST(SlitExtension, StopsAtAvoidCircle)
+{
+    mask m(20);
+    std::vector<cdata> table(7);
+    const int mtype = MaskIndx(m.a);
+    ASSERT_GE(mtype, 0);
+    table[mtype].av = newavoid(-12, 0, 1);
+    table[mtype].tool = 1;
+    cdata* saved = CDhead;
+    CDhead = table.data();
+    objq* q = m.add(0, 0);
+    m.extend();
+    EXPECT_EQ(avoidanc(q, table[mtype].av, 1), 0);
+    const double lim = edge_limit(20, q->slit.width / 2);
+    const double near = std::min(q->slit.alen, q->slit.blen), far = std::max(q->slit.alen, q->slit.blen);
+    EXPECT_LE(near, 10);
+    EXPECT_GT(near, 10 - 0.0005);
+    EXPECT_GT(far, lim - 0.0005);
+    CDhead = saved;
+    kill_avoids(table[mtype].av);
 }

@@ -79,6 +79,19 @@ element* optics()
     return gs;
 }
 
+// The bundled cutting table, the cutter's.
+const cdata* cut_table()
+{
+    static cdata* t = [] {
+        std::string f = std::string(VQ_DATA_DIR) + "/brenlow.cfg";
+        CaptureStdout();
+        cdata* r = get_cut_data(f.c_str(), 0);
+        GetCapturedStdout();
+        return r;
+    }();
+    return t;
+}
+
 struct obs_free {
     void operator()(Obs* o) const { kill_obs(o); }
 };
@@ -121,12 +134,18 @@ std::set<std::pair<std::string, std::string>> allowed_pairs(const std::string& o
 
 // Every written opening lies inside the mask: the circle of the mask radius (and
 // the BRISA plate), or the QUILL plate. Slit extension may take an end to the
-// circle itself, which the file's micron may then pass by as much.
+// circle itself, which the file's micron may then pass by as much. None touches an
+// avoid circle of the cutter, which would skip it (TELK3 masks are not tested).
 void expect_inside(const Obs* a, const objq* q)
 {
     const char* n = q->dat.name;
     bbox b = bbslit(q->smpos, q->slit);
     int inst = InstNdx(a);
+    const cdata* cd = cut_table();
+    ASSERT_NE(cd, nullptr);
+    if (inst != I_telk3) {
+        EXPECT_EQ(avoidanc(q, cd[MaskIndx(a)].av, cd[MaskIndx(a)].tool), 0) << n;
+    }
     if (MaskIndx(a) == M_quill) {
         EXPECT_EQ(bbover(b, {{-175, 175}, {-143.25, 143.25}}), OV_INSIDE) << n;
         return;
