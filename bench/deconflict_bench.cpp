@@ -15,14 +15,13 @@
 #include <random>
 #include <string>
 
-#include "core/getdata.h"
+#include "benchfield.h"
 #include "engine/conflict.h"
 #include "engine/deconflict.h"
 #include "engine/footprint.h"
 #include "engine/objlist.h"
 #include "engine/slitext.h"
 #include "engine/sortq.h"
-#include "optics/opticdef.h"
 
 namespace {
 
@@ -38,14 +37,7 @@ double since(std::clock_t t)
 
 Obs* observation(element* gs, double blue, double red)
 {
-    Obs* a = defobs(gs);
-    a->Instr_mt = find_element(gs, "VORAN_lc");
-    a->Disperser = find_element(gs, "VORAN_300A");
-    a->pb = a->pb2 = {blue, red};
-    a->cw = 6500;
-    a->reflimit = 0;
-    a->dlevel = 0;
-    normalize_obs(a);
+    Obs* a = observe(gs, {"VORAN_lc", "VORAN_300A", blue, red, 6500, 150});
     a->Pmusthave = 1;
     a->Pdecide = 5;
     a->slext = 1;
@@ -60,18 +52,13 @@ void populate(Obs* a, int n)
     std::uniform_real_distribution<double> x(-150, 150), y(-150, 150);
     const double pri[10] = {0, 3, 3, 3, 3, 8, 8, 8, 8, 8};
     for (int i = 0; i < n; ++i) {
-        objq* q = static_cast<objq*>(calloc(1, sizeof(objq)));
-        q->next = q->last = q;
         char name[16];
         snprintf(name, sizeof name, "t%05d", i);
-        q->dat.name = strdup(name);
+        objq* q = target(name, k, 3);
         q->dat.priority = pri[i % 10];
-        q->type = OBJ_OBJECT;
         q->flag = OBF_ACTIVE;
         q->order = i + 1;
-        q->sfx = -1;
         q->smpos = q->fpos = {x(rng), y(rng)};
-        q->slit = q->islit = {0, RECTANGLE, k, 3 * k, 3 * k, 0};
         q->val = static_cast<objval*>(calloc(1, sizeof(objval)));
         q->val->sod = getspect(a, q, a->order, a->pb);
         a->ob = push_obj(q, a->ob);
@@ -116,14 +103,8 @@ double ratio(double a, double b)
 
 int main(int argc, char** argv)
 {
-    std::string file = argc > 1 ? argv[1] : std::string(VQ_DATA_DIR) + "/opticdef.dat";
-    mdebug = 0;
-    element* gs = static_cast<element*>(
-        get_data(file.c_str(), optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM, GD_DXCOM, "", ""));
-    if (!gs) {
-        fprintf(stderr, "No optical data in %s\n", file.c_str());
-        return 1;
-    }
+    element* gs = optics(argc, argv);
+    if (!gs) return 1;
     struct band {
         const char* name;
         double blue, red;

@@ -8,30 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "core/getdata.h"
+#include "benchfield.h"
 #include "engine/echelle.h"
 #include "engine/footprint.h"
-#include "engine/obs.h"
-#include "optics/opticdef.h"
 
 namespace {
 
-struct setup {
-    const char* inst;
-    const char* disp;
-    double blue, red, cw;
-    double radius;  // of the slit positions on the mask, mm
-};
-
 void run(element* gs, const setup& s, int n)
 {
-    Obs* a = defobs(gs);
-    a->Instr_mt = find_element(gs, s.inst);
-    a->Disperser = find_element(gs, s.disp);
-    a->pb = a->pb2 = {s.blue, s.red};
-    if (s.cw > 0) a->cw = s.cw;
-    a->reflimit = 0;
-    normalize_obs(a);
+    Obs* a = observe(gs, s);
     const bool jex = a->Disperser && a->Disperser->kw == ECHelle;
     const double k = foclen(a) * ARCSEC;
     std::mt19937 rng(12345);
@@ -61,14 +46,8 @@ void run(element* gs, const setup& s, int n)
 
 int main(int argc, char** argv)
 {
-    std::string file = argc > 1 ? argv[1] : std::string(VQ_DATA_DIR) + "/opticdef.dat";
-    mdebug = 0;
-    element* gs = static_cast<element*>(
-        get_data(file.c_str(), optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM, GD_DXCOM, "", ""));
-    if (!gs) {
-        std::fprintf(stderr, "No optical data in %s\n", file.c_str());
-        return 1;
-    }
+    element* gs = optics(argc, argv);
+    if (!gs) return 1;
     const setup setups[] = {
         {"VORAN_sc", "VORAN_grism_300", 5200, 8400, 0, 300},
         {"VORAN_lc", "VORAN_600A", 6000, 7000, 6500, 160},

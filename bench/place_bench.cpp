@@ -10,20 +10,11 @@
 #include <random>
 #include <string>
 
-#include "core/getdata.h"
-#include "engine/obs.h"
+#include "benchfield.h"
 #include "engine/place.h"
 #include "engine/skypos.h"
-#include "optics/opticdef.h"
 
 namespace {
-
-struct setup {
-    const char* inst;
-    const char* disp;
-    double blue, red, cw;
-    double radius;  // of the object positions on the mask, mm
-};
 
 struct variant {
     const char* name;
@@ -40,12 +31,7 @@ objq* field(Obs* a, const setup& s, int n)
     std::uniform_real_distribution<double> u(-s.radius, s.radius);
     objq* ring = nullptr;
     for (int i = 0; i < n; ++i) {
-        objq* q = static_cast<objq*>(calloc(1, sizeof(objq)));
-        q->next = q->last = q;
-        q->dat.name = strdup("t");
-        q->type = OBJ_OBJECT;
-        q->sfx = -1;
-        q->slit = q->islit = {0, RECTANGLE, k, 6 * k, 6 * k, 0};
+        objq* q = target("t", k, 6);
         unmaskvect(a, {u(rng), u(rng) / 2}, &q->dat.ra, &q->dat.dec);
         ring = push_obj(q, ring);
     }
@@ -54,13 +40,7 @@ objq* field(Obs* a, const setup& s, int n)
 
 double run(element* gs, const setup& s, const variant& v, int n)
 {
-    Obs* a = defobs(gs);
-    a->Instr_mt = find_element(gs, s.inst);
-    a->Disperser = find_element(gs, s.disp);
-    a->pb = a->pb2 = {s.blue, s.red};
-    if (s.cw > 0) a->cw = s.cw;
-    a->reflimit = 0;
-    normalize_obs(a);
+    Obs* a = observe(gs, s);
     a->ex_order = v.exorder;
     if (v.dlimit) {
         a->pb2 = {s.blue - 500, s.red + 1000};
@@ -89,14 +69,8 @@ double run(element* gs, const setup& s, const variant& v, int n)
 
 int main(int argc, char** argv)
 {
-    std::string file = argc > 1 ? argv[1] : std::string(VQ_DATA_DIR) + "/opticdef.dat";
-    mdebug = 0;
-    element* gs = static_cast<element*>(
-        get_data(file.c_str(), optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM, GD_DXCOM, "", ""));
-    if (!gs) {
-        std::fprintf(stderr, "No optical data in %s\n", file.c_str());
-        return 1;
-    }
+    element* gs = optics(argc, argv);
+    if (!gs) return 1;
     const setup setups[] = {
         {"VORAN_sc", "VORAN_grism_150", 3400, 10000, 0, 280},
         {"VORAN_lc", "VORAN_300A", 4500, 8500, 6500, 150},

@@ -73,6 +73,30 @@ void completed(const char* line)
         std::printf(" Completed line %s\n", line);
 }
 
+// Carves to g short of m, then crosses g to m with the laser off: the bridge a
+// narrow piece keeps at the middle of each end.
+double to_bridge(vect2* pos, vect2 m, double g, double z, FILE* f)
+{
+    z = carve_edge(pos, add(m, toward(m, *pos, g)), z, f);
+    if (g > 0) {
+        lasermode(Laser_off, f);
+        SetSlew = 0;
+        z = cutabs(pos, sub(m, *pos), z, f);
+    }
+    return z;
+}
+
+// The other half of the bridge: g towards e with the laser off, then carves to e.
+double from_bridge(vect2* pos, vect2 e, double g, double z, FILE* f)
+{
+    if (g > 0) {
+        SetSlew = 0;
+        z = cutabs(pos, toward(*pos, e, g), z, f);
+        lasermode(Laser_on, f);
+    }
+    return carve_edge(pos, e, z, f);
+}
+
 }  // namespace
 
 double carve_edge(vect2* pos, vect2 e, double z, FILE* f)
@@ -160,23 +184,13 @@ double carea(vect2 p, vect2 a, double w, double hp, double fr, FILE* f,
 
     double L = corner(c, p, ring, rt, rmax, "2.5");
     vect2 M2 = sub(c, scale(ux, L + hb));
-    z = carve_edge(&pos, add(M2, toward(M2, pos, g)), z, f);
-    if (g > 0) {
-        lasermode(Laser_off, f);
-        SetSlew = 0;
-        z = cutabs(&pos, sub(M2, pos), z, f);
-    }
+    z = to_bridge(&pos, M2, g, z, f);
     completed("1.5");
 
     vect2 X = add(P1, scale(uy, y)), Z = add(E1, scale(uy, y));
     double t = corner(Z, X, ring, rt, rmax, "3");
     vect2 B = sub(Z, scale(ux, t + hb));
-    if (g > 0) {
-        SetSlew = 0;
-        z = cutabs(&pos, toward(pos, B, g), z, f);
-        lasermode(Laser_on, f);
-    }
-    z = carve_edge(&pos, B, z, f);
+    z = from_bridge(&pos, B, g, z, f);
     completed("2");
 
     double t2 = corner(X, Z, ring, rt, rmax, "4");
@@ -185,20 +199,10 @@ double carea(vect2 p, vect2 a, double w, double hp, double fr, FILE* f,
 
     double t3 = corner(p, c, ring, rt, rmax, "4.5");
     vect2 M1 = add(p, scale(ux, t3 + hb));
-    z = carve_edge(&pos, add(M1, toward(M1, pos, g)), z, f);
-    if (g > 0) {
-        lasermode(Laser_off, f);
-        SetSlew = 0;
-        z = cutabs(&pos, sub(M1, pos), z, f);
-    }
+    z = to_bridge(&pos, M1, g, z, f);
     completed("3.5");
 
-    if (g > 0) {
-        SetSlew = 0;
-        z = cutabs(&pos, toward(pos, A, g), z, f);
-        lasermode(Laser_on, f);
-    }
-    z = carve_edge(&pos, A, z, f);
+    z = from_bridge(&pos, A, g, z, f);
     cutabs(&pos, D, z, f);
     lasermode(Laser_off, f);
     completed("4");

@@ -9,10 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "engine/obs.h"
-#include "optics/opticdef.h"
+#include "fuzzring.h"
 
 namespace {
 
@@ -28,13 +27,7 @@ element* synthetic()
         "Grating G300 300",             "Echelle JEX BK7",
         "Subfield QUILL 1",
     };
-    mdebug = 0;
-    void* head = nullptr;
-    for (const char* l : lines) {
-        std::vector<char> buf(l, l + strlen(l) + 1);
-        head = optstore(buf.data(), head);
-    }
-    return static_cast<element*>(optstore(nullptr, head));
+    return ring_of(lines);
 }
 
 // DEBUGFILE opens any path it names; a fuzzer must not create files at random.

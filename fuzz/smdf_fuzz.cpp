@@ -14,7 +14,7 @@
 
 #include "engine/pathorder.h"
 #include "engine/smdf.h"
-#include "optics/opticdef.h"
+#include "fuzzring.h"
 #include "signing/settings.h"
 
 namespace {
@@ -29,13 +29,7 @@ element* synthetic()
         "Instrument VORAN_sc col GRISM cam TD", "Instrument TELK3_NOR col GRISM cam TD",
         "Grating G300 300", "Subfield QUILL 1",
     };
-    mdebug = 0;
-    void* head = nullptr;
-    for (const char* l : lines) {
-        std::vector<char> buf(l, l + strlen(l) + 1);
-        head = optstore(buf.data(), head);
-    }
-    return static_cast<element*>(optstore(nullptr, head));
+    return ring_of(lines);
 }
 
 std::vector<int> kinds(const Obs* a)

@@ -17,12 +17,11 @@
 #include "core/strutil.h"
 #include "engine/conflict.h"
 #include "engine/qwlap.h"
+#include "engine/textline.h"
 #include "optics/classify.h"
 
 namespace {
 
-// Blanks of the file: white space and the two bytes of a UTF-8 no-break space.
-constexpr char BLANKS[] = " \f\n\r\t\v\xA0\xC2";
 constexpr double H2R = 0.2617993877991494;  // pi / 12
 constexpr double D2R = M_PI / 180;
 constexpr double MAXTILT = 0.3490658503988659;  // 20 degrees
@@ -44,32 +43,6 @@ enum : int {
     CK_JEX = 0x1000,
     CK_REFHOLE = 0x2000,
 };
-
-bool blank(char c)
-{
-    return c != '\0' && strchr(BLANKS, c) != nullptr;
-}
-
-std::vector<std::string> words(const std::string& s)
-{
-    std::vector<std::string> w;
-    for (size_t i = 0; i < s.size();) {
-        while (i < s.size() && blank(s[i])) ++i;
-        size_t j = i;
-        while (j < s.size() && !blank(s[j])) ++j;
-        if (j > i) w.emplace_back(s, i, j - i);
-        i = j;
-    }
-    return w;
-}
-
-std::string trimmed(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && blank(s[b])) ++b;
-    while (e > b && blank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 // Where a line stands, for the messages that refuse something.
 struct place {
@@ -464,18 +437,6 @@ void list_line(listreader& r, std::string s)
         }
     printf("-Unidentified object error record: <%s>\n", s.c_str());
     where(&r.at);
-}
-
-// One whole line however long, without its line end; a NUL ends the text, so a
-// status line (led by NUL) reads as an empty line. False at the end of the file.
-bool next_line(FILE* f, std::string& s)
-{
-    s.clear();
-    int c;
-    while ((c = getc(f)) != EOF && c != '\n') s += static_cast<char>(c);
-    if (c == EOF && s.empty()) return false;
-    s.resize(strlen(s.c_str()));
-    return true;
 }
 
 }  // namespace

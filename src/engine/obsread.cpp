@@ -17,12 +17,11 @@
 #include "core/lists.h"
 #include "core/strutil.h"
 #include "engine/obs.h"
+#include "engine/textline.h"
 #include "optics/classify.h"
 
 namespace {
 
-// Blanks of the file: white space and the two bytes of a UTF-8 no-break space.
-constexpr char BLANKS[] = " \f\n\r\t\v\xA0\xC2";
 constexpr double D2R = M_PI / 180;
 constexpr double H2R = M_PI / 12;
 
@@ -42,40 +41,6 @@ struct args {
     std::vector<std::string> tok;
     const char* at(size_t i) const { return i < tok.size() ? tok[i].c_str() : nullptr; }
 };
-
-bool blank(char c)
-{
-    return c != '\0' && strchr(BLANKS, c) != nullptr;
-}
-
-// Begin and end of every blank-delimited token of s.
-std::vector<std::pair<size_t, size_t>> spans(const std::string& s)
-{
-    std::vector<std::pair<size_t, size_t>> at;
-    for (size_t i = 0; i < s.size();) {
-        while (i < s.size() && blank(s[i])) ++i;
-        size_t j = i;
-        while (j < s.size() && !blank(s[j])) ++j;
-        if (j > i) at.emplace_back(i, j);
-        i = j;
-    }
-    return at;
-}
-
-std::vector<std::string> words(const std::string& s)
-{
-    std::vector<std::string> w;
-    for (auto [b, e] : spans(s)) w.emplace_back(s, b, e - b);
-    return w;
-}
-
-std::string trimmed(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && blank(s[b])) ++b;
-    while (e > b && blank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 // Where the line just refused stands, with an optional reason.
 void where(const reader& r, const std::string& why = "")
@@ -531,19 +496,6 @@ void comment_line(reader& r, const std::string& s)
     else if ((s[0] == '#' && c2 == '!') || (s[0] == '!' && c2 == '#'))
         r.pcom = pushtxt(text, r.pcom);
     check_source(r.a, s.c_str());
-}
-
-// One whole line however long, without its line end; a NUL ends the text, so the
-// NUL-led status line reads as an empty line. False at the end of the file.
-bool next_line(FILE* f, std::string& s)
-{
-    s.clear();
-    int c;
-    while ((c = getc(f)) != EOF && c != '\n') s += static_cast<char>(c);
-    if (c == EOF && s.empty()) return false;
-    s.resize(strlen(s.c_str()));
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
-    return true;
 }
 
 bool begins_nocase(const char* s, const char* p)

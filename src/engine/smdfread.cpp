@@ -19,27 +19,15 @@
 #include "engine/conflict.h"
 #include "engine/objlist.h"
 #include "engine/smdf.h"
+#include "engine/textline.h"
 #include "signing/status.h"
 
 namespace {
 
-// Blanks of the file: white space and the two bytes of a UTF-8 no-break space.
-constexpr char BLANKS[] = " \f\n\r\t\v\xA0\xC2";
 constexpr double D2R = M_PI / 180;
 constexpr double H2R = M_PI / 12;
 constexpr double DATE_JD = 2400001.69673;  // Julian date of day number 0 of DATE
 constexpr int OC_MAXTOKENS = 10;           // tokens between the name and OFF
-
-std::vector<std::string> words(const char* s)
-{
-    std::vector<std::string> w;
-    while (*(s = skipover(s, BLANKS))) {
-        size_t n = strcspn(s, BLANKS);
-        w.emplace_back(s, n);
-        s += n;
-    }
-    return w;
-}
 
 // The tokens of a keyword's value, taken in turn. A number that does not read is
 // 0; one that reads as infinite or NaN marks the line as refused (bad).
@@ -363,10 +351,8 @@ void data_line(reader& r, std::string s)
     r.keyword.assign(p, n);
     args x;
     x.line = s;
-    x.text = p + n;
-    trims(&x.text[0], BLANKS);
-    x.text.resize(strlen(x.text.c_str()));
-    x.tok = words(x.text.c_str());
+    x.text = trimmed(p + n);
+    x.tok = words(x.text);
     std::string key = r.keyword;
     upcase(&key[0]);
     for (const keyword& k : KEYWORDS)
@@ -424,19 +410,6 @@ void comment_line(reader& r, const std::string& s)
     } else {
         check_source(r.a, s.c_str());
     }
-}
-
-// One whole line however long, without its line end; a NUL ends the text, so the
-// NUL-led status line reads as an empty line. False at the end of the file.
-bool next_line(FILE* f, std::string& s)
-{
-    s.clear();
-    int c;
-    while ((c = getc(f)) != EOF && c != '\n') s += static_cast<char>(c);
-    if (c == EOF && s.empty()) return false;
-    s.resize(strlen(s.c_str()));
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
-    return true;
 }
 
 void finish(reader& r)

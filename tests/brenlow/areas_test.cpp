@@ -11,19 +11,6 @@
 
 namespace {
 
-int count(const std::string& s, const std::string& word)
-{
-    int n = 0;
-    for (size_t at = s.find(word); at != std::string::npos; at = s.find(word, at + 1))
-        n++;
-    return n;
-}
-
-double length(const gstep& s)
-{
-    return std::hypot(s.to.x - s.from.x, s.to.y - s.from.y);
-}
-
 // Lengths of the laser-on runs and of the laser-off bridges between them.
 void runs(const std::vector<gstep>& s, std::vector<double>* on, std::vector<double>* off)
 {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "brenlow/layouts.h"
+#include "cutfixture.h"
 #include "signing/settings.h"
 #include "signing/status.h"
 
@@ -296,14 +297,7 @@ runresult brenlow(const std::vector<std::string>& args, const std::string& input
 
 std::vector<std::string> gcodelines(const std::string& path)
 {
-    std::string text = slurp(path);
-    std::vector<std::string> lines;
-    size_t b = 0;
-    for (size_t e; (e = text.find("\r\n", b)) != std::string::npos; b = e + 2)
-        lines.push_back(text.substr(b, e - b));
-    if (b < text.size())
-        lines.push_back(text.substr(b));
-    return lines;
+    return crlf_lines(slurp(path));
 }
 
 int countlines(const std::vector<std::string>& lines, const std::string& prefix)

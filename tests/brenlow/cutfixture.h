@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brenlow/gcode.h"
+#include "brenlow/layouts.h"
 
 struct cuttable {
     cdata rec[7] = {};
@@ -24,7 +26,6 @@ struct cuttable {
         inst = type;
         SF = inch ? 1 / 25.4 : 1;
         inchout = inch;
-        Lnum = 0;
         bwid = 0.05 * SF;
         quick = 2032 * SF;
         slow = 254 * SF;
@@ -34,14 +35,7 @@ struct cuttable {
         SlitGap = 0.5;
         flange = 313.05;
         Zoff = 0;
-        Autofocus = 0;
-        Laseron = 0;
-        SetSlew = 0;
-        Astop = 0;
-        lastloc = {0, 0};
-        lastz = 0;
-        xbx = ybx = 0;
-        setdisp(0, 0, 0, 0, 0);
+        freshfile();
     }
     ~cuttable() { CDhead = nullptr; }
     cuttable(const cuttable&) = delete;
@@ -82,6 +76,15 @@ inline std::vector<std::string> crlf_lines(const std::string& text)
     return lines;
 }
 
+// How often word stands in s, overlaps counted.
+inline int count(const std::string& s, const std::string& word)
+{
+    int n = 0;
+    for (size_t at = s.find(word); at != std::string::npos; at = s.find(word, at + 1))
+        n++;
+    return n;
+}
+
 // One step of a replayed program: a straight move or a clockwise arc about centre.
 struct gstep {
     vect2 from, to;
@@ -91,6 +94,29 @@ struct gstep {
     vect2 centre;
     bool rel;   // written in relative mode
 };
+
+inline double length(const gstep& s)
+{
+    return std::hypot(s.to.x - s.from.x, s.to.y - s.from.y);
+}
+
+// The words of a G-code line before its comment, letter and value in order
+// ("G91 X -0.200" gives G 91, X -0.2); a letter without a number reads as 0.
+inline std::vector<std::pair<char, double>> gwords(const std::string& line)
+{
+    std::vector<std::pair<char, double>> words;
+    for (size_t i = 0; i < line.size(); i++) {
+        char c = line[i];
+        if (c == '(')
+            break;
+        if (c < 'A' || c > 'Z')
+            continue;
+        char* end;
+        words.emplace_back(c, std::strtod(line.c_str() + i + 1, &end));
+        i = end - line.c_str() - 1;
+    }
+    return words;
+}
 
 // Replays G90/G91 X Y Z words, G1/G2 with I J (relative to the start) and laser
 // switches of the writer's output from a start point. Comments are skipped.
@@ -104,15 +130,7 @@ inline std::vector<gstep> simulate(const std::string& out, vect2 start, double z
         if (line.empty() || line[0] == '(')
             continue;
         double X = NAN, Y = NAN, Z = NAN, I = 0, J = 0;
-        for (size_t i = 0; i < line.size(); i++) {
-            char c = line[i];
-            if (c == '(')
-                break;
-            if (c < 'A' || c > 'Z')
-                continue;
-            char* end;
-            double v = std::strtod(line.c_str() + i + 1, &end);
-            size_t next = end - line.c_str();
+        for (auto [c, v] : gwords(line)) {
             if (c == 'G' && v == 90)
                 rel = false;
             else if (c == 'G' && v == 91)
@@ -135,8 +153,6 @@ inline std::vector<gstep> simulate(const std::string& out, vect2 start, double z
                 I = v;
             else if (c == 'J')
                 J = v;
-            if (next > i + 1)
-                i = next - 1;
         }
         bool dwell = line.find(" G4") != std::string::npos || line.find(" G04") != std::string::npos;
         if (dwell || (std::isnan(X) && std::isnan(Y) && std::isnan(Z)))

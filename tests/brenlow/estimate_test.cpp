@@ -232,15 +232,7 @@ double independent(const std::string& text, int* moves)
             continue;
         double X = NAN, Y = NAN, Z = NAN, I = 0, J = 0;
         bool arc = false, dwell = false, any = false;
-        for (size_t i = 0; i < line.size(); i++) {
-            char c = line[i];
-            if (c == '(')
-                break;
-            if (c < 'A' || c > 'Z')
-                continue;
-            char* end;
-            double v = std::strtod(line.c_str() + i + 1, &end);
-            i = end - line.c_str() - 1;
+        for (auto [c, v] : gwords(line)) {
             if (c == 'G' && v == 20)
                 scale = 25.4;
             if (c == 'G' && v == 21)

@@ -43,14 +43,6 @@ double segdist(const segment& s, vect2 c)
     return std::hypot(s.a.x + t * dx - c.x, s.a.y + t * dy - c.y);
 }
 
-int count(const std::string& s, const std::string& word)
-{
-    int n = 0;
-    for (size_t at = s.find(word); at != std::string::npos; at = s.find(word, at + 1))
-        n++;
-    return n;
-}
-
 }  // namespace
 
 TEST(GcodeMove, ShorterThanTheToleranceWritesNothing)

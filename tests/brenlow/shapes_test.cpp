@@ -9,23 +9,6 @@
 #include "cutfixture.h"
 #include "optics/classify.h"
 
-namespace {
-
-int count(const std::string& s, const std::string& word)
-{
-    int n = 0;
-    for (size_t at = s.find(word); at != std::string::npos; at = s.find(word, at + 1))
-        n++;
-    return n;
-}
-
-double length(const gstep& s)
-{
-    return std::hypot(s.to.x - s.from.x, s.to.y - s.from.y);
-}
-
-}  // namespace
-
 TEST(CutHole, SmallAndZeroHoles)
 {
     cuttable tab;

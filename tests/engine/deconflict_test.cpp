@@ -2,7 +2,6 @@
 // and a scanned field whose leftover conflicts are checked against all pairs.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <random>
 #include <sstream>
 
@@ -10,6 +9,7 @@
 #include "engine/deconflict.h"
 #include "engine/place.h"
 #include "engine/sortq.h"
+#include "textcmp.h"
 
 namespace {
 
@@ -67,22 +67,6 @@ struct dcfix : testing::Test {
         return v;
     }
 };
-
-// The text with every run of digits shown as one '9': processor times vary.
-std::string digits_as_9(const std::string& s)
-{
-    std::string r;
-    bool in_number = false;
-    for (char c : s) {
-        const bool digit = isdigit(static_cast<unsigned char>(c)) != 0;
-        if (!digit)
-            r += c;
-        else if (!in_number)
-            r += '9';
-        in_number = digit;
-    }
-    return r;
-}
 
 bool on(const objq* q)
 {

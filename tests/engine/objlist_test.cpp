@@ -20,6 +20,7 @@
 #include "core/strutil.h"
 #include "engine/objlist.h"
 #include "obstest.h"
+#include "ringtest.h"
 #include "signing/settings.h"
 #include "signing/status.h"
 
@@ -34,28 +35,6 @@ constexpr double D2R = M_PI / 180;
 constexpr double H2R = M_PI / 12;
 // Mm per arcsecond at the focal length used without a telescope, 71089.123 mm.
 constexpr double SCALE = 71089.123 * 4.84813681109536e-6;
-
-std::vector<std::string> names(namlist* h)
-{
-    std::vector<std::string> v;
-    namlist* n = h;
-    if (n) do {
-            v.emplace_back(n->name ? n->name : "");
-            n = n->next;
-        } while (n != h);
-    return v;
-}
-
-std::vector<objq*> members(objq* ring)
-{
-    std::vector<objq*> v;
-    objq* q = ring;
-    if (q) do {
-            v.push_back(q);
-            q = q->next;
-        } while (q != ring);
-    return v;
-}
 
 std::string slurp(const std::string& path)
 {

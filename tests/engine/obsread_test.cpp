@@ -16,6 +16,7 @@
 #include "obstest.h"
 #include "optics/classify.h"
 #include "optics/transform.h"
+#include "ringtest.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -23,17 +24,6 @@ using testing::internal::GetCapturedStdout;
 namespace {
 
 constexpr double D2R = M_PI / 180;
-
-std::vector<std::string> names(namlist* h)
-{
-    std::vector<std::string> v;
-    namlist* n = h;
-    if (n) do {
-            v.emplace_back(n->name ? n->name : "");
-            n = n->next;
-        } while (n && n != h);
-    return v;
-}
 
 class ObsReader : public testing::Test {
 protected:

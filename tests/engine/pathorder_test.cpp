@@ -14,6 +14,7 @@
 
 #include "engine/pathorder.h"
 #include "obstest.h"
+#include "ringtest.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -39,21 +40,10 @@ struct mask {
     objq* hole(double x, double y) { return add({x, y}, {0, CIRCLE, 0.5, 0.25, 0.25, 0}); }
 };
 
-std::vector<objq*> walk(objq* head)
-{
-    std::vector<objq*> v;
-    objq* p = head;
-    if (p) do {
-            v.push_back(p);
-            p = p->next;
-        } while (p && p != head);
-    return v;
-}
-
 // Every link of the ring is matched by its back link.
 bool consistent(objq* head)
 {
-    for (objq* p : walk(head))
+    for (objq* p : members(head))
         if (!p->next || p->next->last != p) return false;
     return true;
 }
@@ -112,7 +102,7 @@ TEST(PathOrder, SmallRingsAndNarrowWindowsStayAsTheyAre)
         objq* h = reorder(m.head, r.kn, 2);
         EXPECT_EQ(GetCapturedStdout(), "");
         EXPECT_EQ(h, m.head);
-        EXPECT_EQ(walk(h), m.all);
+        EXPECT_EQ(members(h), m.all);
         EXPECT_TRUE(consistent(h));
     }
 }
@@ -128,7 +118,7 @@ TEST(PathOrder, SquareInCrossingOrder)
     m.hole(0, 10);
     objq* h = reorder(m.head, 3, 0);
     m.head = h;
-    std::vector<objq*> v = walk(h);
+    std::vector<objq*> v = members(h);
     ASSERT_EQ(v.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
         vect2 a = v[i]->smpos, b = v[(i + 1) % 4]->smpos;
@@ -148,11 +138,11 @@ TEST(PathOrder, ConvexFigureInOrderOpensAtItsLongestJump)
         m.hole(50 * cos(deg * D2R), 50 * sin(deg * D2R));
     objq* zero = m.all[7];  // the point at 0 degrees, after the jump from 180
     ASSERT_NEAR(zero->smpos.x, 50, 1e-12);
-    std::vector<objq*> before = walk(m.head);
+    std::vector<objq*> before = members(m.head);
     objq* h = reorder(m.head, 100, 0);
     m.head = h;
     EXPECT_EQ(h, zero);
-    std::vector<objq*> v = walk(h);
+    std::vector<objq*> v = members(h);
     std::rotate(before.begin(), before.begin() + 7, before.end());
     EXPECT_EQ(v, before);
 }
@@ -223,7 +213,7 @@ TEST(PathOrder, RevertReversesTheObjectsAfterANode)
         revert(m.head, r.k);
         std::vector<objq*> want;
         for (int i : r.order) want.push_back(m.all[i]);
-        EXPECT_EQ(walk(m.head), want) << r.k;
+        EXPECT_EQ(members(m.head), want) << r.k;
         EXPECT_TRUE(consistent(m.head));
     }
 }
@@ -238,7 +228,7 @@ TEST(PathOrder, RandomMasksComeBackWholeAndNoLonger)
             double before = tour(m.all);
             objq* h = reorder(m.head, (2 * n + 1) / 3, 0);
             m.head = h;
-            std::vector<objq*> v = walk(h);
+            std::vector<objq*> v = members(h);
             EXPECT_EQ(std::set<objq*>(v.begin(), v.end()), std::set<objq*>(m.all.begin(), m.all.end()));
             EXPECT_EQ(v.size(), m.all.size());
             EXPECT_TRUE(consistent(h));
@@ -259,7 +249,7 @@ TEST(PathOrder, ToursOfRandomMasksAndTheirFigures)
         objq* h = reorder(m.head, (n + 5) / 2, 1);
         std::string out = GetCapturedStdout();
         m.head = h;
-        double after = tour(walk(h));
+        double after = tour(members(h));
         EXPECT_LT(after, before / 2) << n;
 
         EXPECT_EQ(number_after(out, "  Start reorder with "), n);
@@ -333,7 +323,7 @@ TEST(PathOrder, DetectorGapsTakeNoPart)
     objq* h = reorder(with.head, 15, 0);
     with.head = h;
     without.head = reorder(without.head, 15, 0);
-    std::vector<objq*> v = walk(h), w = walk(without.head);
+    std::vector<objq*> v = members(h), w = members(without.head);
     ASSERT_EQ(v.size(), w.size() + gaps.size());
     for (size_t i = 0; i < w.size(); ++i) {
         EXPECT_EQ(v[i]->smpos.x, w[i]->smpos.x);
@@ -356,7 +346,7 @@ TEST(PathOrder, DegenerateMasks)
         EXPECT_NE(out.find("  Saved  0.00 mm., or   0.0 seconds.  Improvement  0.00%.\n"),
                   std::string::npos)
             << out;
-        EXPECT_EQ(walk(m.head).size(), 6u);
+        EXPECT_EQ(members(m.head).size(), 6u);
     }
     {
         mask m;
@@ -365,7 +355,7 @@ TEST(PathOrder, DegenerateMasks)
         m.all[5]->slit = {0, RECTANGLE, 1, NAN, 2, 0};
         m.all[6]->slit = {0, RECTANGLE, 1, INFINITY, 2, 0};
         m.head = reorder(m.head, 4, 0);
-        std::vector<objq*> v = walk(m.head);
+        std::vector<objq*> v = members(m.head);
         EXPECT_EQ(std::set<objq*>(v.begin(), v.end()), std::set<objq*>(m.all.begin(), m.all.end()));
         EXPECT_TRUE(consistent(m.head));
     }

@@ -29,17 +29,6 @@ const double F = 71089.373;  // focal length of the bundled telescopes, mm
 const setup LC300 = {"VORAN_lc", "VORAN_300A", 4500, 8500, 6500};
 const setup SC300 = {"VORAN_sc", "VORAN_grism_300", 3600, 10000, 0};
 
-// The sky position dist radians from (ra0, dec0) toward position angle pa (north
-// through east), by rotation on the sphere.
-void offset(double ra0, double dec0, double dist, double pa, double* ra, double* dec)
-{
-    vect3 c = sph2vec(ra0, dec0);
-    vect3 n = {-sin(dec0) * cos(ra0), -sin(dec0) * sin(ra0), cos(dec0)};
-    vect3 e = {-sin(ra0), cos(ra0), 0};
-    vect3 t = sum3vect(mul3vect(n, cos(pa)), mul3vect(e, sin(pa)));
-    vec2sph(ra, dec, sum3vect(mul3vect(c, cos(dist)), mul3vect(t, sin(dist))));
-}
-
 // The focal-plane position of a star dist radians off the field centre toward
 // position angle pa: f times the angle, mask +y toward the mask's position angle
 // and +x 90 degrees before it (the telescopes have no distortion).

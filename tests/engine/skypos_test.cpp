@@ -21,17 +21,6 @@ namespace {
 constexpr double D2R = M_PI / 180;
 const double THETA = 300 * ARCSEC;  // 300 arcseconds in radians
 
-// The sky position dist radians from (ra0, dec0) toward position angle pa (north
-// through east), by rotation on the sphere.
-void offset(double ra0, double dec0, double dist, double pa, double* ra, double* dec)
-{
-    vect3 c = sph2vec(ra0, dec0);
-    vect3 n = {-sin(dec0) * cos(ra0), -sin(dec0) * sin(ra0), cos(dec0)};
-    vect3 e = {-sin(ra0), cos(ra0), 0};
-    vect3 t = sum3vect(mul3vect(n, cos(pa)), mul3vect(e, sin(pa)));
-    vec2sph(ra, dec, sum3vect(mul3vect(c, cos(dist)), mul3vect(t, sin(dist))));
-}
-
 // Angle between two sky positions, radians.
 double separation(double ra1, double dec1, double ra2, double dec2)
 {

@@ -1,15 +1,17 @@
 // Helpers of the position, footprint and echellette tests: the bundled optical
-// data loaded once per test program, observations set up against it, and objects
-// placed by hand on the mask.
+// data loaded once per test program, observations set up against it, sky positions
+// offset from a centre, and objects placed by hand on the mask.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/getdata.h"
+#include "core/vecmath.h"
 #include "engine/obs.h"
 #include "optics/opticdef.h"
 
@@ -57,6 +59,17 @@ inline Obs* observe(const setup& s, element* gs = bundled())
     std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(said, "") << label(s);
     return a;
+}
+
+// The sky position dist radians from (ra0, dec0) toward position angle pa (north
+// through east), by rotation on the sphere.
+inline void offset(double ra0, double dec0, double dist, double pa, double* ra, double* dec)
+{
+    vect3 c = sph2vec(ra0, dec0);
+    vect3 n = {-std::sin(dec0) * std::cos(ra0), -std::sin(dec0) * std::sin(ra0), std::cos(dec0)};
+    vect3 e = {-std::sin(ra0), std::cos(ra0), 0};
+    vect3 t = sum3vect(mul3vect(n, std::cos(pa)), mul3vect(e, std::sin(pa)));
+    vec2sph(ra, dec, sum3vect(mul3vect(c, std::cos(dist)), mul3vect(t, std::sin(dist))));
 }
 
 // An active object at mask position (x, y) with a slit in mask mm.

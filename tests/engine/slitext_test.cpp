@@ -2,7 +2,6 @@
 // wing-chip hole patterns.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -17,26 +16,11 @@
 #include "engine/sortq.h"
 #include "../optics/optest.h"
 #include "skytest.h"
+#include "textcmp.h"
 
 namespace {
 
 const setup LC300 = {"VORAN_lc", "VORAN_300A", 4500, 8500, 6500};
-
-// Every run of digits as one '9': processor times vary.
-std::string digits_as_9(const std::string& s)
-{
-    std::string r;
-    bool in_number = false;
-    for (char c : s) {
-        const bool digit = isdigit(static_cast<unsigned char>(c)) != 0;
-        if (!digit)
-            r += c;
-        else if (!in_number)
-            r += '9';
-        in_number = digit;
-    }
-    return r;
-}
 
 // An observation with slit extension asked for and a mask of radius r (mm); it
 // owns the objects placed on it.

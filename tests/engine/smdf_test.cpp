@@ -21,6 +21,7 @@
 #include "core/lists.h"
 #include "engine/smdf.h"
 #include "obstest.h"
+#include "ringtest.h"
 #include "signing/settings.h"
 #include "signing/status.h"
 
@@ -47,28 +48,6 @@ std::string body(const std::string& bytes)
 {
     size_t at = bytes.rfind(std::string("\0!", 2));
     return at == std::string::npos ? bytes : bytes.substr(0, at);
-}
-
-std::vector<std::string> names(namlist* h)
-{
-    std::vector<std::string> v;
-    namlist* n = h;
-    if (n) do {
-            v.emplace_back(n->name ? n->name : "");
-            n = n->next;
-        } while (n && n != h);
-    return v;
-}
-
-std::vector<objq*> objects(const Obs* a)
-{
-    std::vector<objq*> v;
-    objq* q = a->ob;
-    if (q) do {
-            v.push_back(q);
-            q = q->next;
-        } while (q != a->ob);
-    return v;
 }
 
 bool has_line(const std::string& text, const std::string& line)
@@ -345,7 +324,7 @@ TEST_F(Smdf, WriteReadWriteIsStableFromTheSecondGeneration)
     EXPECT_EQ(b->actref, 1);
     EXPECT_EQ(b->reflimit, 99);
 
-    std::vector<objq*> v = objects(b);
+    std::vector<objq*> v = members(b->ob);
     ASSERT_EQ(v.size(), 5u);
     const char* want[] = {"obj1", "star1", "area1", "vslit", "nosky"};
     const int types[] = {OBJ_OBJECT, OBJ_REFERENCE, OBJ_AREA, OBJ_OBJECT, OBJ_OBJECT};
@@ -723,7 +702,7 @@ TEST_F(Smdf, ReaderObjectLines)
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);
         ASSERT_NE(read_text(std::string(r.text) + "\n", gs.head), nullptr);
-        std::vector<objq*> v = objects(b);
+        std::vector<objq*> v = members(b->ob);
         ASSERT_FALSE(v.empty());
         r.check(v);
         EXPECT_EQ(b->reflimit, b->actref ? 99 : 0);
@@ -797,7 +776,7 @@ TEST_F(Smdf, RefusedLinesNameFileAndLine)
         SCOPED_TRACE(r.text);
         ASSERT_NE(read_text(std::string(r.text) + "\n", gs.head), nullptr);
         EXPECT_NE(out.find(r.says), std::string::npos) << out;
-        EXPECT_EQ(objects(b).size(), r.objects);
+        EXPECT_EQ(members(b->ob).size(), r.objects);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/lists.h"
 #include "engine/cutcfg.h"
 #include "korvath.h"
+#include "kvoptics.h"
 #include "optics/classify.h"
 #include "optics/opticdef.h"
 
@@ -16,18 +17,6 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
-
-element* optics()
-{
-    static element* gs = [] {
-        std::string f = std::string(VQ_DATA_DIR) + "/opticdef.dat";
-        CaptureStdout();
-        element* r = get_optic_data(f.c_str(), 0);
-        GetCapturedStdout();
-        return r;
-    }();
-    return gs;
-}
 
 // A cutting table with one avoid circle, in the cutter's mirrored x, per mask type.
 struct table {

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "../engine/ringtest.h"
 #include "core/intervals.h"
 #include "core/lists.h"
 #include "engine/cutcfg.h"
@@ -20,6 +21,7 @@
 #include "engine/smdf.h"
 #include "korvath.h"
 #include "kvtest.h"
+#include "kvoptics.h"
 #include "optics/classify.h"
 #include "optics/opticdef.h"
 #include "signing/status.h"
@@ -65,18 +67,6 @@ int status_flags(const std::string& path, const std::string& pubkey)
     fclose(f);
     EVP_PKEY_free(k);
     return fl;
-}
-
-element* optics()
-{
-    static element* gs = [] {
-        std::string f = std::string(VQ_DATA_DIR) + "/opticdef.dat";
-        CaptureStdout();
-        element* r = get_optic_data(f.c_str(), 0);
-        GetCapturedStdout();
-        return r;
-    }();
-    return gs;
 }
 
 // The bundled cutting table, the cutter's.
@@ -156,23 +146,12 @@ void expect_inside(const Obs* a, const objq* q)
     }
 }
 
-std::vector<objq*> openings(const Obs* a)
-{
-    std::vector<objq*> v;
-    objq* q = a->ob;
-    if (q) do {
-            v.push_back(q);
-            q = q->next;
-        } while (q != a->ob);
-    return v;
-}
-
 // Footprints of every written opening, computed again from the file, overlap only
 // in the pairs allowed; a target's spectrum stays on the detector.
 void expect_apart(Obs* a, const std::set<std::pair<std::string, std::string>>& allowed)
 {
     a->minsep = CHECK_MINSEP;
-    std::vector<objq*> all = openings(a);
+    std::vector<objq*> all = members(a->ob);
     std::vector<spect*> sp;
     for (objq* q : all) {
         sp.push_back(getspect(a, q, a->order, a->pb));
@@ -236,7 +215,7 @@ TEST_P(Sample, SignedMaskInsideAndApart)
     EXPECT_STREQ(a->fname, stem.c_str());
     EXPECT_EQ(listcount(a->ob), on_mask(r.out));
     EXPECT_GT(listcount(a->ob), 5);
-    for (const objq* q : openings(a.get())) expect_inside(a.get(), q);
+    for (const objq* q : members(a->ob)) expect_inside(a.get(), q);
     expect_apart(a.get(), allowed_pairs(r.out));
 }
 

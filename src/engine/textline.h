@@ -1,0 +1,20 @@
+// The text of the engine's input files (observation, object list, SMDF): whole
+// lines, the blanks that part their words, and the words themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Blanks of the files: white space and the two bytes of a UTF-8 no-break space.
+constexpr char BLANKS[] = " \f\n\r\t\v\xA0\xC2";
+
+// Begin and end of every blank-delimited word of s.
+std::vector<std::pair<size_t, size_t>> spans(const std::string& s);
+std::vector<std::string> words(const std::string& s);
+std::string trimmed(const std::string& s);
+// One whole line however long, without its line end; a NUL ends the text, so the
+// NUL-led status line reads as an empty line. False at the end of the file.
+bool next_line(FILE* f, std::string& s);
