@@ -47,6 +47,20 @@ T* ring_join(T* a, T* b)
     return b;
 }
 
+// Takes a out of its ring, leaving it a ring of one; returns a member of what is
+// left (the one after a, else the one before it), null when a was alone or null.
+template <typename T>
+T* ring_pop(T* a)
+{
+    if (!a) return nullptr;
+    T* n = a->next != a ? a->next : nullptr;
+    T* l = a->last != a ? a->last : nullptr;
+    if (n) n->last = l;
+    if (l) l->next = n;
+    a->next = a->last = a;
+    return n ? n : l;
+}
+
 // Exchanges the two string pointers.
 void cpswitch(char** a, char** b);
 

@@ -298,13 +298,7 @@ void get_type(char* t, objq* ob, Obs* obs)
 
 objq* pop_obj(objq* a)
 {
-    if (!a) return nullptr;
-    objq* n = a->next != a ? a->next : nullptr;
-    objq* l = a->last != a ? a->last : nullptr;
-    if (n) n->last = l;
-    if (l) l->next = n;
-    a->next = a->last = a;
-    return n ? n : l;
+    return ring_pop(a);
 }
 
 objq* push_obj(objq* b, objq* a)

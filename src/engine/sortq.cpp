@@ -21,13 +21,7 @@ sortq* push_sq(sortq* a, sortq* b)
 
 sortq* pop_sq(sortq* a)
 {
-    if (!a) return nullptr;
-    sortq* n = a->next != a ? a->next : nullptr;
-    sortq* l = a->last != a ? a->last : nullptr;
-    if (n) n->last = l;
-    if (l) l->next = n;
-    a->next = a->last = a;
-    return n ? n : l;
+    return ring_pop(a);
 }
 
 sortq* kill_sq(sortq* a)

@@ -52,13 +52,7 @@ element* push_element(element* b, element* a)
 
 element* pop_element(element* p)
 {
-    if (!p) return nullptr;
-    element* n = p->next != p ? p->next : nullptr;
-    element* l = p->last != p ? p->last : nullptr;
-    if (n) n->last = l;
-    if (l) l->next = n;
-    p->next = p->last = p;
-    return n ? n : l;
+    return ring_pop(p);
 }
 
 element* free_element(element* p)
