@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "../optics/optest.h"
+#include "optest.h"
 #include "core/intervals.h"
 #include "engine/echelle.h"
 #include "engine/footprint.h"

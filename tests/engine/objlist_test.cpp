@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/scratchdir.h"
+#include "scratchdir.h"
 #include "core/lists.h"
 #include "core/strutil.h"
 #include "engine/objlist.h"

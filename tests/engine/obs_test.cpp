@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "../core/scratchdir.h"
+#include "scratchdir.h"
 #include "core/astro.h"
 #include "core/getdata.h"
 #include "core/lists.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/scratchdir.h"
+#include "scratchdir.h"
 #include "core/astro.h"
 #include "core/getdata.h"
 #include "obstest.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "../optics/optest.h"
+#include "optest.h"
 #include "engine/obs.h"
 
 // Instruments of each kind the observation code tells apart, with a detector whose

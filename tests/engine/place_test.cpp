@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../optics/optest.h"
+#include "optest.h"
 #include "core/intervals.h"
 #include "core/vecmath.h"
 #include "engine/footprint.h"

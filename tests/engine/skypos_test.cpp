@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../optics/optest.h"
+#include "optest.h"
 #include "core/vecmath.h"
 #include "engine/skypos.h"
 #include "optics/classify.h"

@@ -14,7 +14,7 @@
 #include "engine/skypos.h"
 #include "engine/slitext.h"
 #include "engine/sortq.h"
-#include "../optics/optest.h"
+#include "optest.h"
 #include "skytest.h"
 #include "textcmp.h"
 

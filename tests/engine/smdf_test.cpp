@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/scratchdir.h"
+#include "scratchdir.h"
 #include "core/astro.h"
 #include "core/lists.h"
 #include "engine/smdf.h"

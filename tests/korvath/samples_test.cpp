@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "../engine/ringtest.h"
+#include "ringtest.h"
 #include "core/intervals.h"
 #include "core/lists.h"
 #include "engine/cutcfg.h"

@@ -4,13 +4,9 @@ file(GLOB korvath_x_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/korvat
 set(korvath_x_work ${CMAKE_CURRENT_BINARY_DIR}/work_korvath_x)
 file(MAKE_DIRECTORY ${korvath_x_work})
 
-add_executable(test_korvath_x ${korvath_x_sources} ${CMAKE_CURRENT_SOURCE_DIR}/korvath/kvtest.cpp)
-target_include_directories(test_korvath_x PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/gwx_x
-  ${CMAKE_CURRENT_SOURCE_DIR}/korvath)
-target_link_libraries(test_korvath_x PRIVATE gwx GTest::gtest GTest::gtest_main)
-target_compile_definitions(test_korvath_x PRIVATE GWX_XVFB_DIR="${gwx_xvfb_dir}"
-  VQ_DATA_DIR="${VQ_DATA_DIR}" KORVATH_BIN="$<TARGET_FILE:korvath>"
-  KV_ARTIFACTS="${CMAKE_BINARY_DIR}/artifacts")
+add_executable(test_korvath_x ${korvath_x_sources})
+target_link_libraries(test_korvath_x PRIVATE gwx testsupport GTest::gtest GTest::gtest_main)
+target_compile_definitions(test_korvath_x PRIVATE KV_ARTIFACTS="${CMAKE_BINARY_DIR}/artifacts")
 add_dependencies(test_korvath_x korvath)
 
 gtest_discover_tests(test_korvath_x WORKING_DIRECTORY ${korvath_x_work} DISCOVERY_TIMEOUT 60
