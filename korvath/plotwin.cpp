@@ -15,6 +15,7 @@
 #include "korvath.h"
 #include "optics/classify.h"
 #include "plotwin.h"
+#include "core/constants.h"
 
 Application* app = nullptr;
 MainWindow mwin;
@@ -32,7 +33,6 @@ namespace {
 
 constexpr int SLEEP_START = 100, SLEEP_STEP = 20, SLEEP_MAX = 200;  // ms
 constexpr int MARK = 3;  // pixels: object markers and edge ends
-constexpr double PI = 3.14159265358979323846;
 // A connection lost during the run: the library's may be gone too, and closing
 // it would end the program on the spot.
 bool lost;

@@ -1,12 +1,12 @@
 // Plane and space geometry on the shared value types.
 #include "core/vecmath.h"
+#include "core/constants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double TWOPI = 2.0 * M_PI;
 
 // Brings a value of (-c, c) into [0, c). Adding c to a tiny negative value rounds to
 // c itself, which must read as 0 (the same direction), never as a full turn.

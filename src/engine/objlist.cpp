@@ -2,6 +2,7 @@
 // positional and key=value fields with one handler per field, and the check bits
 // the object checks read later. Refusals name the file and line.
 #include "engine/objlist.h"
+#include "core/constants.h"
 
 #include <strings.h>
 
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr double H2R = 0.2617993877991494;  // pi / 12
-constexpr double D2R = M_PI / 180;
 constexpr double MAXTILT = 0.3490658503988659;  // 20 degrees
 
 // Check bits of an object (cflag), read by the object checks.

@@ -13,10 +13,10 @@
 #include "engine/objlist.h"
 #include "optics/classify.h"
 #include "signing/status.h"
+#include "core/constants.h"
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
 
 char mark(int type)
 {

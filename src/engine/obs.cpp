@@ -2,6 +2,7 @@
 // consistent state against the optical model, the detector and guide-star tests,
 // and the lifetime of the record and of its object ring.
 #include "engine/obs.h"
+#include "core/constants.h"
 
 #include <strings.h>
 
@@ -23,7 +24,6 @@ FILE* dbfile = nullptr;
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
 constexpr double CAMANGLE = 3.9269908169872414;   // 225 degrees
 constexpr double SITE_LAT = -0.5063929707662883;  // -29.01418 degrees
 constexpr double OLD_FOCLEN = 71089.123;          // mm, no telescope named

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "core/constants.h"
 #include "core/vqtypes.h"
 #include "optics/element.h"
 #include "signing/versions.h"
@@ -204,9 +205,6 @@ struct Obs {
 // optional debug file (DEBUGFILE).
 extern double D_maskrad;
 extern FILE* dbfile;
-
-// Mm in the focal plane per arcsecond and per mm of focal length.
-constexpr double ARCSEC = 4.84813681109536e-6;
 
 Obs* defobs(element* gs);
 void normalize_obs(Obs* a);

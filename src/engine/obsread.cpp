@@ -19,11 +19,10 @@
 #include "engine/obs.h"
 #include "engine/textline.h"
 #include "optics/classify.h"
+#include "core/constants.h"
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
-constexpr double H2R = M_PI / 12;
 
 struct reader {
     Obs* a;

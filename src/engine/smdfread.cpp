@@ -21,11 +21,10 @@
 #include "engine/smdf.h"
 #include "engine/textline.h"
 #include "signing/status.h"
+#include "core/constants.h"
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
-constexpr double H2R = M_PI / 12;
 constexpr double DATE_JD = 2400001.69673;  // Julian date of day number 0 of DATE
 constexpr int OC_MAXTOKENS = 10;           // tokens between the name and OFF
 

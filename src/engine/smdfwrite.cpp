@@ -18,11 +18,10 @@
 #include "optics/poly.h"
 #include "signing/status.h"
 #include "signing/versions.h"
+#include "core/constants.h"
 
 namespace {
 
-constexpr double R2D = 180 / M_PI;
-constexpr double R2H = 12 / M_PI;
 constexpr double NSROT_MIN = 0.00436;  // a quarter degree, radians
 constexpr char PRODUCER[] = "Korvath";  // the generator is the one writer of SMDFs
 constexpr char LIBRARY[] = "VQutil";

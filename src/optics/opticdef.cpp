@@ -1,6 +1,7 @@
 // The reader of the optical definition file: one call of optstore per line builds
 // the element ring, and get_optic_data finds, judges and reads the file.
 #include "optics/opticdef.h"
+#include "core/constants.h"
 
 #include <strings.h>
 
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr double D2R = 0.017453292519943295;
 constexpr int SUBFIELD_MAX = 256;
 
 // Reader state: the element being described, the tail of its text list, the lines

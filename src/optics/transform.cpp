@@ -1,5 +1,6 @@
 // Ray transforms through the elements of the optical model and their inverse.
 #include "optics/transform.h"
+#include "core/constants.h"
 
 #include <strings.h>
 
@@ -16,7 +17,6 @@ element* Cur_grism = nullptr;
 
 namespace {
 
-constexpr double D2R = 0.017453292519943295;
 // Limits of a walk through nested instruments: real instruments nest a level or
 // two, so deeper or wider walks come from instruments that contain each other.
 constexpr int MAXDEPTH = 16;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/constants.h"
 #include "optest.h"
 #include "core/intervals.h"
 #include "engine/echelle.h"
@@ -20,7 +21,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
 const double CAM = 225 * D2R;  // camera angle after the fold
 
 // A plain grating of 100 lines/mm named JEX before the 225 degree fold: every

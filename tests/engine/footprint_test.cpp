@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/constants.h"
 #include "core/intervals.h"
 #include "engine/footprint.h"
 #include "engine/skypos.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
 
 bool inside(vect2 p, const bbox& b)
 {

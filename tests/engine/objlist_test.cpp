@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/constants.h"
 #include "scratchdir.h"
 #include "core/lists.h"
 #include "core/strutil.h"
@@ -31,8 +32,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
-constexpr double H2R = M_PI / 12;
 // Mm per arcsecond at the focal length used without a telescope, 71089.123 mm.
 constexpr double SCALE = 71089.123 * 4.84813681109536e-6;
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/constants.h"
 #include "scratchdir.h"
 #include "core/astro.h"
 #include "core/getdata.h"
@@ -22,7 +23,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
 
 class ObsTest : public testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/constants.h"
 #include "scratchdir.h"
 #include "core/astro.h"
 #include "core/getdata.h"
@@ -23,7 +24,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
 
 class ObsReader : public testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/constants.h"
 #include "engine/pathorder.h"
 #include "obstest.h"
 #include "ringtest.h"
@@ -21,7 +22,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
 
 // A mask's openings as a ring, freed at the end.
 struct mask {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/constants.h"
 #include "optest.h"
 #include "core/intervals.h"
 #include "core/vecmath.h"
@@ -23,7 +24,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
 const double F = 71089.373;  // focal length of the bundled telescopes, mm
 
 const setup LC300 = {"VORAN_lc", "VORAN_300A", 4500, 8500, 6500};

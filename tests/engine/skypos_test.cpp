@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/constants.h"
 #include "optest.h"
 #include "core/vecmath.h"
 #include "engine/skypos.h"
@@ -18,7 +19,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
 const double THETA = 300 * ARCSEC;  // 300 arcseconds in radians
 
 // Angle between two sky positions, radians.

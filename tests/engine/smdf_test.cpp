@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/constants.h"
 #include "scratchdir.h"
 #include "core/astro.h"
 #include "core/lists.h"
@@ -32,8 +33,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr double D2R = M_PI / 180;
-constexpr double H2R = M_PI / 12;
 // 2024-11-06 03:00 UT (JD of 2024-11-06 0h UT is 2460620.5).
 constexpr double JD_NOV6_3H = 2460620.625;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/constants.h"
 #include "core/getdata.h"
 #include "optics/classify.h"
 #include "optics/opticdef.h"
@@ -21,7 +22,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr double D2R = 0.017453292519943295;
 const double CAM = 3.9269908169872414;  // 225 degrees
 const std::string DATAFILE = std::string(VQ_DATA_DIR) + "/opticdef.dat";
 

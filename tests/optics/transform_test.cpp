@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/constants.h"
 #include "optest.h"
 #include "optics/poly.h"
 #include "optics/transform.h"
@@ -16,7 +17,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr double D2R = 0.017453292519943295;
 const double CAM = 3.9269908169872414;  // 225 degrees
 
 void expect_near(vect3 v, vect3 w, double tol)
