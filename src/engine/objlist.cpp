@@ -15,6 +15,7 @@
 
 #include "core/files.h"
 #include "core/lists.h"
+#include "core/srcpos.h"
 #include "core/strutil.h"
 #include "engine/conflict.h"
 #include "engine/qwlap.h"
@@ -43,15 +44,9 @@ enum : int {
     CK_REFHOLE = 0x2000,
 };
 
-// Where a line stands, for the messages that refuse something.
-struct place {
-    std::string file;
-    int line;
-};
-
-void where(const place* at)
+void where(const srcpos* at)
 {
-    if (at) printf("   -- %s line %d.\n", at->file.c_str(), at->line);
+    if (at) where(*at);
 }
 
 // One record being read: its object, the slit its fields default to and the
@@ -60,7 +55,7 @@ struct record {
     objq* q;
     const slit* def;
     const Obs* ob;
-    const place* at;
+    const srcpos* at;
     bool bad;  // a value did not read as a finite number
 };
 
@@ -75,7 +70,7 @@ void setbit(record& r, int bit, bool on)
 }
 
 // A value that is not finite would pass every range test and reach the mask.
-void not_finite(const char* name, const char* text, const place* at)
+void not_finite(const char* name, const char* text, const srcpos* at)
 {
     printf(" ** Object %s: \"%s\" is not a finite number; record skipped.\n", name, text);
     where(at);
@@ -284,7 +279,7 @@ objq* new_object(record& r, int type, namlist* preq)
 }
 
 // A sexagesimal or decimal coordinate; false when it is not finite.
-bool coordinate(const std::vector<std::string>& tok, size_t i, double* v, const place* at)
+bool coordinate(const std::vector<std::string>& tok, size_t i, double* v, const srcpos* at)
 {
     *v = posvalue(tok[i].c_str());
     if (std::isfinite(*v)) return true;
@@ -293,7 +288,7 @@ bool coordinate(const std::vector<std::string>& tok, size_t i, double* v, const 
 }
 
 // A name with '!' or '#' would be cut short by the readers of the slit-mask file.
-bool good_name(const std::string& name, const place* at)
+bool good_name(const std::string& name, const srcpos* at)
 {
     if (name.find_first_of("!#") == std::string::npos) return true;
     printf(" ** Object name \"%s\" holds '!' or '#'; record skipped.\n", name.c_str());
@@ -301,7 +296,7 @@ bool good_name(const std::string& name, const place* at)
     return false;
 }
 
-objq* make_object(const char* data, int type, namlist* preq, Obs* ob, const place* at)
+objq* make_object(const char* data, int type, namlist* preq, Obs* ob, const srcpos* at)
 {
     if (!data || !ob) return nullptr;
     std::vector<std::string> tok = words(data);
@@ -335,7 +330,7 @@ objq* make_object(const char* data, int type, namlist* preq, Obs* ob, const plac
 // State of one list while it is read.
 struct listreader {
     Obs* ob;
-    place at;
+    srcpos at;
     double scale;    // mm per arcsecond
     bool degrees;    // right ascensions in degrees
     objq* ring;

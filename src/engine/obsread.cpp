@@ -17,6 +17,7 @@
 #include "core/lists.h"
 #include "core/strutil.h"
 #include "engine/obs.h"
+#include "core/srcpos.h"
 #include "engine/textline.h"
 #include "optics/classify.h"
 #include "core/constants.h"
@@ -27,8 +28,7 @@ namespace {
 struct reader {
     Obs* a;
     element* gs;
-    std::string file;
-    int line;
+    srcpos at;
     namlist* comments;  // file comments, appended after HEADER lines at the end
     namlist* pcom;
     int gaps;
@@ -42,11 +42,7 @@ struct args {
 };
 
 // Where the line just refused stands, with an optional reason.
-void where(const reader& r, const std::string& why = "")
-{
-    printf("   -- %s line %d%s%s.\n", r.file.c_str(), r.line, why.empty() ? "" : ": ",
-           why.c_str());
-}
+void where(const reader& r, const std::string& why = "") { where(r.at, why); }
 
 // A signed decimal at the start of tok (leading blanks allowed); false when
 // nothing reads. Infinite and NaN values were refused with their line already.
@@ -608,14 +604,14 @@ void check_source(Obs* a, const char* line)
 
 Obs* read_obsfile(FILE* input, element* gs)
 {
-    reader r{defobs(gs), gs, "observation file", 0, nullptr, nullptr, 0};
+    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0};
     if (char* name = fhn(input)) {
-        r.file = name;
+        r.at.file = name;
         free(name);
     }
     std::string s;
     while (input && next_line(input, s)) {
-        ++r.line;
+        ++r.at.line;
         if (s.empty()) continue;
         if (s[0] == '!' || s[0] == '#') comment_line(r, s);
         else keyword_line(r, s);

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core/astro.h"
+#include "core/constants.h"
 #include "core/files.h"
 #include "core/lists.h"
+#include "core/srcpos.h"
 #include "core/strutil.h"
 #include "core/tokens.h"
 #include "engine/conflict.h"
@@ -21,7 +23,6 @@
 #include "engine/smdf.h"
 #include "engine/textline.h"
 #include "signing/status.h"
-#include "core/constants.h"
 
 namespace {
 
@@ -65,8 +66,7 @@ struct args {
 struct reader {
     Obs* a;
     element* gs;
-    std::string file;
-    int line;
+    srcpos at;
     int compos;        // 1 from DISPERSER or POSITION to WAVELENGTH or TEMPERATURE
     objq* cur;         // the object read last
     namlist* pre;      // comments waiting for the next object
@@ -76,10 +76,7 @@ struct reader {
     std::string inline_comment;
 };
 
-void where(const reader& r)
-{
-    printf("   -- %s line %d.\n", r.file.c_str(), r.line);
-}
+void where(const reader& r) { where(r.at); }
 
 // Elements made without a ring belong to the observation.
 element* link(reader& r, const char* name)
@@ -448,11 +445,11 @@ Obs* read_smdf(const char* name, element* ring)
     printf(" Processing \"%s\".\n", path);
     verifide(f, dodebug - 1);
     rewind(f);
-    reader r{defobs(ring), ring, path, 0, 0, nullptr, nullptr, nullptr, nullptr, "", ""};
+    reader r{defobs(ring), ring, {path, 0}, 0, nullptr, nullptr, nullptr, nullptr, "", ""};
     free(path);
     std::string s;
     while (next_line(f, s)) {
-        ++r.line;
+        ++r.at.line;
         if (s.empty()) continue;
         if (s[0] == '!' || s[0] == '#') comment_line(r, s);
         else data_line(r, s);

@@ -1,7 +1,6 @@
 // The reader of the optical definition file: one call of optstore per line builds
 // the element ring, and get_optic_data finds, judges and reads the file.
 #include "optics/opticdef.h"
-#include "core/constants.h"
 
 #include <strings.h>
 
@@ -9,8 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/constants.h"
 #include "core/files.h"
 #include "core/getdata.h"
+#include "core/srcpos.h"
 #include "optics/optread.h"
 #include "optics/poly.h"
 #include "signing/datacheck.h"
@@ -23,13 +24,12 @@ constexpr int SUBFIELD_MAX = 256;
 // handled and the longest keyword of this file; cleared at the end of each file.
 element* cur = nullptr;
 datlist* tail = nullptr;
-int nlines = 0;
 int maxkey = 0;
-std::string optname = "optic data";
+srcpos optat{"optic data", 0};
 
 void reject(const char* what, const char* arg)
 {
-    fprintf(stderr, " ** %s line %d: %s%s.\n", optname.c_str(), nlines, what, arg);
+    report_at(stderr, " ** ", optat, std::string(what) + arg);
 }
 
 // Appends d to the current element's text list.
@@ -383,11 +383,11 @@ void glassclashes(element* head)
 
 void* endfile(element* head)
 {
-    if (mdebug > 0) printf(" (Processed %d lines.)\n", nlines);
+    if (mdebug > 0) printf(" (Processed %d lines.)\n", optat.line);
     glassclashes(head);
     cur = nullptr;
     tail = nullptr;
-    nlines = 0;
+    optat.line = 0;
     maxkey = 0;
     return head;
 }
@@ -399,7 +399,7 @@ void* optstore(char* line, void* accum)
     element* head = static_cast<element*>(accum);
     if (!line) return endfile(head);
     if (!head) cur = nullptr, tail = nullptr;
-    ++nlines;
+    ++optat.line;
     std::string key;
     const char* kept = line + strspn(line, OPT_DELIM);
     const char* args = opttok(line, key);
@@ -439,12 +439,12 @@ element* get_optic_data(const char* filename, int dl)
     dodebug = dl;
     element* head = nullptr;
     if (data_check(fspec, filename, "OpticD", dl) >= -2) {
-        optname = fspec;
+        optat.file = fspec;
         head = static_cast<element*>(get_data(fspec, optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM,
                                               GD_DXCOM, "", ""));
     }
     dodebug = saved;
-    optname = "optic data";
+    optat.file = "optic data";
     if (!head && dl >= 0) printf(" ** Could not read \"%s\".\n", filename);
     free(fspec);
     return head;
