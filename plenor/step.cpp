@@ -167,6 +167,7 @@ int sm_process(opts o, const char* infile, element* gs)
     cur.writ = 0;
     Obf& f = cur.obf;
     f.obs = kill_obs(f.obs);
+    reset_rotstate();  // no conflict known yet for this file
     if (infile && strlen(infile) >= OBF_PATH) {
         printf(" ** File name \"%s\" is too long: %d bytes or more.\n", infile, OBF_PATH);
         return 0;

@@ -432,13 +432,6 @@ TEST_F(ObsReader, StatusLineReadsAsEmpty)
     EXPECT_EQ(out, "");
 }
 
-// Runs the test body in the scratch folder, as the programs run in theirs.
-struct indir {
-    std::string back = std::filesystem::current_path().string();
-    explicit indir(const std::string& d) { std::filesystem::current_path(d); }
-    ~indir() { std::filesystem::current_path(back); }
-};
-
 TEST_F(ObsReader, DebugFileIsAppendedTo)
 {
     std::string log = dir.write("debug.log", "kept\n");
