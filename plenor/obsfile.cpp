@@ -33,7 +33,6 @@ constexpr double MUSTHAVE_DEFAULT = -2;
 constexpr int REPEAT_NONE = 98;        // reuse counts and limits above this are not written
 constexpr int GAPS_NS = 2, GAPS_PLAIN = 1;
 constexpr int DEBUG_GAPS = 1;          // dlevel above this reports the GAPS line
-constexpr double ROTLIM1_DEFAULT = -151, ROTLIM2_DEFAULT = 177;
 constexpr const char* NO_ADC[] = {"QorNoADC", "Corvalen2", "Qor2NoADC"};
 
 const char* ename(const element* e) { return e && e->name ? e->name : ""; }
@@ -141,7 +140,7 @@ bool warnings_accepted(const Obs* a, bool aperture)
     if (!aperture && a->reflimit > 0 && gsda(ALT_WARN, a->dec * R2D, SITE_LAT) > fabs(rot.hrf) &&
         !confirm(strfmt(" WARNING!  Rotator limit at %.2f hours!", rot.hrf)))
         return false;
-    if ((inst || ifu) && !a->Disperser && !ifu && !aperture && !confirm(" WARNING!  No Disperser selected!"))
+    if (inst && !ifu && !a->Disperser && !aperture && !confirm(" WARNING!  No Disperser selected!"))
         return false;
     if (!inst && !ifu && !confirm(" WARNING!  No Instrument selected!")) return false;
     if (order_overlap(a) &&
@@ -162,10 +161,11 @@ std::string band_end(double h, double arc)
 
 void rotator_lines(FILE* f, const Obs* a)
 {
-    if (rs.RotLim1 != ROTLIM1_DEFAULT)
-        fprintf(f, "#! !> Rotator Low limit set to %.1f from %.1f\n", rs.RotLim1, ROTLIM1_DEFAULT);
-    if (rs.RotLim2 != ROTLIM2_DEFAULT)
-        fprintf(f, "#! !> Rotator High limit set to %.1f from %.1f\n", rs.RotLim2, ROTLIM2_DEFAULT);
+    const rotsettings preset;
+    if (rs.RotLim1 != preset.RotLim1)
+        fprintf(f, "#! !> Rotator Low limit set to %.1f from %.1f\n", rs.RotLim1, preset.RotLim1);
+    if (rs.RotLim2 != preset.RotLim2)
+        fprintf(f, "#! !> Rotator High limit set to %.1f from %.1f\n", rs.RotLim2, preset.RotLim2);
     double arc = sda(a->dec * R2D, SITE_LAT);
     for (const band& b : rot.rotcq)
         fprintf(f, "#! !> Rotator conflict at Hour Angles:  %s to %s.\n", band_end(b.a, arc).c_str(),

@@ -7,10 +7,8 @@
 
 #include <vector>
 
+#include "core/constants.h"
 #include "engine/obs.h"
-
-// Latitude of the telescopes, degrees (south negative).
-constexpr double SITE_LAT = -29.01418;
 
 // Rotator settings, degrees; the designer's start-up may change them from the
 // environment (VORANCHUECO, ROTATORLOW, ROTATORHIGH, VORANLIMIT).
