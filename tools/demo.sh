@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the suite and runs its main job in a scratch folder:
-# the mask generator on every bundled sample observation, headless, then the mask
-# cutter on the masks it wrote.
+# the designer refreshes a copy of every bundled sample observation, the mask
+# generator turns each into a mask, headless, then the mask cutter cuts the masks.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -14,12 +14,16 @@ out="$top/$build/demo"
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
-# The generator finds its data files and the sample observations in data/ and
-# writes every mask into the current folder. BRISA asks whether its telescope is
-# intended (it is), so every run gets "yes" on its input.
-export OPTICDEF="$top/data" CUTDEF="$top/data" VQPATH="$top/data"
+# The designer rewrites a copy of each sample observation in place (refresh mode,
+# no window); the generator then takes the rewritten file, which it finds in the
+# current folder before the bundled data, and writes every mask into this folder.
+# BRISA asks whether its telescope is intended (it is), so every run gets "yes".
+export OPTICDEF="$top/data" CUTDEF="$top/data" VQPATH="$out:$top/data"
 status=0
 for obs in voran01 voran02 telk301 telk201 brisa01 quill01; do
+  cp "$top/data/$obs.obs" "$out/$obs.obs"
+  echo "== plenor -r $obs"
+  "$top/$build/plenor/plenor" -r "$obs" </dev/null || status=$?
   echo "== korvath -s $obs"
   echo yes | "$top/$build/korvath/korvath" -s "$obs" || status=$?
 done

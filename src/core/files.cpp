@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -157,6 +158,17 @@ FILE* topen(const char* target, std::string& tmp)
     if (fd < 0) {
         std::string what = std::string("Opening \"") + (target ? target : "") + "\"";
         perror(what.c_str());
+        tmp.clear();
+        return nullptr;
+    }
+    // The file that takes the target's place keeps its permissions, and a new one
+    // gets those a plain create would give it.
+    struct stat st;
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, stat(target, &st) == 0 ? st.st_mode & 07777 : 0666 & ~mask) != 0) {
+        close(fd);
+        unlink(tmp.c_str());
         tmp.clear();
         return nullptr;
     }

@@ -44,7 +44,8 @@ int iclose(FILE* f);
 // temporary file beside it ("w+", so it can be signed), and tclose closes it and,
 // when keep is set and every write succeeded, renames it over target; otherwise the
 // temporary file is removed and target is left as it was. tclose returns 0 on
-// success, -1 otherwise.
+// success, -1 otherwise. The new file has the permissions of the one it replaces,
+// or those of a plain create (0666 less the umask).
 FILE* topen(const char* target, std::string& tmp);
 int tclose(FILE* f, std::string& tmp, const char* target, bool keep);
 

@@ -1,6 +1,7 @@
 #include "core/strutil.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,19 @@ char** xcat(char** a, const char* b)
     *a = dyncat(old, b);
     free(old);
     return a;
+}
+
+std::string strfmt(const char* f, ...)
+{
+    va_list ap, aq;
+    va_start(ap, f);
+    va_copy(aq, ap);
+    int len = vsnprintf(nullptr, 0, f, ap);
+    va_end(ap);
+    std::string s(len > 0 ? static_cast<size_t>(len) : 0, '\0');
+    if (len > 0) vsnprintf(&s[0], s.size() + 1, f, aq);
+    va_end(aq);
+    return s;
 }
 
 char* upcase(char* s)

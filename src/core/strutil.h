@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "core/vqtypes.h"
 
@@ -28,6 +29,8 @@ char* dyncat(const char* pfx, const char* nam);
 char* fncat(const char* pfx, const char* nam);
 // *a becomes dyncat(*a, b); the old string is freed. Returns a.
 char** xcat(char** a, const char* b);
+// The text printf would print for f and its arguments.
+std::string strfmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
 // In place through toupper; returns s.
 char* upcase(char* s);
 

@@ -2,11 +2,12 @@
 
 #include <sys/time.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "core/strutil.h"
 
 double (*T_wallclock)() = ATime;
 clock_t (*T_cpuclock)() = std::clock;
@@ -15,20 +16,6 @@ T_timer* T_TX = nullptr;
 int N_TX = 0;
 
 namespace {
-
-std::string fmt(const char* f, ...)
-{
-    va_list ap, aq;
-    va_start(ap, f);
-    va_copy(aq, ap);
-    int len = std::vsnprintf(nullptr, 0, f, ap);
-    va_end(ap);
-    std::string s(len > 0 ? static_cast<std::size_t>(len) : 0, '\0');
-    if (len > 0)
-        std::vsnprintf(&s[0], s.size() + 1, f, aq);
-    va_end(aq);
-    return s;
-}
 
 // The report text, broken before a piece that would pass the line limit.
 struct report {
@@ -146,14 +133,14 @@ char* T_rep(T_timer** b, int r)
         for (const auto& c : clocks) {
             if (!(r & c.bit))
                 continue;
-            rp.put(fmt(" %s = %6.3f", c.label, c.sec), true);
+            rp.put(strfmt(" %s = %6.3f", c.label, c.sec), true);
             if ((r & TR_COUNT) && t->n >= 2)
-                rp.put(fmt(" (%d @ %6.3f ms)", t->n, 1000.0 * c.sec / t->n), true);
+                rp.put(strfmt(" (%d @ %6.3f ms)", t->n, 1000.0 * c.sec / t->n), true);
         }
         if ((r & (TR_WALL | TR_CPU)) && t->n == 1)
-            rp.put(fmt(" (%d)", t->n), false);
+            rp.put(strfmt(" (%d)", t->n), false);
         if (r & TR_ERRORS)
-            rp.put(fmt(" (%d errors)", t->er), true);
+            rp.put(strfmt(" (%d errors)", t->er), true);
         if (rp.col > 0)
             rp.brk();
     }

@@ -25,7 +25,6 @@ FILE* dbfile = nullptr;
 namespace {
 
 constexpr double CAMANGLE = 3.9269908169872414;   // 225 degrees
-constexpr double SITE_LAT = -0.5063929707662883;  // -29.01418 degrees
 constexpr double OLD_FOCLEN = 71089.123;          // mm, no telescope named
 constexpr double NODATA_FOCLEN = 71089.373;       // mm, telescope without a value
 
@@ -92,7 +91,7 @@ void set_refraction(Obs* a)
     double w = pbmean(a->pb);
     a->cref = ndxref(w < 100 ? 5500 : w, 575, a->temp);
     double az, z, q, da, dz, dq;
-    dntri(&az, &z, &q, &da, &dz, &dq, a->ha * 15 * D2R, a->dec, SITE_LAT);
+    dntri(&az, &z, &q, &da, &dz, &dq, a->ha * 15 * D2R, a->dec, SITE_LAT * D2R);
     if (z > 80 * D2R) {
         a->cref = 0;
         a->zenith = {0, 0};

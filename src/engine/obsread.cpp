@@ -381,18 +381,25 @@ void kw_ifu(reader& r, const args& x) { set_int(&r.a->IFUmode, x); }
 
 void kw_offcenter(reader& r, const args& x) { set_pos(&r.a->IFUra, &r.a->IFUdec, x); }
 
-// The debug file is appended to, never emptied: the path comes from a file that
-// anybody may have written.
+// The debug file is appended to, never emptied, and only a plain file name in the
+// current folder is taken: the name comes from a file that anybody may have written.
 void kw_debugfile(reader& r, const args& x)
 {
-    FILE* f = xopen(x.text.c_str(), "a+");
+    const std::string& name = x.text;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        printf(" ** DEBUGFILE \"%s\" refused: only a file name in the current folder is opened.\n",
+               name.c_str());
+        where(r);
+        return;
+    }
+    FILE* f = xopen(name.c_str(), "a+");
     if (!f) {
         where(r);
         return;
     }
     if (dbfile) iclose(dbfile);
     dbfile = f;
-    if (dodebug > 0) printf(" ** Debug file opened at %s.\n", x.text.c_str());
+    if (dodebug > 0) printf(" ** Debug file opened at %s.\n", name.c_str());
 }
 
 void kw_order(reader& r, const args& x) { set_int(&r.a->order, x); }

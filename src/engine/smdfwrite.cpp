@@ -2,17 +2,16 @@
 // and area, and the status line. Each line shape has one formatting helper.
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "core/astro.h"
 #include "core/files.h"
 #include "core/strutil.h"
 #include "core/textform.h"
 #include "engine/objlist.h"
+#include "engine/obstext.h"
 #include "engine/smdf.h"
 #include "optics/classify.h"
 #include "optics/poly.h"
@@ -30,20 +29,6 @@ constexpr char LIBRARY[] = "VQutil";
 // aperture mode.
 constexpr int PI_NOFIELD = 1;
 constexpr int PI_QWLAP = 2;
-
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...)
-{
-    va_list ap, aq;
-    va_start(ap, f);
-    va_copy(aq, ap);
-    int n = vsnprintf(nullptr, 0, f, ap);
-    va_end(ap);
-    std::vector<char> buf(n > 0 ? n + 1 : 1, '\0');
-    if (n > 0) vsnprintf(buf.data(), buf.size(), f, aq);
-    va_end(aq);
-    return buf.data();
-}
 
 std::string sexa(double v, int np, int nd)
 {
@@ -74,7 +59,7 @@ void comments(const sink& o, namlist* h, char mark, bool echoed)
 {
     namlist* n = h;
     if (n) do {
-            std::string s = fmt("!%c%s\n", mark, n->name ? n->name : "");
+            std::string s = strfmt("!%c%s\n", mark, n->name ? n->name : "");
             echoed ? o.put(s) : o.quiet(s);
             n = n->next;
         } while (n && n != h);
@@ -127,7 +112,7 @@ std::string made(double jd)
     Vers* p = findver(PRODUCER, own);
     Vers* l = findver(LIBRARY, own);
     char* v = combinev(p ? p->v : 0, l ? l->v : 0);
-    std::string s = fmt("MADE %d-%02d-%02d  %s  %s \n", y, m, d, PRODUCER, v);
+    std::string s = strfmt("MADE %d-%02d-%02d  %s  %s \n", y, m, d, PRODUCER, v);
     free(v);
     kill_pvfs(own);
     return s;
@@ -137,7 +122,7 @@ std::string telescope(Obs* a)
 {
     const element* t = a->Tel_scope;
     const focdat* f = t && type_of(t->kw) == Focuser ? static_cast<focdat*>(t->data) : nullptr;
-    return fmt("TELESCOPE %7.1f %7.5f %d %s\n", foclen(a), f ? eval(f->curv, 0) : 0.0, 3, ename(t));
+    return strfmt("TELESCOPE %7.1f %7.5f %d %s\n", foclen(a), f ? eval(f->curv, 0) : 0.0, 3, ename(t));
 }
 
 bool grating(const Obs* a)
@@ -151,65 +136,56 @@ void disperser(const sink& o, const Obs* a)
         printf(" ** NULL disperser field in obs!\n");
         return;
     }
-    std::string s = fmt("DISPERSER  %s  %d", ename(a->Disperser), a->order);
-    if (grating(a)) s += fmt("  %7.5f", a->D_angle * R2D);
+    std::string s = strfmt("DISPERSER  %s  %d", ename(a->Disperser), a->order);
+    if (grating(a)) s += strfmt("  %7.5f", a->D_angle * R2D);
     o.quiet(s + "\n");
 }
 
-// Rotator angle of the telescope-control line, degrees in [-180, 180): position
-// angle + 90 + the instrument's offset, taken round one turn.
+// Rotator angle of the telescope-control line, with the instrument's offset.
 double rotator(const Obs* a)
 {
-    double off = InstNdx(a) == I_telk3 ? -62.5 : -46.15;
-    double t = fmod(a->angle * R2D + 90 + off, 360);
-    return (t < 0 ? t + 360 : t) - 180;
+    return rotator_angle(a->angle * R2D, InstNdx(a) == I_telk3 ? -62.5 : -46.15);
 }
 
 void field(const sink& o, const Obs* a)
 {
     std::string ra = sexa(a->ra * R2H, 3, 3);
-    o.put(fmt("POSITION 0 %s %s %6.1f %4.1f 0.0 0.0\n", ra.c_str(),
+    o.put(strfmt("POSITION 0 %s %s %6.1f %4.1f 0.0 0.0\n", ra.c_str(),
               sexa(a->dec * R2D, 3, 2).c_str(), a->equinox, a->angle * R2D));
     if (a->consub > 0 && a->consub < 90)
-        o.put(fmt("!Constellation (%s) %s\n", Cnam[a->consub].a, Cnam[a->consub].n));
+        o.put(strfmt("!Constellation (%s) %s\n", Cnam[a->consub].a, Cnam[a->consub].n));
     comments(o, a->pcom, '#', true);
-    o.put(fmt("!.OC %.8s %s %s %6.1f 0.0 0.0 %7.2f OFF ", stem(a->fname).c_str(), ra.c_str(),
+    o.put(strfmt("!.OC %.8s %s %s %6.1f 0.0 0.0 %7.2f OFF ", stem(a->fname).c_str(), ra.c_str(),
               sexa(a->dec * R2D, -3, 2).c_str(), a->equinox, rotator(a)));
     gpout(a->gp1, o.f, stderr, o.echo);
     gpout(a->gp2, o.f, stderr, o.echo);
     o.put(" \n");
 }
 
-std::string hangle(double ha)
-{
-    if (ha == 0) return fmt("HANGLE %4.4G\n", ha);
-    return fmt("HANGLE %+4.4G\n", ha < -24 ? -25.0 : ha);
-}
-
 void header(const sink& o, Obs* a, int pi, double jd)
 {
-    o.put(fmt("NAME %.8s\n", stem(a->fname).c_str()));
-    o.put(fmt("OBSERVER %.16s\n", a->oname));
-    o.put(a->title ? fmt("TITLE %s\n", a->title) : "# Untitled\n");
+    o.put(strfmt("NAME %.8s\n", stem(a->fname).c_str()));
+    o.put(strfmt("OBSERVER %.16s\n", a->oname));
+    o.put(a->title ? strfmt("TITLE %s\n", a->title) : "# Untitled\n");
     o.put(made(jd));
     o.put(telescope(a));
-    if (a->Frontend) o.put(fmt("FRONTEND %s \n", ename(a->Frontend)));
-    o.put(fmt("INSTRUMENT %s \n", ename(a->Instr_mt)));
+    if (a->Frontend) o.put(strfmt("FRONTEND %s \n", ename(a->Frontend)));
+    o.put(strfmt("INSTRUMENT %s \n", ename(a->Instr_mt)));
     if (pi == 0) disperser(o, a);
-    if (grating(a)) o.quiet(fmt("# Grating Angle = %.4f Degrees.\n", a->D_angle * R2D - 22.5));
+    if (grating(a)) o.quiet(strfmt("# Grating Angle = %.4f Degrees.\n", a->D_angle * R2D - 22.5));
     if (pi == 0) field(o, a);
-    if (fabs(a->nrbias) > NSROT_MIN) o.quiet(fmt("NSROT  %5.1f\n", a->nrbias * R2D));
-    if (pi == 0) o.put(fmt("WAVELENGTH %6.1f\n", a->cw));
-    o.quiet(fmt("TEMPERATURE %4.1f\n", a->temp));
-    if (o.echo) fputs(fmt("TEMPERATURE %5.2f\n", a->temp).c_str(), stderr);
+    if (fabs(a->nrbias) > NSROT_MIN) o.quiet(strfmt("NSROT  %5.1f\n", a->nrbias * R2D));
+    if (pi == 0) o.put(strfmt("WAVELENGTH %6.1f\n", a->cw));
+    o.quiet(strfmt("TEMPERATURE %4.1f\n", a->temp));
+    if (o.echo) fputs(strfmt("TEMPERATURE %5.2f\n", a->temp).c_str(), stderr);
     if (pi == 0) {
-        o.put(fmt("EPOCH %10.5f\n", a->epoch));
-        o.put(fmt("WLIMIT %6.1f %6.1f\n", a->pb.blue, a->pb.red));
-        if (a->pb2act) o.put(fmt("DLIMIT %6.1f %6.1f\n", a->pb2.blue, a->pb2.red));
-        o.put(fmt("DREF  %d\n", a->dref));
-        o.put(hangle(a->ha));
+        o.put(strfmt("EPOCH %10.5f\n", a->epoch));
+        o.put(strfmt("WLIMIT %6.1f %6.1f\n", a->pb.blue, a->pb.red));
+        if (a->pb2act) o.put(strfmt("DLIMIT %6.1f %6.1f\n", a->pb2.blue, a->pb2.red));
+        o.put(strfmt("DREF  %d\n", a->dref));
+        o.put(hangle_line(a->ha));
     }
-    if (a->date > 0) o.put(fmt("DATE  %d\n", a->date));
+    if (a->date > 0) o.put(strfmt("DATE  %d\n", a->date));
     comments(o, a->comments, '=', true);
     if ((a->slext & 3) == 3) o.put("# Slits have been extended.\n");
 }
@@ -233,21 +209,21 @@ std::string object_line(const objq* q, const char* kw, double uncut_a, double un
     std::string ra = " --- ", dec = " --- ";
     if (!(q->flag & OBF_NOSKY)) {
         ra = sexa(q->dat.ra * R2H, 3, 3);
-        dec = fmt("%12s", sexa(q->dat.dec * R2D, 3, 2).c_str());
+        dec = strfmt("%12s", sexa(q->dat.dec * R2D, 3, 2).c_str());
     }
     const slit& s = q->slit;
-    std::string l = fmt("%s %-*s %s", kw, 9, token(q->dat.name).c_str(), ra.c_str());
-    l += fmt(" %s", dec.c_str());
-    l += fmt(" %8.3f %8.3f %6.3f", q->smpos.x, q->smpos.y, s.width);
+    std::string l = strfmt("%s %-*s %s", kw, 9, token(q->dat.name).c_str(), ra.c_str());
+    l += strfmt(" %s", dec.c_str());
+    l += strfmt(" %8.3f %8.3f %6.3f", q->smpos.x, q->smpos.y, s.width);
     if (q->type == OBJ_REFERENCE || (q->type == OBJ_OBJECT && s.shape != RECTANGLE))
-        l += fmt(" %d", s.shape);
+        l += strfmt(" %d", s.shape);
     double la = s.alen, lb = s.blen;
     if (q->type == OBJ_OBJECT) {
         la = fmax(0.0, la - uncut_a);
         lb = fmax(0.0, lb - uncut_b);
     }
-    l += fmt(" %6.3f %6.3f %7.2f", la, lb, s.angle * R2D);
-    if (q->dat.comment) l += fmt(" %s", q->dat.comment);
+    l += strfmt(" %6.3f %6.3f %7.2f", la, lb, s.angle * R2D);
+    if (q->dat.comment) l += strfmt(" %s", q->dat.comment);
     return l + "\n";
 }
 

@@ -359,6 +359,27 @@ TEST(Open, TemporaryFileReplacesTargetOnlyWhenKept)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Opening"), std::string::npos);
 }
 
+// A replaced file keeps its permissions; a new one gets those of a plain create.
+TEST(Open, TemporaryFileKeepsPermissions)
+{
+    scratchdir d;
+    std::string old = d.write("old.txt", "old\n"), fresh = d.path("new.txt");
+    chmod(old.c_str(), 0640);
+    mode_t mask = umask(027);
+    for (const std::string& target : {old, fresh}) {
+        std::string tmp;
+        FILE* f = topen(target.c_str(), tmp);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(tclose(f, tmp, target.c_str(), true), 0);
+    }
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST(Ask, AnswerEndsAtFirstControlByte)
 {
     struct {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -434,12 +435,12 @@ TEST_F(ObsReader, StatusLineReadsAsEmpty)
 TEST_F(ObsReader, DebugFileIsAppendedTo)
 {
     std::string log = dir.write("debug.log", "kept\n");
-    std::string other = dir.path("other.log");
+    indir here(dir.path());
     dodebug = 1;
-    read("DEBUGFILE " + other + "\nDEBUGFILE " + log + "\n");
+    read("DEBUGFILE other.log\nDEBUGFILE debug.log\n");
     dodebug = 0;
-    EXPECT_EQ(out, " ** Debug file opened at " + other + ".\n ** Debug file opened at " + log +
-                       ".\n");
+    EXPECT_EQ(out, " ** Debug file opened at other.log.\n ** Debug file opened at debug.log.\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.path("other.log")));
     ASSERT_NE(dbfile, nullptr);
     fputs("new\n", dbfile);
     fclose(dbfile);
@@ -447,6 +448,27 @@ TEST_F(ObsReader, DebugFileIsAppendedTo)
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "kept\nnew\n");
+}
+
+// A debug file named in an observation file opens only as a plain name in the
+// current folder: a file from elsewhere cannot have any other path created or
+// appended to.
+TEST_F(ObsReader, DebugFileOutsideTheFolderIsRefused)
+{
+    std::string victim = dir.write("sub/victim", "kept\n");
+    indir here(dir.mkdir("work"));
+    for (const std::string& name : {victim, std::string("../sub/victim"), std::string("../x.log"),
+                                   std::string("sub/x.log"), std::string(".."), std::string(".")}) {
+        read("OBSERVER x\nDEBUGFILE " + name + "\n");
+        EXPECT_EQ(out, " ** DEBUGFILE \"" + name +
+                           "\" refused: only a file name in the current folder is opened.\n" + at(2))
+            << name;
+        EXPECT_EQ(dbfile, nullptr) << name;
+    }
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "kept\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("x.log")));
 }
 
 TEST_F(ObsReader, EmptyFileAndNullStream)

@@ -3,8 +3,6 @@
 // spectra, computed again from the written slits, do not overlap on the detector
 // beyond the conflicts the run reported between objects it may not remove.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <cstdio>
 #include <memory>
@@ -22,6 +20,7 @@
 #include "korvath.h"
 #include "kvtest.h"
 #include "kvoptics.h"
+#include "signcheck.h"
 #include "optics/classify.h"
 #include "optics/opticdef.h"
 #include "signing/status.h"
@@ -36,38 +35,6 @@ namespace {
 constexpr double CHECK_MINSEP = 1.5;
 // Positions and lengths in the file are rounded to this, mm.
 constexpr double ROUNDING = 0.002;
-
-struct keys {
-    std::string priv, pub;
-    explicit keys(const kvdir& dir) : priv(dir.at("sign.pem")), pub(dir.at("sign_pub.pem"))
-    {
-        EVP_PKEY* k = EVP_RSA_gen(1024);
-        FILE* f = fopen(priv.c_str(), "w");
-        FILE* g = fopen(pub.c_str(), "w");
-        PEM_write_PrivateKey(f, k, nullptr, nullptr, 0, nullptr, nullptr);
-        PEM_write_PUBKEY(g, k);
-        fclose(f);
-        fclose(g);
-        EVP_PKEY_free(k);
-    }
-};
-
-int status_flags(const std::string& path, const std::string& pubkey)
-{
-    EVP_PKEY* k = nullptr;
-    if (!pubkey.empty()) {
-        FILE* f = fopen(pubkey.c_str(), "r");
-        k = PEM_read_PUBKEY(f, nullptr, nullptr, nullptr);
-        fclose(f);
-    }
-    FILE* f = fopen(path.c_str(), "r");
-    CaptureStdout();
-    int fl = verifile(f, k, 0, nullptr);
-    GetCapturedStdout();
-    fclose(f);
-    EVP_PKEY_free(k);
-    return fl;
-}
 
 // The bundled cutting table, the cutter's.
 const cdata* cut_table()

@@ -88,10 +88,10 @@ std::vector<std::string> environment(const kvdir& dir, const edits& extra)
 
 }  // namespace
 
-pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const std::string& input,
+pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const input& in,
               const edits& env, const std::string& prog)
 {
-    spill(dir.at(".in"), input);
+    if (in) spill(dir.at(".in"), *in);
     std::vector<std::string> envs = environment(dir, env);
     std::vector<std::string> av = {prog};
     av.insert(av.end(), args.begin(), args.end());
@@ -100,13 +100,16 @@ pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const std:
     argv.push_back(nullptr);
     for (std::string& s : envs) envp.push_back(s.data());
     envp.push_back(nullptr);
-    const std::string in = dir.at(".in"), out = dir.at(".out"), err = dir.at(".err");
+    const std::string inp = dir.at(".in"), out = dir.at(".out"), err = dir.at(".err");
+    const bool closed = !in;
     pid_t pid = fork();
     if (pid == 0) {
-        int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+        int i = closed ? -1 : open(inp.c_str(), O_RDONLY),
+            o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
             e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (i < 0 || o < 0 || e < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
-        dup2(i, 0);
+        if ((!closed && i < 0) || o < 0 || e < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
+        if (closed) close(0);
+        else dup2(i, 0);
         dup2(o, 1);
         dup2(e, 2);
         execve(argv[0], argv.data(), envp.data());
@@ -115,15 +118,27 @@ pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const std:
     return pid;
 }
 
-kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const std::string& input,
-              const edits& env, const std::string& prog)
+kvrun run_program(const std::string& prog, const std::vector<std::string>& args, const kvdir& dir,
+                  const input& in, const edits& env)
 {
-    pid_t pid = kvstart(args, dir, input, env, prog);
+    pid_t pid = kvstart(args, dir, in, env, prog);
     int st = 0;
     waitpid(pid, &st, 0);
     kvrun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(dir.at(".out")), slurp(dir.at(".err"))};
     for (const char* f : {".in", ".out", ".err"}) std::filesystem::remove(dir.at(f));
     return r;
+}
+
+kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const input& in,
+              const edits& env, const std::string& prog)
+{
+    return run_program(prog, args, dir, in, env);
+}
+
+kvrun plenor(const std::vector<std::string>& args, const kvdir& dir, const input& in,
+             const edits& env, const std::string& prog)
+{
+    return run_program(prog, args, dir, in, env);
 }
 
 const std::vector<std::string>& samples()

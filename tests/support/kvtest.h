@@ -1,10 +1,11 @@
-// Helpers of the generator tests: scratch folders, observation files made from the
-// bundled samples with lines changed, and runs of the built korvath program with
-// its own environment, standard input, output and exit status.
+// Helpers of the program tests: scratch folders, observation files made from the
+// bundled samples with lines changed, and runs of the built programs (korvath,
+// plenor) with their own environment, standard input, output and exit status.
 #pragma once
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,17 +35,26 @@ struct kvrun {
     std::string err;   // standard error
 };
 
-// Starts korvath with args in dir as korvath() below does, standard input from the
-// text input, output and errors into dir/.out and dir/.err; the child's pid.
-pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const std::string& input = "",
+// Standard input of a run: a text, or none (the descriptor closed).
+using input = std::optional<std::string>;
+
+// Starts prog with args in dir as run_program() below does, standard input from
+// the input given, output and errors into dir/.out and dir/.err; the child's pid.
+pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const input& in = "",
               const edits& env = {}, const std::string& prog = KORVATH_BIN);
 
-// Runs korvath with args in dir, the bundled data found through OPTICDEF and
-// CUTDEF, observation files along dir and then the bundled data, no downloads and
-// the extra environment variables given (a value of "-" unsets the variable);
-// prog is the program's path (a link to the built one under another name).
-kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const std::string& input = "",
+// Runs prog with args in dir, the bundled data found through OPTICDEF and CUTDEF,
+// observation files along dir and then the bundled data, no downloads, no signing
+// key, no display and the extra environment variables given (a value of "-" unsets
+// the variable).
+kvrun run_program(const std::string& prog, const std::vector<std::string>& args, const kvdir& dir,
+                  const input& in = "", const edits& env = {});
+
+// The built korvath and plenor (prog: a link to the built one under another name).
+kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const input& in = "",
               const edits& env = {}, const std::string& prog = KORVATH_BIN);
+kvrun plenor(const std::vector<std::string>& args, const kvdir& dir, const input& in = "",
+             const edits& env = {}, const std::string& prog = PLENOR_BIN);
 
 // The names of the bundled sample observations.
 const std::vector<std::string>& samples();

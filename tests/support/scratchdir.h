@@ -1,4 +1,5 @@
-// A temporary directory for one test, removed with everything in it afterwards.
+// A temporary directory for one test, removed with everything in it afterwards, and
+// a stay in a directory for code that works in the current one.
 #pragma once
 
 #include <stdlib.h>
@@ -42,4 +43,13 @@ public:
 
 private:
     std::string root_;
+};
+
+// The current directory is d for the lifetime of this record.
+struct indir {
+    std::string back = std::filesystem::current_path().string();
+    explicit indir(const std::string& d) { std::filesystem::current_path(d); }
+    ~indir() { std::filesystem::current_path(back); }
+    indir(const indir&) = delete;
+    indir& operator=(const indir&) = delete;
 };

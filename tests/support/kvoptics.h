@@ -1,5 +1,5 @@
-// The bundled optical data for the generator's in-process tests: read once per
-// test program, its messages kept off the tests' output.
+// The bundled optical data for the programs' in-process tests: read once per test
+// program, its messages kept off the tests' output.
 #pragma once
 
 #include <gtest/gtest.h>

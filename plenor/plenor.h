@@ -1,0 +1,146 @@
+// The observation designer: its run options and state, the per-file step, the
+// observation-file loader and writer, and the framed console messages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/obs.h"
+
+// Bytes of the path of the open observation file, its NUL included: a path of
+// OBF_PATH bytes or more is refused, never cut.
+constexpr int OBF_PATH = 120;
+
+// The observation being edited: the record, its file's path, whether it has
+// unsaved edits, and the element ring it was read against.
+struct Obf {
+    Obs* obs;
+    char filename[OBF_PATH];
+    int changed;
+    element* gs;
+};
+
+// The run options, passed by value to every per-file step.
+struct opts {
+    int dbug = 0;    // debug level
+    int size = 18;   // font height, pixels
+    int skwa = 0;    // open the sky window at once
+    int refr = 0;    // refresh: check and save, no window
+    int crep = 0;    // star-cache report before each file
+    int xmlrpc = 0;  // star source forced to the web service (3), for the sky window
+};
+
+// What the command line asks besides the options.
+struct cmdline {
+    opts o;
+    int help = 0;
+    int tst = 0;     // opticdef.tst in place of opticdef.dat
+    std::vector<std::string> files;
+};
+
+// The run: the program's name (argument 0 without directory and extension), the
+// test build (the name begins "tplenor"), the image test mode and the version text.
+struct runstate {
+    char myname[32];
+    unsigned TESTMODE;
+    int IMAGUI;
+    char XVERSION[16];
+};
+extern runstate run;
+void reset_run();
+
+// How a per-file step ended: its file written, nothing loaded (no optical data, a
+// file that could not be read), the window taken, or only the cache reported.
+enum step_end { STEP_WRITTEN, STEP_UNREAD, STEP_WINDOW, STEP_REPORT };
+
+// The file being worked on: the one Obf of the run, files written by the current
+// step and how it ended, whether the telescope lacks its dispersion corrector, the
+// observation date (modified Julian day, 0 none) and the field centre copied at
+// load (R.A. hours, Dec. degrees, equinox and epoch years).
+struct filestate {
+    Obf obf;
+    int writ;
+    step_end ended;
+    int NoADC;
+    int mjd;
+    double rafc, defc, eqfc, wepoch;
+    int skywin_active;
+};
+extern filestate cur;
+// Frees the observation and clears the rest.
+void reset_file();
+
+// Component tag and version texts of the designer.
+inline constexpr char PROGNAME[] = "Tamberlay";
+inline constexpr char PRODUCER[] = "Plenor";
+// "4.70": the designer's own version.
+const char* version_text();
+
+// Exit statuses: the run went through; the help text; a refresh left a named file
+// unwritten (or it could not be read); the optical definition could not be loaded;
+// a file needed the window, which this build does not have.
+constexpr int PL_OK = 0;
+constexpr int PL_HELP = 1;
+constexpr int PL_NOTWRITTEN = 2;
+constexpr int PL_NODATA = 3;
+constexpr int PL_NOWINDOW = 4;
+
+// Command line: run.myname and run.TESTMODE from argument 0, then the options.
+void setname(const char* argv0);
+void getopts(int argc, char** argv, cmdline* c);
+// The version lines, the banner and the help text.
+void start_report(const cmdline& c);
+void help();
+// Name of the optical definition file the run loads.
+const char* opticname(const cmdline& c);
+// The loop over the files named, or asked for on the console; the exit status.
+int file_loop(const cmdline& c, element* gs);
+
+// One file (none: a new observation) with the ring gs: load, environment settings,
+// then the refresh checks and save, or the window. 1 when a file was written.
+int sm_process(opts o, const char* infile, element* gs);
+
+// The rotator settings from the environment, each with its range and message.
+void env_overrides(int dbug);
+// The rotator offset that the observation's instrument takes.
+double instrument_rotoff(const Obs* a);
+
+// Loads the file named in filename (a path buffer of OBF_PATH bytes), found in the
+// current directory and then along VQPATH with the suffixes "", ".obs", ".obsl";
+// on success filename holds the path found. A name not found gives a blank
+// observation named after it; a file that cannot be opened (or a path too long)
+// gives null and an empty filename.
+Obs* newobs(char* filename, element* gs);
+// Checks and writes the observation to filename with its status line; true when
+// written, false when refused, declined or not writable (the file then unchanged).
+bool writeobs(const char* filename, Obs* ob);
+// Start of the file name in a path (after its last '/'); cutting there leaves the
+// directory with its separator. Null for null.
+const char* filenamloc(const char* path);
+// The file stem of a path, at most 15 characters, in a static buffer.
+const char* getfilenam(const char* path);
+
+// Extra orders for all objects outside the IFU mode, with the order's red end
+// beyond the next order's blue end.
+bool order_overlap(const Obs* a);
+// Guide stars set (nonzero epoch): 0 to 2.
+int guide_stars(const Obs* a);
+
+// A warning before a save: true when the user goes on. Without the window's
+// toolkit the text goes to the console and the save goes on.
+bool confirm(const std::string& text);
+
+// Framed messages on standard error: a frame line of n stars, one centred text
+// line in a frame of n, and a title with a message in a frame that fits the longer.
+void ErrorHeader(int n);
+void MessageDisplay(const char* text, int n);
+void ErrorDisplay(const char* title, const char* message);
+// A debug stop above debug level 3: an answer beginning n or N ends the program.
+void dpause(const char* text);
+
+// The window of one observation, until it is closed; this build has none and
+// says so on standard error.
+void pgui(Obf* f, int h);
+// The star-cache report of the sky library, which this build does not have: says so
+// on standard error.
+void cache_report(int dbug);

@@ -1,0 +1,12 @@
+// Texts that the writers of observation files and of slit-mask definition files
+// share, so that both state them once.
+#pragma once
+
+#include <string>
+
+// The hour-angle line: ha in hours, written with a sign and four significant
+// digits, -25 for any value below -24 (none); 0 unsigned.
+std::string hangle_line(double ha);
+// Rotator angle of a field, degrees in [-180, 180) (the C remainder of position
+// angle + 90 + offset by 360, less 180): pa and offset in degrees.
+double rotator_angle(double pa, double offset);

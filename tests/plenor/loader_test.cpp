@@ -1,0 +1,282 @@
+// Loading an observation file for the designer, the rotator settings from the
+// environment, the framed messages and the command line.
+#include <cstdlib>
+#include <string>
+
+#include "core/constants.h"
+#include "plentest.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+class Loader : public Plenor {
+protected:
+    char path[OBF_PATH] = "";
+    Obs* load(const std::string& name)
+    {
+        snprintf(path, sizeof path, "%s", name.c_str());
+        kill_obs(a);
+        CaptureStdout();
+        a = newobs(path, optics());
+        out = GetCapturedStdout();
+        return a;
+    }
+};
+
+TEST_F(Loader, NotFoundGivesABlankObservationNamedAfterTheFile)
+{
+    indir here(dir.path());
+    ASSERT_NE(load("nosuch/longname123.obs"), nullptr);
+    EXPECT_EQ(out, " ** \"nosuch/longname123.obs\" not found.  Use blank data.\n"
+                   "  (You might want to set VQPATH properly.)\n");
+    EXPECT_STREQ(a->fname, "longname");
+    EXPECT_STREQ(path, "nosuch/longname123.obs");
+    EXPECT_EQ(a->Instr_mt, nullptr);
+    EXPECT_EQ(rs.RotOff, -46.15);
+    ASSERT_NE(load(""), nullptr);
+    EXPECT_EQ(out, "");
+    EXPECT_STREQ(a->fname, "Unnamed");
+}
+
+// The name is the file's stem whatever its FILENAME line says; the date is the
+// file's own, also after a file that had one.
+TEST_F(Loader, FoundFileTakesItsStemAndDate)
+{
+    dir.write("x1.obs", "FILENAME other\nINSTRUMENT TELK3_NOR\nDATE 60123\n");
+    dir.write("x2.obs", "FILENAME x2\nINSTRUMENT VORAN_sc\n");
+    indir here(dir.path());
+    ASSERT_NE(load("x1"), nullptr);
+    EXPECT_STREQ(path, "x1.obs");
+    EXPECT_STREQ(a->fname, "x1");
+    EXPECT_EQ(cur.mjd, 60123);
+    EXPECT_EQ(rs.RotOff, -62.5);
+    EXPECT_EQ(cur.NoADC, 1);  // TELK3 takes Corvalen2
+    rs.VORANrot = -50;
+    ASSERT_NE(load("x2.obs"), nullptr);
+    EXPECT_EQ(cur.mjd, 0);
+    EXPECT_EQ(rs.RotOff, -50);
+    EXPECT_EQ(cur.NoADC, 0);
+}
+
+// Along VQPATH after the current folder; a path of 120 bytes or more is refused.
+TEST_F(Loader, SearchPathAndLongPaths)
+{
+    std::string far = dir.mkdir("far");
+    dir.write("far/y1.obs", "INSTRUMENT BRISA\n");
+    std::string deep = dir.mkdir(std::string(120, 'd'));
+    dir.write(std::string(120, 'd') + "/y2.obs", "INSTRUMENT BRISA\n");
+    const char* old = getenv("VQPATH");
+    std::string saved = old ? old : "";
+    setenv("VQPATH", (far + ":" + deep).c_str(), 1);
+    indir here(dir.mkdir("work"));
+    Obs* found = load("y1");
+    std::string long_out;
+    Obs* refused = nullptr;
+    if (found) {
+        EXPECT_EQ(std::string(path), far + "/y1.obs");
+        refused = load("y2");
+        long_out = out;
+    }
+    if (old) setenv("VQPATH", saved.c_str(), 1);
+    else unsetenv("VQPATH");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_STREQ(path, "");
+    EXPECT_EQ(long_out, " ** Path \"" + deep + "/y2.obs\" is too long: 120 bytes or more.\n");
+}
+
+TEST_F(Loader, RotatorOffsetOfEachInstrument)
+{
+    rs.VORANrot = -40;
+    struct row {
+        const char* inst;
+        double off;
+    } rows[] = {{"TELK-2", -62.5}, {"TELK3_MAC", -62.5}, {"VORAN_lc", -40}, {"BRISA", -40}, {nullptr, -46.15}};
+    for (const row& r : rows) {
+        make(r.inst, nullptr);
+        EXPECT_EQ(instrument_rotoff(a), r.off) << (r.inst ? r.inst : "none");
+    }
+}
+
+class Settings : public Plenor {
+protected:
+    std::vector<std::string> set;
+    void env(const char* name, const char* value)
+    {
+        setenv(name, value, 1);
+        set.push_back(name);
+    }
+    std::string run_overrides(int dbug)
+    {
+        CaptureStderr();
+        env_overrides(dbug);
+        return GetCapturedStderr();
+    }
+    void TearDown() override
+    {
+        for (const std::string& n : set) unsetenv(n.c_str());
+        Plenor::TearDown();
+    }
+};
+
+TEST_F(Settings, RangesAndMessages)
+{
+    struct row {
+        const char* var;
+        const char* value;
+        int dbug;
+        const char* said;
+        double rotsettings::*field;
+        double want;
+    } rows[] = {
+        {"VORANCHUECO", "-60", 0, " ** Value of          -60 for VORANCHUECO is out of range, using -46.150\n",
+         &rotsettings::VORANrot, -46.15},
+        {"VORANCHUECO", "-55", 2, " *VORANCHUECO (VORANrot) set to -55.00\n", &rotsettings::VORANrot, -55},
+        {"ROTATORLOW", "-140", 2, " *ROTATORLOW (RotLim1) set to -140.00\n", &rotsettings::RotLim1, -140},
+        {"ROTATORLOW", "-180", 0, "", &rotsettings::RotLim1, -180},
+        {"ROTATORLOW", "-130", 0, " ** Value of         -130 for ROTATORLOW is out of range, using -151.000\n",
+         &rotsettings::RotLim1, -151},
+        {"ROTATORHIGH", "abc", 0, " ** Value of          abc for ROTATORHIGH is out of range, using 177.000\n",
+         &rotsettings::RotLim2, 177},
+        {"ROTATORHIGH", "135", 1, "", &rotsettings::RotLim2, 135},
+        {"VORANLIMIT", "nan", 0, " ** Value of          nan for VORANLIMIT is out of range, using 151.000\n",
+         &rotsettings::VORANlimit, 151},
+        {"VORANLIMIT", "178.5", 0, " ** Value of        178.5 for VORANLIMIT is out of range, using 151.000\n",
+         &rotsettings::VORANlimit, 151},
+        {"VORANLIMIT", "178", 2, " *VORANLIMIT (VORANlimit) set to 178.00\n", &rotsettings::VORANlimit, 178},
+    };
+    for (const row& r : rows) {
+        reset_rotsettings();
+        env(r.var, r.value);
+        EXPECT_EQ(run_overrides(r.dbug), r.said) << r.var << "=" << r.value;
+        EXPECT_EQ(rs.*r.field, r.want) << r.var << "=" << r.value;
+        unsetenv(r.var);
+    }
+}
+
+// The offset of a file follows the offset the environment sets, for the first file
+// of a run as for any other.
+TEST_F(Settings, OffsetFollowsTheEnvironment)
+{
+    dir.write("b1.obs", "INSTRUMENT BRISA\n");
+    indir here(dir.path());
+    env("VORANCHUECO", "-50");
+    opts o;
+    CaptureStdout();
+    CaptureStderr();
+    sm_process(o, "b1", optics());
+    GetCapturedStderr();
+    GetCapturedStdout();
+    EXPECT_EQ(rs.VORANrot, -50);
+    EXPECT_EQ(rs.RotOff, -50);
+}
+
+TEST(Frames, CentredInOneWidth)
+{
+    CaptureStderr();
+    ErrorDisplay("No file name present.", "Please provide a file name.");
+    EXPECT_EQ(GetCapturedStderr(), "\n"
+                                   "   ** * * * * * * * * * * * * * * **\n"
+                                   "   **    No file name present.    **\n"
+                                   "   ** Please provide a file name. **\n"
+                                   "   ** * * * * * * * * * * * * * * **\n"
+                                   "\n");
+    CaptureStderr();
+    ErrorDisplay("", " !! File not written to \"a\"");
+    EXPECT_EQ(GetCapturedStderr(), "\n"
+                                   "   ** * * * * * * * * * * * * * * **\n"
+                                   "   **  !! File not written to \"a\" **\n"
+                                   "   ** * * * * * * * * * * * * * * **\n"
+                                   "\n");
+    CaptureStderr();
+    ErrorDisplay("", "");
+    ErrorDisplay(nullptr, nullptr);
+    EXPECT_EQ(GetCapturedStderr(), "");
+}
+
+TEST(Frames, DebugStopOnlyAboveLevelThree)
+{
+    dodebug = 3;
+    CaptureStderr();
+    dpause("here");
+    EXPECT_EQ(GetCapturedStderr(), "");
+    dodebug = 0;
+}
+
+class Command : public Plenor {
+protected:
+    cmdline c;
+    void parse(const char* name, std::vector<std::string> args)
+    {
+        setname(name);
+        std::vector<char*> argv{const_cast<char*>(name)};
+        for (std::string& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        c = cmdline{};
+        CaptureStdout();
+        CaptureStderr();
+        getopts(static_cast<int>(argv.size()) - 1, argv.data(), &c);
+        err = GetCapturedStderr();
+        out = GetCapturedStdout();
+    }
+    std::string err;
+};
+
+TEST_F(Command, Options)
+{
+    parse("/usr/bin/tplenor.x", {"-o", "-i"});
+    EXPECT_STREQ(run.myname, "tplenor");
+    EXPECT_EQ(c.o.xmlrpc, 0);
+    EXPECT_EQ(run.TESTMODE, 0u);
+    parse("tplenor", {"-i", "-o"});
+    EXPECT_EQ(c.o.xmlrpc, 3);
+    EXPECT_EQ(run.TESTMODE, 0u);
+    parse("tplenor", {"-m"});
+    EXPECT_EQ(run.TESTMODE, 2u);
+    parse("plenor", {"-i", "-d"});
+    EXPECT_EQ(c.o.xmlrpc, 0);
+    EXPECT_EQ(c.o.dbug, 1);
+    parse("plenor", {"-d3", "-c", "-k", "-r", "-s", "a", "-h", "b"});
+    EXPECT_EQ(c.o.dbug, 3);
+    EXPECT_EQ(c.o.crep + c.o.skwa + c.o.refr + c.tst, 4);
+    EXPECT_EQ(c.help, 0);
+    EXPECT_EQ(c.files, (std::vector<std::string>{"a", "-h", "b"}));
+    parse("plenor", {"-t", "-w"});
+    EXPECT_EQ(run.IMAGUI, 1);
+    EXPECT_EQ(c.o.skwa, 1);
+    EXPECT_EQ(out, " unused -w option\n");
+}
+
+TEST_F(Command, FontHeight)
+{
+    struct row {
+        const char* arg;
+        int size;
+        bool said;
+    } rows[] = {{"12", 12, false}, {"0", 18, true}, {"-3", 18, true}, {"abc", 18, true}, {"12x", 18, true},
+                {"99999999999", 18, true}};
+    for (const row& r : rows) {
+        parse("plenor", {"-f", r.arg});
+        EXPECT_EQ(c.o.size, r.size) << r.arg;
+        EXPECT_EQ(err, r.said ? " ** Font height \"" + std::string(r.arg) + "\" is not usable; 18 is used.\n" : "")
+            << r.arg;
+    }
+}
+
+TEST_F(Command, VersionLines)
+{
+    parse("plenor", {"-d3", "f.obs"});
+    CaptureStdout();
+    start_report(c);
+    EXPECT_EQ(GetCapturedStdout(), "Version 4.70, initial 4.70\n"
+                                   " Executing \"plenor\".   Argument f.obs.\n"
+                                   "\n Tamberlay -- Version 4.70.32  Debug: 3\n");
+    EXPECT_EQ(dodebug, 3);
+    EXPECT_STREQ(run.XVERSION, "4.70.32");
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The built plenor: help texts, the refresh of every bundled sample (which korvath
+// then takes as it took the original), a refresh that fails its checks, the file
+// loop with its prompts, the settings from the environment and the exit statuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kvtest.h"
+#include "plenor.h"
+#include "signcheck.h"
+
+namespace {
+
+const char HELP[] =
+    "\n  Parameters are: "
+    "\n     Observation file (optional) "
+    "\n    Inputs are prompted for if not given."
+    "\n   Switches"
+    "%c"
+    "\n     -d* = Set debug level to (*) [1]"
+    "\n     -f* = Set font height to (*) [18]"
+    "\n     -h  = Display this help"
+    "\n     -s  = Use opticdef.tst instead of .dat"
+    "%i%o"
+    "\n     -r  = Refresh; save output and exit immediately"
+    "\n     -k  = Start skywin immediately"
+    "\n     -t  = Image test mode"
+    "%m"
+    "\n \n";
+
+std::string help_text(bool test)
+{
+    std::string s = std::string("\n Tamberlay -- Version 4.70.32\n") + HELP;
+    auto put = [&](const std::string& mark, const std::string& line) {
+        s.replace(s.find(mark), mark.size(), test ? line : "");
+    };
+    put("%c", "\n     -c  = Report cache contents");
+    put("%i", "\n     -i  = Force web catalog lookup");
+    put("%o", "\n     -o  = Turn off Test Mode features");
+    put("%m", "\n     -m  = Modified test features (unused)");
+    return s;
+}
+
+// The slit, hole and area lines of an SMDF.
+std::string openings(const std::string& path)
+{
+    std::istringstream in(slurp(path));
+    std::string s;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("SLIT", 0) == 0 || l.rfind("HOLE", 0) == 0 || l.rfind("AREA", 0) == 0) s += l + "\n";
+    return s;
+}
+
+const char WINDOW[] = "window is not available in this build";
+
+// Standard error without the note on the bundled optical definition, which carries
+// no status line.
+std::string console(const std::string& err)
+{
+    std::istringstream in(err);
+    std::string s;
+    for (std::string l; std::getline(in, l);)
+        if (l.find("has been changed from distribution.") == std::string::npos) s += l + "\n";
+    return s;
+}
+
+// Help comes before any data file is read: no optical definition is looked for.
+TEST(Program, HelpTexts)
+{
+    kvdir dir, empty;
+    edits nodata = {{"OPTICDEF", empty.path}, {"VQPATH", empty.path}};
+    kvrun r = plenor({"-h"}, dir, std::nullopt, nodata);
+    EXPECT_EQ(r.status, PL_HELP);
+    EXPECT_EQ(r.out, help_text(false));
+    EXPECT_EQ(r.err, "");
+    std::filesystem::create_symlink(PLENOR_BIN, dir.at("tplenor"));
+    r = plenor({"-h"}, dir, std::nullopt, nodata, dir.at("tplenor"));
+    EXPECT_EQ(r.status, PL_HELP);
+    EXPECT_EQ(r.out, help_text(true));
+    EXPECT_EQ(r.err, "");
+}
+
+class Sample : public testing::TestWithParam<std::string> {};
+
+// Each bundled sample, refreshed with standard input closed: rewritten and signed,
+// and korvath makes the same openings from it as from the original.
+TEST_P(Sample, RefreshedFileMakesTheSameMask)
+{
+    const std::string stem = GetParam();
+    kvdir dir, orig;
+    keys k(dir);
+    spill(dir.at(stem + ".obs"), sample(stem));
+    kvrun r = plenor({"-r", stem}, dir, std::nullopt, {{"VQ_SIGNKEY", k.priv}});
+    ASSERT_EQ(r.status, PL_OK) << r.out << r.err;
+    EXPECT_NE(r.out.find("\n Processed 1 of 1 files.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find(WINDOW), std::string::npos) << r.err;
+    std::string written = slurp(dir.at(stem + ".obs"));
+    EXPECT_NE(written, sample(stem));
+    EXPECT_EQ(written.rfind("# Obs file (" + stem + ".obs)\n# Written By:  Plenor 4.70 \n", 0), 0u) << written;
+    EXPECT_EQ(status_flags(dir.at(stem + ".obs"), k.pub) & SL_INTACT, SL_INTACT);
+
+    kvrun again = korvath({"-s", stem}, dir, "yes\n");
+    ASSERT_EQ(again.status, 0) << again.out;
+    kvrun first = korvath({"-s", stem}, orig, "yes\n");
+    ASSERT_EQ(first.status, 0) << first.out;
+    std::string want = openings(orig.at(stem + ".SMF"));
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(openings(dir.at(stem + ".SMF")), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundled, Sample, testing::ValuesIn(samples()),
+                         [](const testing::TestParamInfo<std::string>& i) { return i.param; });
+
+// A refresh that fails its checks says why in frames, writes nothing, and the
+// window it would open is not in this build.
+TEST(Program, FailedRefreshLeavesTheFile)
+{
+    kvdir dir;
+    std::string text = sample("voran01", {{"GS1", ""}, {"GS2", ""}});
+    spill(dir.at("voran01.obs"), text);
+    kvrun r = plenor({"-r", "voran01"}, dir, std::nullopt);
+    EXPECT_EQ(r.status, PL_NOTWRITTEN);
+    EXPECT_NE(r.out.find("\n Processed 0 of 1 files.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(console(r.err), "\n"
+                              "   ** * * * * * * * * * * * * * * * * * * * **\n"
+                              "   **   Fewer than 2 guide stars selected!  **\n"
+                              "   **  Please select guide stars in skywin. **\n"
+                              "   ** * * * * * * * * * * * * * * * * * * * **\n"
+                              "\n"
+                              "\n"
+                              "   ** * * * * * * * * * * * * * * * * * * **\n"
+                              "   **         Due to input errors,        **\n"
+                              "   ** -- File not written to \"voran01\" -- **\n"
+                              "   ** * * * * * * * * * * * * * * * * * * **\n"
+                              "\n"
+                              " ** The designer's window is not available in this build: \"voran01.obs\" was not "
+                              "processed.\n");
+    EXPECT_EQ(slurp(dir.at("voran01.obs")), text);
+}
+
+// Every check that fails is shown, in order.
+TEST(Program, EveryFailedCheckIsShown)
+{
+    kvdir dir;
+    std::string text = sample("telk301", {{"OBJFILE", ""}, {"CENTER", "CENTER 01:00:00 62:00:00"}, {"DISPERSER", ""}});
+    spill(dir.at("telk301.obs"), text);
+    kvrun r = plenor({"-r", "telk301"}, dir, std::nullopt);
+    EXPECT_EQ(r.status, PL_NOTWRITTEN);
+    size_t d = r.err.find("No disperser found."), o = r.err.find("No object files present."),
+           p = r.err.find("Invalid position."), e = r.err.find("Due to input errors,");
+    EXPECT_TRUE(d < o && o < p && p < e && e != std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir.at("telk301.obs")), text);
+}
+
+// Every file starts from its own state: a file without a date gets none from the
+// file before it.
+TEST(Program, EachFileItsOwnDate)
+{
+    kvdir dir;
+    spill(dir.at("telk301.obs"), sample("telk301", {{"DATE", "DATE 60100"}}));
+    spill(dir.at("telk201.obs"), sample("telk201"));
+    kvrun r = plenor({"-r", "telk301", "telk201"}, dir, std::nullopt);
+    ASSERT_EQ(r.status, PL_OK) << r.out << r.err;
+    EXPECT_NE(r.out.find("\n Processed 2 of 2 files.\n"), std::string::npos);
+    EXPECT_NE(slurp(dir.at("telk301.obs")).find("\nDATE 60100\n"), std::string::npos);
+    EXPECT_EQ(slurp(dir.at("telk201.obs")).find("\nDATE"), std::string::npos);
+}
+
+// The limits set from the environment are recorded, with the conflicts they bring.
+TEST(Program, RotatorSettingsFromTheEnvironment)
+{
+    kvdir dir;
+    spill(dir.at("voran02.obs"), sample("voran02"));
+    kvrun r = plenor({"-d2", "-r", "voran02"}, dir, std::nullopt,
+                     {{"ROTATORLOW", "-160"}, {"VORANCHUECO", "-60"}});
+    ASSERT_EQ(r.status, PL_OK) << r.out << r.err;
+    EXPECT_NE(r.err.find(" *ROTATORLOW (RotLim1) set to -160.00\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" ** Value of          -60 for VORANCHUECO is out of range, using -46.150\n"),
+              std::string::npos)
+        << r.err;
+    std::string written = slurp(dir.at("voran02.obs"));
+    EXPECT_NE(written.find("\n#! !> Rotator Low limit set to -160.0 from -151.0\n"), std::string::npos);
+    EXPECT_NE(written.find("\n#! !> Rotator conflict at Hour Angles:  "), std::string::npos) << written;
+}
+
+// -c without names: the cache report alone, no window.
+TEST(Program, CacheReportAlone)
+{
+    kvdir dir;
+    kvrun r = plenor({"-c"}, dir, std::nullopt);
+    EXPECT_EQ(r.status, PL_OK);
+    EXPECT_NE(r.out.find("  -- Cache content report request\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n Processed 0 of 1 files.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(console(r.err), " ** The star-cache report is not available in this build.\n");
+}
+
+// Without names the prompt repeats until an empty answer.
+TEST(Program, PromptsUntilAnEmptyAnswer)
+{
+    kvdir dir;
+    spill(dir.at("telk301.obs"), sample("telk301"));
+    spill(dir.at("telk201.obs"), sample("telk201"));
+    kvrun r = plenor({"-r"}, dir, "telk301\ntelk201\n\nbrisa01\n");
+    EXPECT_EQ(r.status, PL_OK) << r.err;
+    const std::string first = " >>Observation file [return for new]: ", later = " >>Observation file [return if none]: ";
+    size_t a = r.out.find(first), b = r.out.find(later), c = r.out.find(later, b + 1);
+    EXPECT_TRUE(a != std::string::npos && a < b && b < c && c != std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(later, c + 1), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n Processed 2 of 2 files.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("brisa01"), std::string::npos);
+}
+
+// An empty first answer (or none at all) edits one new observation, which needs
+// the window.
+TEST(Program, NewObservationNeedsTheWindow)
+{
+    kvdir dir;
+    for (const input& in : {input{}, input{"\n"}}) {
+        kvrun r = plenor({}, dir, in);
+        EXPECT_EQ(r.status, PL_NOWINDOW);
+        EXPECT_NE(r.out.find(" Process a new observation file.\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\n Processed 0 of 1 files.\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(WINDOW), std::string::npos) << r.err;
+    }
+    kvrun r = plenor({"-t"}, dir, std::nullopt);
+    EXPECT_EQ(r.status, PL_NOWINDOW);
+    EXPECT_NE(r.out.find(" Executing in IMAGE mode.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Processed"), std::string::npos) << r.out;
+}
+
+TEST(Program, WithoutOpticalDefinition)
+{
+    kvdir dir, empty;
+    spill(dir.at("telk301.obs"), sample("telk301"));
+    kvrun r = plenor({"-r", "telk301", "telk201"}, dir, std::nullopt,
+                     {{"OPTICDEF", empty.path}, {"VQPATH", dir.path}});
+    EXPECT_EQ(r.status, PL_NODATA);
+    const std::string note = " ** Optic data is NULL!!\n  Please be sure \"OPTICDEF\" is properly defined,\n"
+                             "  or that a link to opticdef.dat is present in the\n  current default directory.\n";
+    size_t first = r.out.find(note);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(note, first + 1), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n Processed 0 of 2 files.\n"), std::string::npos) << r.out;
+}
+
+// A name of 120 bytes or more is refused, not cut to another file's name.
+TEST(Program, LongNameRefused)
+{
+    kvdir dir;
+    std::string name = std::string(113, 'x') + "telk301";
+    spill(dir.at("xtelk301.obs"), sample("telk301"));
+    kvrun r = plenor({"-r", name}, dir, std::nullopt);
+    EXPECT_EQ(r.status, PL_NOTWRITTEN);
+    EXPECT_NE(r.out.find(" ** File name \"" + name + "\" is too long: 120 bytes or more.\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n Processed 0 of 1 files.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(dir.at("xtelk301.obs")), sample("telk301"));
+}
+
+// A debug file named in an observation file opens only in the current folder.
+TEST(Program, DebugFileStaysInTheFolder)
+{
+    kvdir dir;
+    std::filesystem::create_directory(dir.at("sub"));
+    spill(dir.at("sub/telk301.obs"), sample("telk301", {{"DEBUGFILE", "DEBUGFILE ../escaped.log"}}));
+    kvrun r = plenor({"-r", "telk301"}, dir, std::nullopt, {{"VQPATH", dir.at("sub")}});
+    EXPECT_EQ(r.status, PL_OK) << r.out << r.err;
+    EXPECT_NE(r.out.find(" ** DEBUGFILE \"../escaped.log\" refused"), std::string::npos) << r.out;
+    EXPECT_FALSE(dir.has("escaped.log"));
+}
+
+}  // namespace
