@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fclose(f);
     Obs* a = read_smdf(in.c_str(), ring);
     unlink(in.c_str());
-    if (!a) abort();
+    // A mask with an object line that cannot be placed or sized is refused.
+    if (!a) return 0;
     if (strnlen(a->oname, sizeof a->oname) > ONAME_LEN || strnlen(a->fname, sizeof a->fname) > FNAME_LEN)
         abort();
     int n = 0;
