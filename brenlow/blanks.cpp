@@ -61,7 +61,7 @@ void closeblank(blank& b, double h, int feats, int subs)
     bool ok = !std::ferror(b.f) && signfile(b.f, '(', dodebug - 1) > 0;
     if (tclose(b.f, b.tmp, b.name.c_str(), ok) != 0) {
         std::printf(" ** File %s could not be written; %d masks lost.\n", b.name.c_str(), subs);
-        mmlost += subs;
+        losses.lost += subs;
         return;
     }
     std::printf(" -Processed %d features in %d sub-masks.\n", feats, subs);
@@ -174,7 +174,7 @@ int cutmul(const blankkind& k, sortq* queue, opts o)
         blank b;
         std::string stem = o.base ? fstem(o.base, 6) : k.prefix + std::string(curdate(0));
         if (!openblank(b, stem)) {
-            mmlost += dropqueue(queue);
+            losses.lost += dropqueue(queue);
             break;
         }
         blankhead(k, b, o);
@@ -188,7 +188,7 @@ int cutmul(const blankkind& k, sortq* queue, opts o)
             kill_obs(a);
             // An empty mask leaves its place to the next one.
             if (r <= 0) {
-                mmlost++;
+                losses.lost++;
                 continue;
             }
             feats += r;
@@ -216,7 +216,7 @@ int subopen(Obs* a, FILE* f, const opts& o, int type, std::string& label)
         return -1;
     }
     objq* s = qstart(a->ob, type, o);
-    vect2 start = {xsign(type) * SF * s->smpos.x, SF * s->smpos.y};
+    vect2 start = startat(s, type, 0);
     if (serno >= 1) {
         std::printf(" Mask %d.%d is \"%.8s\" for \"%.16s\".\n", serno, o.subm, a->fname, a->oname);
         gcomment(f, "( Mask %d.%d \"%.8s\" for \"%.16s\". )", serno, o.subm, a->fname, a->oname);

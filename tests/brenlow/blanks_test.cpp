@@ -124,7 +124,7 @@ protected:
     {
         inchout = 1;
         serno = -1;
-        mmlost = 0;
+        resetlosses();
         dodebug = 0;
         Pvfs* own = makevfs();
         setversion(own);
@@ -156,7 +156,7 @@ TEST_F(Blank, NineTelk3MasksMakeTwoBlanks)
         EXPECT_EQ(l[l.size() - 2].compare(0, 26, "( Estimated cutting time: "), 0);
         EXPECT_EQ(l.back().compare(0, 8, "( ~ 2.15"), 0);
     }
-    EXPECT_EQ(mmlost, 0);
+    EXPECT_EQ(losses.lost, 0);
 }
 
 TEST_F(Blank, SubmaskCountPerBlank)
@@ -313,7 +313,7 @@ TEST_F(Blank, EmptyMasksWriteNoBlank)
     EXPECT_EQ(cut(cutmul_telk, masks("K", 2, "TELK3", {}), o, &console), 0);
     EXPECT_TRUE(listing("T", "").empty());
     EXPECT_NE(console.find(" ** No mask objects in list, nothing written.\n"), std::string::npos);
-    EXPECT_EQ(mmlost, 2) << "counted as not cut";
+    EXPECT_EQ(losses.lost, 2) << "counted as not cut";
 }
 
 TEST_F(Blank, NextFreeNumber)
@@ -331,7 +331,7 @@ TEST_F(Blank, NextFreeNumber)
     EXPECT_EQ(cut(cutmul_telk, masks("L", 3, "TELK3", {HOLE0}), o, &console), 0);
     EXPECT_NE(console.find(" ** No available file name \"T24B05--.nc\"; no output.\n"),
               std::string::npos);
-    EXPECT_EQ(mmlost, 3) << "the masks still queued are counted as lost";
+    EXPECT_EQ(losses.lost, 3) << "the masks still queued are counted as lost";
     EXPECT_EQ(listing("T", ".nc").size(), 99u);
 }
 

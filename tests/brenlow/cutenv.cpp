@@ -175,7 +175,7 @@ void prepare(int type, bool inch)
     inchout = inch;
     SF = inch ? 1 / 25.4 : 1;
     serno = -1;
-    mmlost = 0;
+    resetlosses();
     freshfile();
     inst = type;
     cutparams(type);

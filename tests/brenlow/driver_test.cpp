@@ -330,12 +330,12 @@ TEST_F(Driver, ThermalScale)
     // 10 degrees below the cutting room with CTE 17e-6: positions grow by 1.7e-4.
     smdf s = mask("T1", "TELK-2");
     s.temp = "10.0";
-    s.objects = {holeline("h", 100, 0, 2)};
+    s.objects = {holeline("h", 90, 0, 2)};
     s.write();
     brenlow({"T1"});
-    EXPECT_TRUE(has(slurp("TT1.nc"), " X  3.93768  Y  0.00000"));
+    EXPECT_TRUE(has(slurp("TT1.nc"), " X  3.54391  Y  0.00000"));
     brenlow({"-e", "T1"}, "y\n");
-    EXPECT_TRUE(has(slurp("TT1.nc"), " X  3.93701  Y  0.00000"));
+    EXPECT_TRUE(has(slurp("TT1.nc"), " X  3.54331  Y  0.00000"));
 }
 
 TEST_F(Driver, FlangeHoleFile)
