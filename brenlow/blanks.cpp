@@ -91,21 +91,6 @@ int dropqueue(sortq* queue)
     return n;
 }
 
-namespace {
-
-// How one kind of blank differs from the other.
-struct blankkind {
-    int type;
-    const char* writer;  // name of the writer in debug lines
-    const char* prefix;  // of file names
-    const char* title;   // "<title> file by ..."
-    const char* tag;     // in the debug line of the cutting parameters
-    int subfirst;        // number of the first submask
-    int (*cut)(Obs*, FILE*, opts);
-    void (*place)(int i, const opts& o);
-    int (*count)(const opts& o);
-};
-
 // TELK3: the centre submask, then six at 200 mm on the sphere, 60 degrees apart.
 void telkplace(int i, const opts& o)
 {
@@ -121,6 +106,21 @@ void brisaplace(int i, const opts&)
     double k = inchout ? 25.4 : 1;
     setdisp((i % 2 == 0 ? 82.296 : -82.296) / k, (i < 2 ? 63.246 : -63.246) / k, 0, 1, 0);
 }
+
+namespace {
+
+// How one kind of blank differs from the other.
+struct blankkind {
+    int type;
+    const char* writer;  // name of the writer in debug lines
+    const char* prefix;  // of file names
+    const char* title;   // "<title> file by ..."
+    const char* tag;     // in the debug line of the cutting parameters
+    int subfirst;        // number of the first submask
+    int (*cut)(Obs*, FILE*, opts);
+    void (*place)(int i, const opts& o);
+    int (*count)(const opts& o);
+};
 
 int telkcount(const opts& o)
 {

@@ -98,6 +98,9 @@ int cutmul_brisa(sortq* queue, opts o);
 int cuttelk3(Obs* a, FILE* f, opts o);
 int cutbrisa(Obs* a, FILE* f, opts o);
 int nexfile(const char* base, const char* ext);
+// The submask transform of position i (from 0) of a TELK3 or BRISA blank.
+void telkplace(int i, const opts& o);
+void brisaplace(int i, const opts& o);
 vect2 circloc(double r, double a);
 
 // Opens the temporary file that takes name once it is written whole, readable as

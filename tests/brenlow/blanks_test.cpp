@@ -319,13 +319,13 @@ TEST_F(Blank, EmptyMasksWriteNoBlank)
 TEST_F(Blank, NextFreeNumber)
 {
     loadedcfg cfg;
-    spit("T24B0501.nc", "taken");
+    spill("T24B0501.nc", "taken");
     cut(cutmul_telk, masks("K", 1, "TELK3", {HOLE0}), o);
     EXPECT_TRUE(exists("T24B0502.nc"));
     EXPECT_EQ(slurp("T24B0501.nc"), "taken");
     EXPECT_EQ(nexfile("T24B05", ".nc"), 3);
     for (int k = 3; k <= 99; k++)
-        spit(textf("T24B05%02d.nc", k), "taken");
+        spill(textf("T24B05%02d.nc", k), "taken");
     EXPECT_EQ(nexfile("T24B05", ".nc"), 0);
     std::string console;
     EXPECT_EQ(cut(cutmul_telk, masks("L", 3, "TELK3", {HOLE0}), o, &console), 0);
@@ -452,7 +452,7 @@ TEST_F(Blank, NotchTestFile)
     EXPECT_EQ(cut(cutmul_qwl, {}, o), 0);
     EXPECT_TRUE(listing("Q", ".nc").empty()) << "nothing without -k";
     o.gnch = 1;
-    spit("Qntch01.nc", "taken");
+    spill("Qntch01.nc", "taken");
     EXPECT_EQ(cut(cutmul_qwl, {}, o), 1);
     std::vector<std::string> l = gcodelines("Qntch02.nc");
     EXPECT_TRUE(submasklines(l).empty());
@@ -516,7 +516,7 @@ TEST_F(Blank, GoldenFiles)
         std::string got = slurp(g.out);
         std::string want = slurp(std::string(VQ_TEST_SRC) + "/brenlow/golden/" + g.file);
         if (got != want)
-            spit(dir.home + "/" + g.file + ".actual", got);
+            spill(dir.home + "/" + g.file + ".actual", got);
         EXPECT_FALSE(want.empty());
         EXPECT_TRUE(got == want) << "differs; see " << g.file << ".actual in the work folder";
     }

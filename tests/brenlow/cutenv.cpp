@@ -39,19 +39,6 @@ workdir::~workdir()
     }
 }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 bool exists(const std::string& path)
 {
     return access(path.c_str(), F_OK) == 0;
@@ -160,7 +147,7 @@ std::string cfgtext::text() const
 
 loadedcfg::loadedcfg(const cfgtext& c) : before(CDhead)
 {
-    spit("brenlow.cfg", c.text());
+    spill("brenlow.cfg", c.text());
     CDhead = table = get_cut_data("brenlow.cfg", -1);
 }
 
@@ -200,7 +187,7 @@ std::string smdf::text() const
 
 void smdf::write() const
 {
-    spit(name + ".SMF", text());
+    spill(name + ".SMF", text());
 }
 
 std::string slitline(const std::string& name, double x, double y, double w, double a, double b,
@@ -254,7 +241,7 @@ fixedclock::~fixedclock()
 runresult brenlow(const std::vector<std::string>& args, const std::string& input, bool sign)
 {
     runresult r;
-    spit(".stdin", input);
+    spill(".stdin", input);
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string v = *e;

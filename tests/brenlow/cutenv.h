@@ -14,6 +14,7 @@
 
 #include "engine/cutcfg.h"
 #include "engine/obs.h"
+#include "kvtest.h"
 
 // A fresh folder under the working directory that the test runs in; removed with
 // its content at the end.
@@ -26,8 +27,6 @@ struct workdir {
     std::string at(const std::string& name) const { return path + "/" + name; }
 };
 
-std::string slurp(const std::string& path);
-void spit(const std::string& path, const std::string& text);
 bool exists(const std::string& path);
 // Names in the current folder that begin with prefix and end with suffix, sorted.
 std::vector<std::string> listing(const std::string& prefix, const std::string& suffix);

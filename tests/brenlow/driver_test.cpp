@@ -41,7 +41,7 @@ class Driver : public testing::Test {
 protected:
     quietenv env;
     workdir dir;
-    void SetUp() override { spit("brenlow.cfg", cfgtext{}.text()); }
+    void SetUp() override { spill("brenlow.cfg", cfgtext{}.text()); }
 
     // An SMDF with one slit and one hole.
     smdf mask(const std::string& name, const std::string& inst) const
@@ -135,7 +135,7 @@ TEST_F(Driver, RefusedAndFailedFiles)
         EXPECT_TRUE(listing("", ".nc").empty());
     }
     // A damaged file names no producer.
-    spit("D1.SMF", std::string("\x01\xff\x7fNAME\0\n\x80\x81 SLIT ( 1 2\n", 24));
+    spill("D1.SMF", std::string("\x01\xff\x7fNAME\0\n\x80\x81 SLIT ( 1 2\n", 24));
     runresult dam = brenlow({"D1"});
     EXPECT_TRUE(has(dam.out, " made by UNKNOWN software!\n  Operation on Unknown data rejected.\n"))
         << dam.out;
@@ -223,7 +223,7 @@ TEST_F(Driver, HelpText)
     cfgtext c;
     std::string t = c.text();
     t.erase(t.find("Mmode Allowed\n"), 14);
-    spit("brenlow.cfg", t);
+    spill("brenlow.cfg", t);
     EXPECT_TRUE(has(brenlow({}).out, text(false, false)));
 }
 
@@ -258,7 +258,7 @@ TEST_F(Driver, MetricOnlyOnAnExactYes)
     cfgtext c;
     std::string t = c.text();
     t.erase(t.find("Mmode Allowed\n"), 14);
-    spit("brenlow.cfg", t);
+    spill("brenlow.cfg", t);
     run = brenlow({"-m", "V1"}, "YES\n");
     EXPECT_FALSE(has(run.out, "Metric output"));
     EXPECT_TRUE(exists("VV1.nc"));
@@ -267,7 +267,7 @@ TEST_F(Driver, MetricOnlyOnAnExactYes)
 TEST_F(Driver, OverwriteQuestion)
 {
     write("V1", "VORAN");
-    spit("VV1.nc", "old");
+    spill("VV1.nc", "old");
     runresult run = brenlow({"V1"}, "n\n");
     EXPECT_TRUE(has(run.out, " >> File VV1.nc exists.  Overwrite? [no] "));
     EXPECT_TRUE(has(run.out, "  Nothing Written. \n"));
@@ -367,7 +367,7 @@ TEST_F(Driver, TextFromTheFileIsHarmless)
     s.name = "../E(x)";
     s.observer = "a)M30(";
     std::filesystem::create_directory("p(q)");
-    spit("p(q)/E1.SMF", s.text());
+    spill("p(q)/E1.SMF", s.text());
     runresult run = brenlow({"p(q)/E1"});
     EXPECT_EQ(run.status, 0) << run.out;
     std::vector<std::string> files = listing("", ".nc");
@@ -442,7 +442,7 @@ TEST_F(Driver, BlanksOfTelk3AndBrisa)
     // One flipped byte shows.
     std::string text = slurp(t[0]);
     text[text.size() / 2] ^= 1;
-    spit(t[0], text);
+    spill(t[0], text);
     FILE* f = std::fopen(t[0].c_str(), "rb");
     testing::internal::CaptureStdout();
     verifide(f, 0);
@@ -455,7 +455,7 @@ TEST_F(Driver, BlanksOfTelk3AndBrisa)
 TEST_F(Driver, NoFreeBlankName)
 {
     for (int k = 1; k <= 99; k++)
-        spit("X" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".nc", "taken");
+        spill("X" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".nc", "taken");
     write("K1", "TELK3");
     write("K2", "TELK3");
     runresult run = brenlow({"-b", "X", "K1", "K2"});
