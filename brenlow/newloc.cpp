@@ -170,8 +170,23 @@ double enter(mover& m, vect2 a, vect2 b, circle k)
     return h;
 }
 
+// Both ends outside: round the edge of the circle from where the move meets it to
+// where it leaves, with the laser off (a cut leaves that part uncut, and the laser
+// comes back on at the cutting feed).
+double skirt(mover& m, vect2 a, vect2 b, circle k)
+{
+    vect2 in, out;
+    crossings(a, b, k, &in, &out);
+    move(m, a, ZCONT, in, true);
+    holdlaser(m.u);
+    hug(m, in, out, k);
+    releaselaser(m.u);
+    return move(m, out, ZCONT, b, true);
+}
+
 // Laser off, both ends outside: around the circle through one waypoint on the side
-// of the mask centre.
+// of the mask centre; when a leg of that way would still pass the circle (the end
+// lies behind it), round its edge from where the move meets it to where it leaves.
 double detour(mover& m, vect2 a, vect2 b, circle k)
 {
     double rq = k.rp * (1 + MARGIN);
@@ -186,23 +201,18 @@ double detour(mover& m, vect2 a, vect2 b, circle k)
         vect2 u = uvpz(a, b);
         w = {k.c.x + side * u.x, k.c.y + side * u.y};
     }
+    if (segdist(a, w, k.c) < k.rp || segdist(w, b, k.c) < k.rp)
+        return skirt(m, a, b, k);
     move(m, a, ZCONT, w, true);
     return move(m, w, ZCONT, b, true);
 }
 
 // Laser on, both ends outside: the head may not pass, so the part of the cut
-// within reach of the circle is left uncut and crossed round the rim with the
-// laser off at the cutting feed.
+// within reach of the circle is left uncut.
 double bridge(mover& m, vect2 a, vect2 b, circle k)
 {
     report(m, " ** Cut passes the avoid circle at (%.3f, %.3f); left uncut there.\n", k.c);
-    vect2 in, out;
-    crossings(a, b, k, &in, &out);
-    move(m, a, ZCONT, in, true);
-    holdlaser(m.u);
-    hug(m, in, out, k);
-    releaselaser(m.u);
-    return move(m, out, ZCONT, b, true);
+    return skirt(m, a, b, k);
 }
 
 // Heights at the two ends of a continuation piece that crosses the flange rim:
