@@ -14,26 +14,6 @@
 
 namespace {
 
-// The SMDFs korvath writes from the bundled samples, made once for the program.
-const std::map<std::string, std::string>& bundledsmdfs()
-{
-    static const std::map<std::string, std::string> made = [] {
-        std::map<std::string, std::string> m;
-        kvdir dir;
-        for (const std::string& stem : samples()) {
-            korvath({"-s", stem}, dir, "yes\n");
-            m[stem] = slurp(dir.at(stem + ".SMF"));
-        }
-        return m;
-    }();
-    return made;
-}
-
-std::string bundledcfg()
-{
-    return slurp(std::string(VQ_DATA_DIR) + "/brenlow.cfg");
-}
-
 // The mask type a G-code file names in its instrument line.
 int typeof_nc(const std::string& text)
 {
@@ -57,7 +37,7 @@ audited cutandaudit(const std::vector<std::string>& stems, const std::string& cf
     spill("brenlow.cfg", cfg);
     std::vector<std::string> args = {"-e"};
     for (const std::string& s : stems) {
-        spill(s + ".SMF", bundledsmdfs().at(s));
+        spill(s + ".SMF", bundledsmdf(s));
         args.push_back(s);
     }
     a.run = brenlow(args);

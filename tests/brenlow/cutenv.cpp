@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "brenlow/layouts.h"
@@ -280,6 +281,25 @@ runresult brenlow(const std::vector<std::string>& args, const std::string& input
     std::remove(".stdin");
     std::remove(".stdout");
     return r;
+}
+
+const std::string& bundledsmdf(const std::string& stem)
+{
+    static const std::map<std::string, std::string> made = [] {
+        std::map<std::string, std::string> m;
+        kvdir dir;
+        for (const std::string& s : samples()) {
+            korvath({"-s", s}, dir, "yes\n");
+            m[s] = slurp(dir.at(s + ".SMF"));
+        }
+        return m;
+    }();
+    return made.at(stem);
+}
+
+std::string bundledcfg()
+{
+    return slurp(std::string(VQ_DATA_DIR) + "/brenlow.cfg");
 }
 
 std::vector<std::string> gcodelines(const std::string& path)

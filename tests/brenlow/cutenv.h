@@ -109,6 +109,11 @@ struct runresult {
 runresult brenlow(const std::vector<std::string>& args, const std::string& input = "",
                   bool sign = true);
 
+// The SMDF korvath writes from a bundled sample observation (made once per run of
+// the tests), and the bundled cutting configuration.
+const std::string& bundledsmdf(const std::string& stem);
+std::string bundledcfg();
+
 // Lines of a file with CR LF ends (the ends removed).
 std::vector<std::string> gcodelines(const std::string& path);
 // Count of lines that begin with prefix.

@@ -274,9 +274,15 @@ TEST_F(Driver, OverwriteQuestion)
     EXPECT_EQ(slurp("VV1.nc"), "old");
     EXPECT_EQ(run.status, 0) << "declining is not a failure";
 
-    run = brenlow({"V1"}, "");
-    EXPECT_FALSE(has(run.out, "Nothing Written"));
-    EXPECT_EQ(slurp("VV1.nc"), "old");
+    // No answer at all, or an empty one: nothing written, and the file not cut.
+    for (const char* input : {"", "\n"}) {
+        run = brenlow({"V1"}, input);
+        EXPECT_TRUE(has(run.out, " ** No answer: VV1.nc is not overwritten; nothing written.\n")) << run.out;
+        EXPECT_TRUE(has(run.out, " Failed 1 files.\n")) << run.out;
+        EXPECT_FALSE(has(run.out, "Parameters are")) << "no help text";
+        EXPECT_EQ(slurp("VV1.nc"), "old");
+        EXPECT_EQ(run.status, 1);
+    }
 
     run = brenlow({"V1"}, "  Y\n");
     EXPECT_EQ(gcodelines("VV1.nc").at(0), "( \"V1\" for \"Ann\". )");
