@@ -133,8 +133,9 @@ void engrave(FILE* f, vect2 start, vect2 base, double curv, const char* text)
     // an avoid circle (its length, the height of its letters and the bend of its
     // arc taken whole) is not engraved.
     double size = std::hypot(base.x, base.y), len = strwid(text) * size;
-    vect2 mid = {start.x + base.x / size * len / 2, start.y + base.y / size * len / 2};
-    if (size > 0 && !clearofavoid(mid, len / 2 + 1.5 * size + len * len * std::fabs(curv) / 8, "Label"))
+    double w = strwid(text) / 2;  // the middle of the text, along its base line
+    vect2 mid = {start.x + base.x * w, start.y + base.y * w};
+    if (!clearofavoid(mid, len / 2 + 1.5 * size + len * len * std::fabs(curv) / 8, "Label"))
         return;
     newloc(lastloc, lastz, start, f);
     strplot(start, base, curv, 0, text, pltvoran, f);
