@@ -16,8 +16,8 @@
 #include "brenlow/layouts.h"
 #include "core/lists.h"
 #include "engine/smdf.h"
+#include "fuzzenv.h"
 #include "optics/classify.h"
-#include "signing/settings.h"
 
 namespace {
 
@@ -69,16 +69,7 @@ void cut(Obs* a, int type, FILE* f, opts o)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("VQ_FTPBASE", "", 1);
-    setenv("VQ_SIGNKEY", "", 1);
-    setenv("VQ_VERIFYKEY", "", 1);
-    unsetenv("VQPATH");
-    unsetenv("CUTDEF");
-    vq_settings_load();
-    char tmpl[] = "/tmp/cutgeometry_fuzz_XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
-        abort();
-    dir = tmpl;
+    dir = fuzzfolder("cutgeometry_fuzz");
     FILE* c = std::fopen("brenlow.cfg", "w");
     if (!c)
         abort();
@@ -90,7 +81,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     unlink("brenlow.cfg");
     if (!CDhead)
         abort();
-    atexit([] { rmdir(dir.c_str()); });
     return 0;
 }
 

@@ -149,11 +149,7 @@ std::vector<gfault> avoidaudit(const std::string& gcode, const avoids* circles, 
             a.check(at, "pulse");
         if (std::isnan(X) && std::isnan(Y))
             continue;
-        vect2 to = at;
-        if (!std::isnan(X))
-            to.x = rel ? at.x + X : X;
-        if (!std::isnan(Y))
-            to.y = rel ? at.y + Y : Y;
+        vect2 to = target(at, X, Y, rel);
         if (on && arcs)
             a.arc(at, to, {at.x + I, at.y + J});
         else if (on)
