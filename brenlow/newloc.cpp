@@ -280,7 +280,7 @@ double move(mover& m, vect2 a, double h, vect2 b, bool steer)
                 return leave(m, a, b, k);
             if (dist(b, k.c) < k.rp)
                 return enter(m, a, b, k);
-            return Laseron || Lhold ? bridge(m, a, b, k) : detour(m, a, b, k);
+            return Laseron ? bridge(m, a, b, k) : detour(m, a, b, k);
         }
         // Out of detours: the move is written straight, never with the laser on.
         if (v && !m.stuck) {

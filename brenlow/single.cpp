@@ -92,6 +92,8 @@ void units(FILE* f)
 
 void startblock(FILE* f, vect2 start, const char* offset, bool origin)
 {
+    // The head goes to a new start with the laser off: no path waits at a circle.
+    Lhold = 0;
     lasermode(Laser_cutting, f);
     lasermode(Laser_off, f);
     Feedrate(f, " G01", quick);
