@@ -61,7 +61,7 @@ void closeblank(blank& b, double h, int feats, int subs)
     bool ok = !std::ferror(b.f) && signfile(b.f, '(', dodebug - 1) > 0;
     if (tclose(b.f, b.tmp, b.name.c_str(), ok) != 0) {
         std::printf(" ** File %s could not be written; %d masks lost.\n", b.name.c_str(), subs);
-        mmlost += subs;
+        losses.lost += subs;
         return;
     }
     std::printf(" -Processed %d features in %d sub-masks.\n", feats, subs);
@@ -91,21 +91,6 @@ int dropqueue(sortq* queue)
     return n;
 }
 
-namespace {
-
-// How one kind of blank differs from the other.
-struct blankkind {
-    int type;
-    const char* writer;  // name of the writer in debug lines
-    const char* prefix;  // of file names
-    const char* title;   // "<title> file by ..."
-    const char* tag;     // in the debug line of the cutting parameters
-    int subfirst;        // number of the first submask
-    int (*cut)(Obs*, FILE*, opts);
-    void (*place)(int i, const opts& o);
-    int (*count)(const opts& o);
-};
-
 // TELK3: the centre submask, then six at 200 mm on the sphere, 60 degrees apart.
 void telkplace(int i, const opts& o)
 {
@@ -121,6 +106,21 @@ void brisaplace(int i, const opts&)
     double k = inchout ? 25.4 : 1;
     setdisp((i % 2 == 0 ? 82.296 : -82.296) / k, (i < 2 ? 63.246 : -63.246) / k, 0, 1, 0);
 }
+
+namespace {
+
+// How one kind of blank differs from the other.
+struct blankkind {
+    int type;
+    const char* writer;  // name of the writer in debug lines
+    const char* prefix;  // of file names
+    const char* title;   // "<title> file by ..."
+    const char* tag;     // in the debug line of the cutting parameters
+    int subfirst;        // number of the first submask
+    int (*cut)(Obs*, FILE*, opts);
+    void (*place)(int i, const opts& o);
+    int (*count)(const opts& o);
+};
 
 int telkcount(const opts& o)
 {
@@ -174,7 +174,7 @@ int cutmul(const blankkind& k, sortq* queue, opts o)
         blank b;
         std::string stem = o.base ? fstem(o.base, 6) : k.prefix + std::string(curdate(0));
         if (!openblank(b, stem)) {
-            mmlost += dropqueue(queue);
+            losses.lost += dropqueue(queue);
             break;
         }
         blankhead(k, b, o);
@@ -188,7 +188,7 @@ int cutmul(const blankkind& k, sortq* queue, opts o)
             kill_obs(a);
             // An empty mask leaves its place to the next one.
             if (r <= 0) {
-                mmlost++;
+                losses.lost++;
                 continue;
             }
             feats += r;
@@ -216,7 +216,7 @@ int subopen(Obs* a, FILE* f, const opts& o, int type, std::string& label)
         return -1;
     }
     objq* s = qstart(a->ob, type, o);
-    vect2 start = {xsign(type) * SF * s->smpos.x, SF * s->smpos.y};
+    vect2 start = startat(s, type, 0);
     if (serno >= 1) {
         std::printf(" Mask %d.%d is \"%.8s\" for \"%.16s\".\n", serno, o.subm, a->fname, a->oname);
         gcomment(f, "( Mask %d.%d \"%.8s\" for \"%.16s\". )", serno, o.subm, a->fname, a->oname);

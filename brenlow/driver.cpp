@@ -149,22 +149,26 @@ std::string outname(const char* prefix, const char* stem)
     return prefix + s + (inchout ? "" : "m") + ".nc";
 }
 
-// Whether name may be written: it does not exist, or the user says so.
-bool mayoverwrite(const std::string& name)
+// Whether name may be written: CM_WRITTEN when it does not exist or the user says
+// so, CM_NONE when the user declines, CM_FAILED when no answer comes: a run left to
+// itself must not pass for one that cut its masks.
+int mayoverwrite(const std::string& name)
 {
     if (access(name.c_str(), F_OK) != 0)
-        return true;
+        return CM_WRITTEN;
     char buf[40];
     askmestr(buf, sizeof buf, textf(" File %s exists.  Overwrite? [no]", name.c_str()).c_str());
     const char* p = buf;
     while (*p == ' ' || *p == '\t')
         p++;
-    if (!*p)
-        return false;
+    if (!*p) {
+        std::printf("\n ** No answer: %s is not overwritten; nothing written.\n", name.c_str());
+        return CM_FAILED;
+    }
     if (*p == 'y' || *p == 'Y')
-        return true;
+        return CM_WRITTEN;
     std::printf("  Nothing Written. \n");
-    return false;
+    return CM_NONE;
 }
 
 void header(FILE* f, const Obs* a, int type, const std::string& src)
@@ -187,8 +191,9 @@ void header(FILE* f, const Obs* a, int type, const std::string& src)
 // when it was written whole.
 int writemask(Obs* a, opts o, int type, const std::string& name, const std::string& src)
 {
-    if (!mayoverwrite(name))
-        return CM_NONE;
+    int may = mayoverwrite(name);
+    if (may != CM_WRITTEN)
+        return may;
     std::string tmp;
     FILE* f = outopen(name, tmp);
     if (!f) {

@@ -11,8 +11,9 @@ enum {
     CM_WRITTEN = 1,  // a mask file was written
     CM_NONE = 0,     // nothing written by choice (overwrite declined) or queued
     CM_REFUSED = -1, // refused: obsolete or unknown producer, no instrument
-    CM_FAILED = -2,  // not cut: unreadable, no layout for its type, no objects,
-                     // the output could not be written
+    CM_FAILED = -2,  // not cut: unreadable, no layout for its type, no objects, no
+                     // answer to the overwrite question, the output could not be
+                     // written
 };
 
 // XVERSION from the program's and the cutting library's versions.

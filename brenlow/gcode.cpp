@@ -16,6 +16,7 @@ double Zoff = 0;
 int inst = 0;
 int Autofocus = 0;
 int Laseron = 0;
+int Lhold = 0;
 int SetSlew = 0;
 int Astop = 0;
 vect2 lastloc = {0, 0};
@@ -151,6 +152,28 @@ static const char* const modetext[] = {
     " ( Press CYCLE START to continue. )",
 };
 
+void holdlaser(FILE* f)
+{
+    if (Lhold)
+        return;
+    if (Laseron) {
+        std::fputs(modetext[Laser_off], f);
+        Feol(f);
+    }
+    Lhold = 1;
+}
+
+void releaselaser(FILE* f)
+{
+    if (!Lhold)
+        return;
+    Lhold = 0;
+    if (Laseron) {
+        std::fputs(modetext[Laser_on], f);
+        Feol(f);
+    }
+}
+
 void lasermode(int mode, FILE* f)
 {
     if (mode == Autofocus_restore) {
@@ -162,6 +185,11 @@ void lasermode(int mode, FILE* f)
     }
     if (mode < Laser_on || mode > Pause)
         return;
+    if (Lhold && (mode == Laser_on || mode == Laser_off)) {
+        Laseron = mode == Laser_on;
+        SetSlew = !Laseron;
+        return;
+    }
     std::fputs(modetext[mode], f);
     Feol(f);
     switch (mode) {

@@ -28,7 +28,11 @@ extern double flange;  // flange radius of the mask type, mm
 extern double Zoff;    // Z of the surface reference, output units
 extern int inst;       // mask type (Mindx) being cut; indexes CDhead
 extern int Autofocus;  // bit value 2 autofocus on, 1 held
-extern int Laseron;    // 1 while the laser is on
+extern int Laseron;    // 1 while the laser is on (or wanted on, while held)
+// 1 while the path runs inside an avoid circle: the head waits on its edge with
+// the laser off, and switching the laser on or off only says what is wanted when
+// the path leaves the circle.
+extern int Lhold;
 extern int SetSlew;    // next laser-off move restores G90 and the slew feed
 extern int Astop;      // exact-stop mode: split moves are framed by G64/G61
 extern vect2 lastloc;  // last position written by a move (untransformed)
@@ -72,6 +76,10 @@ void VXYdp(FILE* f, vect2 v, int e);
 void Zout(FILE* f, double z);
 void Feedrate(FILE* f, const char* s, double r);  // s, then the feed word
 void lasermode(int mode, FILE* f);
+// The laser off (on, when wanted) at the edge of an avoid circle, Laseron unchanged:
+// holdlaser sets Lhold, releaselaser clears it.
+void holdlaser(FILE* f);
+void releaselaser(FILE* f);
 // The number forms every line shape is built from: " <letter><number>" for X, Y,
 // I and J words, and " X<x>  Y<y>" for a pair. A value that is not finite is
 // reported and written as 0: no coordinate is ever written as "nan".
@@ -99,5 +107,11 @@ int nsides(double R, double Delt, double a);
 vect2 uvpz(vect2 a, vect2 b);
 
 // The move from a to b with the head at height h (or ZCONT); returns the height
-// at b.
+// at b. A move that passes an avoid circle goes round it, a cut leaves that part
+// uncut; a path that ends inside one leaves the head on its edge with the laser
+// off (Lhold) until the path leaves the circle again.
 double newloc(vect2 a, double h, vect2 b, FILE* u);
+// Whether the disc of radius r about p (output units) keeps clear of every avoid
+// circle of the mask type with the tool radius; when not, says that the feature
+// (what: "Hole", "Label" ...) is not cut.
+bool clearofavoid(vect2 p, double r, const char* what);

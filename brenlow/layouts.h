@@ -23,9 +23,15 @@ extern time_t lastime;         // second of the last stamp taken
 extern int mmallow;            // the configuration allows millimetre output
 extern double zlast;           // head height after the last feature
 extern double CTE, Tcut;       // expansion coefficient (1/K) and cutting temperature (C)
-// Masks queued for a blank that were not cut: no objects, no free file name, an
-// open or write error. The driver counts them as failures.
-extern int mmlost;
+// Masks a run could not cut whole, beyond the files refused or not read; the
+// driver counts them as failures. resetlosses() clears them.
+struct cutlosses {
+    int lost = 0;      // queued for a blank that was not written: no objects, no
+                       // free file name, an open or write error
+    int offplate = 0;  // cut without the openings that do not fit on their plate
+};
+extern cutlosses losses;
+void resetlosses();
 // The clock of time stamps and date codes (time() unless a test fixes it).
 extern time_t (*cutclock)(time_t*);
 
@@ -41,6 +47,12 @@ int xsign(int type);
 // Object loop and trailer.
 void cutparams(int Minst);
 objq* qstart(objq* ring, int Minst, opts o);
+// Where the head starts on a mask (cutter frame, output units): at the first object
+// from start on that is cut, or at the plate's centre when none is.
+vect2 startat(objq* start, int Minst, double dy);
+// Cuts the objects of the ring from start on; an opening off its plate, in an avoid
+// circle, virtual or of no known shape is skipped with its message. A mask with an
+// opening off its plate counts in losses.offplate. Returns the objects cut.
 int object_loop(FILE* f, objq* start, int Minst, double dy, int rp);
 void end_mask(FILE* f, double h);
 // "%d-%s-%02d" (fc 1) or "%02d%c%02d" of the clock less 7 hours; static buffer.
@@ -86,6 +98,9 @@ int cutmul_brisa(sortq* queue, opts o);
 int cuttelk3(Obs* a, FILE* f, opts o);
 int cutbrisa(Obs* a, FILE* f, opts o);
 int nexfile(const char* base, const char* ext);
+// The submask transform of position i (from 0) of a TELK3 or BRISA blank.
+void telkplace(int i, const opts& o);
+void brisaplace(int i, const opts& o);
 vect2 circloc(double r, double a);
 
 // Opens the temporary file that takes name once it is written whole, readable as
@@ -101,7 +116,7 @@ struct blank {
 // Opens the next free name; prints why not and returns false.
 bool openblank(blank& b, const std::string& base);
 // Trailer at height h, estimate, status line; renames into place and reports. The
-// masks of a blank that could not be written are counted in mmlost.
+// masks of a blank that could not be written are counted in losses.lost.
 void closeblank(blank& b, double h, int feats, int subs);
 // Drops the file (no feature was cut).
 void dropblank(blank& b);

@@ -137,15 +137,19 @@ int main(int argc, char** argv)
     if (o.rimh && t.processed == 0)
         t.add(cutmask(nullptr, o, &queue));
     t.processed += cutmulti(queue, o);
+    // Anything refused, not cut, lost from a blank or cut without an opening that
+    // does not fit on its plate makes the run fail.
+    int failed = t.failed + losses.lost + losses.offplate;
     if (t.processed > 0)
         std::printf("\n Processed %d files.\n", t.processed);
-    else if (t.rejected == 0)
+    else if (t.rejected == 0 && failed == 0)
         help(o.dbug);
-    else
+    else if (t.rejected > 0)
         std::printf("\n Rejected %d files.\n", t.rejected);
+    if (failed > 0)
+        std::printf(" Failed %d files.\n", failed);
     CDhead = kill_cdat(CDhead);
     kill_pvfs(o.cp);
-    // Anything refused, not cut, or lost from a blank makes the run fail.
-    int bad = t.rejected + t.failed + mmlost;
+    int bad = t.rejected + failed;
     return bad > 255 ? 255 : bad;
 }

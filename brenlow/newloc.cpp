@@ -59,17 +59,24 @@ double segdist(vect2 a, vect2 b, vect2 c)
     return dist(lerp(a, b, std::clamp(t, 0.0, 1.0)), c);
 }
 
+// The avoid circle, in ring order, whose reach holds p.
+const avoids* holder(vect2 p)
+{
+    for (const avoids* v = CDhead ? CDhead[inst].av : nullptr; v; v = v->next) {
+        circle k = reach(v);
+        if (dist(p, k.c) < k.rp)
+            return v;
+    }
+    return nullptr;
+}
+
 // The first avoid circle, in ring order, that the segment comes within reach of.
-// A laser-off move wholly inside one circle stays there and is not steered.
 const avoids* firsthit(vect2 a, vect2 b)
 {
     for (const avoids* v = CDhead ? CDhead[inst].av : nullptr; v; v = v->next) {
         circle k = reach(v);
-        if (segdist(a, b, k.c) >= k.rp)
-            continue;
-        if (!Laseron && dist(a, k.c) < k.rp && dist(b, k.c) < k.rp)
-            continue;
-        return v;
+        if (segdist(a, b, k.c) < k.rp)
+            return v;
     }
     return nullptr;
 }
@@ -83,6 +90,25 @@ vect2 rim(circle k, vect2 p, vect2 b)
     if (u.x == 0 && u.y == 0)
         u = {1, 0};
     return {k.c.x + rq * u.x, k.c.y + rq * u.y};
+}
+
+// Where the segment a-b enters and leaves the circle with its margin, as points of
+// the segment (its ends when it starts or ends inside).
+void crossings(vect2 a, vect2 b, circle k, vect2* in, vect2* out)
+{
+    double rq = k.rp * (1 + MARGIN);
+    double dx = b.x - a.x, dy = b.y - a.y, fx = a.x - k.c.x, fy = a.y - k.c.y;
+    double A = dx * dx + dy * dy, B = dx * fx + dy * fy, C = fx * fx + fy * fy - rq * rq;
+    double root = std::sqrt(std::max(B * B - A * C, 0.0));
+    double t1 = A > 0 ? (-B - root) / A : 0, t2 = A > 0 ? (-B + root) / A : 1;
+    *in = lerp(a, b, std::clamp(t1, 0.0, 1.0));
+    *out = lerp(a, b, std::clamp(t2, 0.0, 1.0));
+}
+
+// Whether the head waits on the edge of k (where a path into it stopped).
+bool parkedon(circle k)
+{
+    return Lhold && std::fabs(dist(lastloc, k.c) - k.rp * (1 + MARGIN)) <= k.rp * MARGIN / 2;
 }
 
 // From one point of the circle's rim to another the short way round, through
@@ -104,29 +130,67 @@ double hug(mover& m, vect2 e1, vect2 e2, circle k)
     return move(m, at, ZCONT, e2, true);
 }
 
-// Laser off: around the circle through one waypoint on the side of the mask
-// centre. A start inside the circle leaves it radially, an end inside enters it
-// radially, the rim followed between.
+// A path that starts inside the circle: the head, waiting on its edge (or inside,
+// where the path began), goes round the edge with the laser off to where the path
+// leaves the circle, and the laser comes back on there if it is wanted. A path that
+// ends inside as well leaves the head on the edge.
+double leave(mover& m, vect2 a, vect2 b, circle k)
+{
+    vect2 at = parkedon(k) ? lastloc : a;
+    holdlaser(m.u);
+    if (dist(at, k.c) < k.rp) {
+        report(m, " ** Move starts inside the avoid circle at (%.3f, %.3f);"
+                  " leaving it radially.\n", k.c);
+        vect2 edge = rim(k, at, b);
+        move(m, at, ZCONT, edge, false);
+        at = edge;
+    }
+    if (dist(b, k.c) < k.rp)
+        return lastz;
+    vect2 in, out;
+    crossings(a, b, k, &in, &out);
+    hug(m, at, out, k);
+    releaselaser(m.u);
+    return move(m, out, ZCONT, b, true);
+}
+
+// A path that ends inside the circle: cut or moved to its edge, where the head
+// stops with the laser off; it goes on when the path leaves the circle.
+double enter(mover& m, vect2 a, vect2 b, circle k)
+{
+    report(m, Laseron ? " ** Cut ends inside the avoid circle at (%.3f, %.3f); the laser stays"
+                        " off from its edge.\n"
+                      : " ** Move ends inside the avoid circle at (%.3f, %.3f); the head stops"
+                        " at its edge.\n",
+           k.c);
+    vect2 in, out;
+    crossings(a, b, k, &in, &out);
+    double h = move(m, a, ZCONT, in, true);
+    holdlaser(m.u);
+    return h;
+}
+
+// Both ends outside: round the edge of the circle from where the move meets it to
+// where it leaves, with the laser off (a cut leaves that part uncut, and the laser
+// comes back on at the cutting feed).
+double skirt(mover& m, vect2 a, vect2 b, circle k)
+{
+    vect2 in, out;
+    crossings(a, b, k, &in, &out);
+    move(m, a, ZCONT, in, true);
+    holdlaser(m.u);
+    hug(m, in, out, k);
+    releaselaser(m.u);
+    return move(m, out, ZCONT, b, true);
+}
+
+// Laser off, both ends outside: around the circle through one waypoint on the side
+// of the mask centre; when a leg of that way would still pass the circle (the end
+// lies behind it), round its edge from where the move meets it to where it leaves.
 double detour(mover& m, vect2 a, vect2 b, circle k)
 {
     double rq = k.rp * (1 + MARGIN);
     double acd = dist(a, k.c);
-    if (acd < k.rp) {
-        report(m, " ** Move starts inside the avoid circle at (%.3f, %.3f);"
-                  " leaving it radially.\n", k.c);
-        vect2 ea = rim(k, a, b), eb = rim(k, b, a);
-        move(m, a, ZCONT, ea, false);
-        hug(m, ea, eb, k);
-        return move(m, eb, ZCONT, b, true);
-    }
-    if (dist(b, k.c) < k.rp) {
-        report(m, " ** Move ends inside the avoid circle at (%.3f, %.3f);"
-                  " entering it radially.\n", k.c);
-        vect2 ea = rim(k, a, b), eb = rim(k, b, a);
-        move(m, a, ZCONT, ea, true);
-        hug(m, ea, eb, k);
-        return move(m, eb, ZCONT, b, false);
-    }
     double s = rq / acd;
     double side = s < 1 ? rq / std::cos(std::asin(s)) : 0;
     vect2 w;
@@ -137,39 +201,18 @@ double detour(mover& m, vect2 a, vect2 b, circle k)
         vect2 u = uvpz(a, b);
         w = {k.c.x + side * u.x, k.c.y + side * u.y};
     }
+    if (segdist(a, w, k.c) < k.rp || segdist(w, b, k.c) < k.rp)
+        return skirt(m, a, b, k);
     move(m, a, ZCONT, w, true);
     return move(m, w, ZCONT, b, true);
 }
 
-// Laser on: the head may not pass, so the part of the cut within reach of the
-// circle is left uncut and crossed round the rim with the laser off at the
-// cutting feed. A cut ending inside the circle leaves the laser off.
+// Laser on, both ends outside: the head may not pass, so the part of the cut
+// within reach of the circle is left uncut.
 double bridge(mover& m, vect2 a, vect2 b, circle k)
 {
-    double rq = k.rp * (1 + MARGIN);
-    double dx = b.x - a.x, dy = b.y - a.y, fx = a.x - k.c.x, fy = a.y - k.c.y;
-    double A = dx * dx + dy * dy, B = dx * fx + dy * fy, C = fx * fx + fy * fy - rq * rq;
-    double root = std::sqrt(std::max(B * B - A * C, 0.0));
-    double t1 = A > 0 ? (-B - root) / A : 0, t2 = A > 0 ? (-B + root) / A : 1;
     report(m, " ** Cut passes the avoid circle at (%.3f, %.3f); left uncut there.\n", k.c);
-    vect2 e1 = lerp(a, b, t1);
-    if (t1 > 0)
-        move(m, a, ZCONT, e1, true);
-    lasermode(Laser_off, m.u);
-    SetSlew = 0;
-    if (t1 <= 0) {
-        e1 = rim(k, a, b);
-        move(m, a, ZCONT, e1, false);
-    }
-    if (t2 >= 1) {
-        vect2 eb = rim(k, b, a);
-        hug(m, e1, eb, k);
-        return move(m, eb, ZCONT, b, false);
-    }
-    vect2 e2 = lerp(a, b, t2);
-    hug(m, e1, e2, k);
-    lasermode(Laser_on, m.u);
-    return move(m, e2, ZCONT, b, true);
+    return skirt(m, a, b, k);
 }
 
 // Heights at the two ends of a continuation piece that crosses the flange rim:
@@ -227,20 +270,24 @@ double move(mover& m, vect2 a, double h, vect2 b, bool steer)
     double hpiece = fresh ? h : hs;
     bool framed = false;
     if (!(inst == 0 && flange < 0)) {
-        const avoids* v = steer ? firsthit(a, b) : nullptr;
-        if (v && Laseron) {
-            lastz = hpiece;
-            return bridge(m, a, b, reach(v));
-        }
+        const avoids* in = steer ? holder(a) : nullptr;
+        const avoids* v = in ? in : steer ? firsthit(a, b) : nullptr;
         if (v && m.budget > 0) {
             m.budget--;
             lastz = hpiece;
-            return detour(m, a, b, reach(v));
+            circle k = reach(v);
+            if (in)
+                return leave(m, a, b, k);
+            if (dist(b, k.c) < k.rp)
+                return enter(m, a, b, k);
+            return Laseron ? bridge(m, a, b, k) : detour(m, a, b, k);
         }
+        // Out of detours: the move is written straight, never with the laser on.
         if (v && !m.stuck) {
             std::printf(" ** Move to (%.3f, %.3f) cannot be steered clear of the avoid"
                         " circles.\n", b.x / SF, b.y / SF);
             m.stuck = true;
+            holdlaser(m.u);
         }
         // Long moves with autofocus on: pieces of at most dmx, the last two halving
         // the rest, each following the surface.
@@ -279,8 +326,25 @@ double move(mover& m, vect2 a, double h, vect2 b, bool steer)
 
 }  // namespace
 
+bool clearofavoid(vect2 p, double r, const char* what)
+{
+    for (const avoids* v = CDhead ? CDhead[inst].av : nullptr; v; v = v->next) {
+        circle k = reach(v);
+        if (dist(p, k.c) < k.rp + r) {
+            std::printf(" ** %s at (%.3f, %.3f) touches the avoid circle at (%.3f, %.3f); not cut.\n",
+                        what, p.x / SF, p.y / SF, v->x, v->y);
+            return false;
+        }
+    }
+    return true;
+}
+
 double newloc(vect2 a, double h, vect2 b, FILE* u)
 {
     mover m{u, DETOURS, false, false};
+    // A path held at the edge of a circle that goes on clear of every circle: the
+    // laser is as the path wants it again.
+    if (Lhold && !holder(a) && !firsthit(a, b))
+        releaselaser(u);
     return move(m, a, h, b, true);
 }

@@ -9,6 +9,7 @@
 
 #include "brenlow/estimate.h"
 #include "brenlow/layouts.h"
+#include "brenlow/plate.h"
 #include "brenlow/shapes.h"
 #include "core/astro.h"
 #include "core/lists.h"
@@ -23,7 +24,7 @@ time_t lastime = 0;
 int mmallow = 0;
 double zlast = 0;
 double CTE = 0, Tcut = 20;
-int mmlost = 0;
+cutlosses losses;
 time_t (*cutclock)(time_t*) = std::time;
 
 std::string textf(const char* fmt, ...)
@@ -49,6 +50,11 @@ std::string fstem(const char* s, size_t n)
             r += char(c);
     }
     return r;
+}
+
+void resetlosses()
+{
+    losses = cutlosses();
 }
 
 int xsign(int type)
@@ -138,31 +144,49 @@ bool known(int shape)
     return shape == CIRCLE || shape == SQUARE || shape == RECTANGLE || shape == SPACED_CROSS;
 }
 
-// Whether the object is cut; prints why not.
-bool wanted(const objq* q, int Minst, const avoidview& av)
+// What becomes of an object in the loop.
+enum fate { CUT, VIRTUAL, SHAPELESS, OFFPLATE, NOAREA, AVOIDED };
+
+// The object's fate on a mask of type Minst whose objects are shifted by dy (output
+// units, QUILL subfields). Every opening, zero-length ones included, is tested as it
+// is cut: on its plate and clear of the avoid circles where the head is.
+fate judge(const objq* q, int Minst, const avoidview& av, double dy)
+{
+    if (q->flag & OBF_EXEMPT)
+        return VIRTUAL;
+    if (!known(q->slit.shape))
+        return SHAPELESS;
+    double beam = bwid / SF;
+    if (!onplate(q, Minst, flange, beam))
+        return OFFPLATE;
+    if (q->type == OBJ_AREA)
+        return q->slit.shape == RECTANGLE && (Minst == M_voran || Minst == M_quill) ? CUT : NOAREA;
+    objq c = ascut(q, beam);
+    c.smpos.y += dy / SF;
+    return avoidanc(&c, av.ring, CDhead[Minst].tool) ? AVOIDED : CUT;
+}
+
+// Prints why an object is not cut.
+void skipped(const objq* q, fate f)
 {
     const char* name = q->dat.name ? q->dat.name : "";
-    bool area = q->type == OBJ_AREA;
-    if ((Minst == M_voran || Minst == M_telk3) && !area && Xcircle(q, {0, 0}, flange) >= 0) {
-        std::printf("  Object \"%s\" off mask boundry, skipped.\n", name);
-        return false;
-    }
-    if (q->flag & OBF_EXEMPT) {
+    switch (f) {
+    case VIRTUAL:
         if (dodebug != 0)
             std::printf(" -Virtual object %s skipped.\n", name);
-        return false;
-    }
-    if (area)
-        return q->slit.shape == RECTANGLE && (Minst == M_voran || Minst == M_quill);
-    if (avoidanc(q, av.ring, CDhead[Minst].tool)) {
-        std::printf("  Object \"%s\" within an avoidance zone, skipped.\n", name);
-        return false;
-    }
-    if (!known(q->slit.shape)) {
+        break;
+    case SHAPELESS:
         std::printf("  Object \"%s\" has no known shape (%d), skipped.\n", name, q->slit.shape);
-        return false;
+        break;
+    case OFFPLATE:
+        std::printf("  Object \"%s\" off mask boundry, skipped.\n", name);
+        break;
+    case AVOIDED:
+        std::printf("  Object \"%s\" within an avoidance zone, skipped.\n", name);
+        break;
+    default:
+        break;
     }
-    return true;
 }
 
 // The object's own comment, when it fits on a comment line of its own.
@@ -191,15 +215,10 @@ vect2 mul(vect2 a, double k)
 void cutobject(FILE* f, const objq* q, vect2 c, vect2 u, double w, int Minst, int rp)
 {
     const slit& s = q->slit;
-    double t = bwid / 2;
     switch (s.shape) {
     case RECTANGLE: {
-        double la = SF * s.alen - t, lb = SF * s.blen - t;
-        if (la + lb <= 0) {
-            la = std::fmax(la, 0);
-            lb = std::fmax(lb, 0);
-        }
-        vect2 p = add(c, mul(u, -(la + t))), v = mul(u, bwid + la + lb);
+        const slit cut = ascut(q, bwid / SF).slit;
+        vect2 p = add(c, mul(u, -SF * cut.alen)), v = mul(u, SF * (cut.alen + cut.blen));
         if (q->type == OBJ_AREA)
             zlast = carea(p, v, w, zlast, slow, f, CDhead[Minst].av, CDhead[Minst].tool);
         else
@@ -227,6 +246,18 @@ void cutobject(FILE* f, const objq* q, vect2 c, vect2 u, double w, int Minst, in
 
 }  // namespace
 
+vect2 startat(objq* start, int Minst, double dy)
+{
+    avoidview av(Minst);
+    objq* q = start;
+    if (q) do {
+            if (judge(q, Minst, av, dy) == CUT)
+                return {xsign(Minst) * SF * q->smpos.x, SF * q->smpos.y + dy};
+            q = q->next;
+        } while (q && q != start);
+    return {0, dy};
+}
+
 int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
 {
     if (!start)
@@ -234,10 +265,13 @@ int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
     rp = rp < 1 ? 1 : rp > 2 ? 2 : rp;
     avoidview av(Minst);
     double sx = xsign(Minst);
-    int n = 0;
+    int n = 0, off = 0;
     objq* q = start;
     do {
-        if (wanted(q, Minst, av)) {
+        fate k = judge(q, Minst, av, dy);
+        skipped(q, k);
+        off += k == OFFPLATE;
+        if (k == CUT) {
             gcomment(f, "( Obj: \"%s\" )", q->dat.name ? q->dat.name : "");
             objcomment(f, q);
             IDent(f);
@@ -251,6 +285,9 @@ int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
         }
         q = q->next;
     } while (q && q != start);
+    // The mask is cut, but without all of its openings: the file failed.
+    if (off > 0)
+        losses.offplate++;
     return n;
 }
 

@@ -101,7 +101,7 @@ int subfields(FILE* f, sortq** queue, const opts& base, double sf0, int* feats)
         int r = cutquill(a, f, o);
         kill_obs(a);
         if (r < 1) {
-            mmlost++;
+            losses.lost++;
             continue;
         }
         *feats += r;
@@ -154,7 +154,7 @@ int cutmul_qwl(sortq* queue, opts o)
                            : o.base  ? "Q" + fstem(o.base, 6)
                                      : "Q" + std::string(curdate(0));
         if (!openblank(b, stem)) {
-            mmlost += notchtest ? 1 : dropqueue(queue);
+            losses.lost += notchtest ? 1 : dropqueue(queue);
             break;
         }
         std::string name = b.name.substr(0, b.name.size() - 3);
@@ -213,7 +213,7 @@ int cutquill(Obs* a, FILE* f, opts o)
     if (o.dbug > 0)
         std::printf(" *= Z offset = %.3f\n", maskz({0, dy}));
     objq* st = qstart(a->ob, M_quill, o);
-    vect2 start = {-SF * st->smpos.x, SF * st->smpos.y + dy};
+    vect2 start = startat(st, M_quill, dy);
     std::printf(" Submask %d is \"%.8s\" for \"%.16s\".\n", s + 1, a->fname, a->oname);
     gcomment(f, "( [%d] \"%.8s\" for \"%.16s\". )", s + 1, a->fname, a->oname);
     startblock(f, start, MULTIOFFSET, false);

@@ -71,6 +71,10 @@ double chole(vect2 c, double d, double h, double fr, int rc, FILE* f)
 {
     rc = std::clamp(rc, 1, 2);
     double r = d / 2;
+    // Its paths are relative words, which no move steers: a hole on an avoid
+    // circle is not cut at all.
+    if (!clearofavoid(c, std::max(r, 0.0) + bwid / 2, "Hole"))
+        return h;
     double s = r - 5 * bwid > 0 ? 5 * bwid : r;
     double res = newloc(lastloc, h, c, f);
     lasermode(Autofocus_restore, f);
@@ -98,6 +102,8 @@ double pvhole(double r, double a, double d, double h, adjustment w, FILE* f)
     vect2 P = {SF * r * std::cos(th), SF * r * std::sin(th)};
     double q = SF * (d - w.beam_diam + w.clearance) / 2;
     double s = 5 * bwid;
+    if (!clearofavoid(P, std::fabs(q) + bwid / 2, "Flange hole"))
+        return h;
     double res = newloc(lastloc, h, {P.x - q + s, P.y}, f);
     lasermode(Autofocus_on, f);
     lasermode(Autofocus_hold, f);
@@ -123,6 +129,8 @@ void a_slot(double r, double a, double d, double b, adjustment w, FILE* f)
     vect2 g = scale(e, 0.5), k = scale(fv, 0.5);
     vect2 m = scale(across, 5 * bwid);
     vect2 P = add(add(Q, g), add(k, scale(m, -1)));
+    if (!clearofavoid(Q, std::hypot(g.x, g.y) + std::hypot(k.x, k.y) + bwid / 2, "Flange slot"))
+        return;
     newloc(lastloc, maskz(P), P, f);
     lasermode(Autofocus_on, f);
     lasermode(Autofocus_hold, f);
@@ -183,8 +191,11 @@ double crect(vect2 p, vect2 a, double w, double hp, double fr, int rc, FILE* f)
     double la = std::hypot(a.x, a.y);
     double x = std::max(la - bwid, 0.0);
     rc = std::clamp(rc, 1, 2);
-    if (x > SF * LongSlit && inst != M_quill) {
-        double gap = SF * SlitGap, hx = (x - gap) / 2;
+    double gap = SF * SlitGap;
+    // Each piece is shorter than half the slit, so the halving ends; a gap as long
+    // as the slit would make the pieces grow instead.
+    if (x > SF * LongSlit && x > gap && inst != M_quill) {
+        double hx = (x - gap) / 2;
         vect2 piece = scale(a, hx / x);
         double h1 = crect(p, piece, w, hp, fr, rc, f);
         return crect(add(p, scale(a, (x - hx) / x)), piece, w, h1, fr, rc, f);
@@ -237,6 +248,9 @@ double crect(vect2 p, vect2 a, double w, double hp, double fr, int rc, FILE* f)
         cut(lead);
     else if (t > 0)
         VXYdp(f, lead, 1);
+    // Relative words leave the head where the path ended, not where it began.
+    if (!absolute)
+        lastloc = add(pos, lead);
     lasermode(Laser_off, f);
     return h;
 }

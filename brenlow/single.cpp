@@ -38,6 +38,7 @@ void freshfile()
     Lnum = 0;
     Autofocus = 0;
     Laseron = 0;
+    Lhold = 0;
     SetSlew = 0;
     Astop = 0;
     lastloc = {0, 0};
@@ -91,6 +92,8 @@ void units(FILE* f)
 
 void startblock(FILE* f, vect2 start, const char* offset, bool origin)
 {
+    // The head goes to a new start with the laser off: no path waits at a circle.
+    Lhold = 0;
     lasermode(Laser_cutting, f);
     lasermode(Laser_off, f);
     Feedrate(f, " G01", quick);
@@ -128,6 +131,14 @@ void opening(FILE* f, vect2 start, bool exact, const char* offset, bool origin)
 
 void engrave(FILE* f, vect2 start, vect2 base, double curv, const char* text)
 {
+    // The strokes are relative words that no move steers: a label within reach of
+    // an avoid circle (its length, the height of its letters and the bend of its
+    // arc taken whole) is not engraved.
+    double size = std::hypot(base.x, base.y), len = strwid(text) * size;
+    double w = strwid(text) / 2;  // the middle of the text, along its base line
+    vect2 mid = {start.x + base.x * w, start.y + base.y * w};
+    if (!clearofavoid(mid, len / 2 + 1.5 * size + len * len * std::fabs(curv) / 8, "Label"))
+        return;
     newloc(lastloc, lastz, start, f);
     strplot(start, base, curv, 0, text, pltvoran, f);
     zlast = lastz;
@@ -251,7 +262,7 @@ int cutvoran(Obs* a, FILE* f, opts opt)
             std::printf("  Inst = %d, curve = %7.5f (x), %7.5f (y)\n", inst, c.x, c.y);
         }
         objq* s = qstart(a->ob, M_voran, opt);
-        vect2 start = s ? vect2{-SF * s->smpos.x, SF * s->smpos.y} : vect2{0, 0};
+        vect2 start = startat(s, M_voran, 0);
         opening(f, start, true, VORANOFFSET, false);
         object_loop(f, s, M_voran, 0, opt.repc);
         lasermode(Laser_engraving, f);

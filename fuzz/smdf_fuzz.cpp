@@ -14,8 +14,8 @@
 
 #include "engine/pathorder.h"
 #include "engine/smdf.h"
+#include "fuzzenv.h"
 #include "fuzzring.h"
-#include "signing/settings.h"
 
 namespace {
 
@@ -56,16 +56,7 @@ bool overflowed(const std::string& path)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // No downloads, no signing key, and every file in a folder of its own.
-    setenv("VQ_FTPBASE", "", 1);
-    setenv("VQ_SIGNKEY", "", 1);
-    setenv("VQ_VERIFYKEY", "", 1);
-    unsetenv("VQPATH");
-    vq_settings_load();
-    char tmpl[] = "/tmp/smdf_fuzz_XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) abort();
-    dir = tmpl;
-    atexit([] { rmdir(dir.c_str()); });
+    dir = fuzzfolder("smdf_fuzz");
     if (!freopen("/dev/null", "w", stdout)) return 0;
     return 0;
 }
@@ -81,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fclose(f);
     Obs* a = read_smdf(in.c_str(), ring);
     unlink(in.c_str());
-    if (!a) abort();
+    // A mask with an object line that cannot be placed or sized is refused.
+    if (!a) return 0;
     if (strnlen(a->oname, sizeof a->oname) > ONAME_LEN || strnlen(a->fname, sizeof a->fname) > FNAME_LEN)
         abort();
     int n = 0;

@@ -10,6 +10,8 @@ namespace {
 
 const int PIECE = 759;  // characters per read; the buffer's last nine bytes stay zero
 
+gdpiece piece;
+
 struct commentsets {
     const char* delim;
     const char* anycom;
@@ -50,6 +52,8 @@ char* uncomment(char* buf, const commentsets& s)
 
 }  // namespace
 
+const gdpiece& get_data_piece() { return piece; }
+
 void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
                const char* leadcom, const char* anycom, const char* dxcom,
                const char* xdcom, const char* dxdcom)
@@ -61,10 +65,17 @@ void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
     void* accum = nullptr;
     int maxtext = 0, maxraw = 0, lineno = 1;
     bool midline = false;  // the last piece did not end its line
-    while (fgets(buf, PIECE + 1, f)) {
+    // The buffer is cleared before each read: a NUL inside a line (the status line
+    // begins with one) then cannot hide the line end from the search.
+    for (;;) {
+        memset(buf, 0, sizeof buf);
+        if (!fgets(buf, PIECE + 1, f)) break;
         int raw = static_cast<int>(strlen(buf));
         if (raw > maxraw) maxraw = raw;
-        bool whole = raw > 0 && buf[raw - 1] == '\n';
+        bool whole = memchr(buf, '\n', PIECE) != nullptr;
+        int next = whole ? EOF : getc(f);
+        if (next != EOF) ungetc(next, f);
+        piece = {{filespec, lineno}, midline ? 2 : next != EOF ? 1 : 0};
         if (!whole && raw == PIECE && !midline && dodebug >= 1)
             fprintf(stderr, " ** %s line %d: longer than %d characters, read in pieces.\n",
                     filespec, lineno, PIECE);
@@ -80,7 +91,10 @@ void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
         midline = !whole;
     }
     iclose(f);
+    piece = {{filespec, lineno}, 0};
     snprintf(buf, sizeof buf, "MAX_BUFFER %d %d", maxtext, maxraw);
     accum = userprog(buf, accum);
-    return userprog(nullptr, accum);
+    accum = userprog(nullptr, accum);
+    piece = {};
+    return accum;
 }

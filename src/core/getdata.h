@@ -2,6 +2,8 @@
 // configuration, defaults).
 #pragma once
 
+#include "core/srcpos.h"
+
 // Receives one line (valid only during the call; null once the file has ended)
 // and the accumulator returned by the previous call (null at first).
 typedef void* (*dataline_fn)(char* line, void* accum);
@@ -13,6 +15,15 @@ inline constexpr char GD_DELIM[] = " \f\n\r\t\v\xA0\xC2";
 inline constexpr char GD_LEADCOM[] = "!#";
 inline constexpr char GD_ANYCOM[] = "!";
 inline constexpr char GD_DXCOM[] = "#;";
+
+// Where the text handed to the line handler comes from: the file and its line, and
+// which piece of a line longer than the buffer it is (0 the whole line, 1 the first
+// piece, 2 a later one). Valid during the call.
+struct gdpiece {
+    srcpos at;
+    int part = 0;
+};
+const gdpiece& get_data_piece();
 
 // Reads filespec in pieces of at most 759 characters, strips comments and
 // delimiters at both ends, and hands every non-empty piece to userprog; then a

@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/getdata.h"
 #include "core/lists.h"
+#include "core/srcpos.h"
 #include "core/strutil.h"
 #include "core/tokens.h"
 #include "engine/cutcfg.h"
@@ -25,12 +26,15 @@ constexpr int CASE_MAX = 39;     // characters of a case name
 constexpr int KEYWORD_MAX = 31;  // longer keywords mean a damaged file
 constexpr int TOKEN_CAP = 64;
 
-// What one reading keeps between lines; reset when the file has ended.
+// What one reading keeps; reset when the file has ended. A refused line makes the
+// whole file refused: the cutter must not run on settings it only partly read.
 struct readstate {
     std::string cas = CD_DEFCASE;
     bool started = false;
     int longest = 0;
     std::string file = CFGNAME;
+    int refused = 0;
+    int longline = 0;  // the line whose pieces were reported last
 };
 readstate st;
 
@@ -42,36 +46,104 @@ const char* const defaults[][2] = {
     {"dmx", "125.0"},      {"Tcut", "20.0"},     {"Acon", "0.0"},
 };
 
-// The numbers of text in order, as far as its tokens scan.
-std::vector<double> numbers(const char* text)
-{
-    std::vector<double> v;
-    char tok[TOKEN_CAP];
-    double x;
-    for (const char* p = text; (p = parse(p, tok, GD_DELIM)) != nullptr && std::sscanf(tok, "%lf", &x) == 1;)
-        v.push_back(x);
-    return v;
-}
+// The values a setting may take; a value outside would crash the cutter, make it
+// write without end or cut at a feed of nothing.
+struct bounds {
+    double lo, hi;
+    const char* unit;
+};
+const bounds ANY = {-HUGE_VAL, HUGE_VAL, ""};
+const bounds KERF = {0.001, 5, " mm"};                // beam width
+const bounds FEED = {2.54, 100000, " mm per minute"}; // 0.1 in/min and up
+const bounds FOCUS = {0, 1000, " mm"};
+const bounds PLACE = {-1000, 1000, " mm"};            // offsets, flange, avoid centres
+const bounds SIZE = {0, 1000, " mm"};                 // tool and avoid radii
+const bounds ANGLE = {-360, 360, " degrees"};
+const bounds CLEAR = {0, 10, " mm"};
+const bounds LONGSLIT = {1, 1000, " mm"};
+const bounds GAP = {0, 10, " mm"};
+const bounds EXPANSION = {-1e-3, 1e-3, " per kelvin"};
+const bounds ROOM = {-100, 100, " degrees C"};
+const bounds ACCEL = {0, 1e6, ""};
 
-bool finite(const std::vector<double>& v)
-{
-    for (double x : v)
-        if (!std::isfinite(x))
-            return false;
-    return true;
-}
-
-void reject(const char* why, const char* line)
-{
-    std::printf(" ** %s: %s: \"%s\"; line ignored.\n", st.file.c_str(), why, line);
-}
+struct keyword;
 
 struct kwline {
     BNODE** tree;
-    const char* keyword;
+    const char* word;  // the keyword as written
     const char* rest;  // the text after the keyword
     const char* line;
+    const keyword* kw;
 };
+
+struct keyword {
+    const char* name;
+    void (*handle)(const kwline&);
+    bool exact;          // the keyword's case matters
+    const bounds* range; // of its numbers, for the keywords that hold numbers
+    int need, most;      // how many numbers it takes
+};
+
+// Where the line being read stands in the file.
+srcpos here()
+{
+    srcpos at = get_data_piece().at;
+    at.file = st.file;
+    return at;
+}
+
+void refuse(const std::string& why)
+{
+    report_at(stdout, " ** ", here(), why);
+    st.refused++;
+}
+
+// The whole token as a number, or false.
+bool number(const char* tok, double* v)
+{
+    char* end;
+    *v = std::strtod(tok, &end);
+    return end != tok && *end == '\0';
+}
+
+// Whether x lies within b; refuses the line when not.
+bool within(const kwline& k, const char* what, const char* tok, double x, const bounds& b)
+{
+    if (x >= b.lo && x <= b.hi)
+        return true;
+    char range[96];
+    std::snprintf(range, sizeof range, "\" is out of range (%g to %g%s)", b.lo, b.hi, b.unit);
+    refuse(std::string(k.word) + " " + what + " \"" + tok + range);
+    return false;
+}
+
+// The numbers the keyword takes, each checked against its bounds; false, with the
+// line refused, when one is missing, is not a number or lies out of range.
+bool checked(const kwline& k, std::vector<double>* out = nullptr)
+{
+    const keyword& w = *k.kw;
+    std::vector<std::string> toks;
+    char tok[TOKEN_CAP];
+    for (const char* p = k.rest; static_cast<int>(toks.size()) < w.most && (p = parse(p, tok, GD_DELIM));)
+        toks.push_back(tok);
+    if (static_cast<int>(toks.size()) < w.need) {
+        refuse(std::string(k.word) + " needs " + std::to_string(w.need) +
+               (w.need == 1 ? " number" : " numbers"));
+        return false;
+    }
+    for (const std::string& t : toks) {
+        double x;
+        if (!number(t.c_str(), &x) || !std::isfinite(x)) {
+            refuse(std::string(k.word) + " value \"" + t + "\" is not a number");
+            return false;
+        }
+        if (!within(k, "value", t.c_str(), x, *w.range))
+            return false;
+        if (out)
+            out->push_back(x);
+    }
+    return true;
+}
 
 void setcase(const kwline& k)
 {
@@ -80,14 +152,16 @@ void setcase(const kwline& k)
     st.cas = name;
 }
 
-// A bad number here would put an avoid zone at the mask centre.
+// An avoid circle x y r; the radius has bounds of its own.
 void addavoid(const kwline& k)
 {
-    std::vector<double> v = numbers(k.rest);
-    if (v.size() < 3 || !finite(v)) {
-        reject("an avoid zone needs three numbers x, y and r", k.line);
+    std::vector<double> v;
+    if (!checked(k, &v))
         return;
-    }
+    char r[32];
+    std::snprintf(r, sizeof r, "%g", v[2]);
+    if (!within(k, "radius", r, v[2], SIZE))
+        return;
     kventer(k.tree, st.cas.c_str(), "Avoid", "List");
     kventer(k.tree, st.cas.c_str(), "Avoid", k.rest);
     keyval* c = kvcase(k.tree, st.cas.c_str());
@@ -105,30 +179,23 @@ void setmetric(const kwline& k)
     kventer(k.tree, st.cas.c_str(), "mma", std::strcmp(tok, "Allowed") == 0 ? "1" : "0");
 }
 
-void storerest(const kwline& k) { kventer(k.tree, st.cas.c_str(), k.keyword, k.rest); }
+void storerest(const kwline& k) { kventer(k.tree, st.cas.c_str(), k.word, k.rest); }
 
-// Numbers that are not finite would reach the cutter's moves.
 void storenum(const kwline& k)
 {
-    if (!finite(numbers(k.rest))) {
-        reject("not a finite number", k.line);
-        return;
-    }
-    storerest(k);
+    if (checked(k))
+        storerest(k);
 }
 
 void setoffset(const kwline& k)
 {
-    if (!finite(numbers(k.rest))) {
-        reject("not a finite number", k.line);
+    if (!checked(k))
         return;
-    }
     storerest(k);
     static const char* const keys[] = {"dx", "dy", "dz"};
     char tok[TOKEN_CAP];
     const char* p = k.rest;
-    for (int i = 0; i < 3; ++i) {
-        p = parse(p, tok, GD_DELIM);
+    for (int i = 0; i < 3 && (p = parse(p, tok, GD_DELIM)) != nullptr; ++i) {
         if (i == 2 || floatvalue(tok) != 0)
             kventer(k.tree, st.cas.c_str(), keys[i], tok);
     }
@@ -138,8 +205,12 @@ void maxbuffer(const kwline& k)
 {
     if (dodebug <= 1)
         return;
-    std::vector<double> v = numbers(k.rest);
-    v.resize(2, 0);
+    double v[2] = {0, 0};
+    char tok[TOKEN_CAP];
+    const char* p = k.rest;
+    for (double& x : v)
+        if (p && (p = parse(p, tok, GD_DELIM)) != nullptr)
+            x = floatvalue(tok);
     std::printf(" **Config maximum line %d, data %d, keyword %d.\n", static_cast<int>(v[1]),
                 static_cast<int>(v[0]), st.longest);
 }
@@ -148,37 +219,65 @@ void other(const kwline& k)
 {
     if (dodebug > 0)
         std::printf(" ** Other line: %s\n", k.line);
-    if (std::strlen(k.keyword) > static_cast<size_t>(KEYWORD_MAX)) {
+    if (std::strlen(k.word) > static_cast<size_t>(KEYWORD_MAX)) {
         std::printf(" ** Check for possibly corrupt brenlow.cfg file.\n");
         return;
     }
     storerest(k);
 }
 
-struct keyword {
-    const char* name;
-    void (*handle)(const kwline&);
-    bool exact;  // the keyword's case matters
-};
-
 const keyword keywords[] = {
-    {"CASE", setcase, false},       {"Pin", addavoid, false},       {"Latch", addavoid, false},
-    {"Avoid", addavoid, false},     {"Mmode", setmetric, true},     {"OFFSET", setoffset, false},
-    {"MAX_BUFFER", maxbuffer, false}, {"Curve", storenum, false},   {"Beam", storenum, false},
-    {"Slew", storenum, false},      {"Cut", storenum, false},       {"Fine", storenum, false},
-    {"Afoc", storenum, false},      {"dz", storenum, false},        {"Flange", storenum, false},
-    {"Aangle", storenum, false},    {"Aclear", storenum, false},    {"LongSlit", storenum, false},
-    {"SlitGap", storenum, false},   {"Rtool", storenum, false},     {"CTE", storenum, false},
-    {"Tcut", storenum, false},      {"Acon", storenum, false},      {"dmx", storenum, false},
-    {"reference", storerest, false},
+    {"CASE", setcase, false, nullptr, 0, 0},
+    {"Pin", addavoid, false, &PLACE, 3, 3},
+    {"Latch", addavoid, false, &PLACE, 3, 3},
+    {"Avoid", addavoid, false, &PLACE, 3, 3},
+    {"Mmode", setmetric, true, nullptr, 0, 0},
+    {"OFFSET", setoffset, false, &PLACE, 1, 3},
+    {"MAX_BUFFER", maxbuffer, false, nullptr, 0, 0},
+    {"Curve", storenum, false, &ANY, 1, 2},
+    {"Beam", storenum, false, &KERF, 1, 1},
+    {"Slew", storenum, false, &FEED, 1, 1},
+    {"Cut", storenum, false, &FEED, 1, 1},
+    {"Fine", storenum, false, &FEED, 1, 1},
+    {"Afoc", storenum, false, &FOCUS, 1, 1},
+    {"dz", storenum, false, &PLACE, 1, 1},
+    {"Flange", storenum, false, &PLACE, 1, 1},
+    {"Aangle", storenum, false, &ANGLE, 1, 1},
+    {"Aclear", storenum, false, &CLEAR, 1, 1},
+    {"LongSlit", storenum, false, &LONGSLIT, 1, 1},
+    {"SlitGap", storenum, false, &GAP, 1, 1},
+    {"Rtool", storenum, false, &SIZE, 1, 1},
+    {"CTE", storenum, false, &EXPANSION, 1, 1},
+    {"Tcut", storenum, false, &ROOM, 1, 1},
+    {"Acon", storenum, false, &ACCEL, 1, 1},
+    {"dmx", storenum, false, &ANY, 1, 1},
+    {"reference", storerest, false, nullptr, 0, 0},
 };
 
-void (*handler(const char* word))(const kwline&)
+const keyword* handler(const char* word)
 {
+    static const keyword OTHER = {"", other, false, nullptr, 0, 0};
     for (const keyword& k : keywords)
         if (k.exact ? std::strcmp(word, k.name) == 0 : strcasecmp(word, k.name) == 0)
-            return k.handle;
-    return other;
+            return &k;
+    return &OTHER;
+}
+
+// A line longer than the reader's buffer comes in pieces: a setting cut short is
+// refused, and what follows the first piece is never read as a setting.
+bool longline()
+{
+    const gdpiece& p = get_data_piece();
+    if (p.part == 0)
+        return false;
+    if (p.at.line != st.longline) {
+        st.longline = p.at.line;
+        if (p.part == 1)
+            refuse("longer than the reader's buffer; the line is refused");
+        else
+            report_at(stdout, " ** ", here(), "longer than the reader's buffer; the rest is not read");
+    }
+    return true;
 }
 
 // dmx = 0.75 sqrt(|8000 Afoc / Curve.x|) mm from the effective Curve (1/m) and Afoc
@@ -222,7 +321,7 @@ bool refloop(BNODE** tree, const keyval* cas)
     return false;
 }
 
-void finish(BNODE** tree)
+BNODE* finish(BNODE** tree)
 {
     std::vector<std::string> cases;
     btree_visit(*tree, casename, &cases);
@@ -234,7 +333,14 @@ void finish(BNODE** tree)
             std::printf(" ** ERROR: %s: the Reference chain of case \"%s\" leads back to it.\n",
                         st.file.c_str(), c.c_str());
     }
+    if (st.refused > 0) {
+        std::printf(" ** %s refused: %d %s cannot be used.\n", st.file.c_str(), st.refused,
+                    st.refused == 1 ? "line" : "lines");
+        btree_kill(*tree, kill_kvm);
+        *tree = nullptr;
+    }
     st = readstate();
+    return *tree;
 }
 
 }  // namespace
@@ -242,15 +348,15 @@ void finish(BNODE** tree)
 void* bconfsto(char* line, void* accum)
 {
     BNODE* tree = static_cast<BNODE*>(accum);
-    if (!line) {
-        finish(&tree);
-        return tree;
-    }
+    if (!line)
+        return finish(&tree);
     if (!st.started) {
         for (const auto& d : defaults)
             kventer(&tree, CD_DEFCASE, d[0], d[1]);
         st.started = true;
     }
+    if (longline())
+        return tree;
     char word[TOKEN_CAP];
     const char* rest = parse(line, word, GD_DELIM);
     if (!rest)
@@ -258,7 +364,8 @@ void* bconfsto(char* line, void* accum)
     int len = static_cast<int>(std::strlen(word));
     if (len > st.longest)
         st.longest = len;
-    handler(word)(kwline{&tree, word, rest, line});
+    const keyword* k = handler(word);
+    k->handle(kwline{&tree, word, rest, line, k});
     return tree;
 }
 

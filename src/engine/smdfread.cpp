@@ -28,6 +28,9 @@ namespace {
 
 constexpr double DATE_JD = 2400001.69673;  // Julian date of day number 0 of DATE
 constexpr int OC_MAXTOKENS = 10;           // tokens between the name and OFF
+// Widths and lengths of openings, mm: the file's last decimal, and beyond any plate.
+constexpr double SIZE_LEAST = 0.001;
+constexpr double SIZE_MOST = 1000;
 
 // The tokens of a keyword's value, taken in turn. A number that does not read is
 // 0; one that reads as infinite or NaN marks the line as refused (bad).
@@ -61,6 +64,33 @@ struct args {
         long v = t ? strtol(t, nullptr, 10) : 0;
         return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
     }
+
+    // The fields of an object line place and size an opening: each must be a
+    // number within its bounds, and the position and width must be there, else the
+    // mask is refused (why). Lengths and angle left out are 0.
+    std::string why;
+    double field(const char* what, double lo, double hi, bool needed = false, const char* unit = "mm")
+    {
+        const char* t = next();
+        char* end = nullptr;
+        double v = t ? strtod(t, &end) : 0;
+        if (!why.empty() || (!t && !needed)) return 0;
+        char range[64];
+        snprintf(range, sizeof range, " is out of range (%g to %g %s)", lo, hi, unit);
+        if (!t) why = std::string(what) + " is missing";
+        else if (end == t || *end || !std::isfinite(v)) why = std::string(what) + " \"" + t + "\" is not a number";
+        else if (v < lo || v > hi) why = std::string(what) + " \"" + t + "\"" + range;
+        return why.empty() ? v : 0;
+    }
+    int shape()
+    {
+        const char* t = next();
+        char* end = nullptr;
+        long v = t ? strtol(t, &end, 10) : 0;
+        if (why.empty() && t && (end == t || *end || v < INT_MIN || v > INT_MAX))
+            why = std::string("shape \"") + (t ? t : "") + "\" is not a whole number";
+        return why.empty() ? static_cast<int>(v) : 0;
+    }
 };
 
 struct reader {
@@ -68,6 +98,7 @@ struct reader {
     element* gs;
     srcpos at;
     int compos;        // 1 from DISPERSER or POSITION to WAVELENGTH or TEMPERATURE
+    bool refused;      // an object line could not be read: no mask is cut from it
     objq* cur;         // the object read last
     namlist* pre;      // comments waiting for the next object
     namlist* post;     // comments waiting for the object before
@@ -274,23 +305,24 @@ objq* object(args& x, int type)
         q->flag |= OBF_NOSKY;
         if (t && strncmp(t, "--", 2) == 0) x.at += 2;
     }
-    q->smpos.x = x.num();
-    q->smpos.y = x.num();
-    q->slit.width = x.num();
+    q->smpos.x = x.field("x", -HUGE_VAL, HUGE_VAL, true);
+    q->smpos.y = x.field("y", -HUGE_VAL, HUGE_VAL, true);
+    q->slit.width = x.field("width", SIZE_LEAST, SIZE_MOST, true);
     q->slit.shape = RECTANGLE;
     t = x.peek();
     if (type == OBJ_REFERENCE || (type == OBJ_OBJECT && t && !strchr(t, '.')))
-        q->slit.shape = x.inum();
-    q->slit.alen = x.num();
-    q->slit.blen = x.num();
-    q->slit.angle = x.num() * D2R;
+        q->slit.shape = x.shape();
+    q->slit.alen = x.field("length", 0, SIZE_MOST);
+    q->slit.blen = x.field("length", 0, SIZE_MOST);
+    q->slit.angle = x.field("angle", -360, 360, false, "degrees") * D2R;
     return q;
 }
 
 void kw_object(reader& r, args& x, int type)
 {
     objq* q = object(x, type);
-    if (!x.bad.empty()) {
+    if (!x.bad.empty() && x.why.empty()) x.why = "value \"" + x.bad + "\" is not a finite number";
+    if (!x.why.empty()) {
         kill_objq(q);
         return;
     }
@@ -354,7 +386,11 @@ void data_line(reader& r, std::string s)
     for (const keyword& k : KEYWORDS)
         if (key == k.key) {
             k.handle(r, x);
-            if (!x.bad.empty()) {
+            if (!x.why.empty()) {
+                printf(" ** %s %s; the mask is refused.\n", key.c_str(), x.why.c_str());
+                where(r);
+                r.refused = true;
+            } else if (!x.bad.empty()) {
                 printf(" ** %s value \"%s\" is not a finite number; line ignored.\n", key.c_str(),
                        x.bad.c_str());
                 where(r);
@@ -445,7 +481,7 @@ Obs* read_smdf(const char* name, element* ring)
     printf(" Processing \"%s\".\n", path);
     verifide(f, dodebug - 1);
     rewind(f);
-    reader r{defobs(ring), ring, {path, 0}, 0, nullptr, nullptr, nullptr, nullptr, "", ""};
+    reader r{defobs(ring), ring, {path, 0}, 0, false, nullptr, nullptr, nullptr, nullptr, "", ""};
     free(path);
     std::string s;
     while (next_line(f, s)) {
@@ -456,5 +492,7 @@ Obs* read_smdf(const char* name, element* ring)
     }
     iclose(f);
     finish(r);
-    return r.a;
+    if (!r.refused) return r.a;
+    kill_obs(r.a);
+    return nullptr;
 }

@@ -124,7 +124,7 @@ protected:
     {
         inchout = 1;
         serno = -1;
-        mmlost = 0;
+        resetlosses();
         dodebug = 0;
         Pvfs* own = makevfs();
         setversion(own);
@@ -156,7 +156,7 @@ TEST_F(Blank, NineTelk3MasksMakeTwoBlanks)
         EXPECT_EQ(l[l.size() - 2].compare(0, 26, "( Estimated cutting time: "), 0);
         EXPECT_EQ(l.back().compare(0, 8, "( ~ 2.15"), 0);
     }
-    EXPECT_EQ(mmlost, 0);
+    EXPECT_EQ(losses.lost, 0);
 }
 
 TEST_F(Blank, SubmaskCountPerBlank)
@@ -313,25 +313,25 @@ TEST_F(Blank, EmptyMasksWriteNoBlank)
     EXPECT_EQ(cut(cutmul_telk, masks("K", 2, "TELK3", {}), o, &console), 0);
     EXPECT_TRUE(listing("T", "").empty());
     EXPECT_NE(console.find(" ** No mask objects in list, nothing written.\n"), std::string::npos);
-    EXPECT_EQ(mmlost, 2) << "counted as not cut";
+    EXPECT_EQ(losses.lost, 2) << "counted as not cut";
 }
 
 TEST_F(Blank, NextFreeNumber)
 {
     loadedcfg cfg;
-    spit("T24B0501.nc", "taken");
+    spill("T24B0501.nc", "taken");
     cut(cutmul_telk, masks("K", 1, "TELK3", {HOLE0}), o);
     EXPECT_TRUE(exists("T24B0502.nc"));
     EXPECT_EQ(slurp("T24B0501.nc"), "taken");
     EXPECT_EQ(nexfile("T24B05", ".nc"), 3);
     for (int k = 3; k <= 99; k++)
-        spit(textf("T24B05%02d.nc", k), "taken");
+        spill(textf("T24B05%02d.nc", k), "taken");
     EXPECT_EQ(nexfile("T24B05", ".nc"), 0);
     std::string console;
     EXPECT_EQ(cut(cutmul_telk, masks("L", 3, "TELK3", {HOLE0}), o, &console), 0);
     EXPECT_NE(console.find(" ** No available file name \"T24B05--.nc\"; no output.\n"),
               std::string::npos);
-    EXPECT_EQ(mmlost, 3) << "the masks still queued are counted as lost";
+    EXPECT_EQ(losses.lost, 3) << "the masks still queued are counted as lost";
     EXPECT_EQ(listing("T", ".nc").size(), 99u);
 }
 
@@ -452,7 +452,7 @@ TEST_F(Blank, NotchTestFile)
     EXPECT_EQ(cut(cutmul_qwl, {}, o), 0);
     EXPECT_TRUE(listing("Q", ".nc").empty()) << "nothing without -k";
     o.gnch = 1;
-    spit("Qntch01.nc", "taken");
+    spill("Qntch01.nc", "taken");
     EXPECT_EQ(cut(cutmul_qwl, {}, o), 1);
     std::vector<std::string> l = gcodelines("Qntch02.nc");
     EXPECT_TRUE(submasklines(l).empty());
@@ -516,7 +516,7 @@ TEST_F(Blank, GoldenFiles)
         std::string got = slurp(g.out);
         std::string want = slurp(std::string(VQ_TEST_SRC) + "/brenlow/golden/" + g.file);
         if (got != want)
-            spit(dir.home + "/" + g.file + ".actual", got);
+            spill(dir.home + "/" + g.file + ".actual", got);
         EXPECT_FALSE(want.empty());
         EXPECT_TRUE(got == want) << "differs; see " << g.file << ".actual in the work folder";
     }

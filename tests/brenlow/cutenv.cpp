@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "brenlow/layouts.h"
@@ -37,19 +38,6 @@ workdir::~workdir()
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
     }
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 bool exists(const std::string& path)
@@ -160,7 +148,7 @@ std::string cfgtext::text() const
 
 loadedcfg::loadedcfg(const cfgtext& c) : before(CDhead)
 {
-    spit("brenlow.cfg", c.text());
+    spill("brenlow.cfg", c.text());
     CDhead = table = get_cut_data("brenlow.cfg", -1);
 }
 
@@ -175,7 +163,7 @@ void prepare(int type, bool inch)
     inchout = inch;
     SF = inch ? 1 / 25.4 : 1;
     serno = -1;
-    mmlost = 0;
+    resetlosses();
     freshfile();
     inst = type;
     cutparams(type);
@@ -200,7 +188,7 @@ std::string smdf::text() const
 
 void smdf::write() const
 {
-    spit(name + ".SMF", text());
+    spill(name + ".SMF", text());
 }
 
 std::string slitline(const std::string& name, double x, double y, double w, double a, double b,
@@ -254,7 +242,7 @@ fixedclock::~fixedclock()
 runresult brenlow(const std::vector<std::string>& args, const std::string& input, bool sign)
 {
     runresult r;
-    spit(".stdin", input);
+    spill(".stdin", input);
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string v = *e;
@@ -293,6 +281,25 @@ runresult brenlow(const std::vector<std::string>& args, const std::string& input
     std::remove(".stdin");
     std::remove(".stdout");
     return r;
+}
+
+const std::string& bundledsmdf(const std::string& stem)
+{
+    static const std::map<std::string, std::string> made = [] {
+        std::map<std::string, std::string> m;
+        kvdir dir;
+        for (const std::string& s : samples()) {
+            korvath({"-s", s}, dir, "yes\n");
+            m[s] = slurp(dir.at(s + ".SMF"));
+        }
+        return m;
+    }();
+    return made.at(stem);
+}
+
+std::string bundledcfg()
+{
+    return slurp(std::string(VQ_DATA_DIR) + "/brenlow.cfg");
 }
 
 std::vector<std::string> gcodelines(const std::string& path)

@@ -14,6 +14,7 @@
 
 #include "engine/cutcfg.h"
 #include "engine/obs.h"
+#include "kvtest.h"
 
 // A fresh folder under the working directory that the test runs in; removed with
 // its content at the end.
@@ -26,8 +27,6 @@ struct workdir {
     std::string at(const std::string& name) const { return path + "/" + name; }
 };
 
-std::string slurp(const std::string& path);
-void spit(const std::string& path, const std::string& text);
 bool exists(const std::string& path);
 // Names in the current folder that begin with prefix and end with suffix, sorted.
 std::vector<std::string> listing(const std::string& prefix, const std::string& suffix);
@@ -109,6 +108,11 @@ struct runresult {
 // standard input; no downloads, signing with the test key.
 runresult brenlow(const std::vector<std::string>& args, const std::string& input = "",
                   bool sign = true);
+
+// The SMDF korvath writes from a bundled sample observation (made once per run of
+// the tests), and the bundled cutting configuration.
+const std::string& bundledsmdf(const std::string& stem);
+std::string bundledcfg();
 
 // Lines of a file with CR LF ends (the ends removed).
 std::vector<std::string> gcodelines(const std::string& path);

@@ -118,6 +118,18 @@ inline std::vector<std::pair<char, double>> gwords(const std::string& line)
     return words;
 }
 
+// Where X and Y words (NAN when absent) take the head from at, in absolute or
+// relative mode.
+inline vect2 target(vect2 at, double X, double Y, bool rel)
+{
+    vect2 to = at;
+    if (!std::isnan(X))
+        to.x = rel ? at.x + X : X;
+    if (!std::isnan(Y))
+        to.y = rel ? at.y + Y : Y;
+    return to;
+}
+
 // Replays G90/G91 X Y Z words, G1/G2 with I J (relative to the start) and laser
 // switches of the writer's output from a start point. Comments are skipped.
 inline std::vector<gstep> simulate(const std::string& out, vect2 start, double z0, bool on = false)
@@ -157,11 +169,7 @@ inline std::vector<gstep> simulate(const std::string& out, vect2 start, double z
         bool dwell = line.find(" G4") != std::string::npos || line.find(" G04") != std::string::npos;
         if (dwell || (std::isnan(X) && std::isnan(Y) && std::isnan(Z)))
             continue;
-        vect2 to = at;
-        if (!std::isnan(X))
-            to.x = rel ? at.x + X : X;
-        if (!std::isnan(Y))
-            to.y = rel ? at.y + Y : Y;
+        vect2 to = target(at, X, Y, rel);
         if (!std::isnan(Z))
             z = rel ? z + Z : Z;
         steps.push_back({at, to, z, on, arcmode, {at.x + I, at.y + J}, rel});

@@ -41,7 +41,7 @@ class Driver : public testing::Test {
 protected:
     quietenv env;
     workdir dir;
-    void SetUp() override { spit("brenlow.cfg", cfgtext{}.text()); }
+    void SetUp() override { spill("brenlow.cfg", cfgtext{}.text()); }
 
     // An SMDF with one slit and one hole.
     smdf mask(const std::string& name, const std::string& inst) const
@@ -135,7 +135,7 @@ TEST_F(Driver, RefusedAndFailedFiles)
         EXPECT_TRUE(listing("", ".nc").empty());
     }
     // A damaged file names no producer.
-    spit("D1.SMF", std::string("\x01\xff\x7fNAME\0\n\x80\x81 SLIT ( 1 2\n", 24));
+    spill("D1.SMF", std::string("\x01\xff\x7fNAME\0\n\x80\x81 SLIT ( 1 2\n", 24));
     runresult dam = brenlow({"D1"});
     EXPECT_TRUE(has(dam.out, " made by UNKNOWN software!\n  Operation on Unknown data rejected.\n"))
         << dam.out;
@@ -223,7 +223,7 @@ TEST_F(Driver, HelpText)
     cfgtext c;
     std::string t = c.text();
     t.erase(t.find("Mmode Allowed\n"), 14);
-    spit("brenlow.cfg", t);
+    spill("brenlow.cfg", t);
     EXPECT_TRUE(has(brenlow({}).out, text(false, false)));
 }
 
@@ -258,7 +258,7 @@ TEST_F(Driver, MetricOnlyOnAnExactYes)
     cfgtext c;
     std::string t = c.text();
     t.erase(t.find("Mmode Allowed\n"), 14);
-    spit("brenlow.cfg", t);
+    spill("brenlow.cfg", t);
     run = brenlow({"-m", "V1"}, "YES\n");
     EXPECT_FALSE(has(run.out, "Metric output"));
     EXPECT_TRUE(exists("VV1.nc"));
@@ -267,16 +267,22 @@ TEST_F(Driver, MetricOnlyOnAnExactYes)
 TEST_F(Driver, OverwriteQuestion)
 {
     write("V1", "VORAN");
-    spit("VV1.nc", "old");
+    spill("VV1.nc", "old");
     runresult run = brenlow({"V1"}, "n\n");
     EXPECT_TRUE(has(run.out, " >> File VV1.nc exists.  Overwrite? [no] "));
     EXPECT_TRUE(has(run.out, "  Nothing Written. \n"));
     EXPECT_EQ(slurp("VV1.nc"), "old");
     EXPECT_EQ(run.status, 0) << "declining is not a failure";
 
-    run = brenlow({"V1"}, "");
-    EXPECT_FALSE(has(run.out, "Nothing Written"));
-    EXPECT_EQ(slurp("VV1.nc"), "old");
+    // No answer at all, or an empty one: nothing written, and the file not cut.
+    for (const char* input : {"", "\n"}) {
+        run = brenlow({"V1"}, input);
+        EXPECT_TRUE(has(run.out, " ** No answer: VV1.nc is not overwritten; nothing written.\n")) << run.out;
+        EXPECT_TRUE(has(run.out, " Failed 1 files.\n")) << run.out;
+        EXPECT_FALSE(has(run.out, "Parameters are")) << "no help text";
+        EXPECT_EQ(slurp("VV1.nc"), "old");
+        EXPECT_EQ(run.status, 1);
+    }
 
     run = brenlow({"V1"}, "  Y\n");
     EXPECT_EQ(gcodelines("VV1.nc").at(0), "( \"V1\" for \"Ann\". )");
@@ -330,12 +336,12 @@ TEST_F(Driver, ThermalScale)
     // 10 degrees below the cutting room with CTE 17e-6: positions grow by 1.7e-4.
     smdf s = mask("T1", "TELK-2");
     s.temp = "10.0";
-    s.objects = {holeline("h", 100, 0, 2)};
+    s.objects = {holeline("h", 90, 0, 2)};
     s.write();
     brenlow({"T1"});
-    EXPECT_TRUE(has(slurp("TT1.nc"), " X  3.93768  Y  0.00000"));
+    EXPECT_TRUE(has(slurp("TT1.nc"), " X  3.54391  Y  0.00000"));
     brenlow({"-e", "T1"}, "y\n");
-    EXPECT_TRUE(has(slurp("TT1.nc"), " X  3.93701  Y  0.00000"));
+    EXPECT_TRUE(has(slurp("TT1.nc"), " X  3.54331  Y  0.00000"));
 }
 
 TEST_F(Driver, FlangeHoleFile)
@@ -367,7 +373,7 @@ TEST_F(Driver, TextFromTheFileIsHarmless)
     s.name = "../E(x)";
     s.observer = "a)M30(";
     std::filesystem::create_directory("p(q)");
-    spit("p(q)/E1.SMF", s.text());
+    spill("p(q)/E1.SMF", s.text());
     runresult run = brenlow({"p(q)/E1"});
     EXPECT_EQ(run.status, 0) << run.out;
     std::vector<std::string> files = listing("", ".nc");
@@ -442,7 +448,7 @@ TEST_F(Driver, BlanksOfTelk3AndBrisa)
     // One flipped byte shows.
     std::string text = slurp(t[0]);
     text[text.size() / 2] ^= 1;
-    spit(t[0], text);
+    spill(t[0], text);
     FILE* f = std::fopen(t[0].c_str(), "rb");
     testing::internal::CaptureStdout();
     verifide(f, 0);
@@ -455,7 +461,7 @@ TEST_F(Driver, BlanksOfTelk3AndBrisa)
 TEST_F(Driver, NoFreeBlankName)
 {
     for (int k = 1; k <= 99; k++)
-        spit("X" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".nc", "taken");
+        spill("X" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".nc", "taken");
     write("K1", "TELK3");
     write("K2", "TELK3");
     runresult run = brenlow({"-b", "X", "K1", "K2"});

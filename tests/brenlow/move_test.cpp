@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "brenlow/gcode.h"
+#include "brenlow/shapes.h"
 #include "cutfixture.h"
 
 namespace {
@@ -161,14 +162,15 @@ TEST(GcodeDetour, HardCasesEnd)
     struct row {
         const char* what;
         vect2 a, b;
+        bool stops;  // the end lies inside: the head stops on the edge
     };
     // Through the centre (the waypoint is exactly tangent), a start at the centre,
     // a start and an end inside the reach.
     const row rows[] = {
-        {"through the centre", {-50, 100}, {50, 100}},
-        {"start at the centre", {0, 100}, {50, 100}},
-        {"start inside", {5, 95}, {50, 90}},
-        {"end inside", {50, 90}, {-4, 92}},
+        {"through the centre", {-50, 100}, {50, 100}, false},
+        {"start at the centre", {0, 100}, {50, 100}, false},
+        {"start inside", {5, 95}, {50, 90}, false},
+        {"end inside", {50, 90}, {-4, 92}, true},
     };
     for (const row& t : rows) {
         cuttable tab;
@@ -178,13 +180,15 @@ TEST(GcodeDetour, HardCasesEnd)
         ASSERT_FALSE(s.empty()) << t.what;
         EXPECT_LE(s.size(), 8u) << t.what;
         EXPECT_EQ(out.find("nan"), std::string::npos) << t.what;
-        EXPECT_NEAR(s.back().b.x, t.b.x, 1e-3) << t.what;
-        EXPECT_NEAR(s.back().b.y, t.b.y, 1e-3) << t.what;
-        // Apart from the radial way in or out, no piece passes within reach.
+        if (t.stops) {
+            EXPECT_NEAR(std::hypot(s.back().b.x, s.back().b.y - 100), 20, 1e-3) << t.what;
+        } else {
+            EXPECT_NEAR(s.back().b.x, t.b.x, 1e-3) << t.what;
+            EXPECT_NEAR(s.back().b.y, t.b.y, 1e-3) << t.what;
+        }
+        // Apart from the radial way out of a start inside, no piece passes within reach.
         for (const segment& g : s) {
-            bool radial = std::hypot(g.a.x, g.a.y - 100) < 20 - 1e-3 ||
-                          std::hypot(g.b.x, g.b.y - 100) < 20 - 1e-3;
-            if (!radial) {
+            if (std::hypot(g.a.x, g.a.y - 100) >= 20 - 1e-3) {
                 EXPECT_GE(segdist(g, {0, 100}), 20 - 1e-3) << t.what;
             }
         }
@@ -238,8 +242,46 @@ TEST(GcodeDetour, CutEndingInsideLeavesTheLaserOff)
             EXPECT_GE(segdist(g, {0, 100}), 20 - 1e-3);
         }
     }
-    EXPECT_EQ(Laseron, 0);
+    EXPECT_EQ(Lhold, 1) << "the laser is held off";
+    EXPECT_EQ(count(out, "M05"), 1);
     EXPECT_EQ(count(out, "M04"), 0);
+    Lhold = 0;
+}
+
+// A cut that ends inside a circle waits on its edge; the next piece of the path,
+// from inside to beyond the circle, goes round the edge with the laser off and the
+// laser comes on again where the path leaves the circle. Switching the laser while
+// the head waits writes nothing.
+TEST(GcodeDetour, CutGoesOnWhereItLeavesTheCircle)
+{
+    cuttable tab;
+    tab.avoid({{nullptr, nullptr, 0, 100, 5}});
+    Laseron = 1;
+    std::string out = capture([](FILE* f) {
+        vect2 at = {-50, 100};
+        double z = cutabs(&at, {50, 5}, 0, f);      // ends at (0, 105), inside
+        lasermode(Laser_off, f);                    // a bridge of the caller's
+        z = cutabs(&at, {1, 0}, z, f);              // still inside
+        lasermode(Laser_on, f);
+        cutabs(&at, {0, -55}, z, f);                // leaves at (1, 80)
+    });
+    EXPECT_EQ(count(out, "M05"), 1) << out;
+    EXPECT_EQ(count(out, "M04"), 1) << out;
+    EXPECT_EQ(Lhold, 0);
+    EXPECT_EQ(Laseron, 1);
+    std::vector<segment> s = replay(out, {-50, 100}, true);
+    ASSERT_FALSE(s.empty());
+    EXPECT_NEAR(s.back().b.x, 1, 1e-3);
+    EXPECT_NEAR(s.back().b.y, 50, 1e-3);
+    double cut = 0;
+    for (const segment& g : s) {
+        EXPECT_GE(segdist(g, {0, 100}), 20 - 1e-3) << "no piece within reach";
+        if (g.on)
+            cut += std::hypot(g.b.x - g.a.x, g.b.y - g.a.y);
+    }
+    // Up to the edge on the way in (30.381 mm), and from where the path leaves it
+    // at y = 100 - sqrt(399) down to y = 50.
+    EXPECT_NEAR(cut, 30.381 + 50 - std::sqrt(399.0), 2e-3);
 }
 
 TEST(GcodeMove, NegativeVoranFlangeWritesNoMoves)

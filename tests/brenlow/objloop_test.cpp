@@ -89,7 +89,9 @@ TEST(ObjectLoop, SkipsWhatCannotBeCut)
         {"slit beyond the TELK3 flange", M_telk3, "far", OBJ_OBJECT, 0, -313, rect(1, 3, 3, 0), 0, 0,
          "  Object \"far\" off mask boundry, skipped.\n"},
         {"slit inside the flange", M_voran, "in", OBJ_OBJECT, 300, 0, rect(1, 3, 3, 90), 0, 0, nullptr},
-        {"TELK-2 has no flange test", M_telk2, "far", OBJ_OBJECT, 320, 0, rect(1, 3, 3, 90), 0, 0, nullptr},
+        {"slit beyond the TELK-2 blank", M_telk2, "far", OBJ_OBJECT, 93, 0, rect(1, 3, 3, 90), 0, 0,
+         "  Object \"far\" off mask boundry, skipped.\n"},
+        {"slit on the TELK-2 blank", M_telk2, "in", OBJ_OBJECT, 90, 0, rect(1, 3, 3, 90), 0, 0, nullptr},
         {"virtual object, quiet", M_voran, "gap", OBJ_OBJECT, 0, 0, rect(1, 3, 3, 0), OBF_EXEMPT, 0, ""},
         {"virtual object, debug", M_voran, "gap", OBJ_OBJECT, 0, 0, rect(1, 3, 3, 0), OBF_EXEMPT, 1,
          " -Virtual object gap skipped.\n"},
@@ -267,6 +269,87 @@ TEST(ObjectLoop, AvoidCirclesSitWhereTheHeadAvoidsThem)
         EXPECT_EQ(out.console, "  Object \"under\" within an avoidance zone, skipped.\n");
         EXPECT_EQ(out.n, 1);
     }
+}
+
+// Every opening, as it is cut, against the outline of its own mask type: the
+// circle of TELK-2 and TELK3, the QUILL plate, and BRISA's rectangle with its
+// chamfered corners and notches. A mask that loses an opening counts as failed.
+TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
+{
+    struct row {
+        const char* what;
+        int type;
+        double x, y;
+        slit s;
+        bool cut;
+    };
+    const row rows[] = {
+        {"TELK3, inside the rim", M_telk3, 90, 0, rect(1, 3, 3, 90), true},
+        {"TELK3, across the rim", M_telk3, -93, 0, rect(1, 3, 3, 90), false},
+        {"BRISA, on the plate", M_brisa, 70, 0, hole(1), true},
+        {"BRISA, across the +x edge", M_brisa, 75, 20, rect(1, 3, 3, 0), false},
+        {"BRISA, across the top edge", M_brisa, 0, 56.5, hole(1), false},
+        {"BRISA, short of a chamfer", M_brisa, 70, 50, hole(1), true},
+        {"BRISA, in a chamfered corner", M_brisa, 72, 52, hole(1), false},
+        {"BRISA, on the side notch", M_brisa, 74, 0, hole(1), false},
+        {"BRISA, on a bottom notch", M_brisa, -50.8, -55.5, hole(1), false},
+        {"QUILL, on the plate", M_quill, -170, 0, rect(0.3, 3, 3, 0), true},
+        {"QUILL, across its end", M_quill, 174, 0, rect(0.3, 3, 3, 0), false},
+        {"VORAN, inside the flange", M_voran, 0, 300, hole(1), true},
+        // Both lengths 0: cut as a line across, one beam long; once tested as lying
+        // inside every circle.
+        {"zero length, on the TELK3 mask", M_telk3, 93, 0, rect(1, 0, 0, 0), true},
+        {"zero length, beyond VORAN", M_voran, 500, 0, rect(1, 0, 0, 0), false},
+        {"far larger than any mask", M_voran, 0, 0, rect(1, 1e8, 1e8, 0), false},
+        {"as large as a double goes", M_brisa, 0, 0, rect(1e300, 1e300, 1e300, 0), false},
+        {"far away", M_quill, 1e300, -1e300, hole(1), false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        cuttable tab(false, r.type);
+        resetlosses();
+        ring q;
+        q.add("o", OBJ_OBJECT, r.x, r.y, r.s);
+        looped out = loop(q.head, r.type);
+        EXPECT_EQ(out.n, r.cut ? 1 : 0);
+        EXPECT_EQ(out.console, r.cut ? "" : "  Object \"o\" off mask boundry, skipped.\n");
+        EXPECT_EQ(out.file.empty(), !r.cut);
+        EXPECT_EQ(losses.offplate, r.cut ? 0 : 1);
+    }
+    resetlosses();
+}
+
+// An opening whose lengths are both 0 is tested against the avoid circles as it is
+// cut; it was once found inside every circle, and skipped wherever a mask had one.
+TEST(ObjectLoop, ZeroLengthOpeningsAgainstAvoidCircles)
+{
+    cuttable tab(false, M_voran);
+    tab.rec[M_voran].tool = 15;
+    tab.avoid({{nullptr, nullptr, 10, 200, 3}});
+    ring q;
+    q.add("clear", OBJ_OBJECT, -10, 230, rect(1, 0, 0, 0));
+    q.add("under", OBJ_OBJECT, -10, 210, rect(1, 0, 0, 0));
+    looped out = loop(q.head, M_voran);
+    EXPECT_EQ(out.console, "  Object \"under\" within an avoidance zone, skipped.\n");
+    EXPECT_EQ(out.n, 1);
+}
+
+// The head starts at the first object that is cut: one far off the plate would
+// have sent it there, and every move back split into steps of dmx.
+TEST(ObjectLoop, StartIsAnOpeningThatIsCut)
+{
+    cuttable tab(false, M_voran);
+    ring q;
+    objq* far = q.add("far", OBJ_OBJECT, 1e300, 0, hole(1));
+    q.add("near", OBJ_OBJECT, 20, 30, hole(1));
+    vect2 at = startat(far, M_voran, 0);
+    EXPECT_DOUBLE_EQ(at.x, -20);
+    EXPECT_DOUBLE_EQ(at.y, 30);
+    ring none;
+    objq* lone = none.add("far", OBJ_OBJECT, 1e300, 0, hole(1));
+    at = startat(lone, M_quill, 3);
+    EXPECT_DOUBLE_EQ(at.x, 0);
+    EXPECT_DOUBLE_EQ(at.y, 3);
 }
 
 TEST(EndMask, InchTrailer)

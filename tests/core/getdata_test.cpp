@@ -127,3 +127,27 @@ TEST(GetData, MissingFileMakesNoCall)
     EXPECT_EQ(got, nullptr);
     EXPECT_EQ(err, "Opening \"no_such.def\": No such file or directory\n");
 }
+
+// Each piece handed over names its file and line, and which piece of a long line it
+// is; a NUL inside a line (the status line starts with one) ends no line early.
+void* where_collect(char* line, void* accum)
+{
+    lines* got = accum ? static_cast<lines*>(accum) : new lines;
+    if (line) {
+        const gdpiece& p = get_data_piece();
+        got->push_back(std::to_string(p.at.line) + ":" + std::to_string(p.part) + " " +
+                       std::string(line).substr(0, 6));
+    }
+    return got;
+}
+
+TEST(GetData, PiecesTellTheirLine)
+{
+    scratchdir d;
+    std::string f = d.write("data.def", std::string("a\n\0x\nb\n", 7) + std::string(800, 'y') + "\nc");
+    std::unique_ptr<lines> got(static_cast<lines*>(
+        get_data(f.c_str(), where_collect, GD_DELIM, GD_LEADCOM, GD_ANYCOM, GD_DXCOM, "", "")));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, (lines{"1:0 a", "3:0 b", "4:1 yyyyyy", "4:2 yyyyyy", "5:0 c", "5:0 MAX_BU"}));
+    EXPECT_EQ(get_data_piece().at.line, 0) << "nothing is being read";
+}

@@ -183,10 +183,7 @@ TEST(CutConfig, MaxStepComputedForEveryCase)
 
 TEST(CutConfig, AvoidLinesMakeCirclesInFileOrder)
 {
-    testing::internal::CaptureStdout();
-    cfgtree c({"CASE VORAN", "Avoid 1 2 3", "pin -4 5 6", "LATCH 7 8 9", "Avoid 10 11", "Avoid 1 nan 3",
-               "Avoid 10 11 12"});
-    std::string out = testing::internal::GetCapturedStdout();
+    cfgtree c({"CASE VORAN", "Avoid 1 2 3", "pin -4 5 6", "LATCH 7 8 9", "Avoid 10 11 12"});
     const double want[][3] = {{1, 2, 3}, {-4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
     const avoids* a = getlsq(&c.tree, "VORAN", "Avoid");
     for (const auto& w : want) {
@@ -203,11 +200,6 @@ TEST(CutConfig, AvoidLinesMakeCirclesInFileOrder)
     ASSERT_NE(l->text, nullptr);
     EXPECT_STREQ(l->text->name, "1 2 3");
     EXPECT_STREQ(l->text->last->name, "10 11 12");
-    EXPECT_NE(out.find(" ** brenlow.cfg: an avoid zone needs three numbers x, y and r: \"Avoid 10 11\"; "
-                       "line ignored.\n"),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("\"Avoid 1 nan 3\""), std::string::npos) << out;
     EXPECT_EQ(getlsq(&c.tree, "TELK2", "Avoid"), nullptr);
 }
 
@@ -254,7 +246,6 @@ TEST(CutConfig, ReaderMessages)
         {{"Unknown 1"}, 0, nullptr},
         {{"MAX_BUFFER 10 20"}, 2, " **Config maximum line 20, data 10, keyword 10.\n"},
         {{"LongSlit 42.0", "MAX_BUFFER 10 20"}, 1, nullptr},
-        {{"Curve inf"}, 0, " ** brenlow.cfg: not a finite number: \"Curve inf\"; line ignored.\n"},
         {{"CASE A", "Reference A"}, 0,
          " ** ERROR: brenlow.cfg: the Reference chain of case \"A\" leads back to it.\n"},
     };
@@ -269,11 +260,88 @@ TEST(CutConfig, ReaderMessages)
             EXPECT_EQ(out, "") << r.lines[0];
     }
     testing::internal::CaptureStdout();
-    cfgtree c({std::string(31, 'k') + " kept", longkw + " dropped", "Curve nan"});
+    cfgtree c({std::string(31, 'k') + " kept", longkw + " dropped"});
     testing::internal::GetCapturedStdout();
     EXPECT_STREQ(c.val("Default", std::string(31, 'k').c_str()), "kept");
     EXPECT_EQ(c.val("Default", longkw.c_str()), nullptr);
-    EXPECT_STREQ(c.val("Default", "Curve"), "0.0");
+}
+
+// A value the cutter cannot work with refuses the whole file, with the file, the
+// line and the value: a negative Beam once crashed brenlow, a Beam or feed of 0
+// made it cut with no kerf or at no speed.
+TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
+{
+    offline();
+    struct row {
+        const char* line;
+        const char* why;
+    } rows[] = {
+        {"Beam -0.05", "Beam value \"-0.05\" is out of range (0.001 to 5 mm)"},
+        {"Beam 0", "Beam value \"0\" is out of range (0.001 to 5 mm)"},
+        {"Beam nan", "Beam value \"nan\" is not a number"},
+        {"Beam inf", "Beam value \"inf\" is not a number"},
+        {"Beam 0.05mm", "Beam value \"0.05mm\" is not a number"},
+        {"Beam", "Beam needs 1 number"},
+        {"Cut 0", "Cut value \"0\" is out of range (2.54 to 100000 mm per minute)"},
+        {"Slew -2032", "Slew value \"-2032\" is out of range (2.54 to 100000 mm per minute)"},
+        {"Fine 1e400", "Fine value \"1e400\" is not a number"},
+        {"Curve inf", "Curve value \"inf\" is not a number"},
+        {"Avoid 10 11", "Avoid needs 3 numbers"},
+        {"Avoid 1 nan 3", "Avoid value \"nan\" is not a number"},
+        {"Pin 0 295 -3", "Pin radius \"-3\" is out of range (0 to 1000 mm)"},
+        {"LongSlit 0", "LongSlit value \"0\" is out of range (1 to 1000 mm)"},
+        {"CTE 1", "CTE value \"1\" is out of range (-0.001 to 0.001 per kelvin)"},
+        {"OFFSET 0 0 x", "OFFSET value \"x\" is not a number"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.line);
+        scratch s;
+        std::string path = s.write("brenlow.cfg", std::string("! ( Version 1.51 )\nCASE VORAN\n") + r.line +
+                                                      "\nCut 254\n");
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        cdata* t = get_cut_data(path.c_str(), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(t, nullptr);
+        kill_cdat(t);
+        EXPECT_NE(out.find(" ** " + path + " line 3: " + r.why + ".\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(" ** " + path + " refused: 1 line cannot be used.\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(" ** Could not read \"" + path + "\".\n"), std::string::npos) << out;
+    }
+}
+
+// A line longer than the reader's buffer: a setting cut short is refused; the tail
+// of a long comment is never read as a setting.
+TEST(CutConfig, LongLinesAreNeverReadInPieces)
+{
+    offline();
+    const std::string head = "! ( Version 1.51 )\nBeam 0.05\n";
+    struct row {
+        std::string line;
+        bool loads;
+        const char* said;
+    } rows[] = {
+        {"!" + std::string(758, 'x') + "Beam 4.5", true, "longer than the reader's buffer; the rest is not read"},
+        {"Beam 0.06 " + std::string(800, ' ') + "Cut 3", false, "longer than the reader's buffer; the line is refused"},
+        {"Avoid" + std::string(760, ' ') + "1 2 3", false, "longer than the reader's buffer; the line is refused"},
+    };
+    for (const row& r : rows) {
+        scratch s;
+        std::string path = s.write("brenlow.cfg", head + r.line + "\nFine 127\n");
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        cdata* t = get_cut_data(path.c_str(), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(t != nullptr, r.loads) << out;
+        EXPECT_NE(out.find(" ** " + path + " line 3: " + r.said + ".\n"), std::string::npos) << out;
+        if (t) {
+            EXPECT_DOUBLE_EQ(t[M_voran].beam, 0.05);
+            EXPECT_DOUBLE_EQ(t[M_voran].fine, 127);
+        }
+        kill_cdat(t);
+    }
 }
 
 // Every field of the seven records from the built-in defaults.

@@ -764,10 +764,6 @@ TEST_F(Smdf, RefusedLinesNameFileAndLine)
         {"TELESCOPE 1 0 3 Nowhere\nSLIT a 0 0 1 2 2 0",
          " **Telescope \"Nowhere\" not found.\n" + at(1), 1},
         {"TELESCOPE 71089 0 3 VORAN_sc", " **Telescope \"VORAN_sc\" not found.\n" + at(1), 0},
-        {"SLIT a --- --- nan 0 1 1 1 0\nSLIT b 0 0 1 1 1 0",
-         " ** SLIT value \"nan\" is not a finite number; line ignored.\n" + at(1), 1},
-        {"HOLE a 1:00:00 inf 0 0 1 0 1 1 0",
-         " ** HOLE value \"inf\" is not a finite number; line ignored.\n" + at(1), 0},
         {"WAVELENGTH -inf", " ** WAVELENGTH value \"-inf\" is not a finite number; line ignored.\n" + at(1), 0},
         {"GRATING G300 10 2", " **Obsolete GRATING item in SMDF input.\n", 0},
     };
@@ -777,6 +773,40 @@ TEST_F(Smdf, RefusedLinesNameFileAndLine)
         EXPECT_NE(out.find(r.says), std::string::npos) << out;
         EXPECT_EQ(members(b->ob).size(), r.objects);
     }
+}
+
+// An object line the cutter could not place or size refuses the whole mask, with
+// the file, the line and the value: a coordinate that is not a number was once read
+// as 0 and cut on top of another opening.
+TEST_F(Smdf, ObjectLinesThatCannotBeCutRefuseTheMask)
+{
+    struct row {
+        const char* line;
+        std::string says;
+    } rows[] = {
+        {"SLIT a --- --- 1O.5 2 1 3 3 0", "SLIT x \"1O.5\" is not a number"},
+        {"SLIT a --- --- nan 0 1 1 1 0", "SLIT x \"nan\" is not a number"},
+        {"SLIT a --- --- 5 --- 1 3 3 0", "SLIT y \"---\" is not a number"},
+        {"HOLE a 1:00:00 -2:00:00 5", "HOLE y is missing"},
+        {"HOLE a 1:00:00 inf 0 0 1 0 1 1 0", "HOLE value \"inf\" is not a finite number"},
+        {"SLIT a --- --- 5 5 0 3 3 0", "SLIT width \"0\" is out of range (0.001 to 1000 mm)"},
+        {"SLIT a --- --- 5 5 -0.3 3 3 0", "SLIT width \"-0.3\" is out of range (0.001 to 1000 mm)"},
+        {"AREA a --- --- 5 5 1e8 3 3 0", "AREA width \"1e8\" is out of range (0.001 to 1000 mm)"},
+        {"SLIT a --- --- 5 5 0.3 1.0e300 3.0 0", "SLIT length \"1.0e300\" is out of range (0 to 1000 mm)"},
+        {"SLIT a --- --- 5 5 0.3 3.0 -1 0", "SLIT length \"-1\" is out of range (0 to 1000 mm)"},
+        {"HOLE a --- --- 5 5 1 x 0 0 0", "HOLE shape \"x\" is not a whole number"},
+        {"SLIT a --- --- 5 5 0.3 3.0 3.0 1e9", "SLIT angle \"1e9\" is out of range (-360 to 360 degrees)"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(read_text(std::string("NAME m\nSLIT b 0 0 1 1 1 0\n") + r.line + "\nSLIT c 0 0 1 1 1 0\n",
+                            gs.head),
+                  nullptr);
+        EXPECT_NE(out.find(" ** " + r.says + "; the mask is refused.\n" + at(3)), std::string::npos) << out;
+    }
+    // Lengths and angle may be left out; they are 0.
+    ASSERT_NE(read_text("SLIT a --- --- 5 5 1\n", gs.head), nullptr);
+    EXPECT_EQ(b->ob->slit.alen, 0);
 }
 
 TEST_F(Smdf, WithoutARingTheObservationOwnsItsElements)

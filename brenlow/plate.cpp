@@ -1,0 +1,137 @@
+// The plates of the mask types and the openings cut on them, in the SMDF's
+// millimetres.
+#include "brenlow/plate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/vecmath.h"
+#include "optics/classify.h"
+
+namespace {
+
+// One part of an opening: a rectangle about c, hl along the unit vector u and hw
+// across it each way, or a disc of radius hw about c.
+struct part {
+    vect2 c, u;
+    double hl, hw;
+    bool disc;
+};
+
+// The parts an opening (already as cut) is made of.
+std::vector<part> parts(const objq& q)
+{
+    const slit& s = q.slit;
+    vect2 c = q.smpos, u = make2vect(std::cos(s.angle), std::sin(s.angle));
+    double h = s.width / 2;
+    switch (s.shape) {
+    case CIRCLE:
+        return {{c, u, 0, h, true}};
+    case SQUARE:
+        return {{c, u, h, h, false}};
+    case RECTANGLE:
+        return {{sum2vect(c, mul2vect(u, (s.blen - s.alen) / 2)), u, (s.alen + s.blen) / 2, h, false}};
+    case SPACED_CROSS: {
+        std::vector<part> v = {{c, u, 0, h, true}};
+        for (int i = 0; i < 4; ++i) {
+            vect2 ui = rot2(u, i * M_PI / 2);
+            v.push_back({sum2vect(c, mul2vect(ui, s.blen + h + s.alen / 2)), ui, s.alen / 2, h, false});
+        }
+        return v;
+    }
+    default:
+        return {};
+    }
+}
+
+vect2 across(vect2 u)
+{
+    return make2vect(-u.y, u.x);
+}
+
+// Distance from p to the part (0 inside it).
+double distance(const part& k, vect2 p)
+{
+    vect2 d = sub2vect(p, k.c);
+    if (k.disc)
+        return std::max(vect2norm(d) - k.hw, 0.0);
+    double a = std::fabs(dot2vect(d, k.u)) - k.hl, b = std::fabs(dot2vect(d, across(k.u))) - k.hw;
+    return std::hypot(std::max(a, 0.0), std::max(b, 0.0));
+}
+
+// A plate: a circle about the centre, or a rectangle with chamfered corners, and
+// notches of one radius biting into its edge.
+struct plate {
+    double radius;   // 0 for a rectangle
+    double hx, hy;   // half width and height of the rectangle
+    double chamfer;  // taken off each corner along both sides
+    std::vector<vect2> notches;
+    double notch;
+};
+
+// Whether the disc of radius r about p lies on the plate (r 0: the point).
+bool holds(const plate& g, vect2 p, double r)
+{
+    if (g.radius > 0)
+        return vect2norm(p) + r <= g.radius + PLATE_ROUNDING;
+    double x = std::fabs(p.x), y = std::fabs(p.y);
+    return x + r <= g.hx + PLATE_ROUNDING && y + r <= g.hy + PLATE_ROUNDING &&
+           (x + y - (g.hx + g.hy - g.chamfer)) / M_SQRT2 + r <= PLATE_ROUNDING;
+}
+
+bool fits(const plate& g, const part& k)
+{
+    for (vect2 n : g.notches)
+        if (distance(k, n) < g.notch - PLATE_ROUNDING)
+            return false;
+    if (k.disc)
+        return holds(g, k.c, k.hw);
+    vect2 a = mul2vect(k.u, k.hl), b = mul2vect(across(k.u), k.hw);
+    for (vect2 corner : {sum2vect(a, b), sub2vect(a, b), neg2vect(sum2vect(a, b)), sub2vect(b, a)})
+        if (!holds(g, sum2vect(k.c, corner), 0))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+objq ascut(const objq* q, double beam)
+{
+    objq c = *q;
+    slit& s = c.slit;
+    double t = beam / 2;
+    s.width = std::max(s.width, beam);
+    if (s.shape == RECTANGLE) {
+        double la = s.alen - t, lb = s.blen - t;
+        if (la + lb <= 0) {
+            la = std::max(la, 0.0);
+            lb = std::max(lb, 0.0);
+        }
+        s.alen = la + t;
+        s.blen = lb + t;
+    } else if (s.shape == SPACED_CROSS) {
+        s.alen = std::max(s.alen, beam);
+    }
+    return c;
+}
+
+bool onplate(const objq* q, int Minst, double flange, double beam)
+{
+    // TELK3's rim is cut at 93.3 mm; TELK-2 masks are blanks of the same size.
+    static const plate TELK = {93.3, 0, 0, 0, {}, 0};
+    static const plate QUILL = {0, 175, 143.25, 0, {}, 0};
+    static const plate BRISA = {0, 75.946, 56.896, 10.16, {{75.946, 0}, {50.8, -56.896}, {-50.8, -56.896}},
+                                1.905};
+    const plate voran = {flange, 0, 0, 0, {}, 0};
+    const plate* g = Minst == M_voran   ? &voran
+                     : Minst == M_telk2 || Minst == M_telk3 ? &TELK
+                     : Minst == M_quill ? &QUILL
+                     : Minst == M_brisa ? &BRISA
+                                        : nullptr;
+    if (!g)
+        return true;
+    objq c = ascut(q, beam);
+    std::vector<part> v = parts(c);
+    return !v.empty() && std::all_of(v.begin(), v.end(), [&](const part& k) { return fits(*g, k); });
+}
