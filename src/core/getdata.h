@@ -2,6 +2,8 @@
 // configuration, defaults).
 #pragma once
 
+#include "core/srcpos.h"
+
 // Receives one line (valid only during the call; null once the file has ended)
 // and the accumulator returned by the previous call (null at first).
 typedef void* (*dataline_fn)(char* line, void* accum);
@@ -14,11 +16,17 @@ inline constexpr char GD_LEADCOM[] = "!#";
 inline constexpr char GD_ANYCOM[] = "!";
 inline constexpr char GD_DXCOM[] = "#;";
 
-// Reads filespec in pieces of at most 759 characters, strips comments and
-// delimiters at both ends, and hands every non-empty piece to userprog; then a
-// "MAX_BUFFER <longest text> <longest piece>" line and a null line. Returns the
-// last accumulator, or null (without any call) when the file cannot be opened.
-// leadcom may be null; the other sets must be given and may be empty.
+// Reads filespec line by line, strips comments and delimiters at both ends, and
+// hands every non-empty line to userprog; then a "MAX_BUFFER <longest text>
+// <longest line>" line and a null line. A line of more than 759 characters, its
+// newline included, is refused on standard error with its file and line and not
+// handed on in any part. Returns the last accumulator, or null (without any call)
+// when the file cannot be opened. leadcom may be null; the other sets must be
+// given and may be empty.
 void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
                const char* leadcom, const char* anycom, const char* dxcom,
                const char* xdcom, const char* dxdcom);
+
+// The file and line of the line being handed to the callback, for the messages of
+// the readers; an empty file and line 0 outside get_data.
+const srcpos& get_data_at();
