@@ -505,3 +505,35 @@ TEST(SlitExtension, StopsAtAvoidCircle)
     CDhead = saved;
     kill_avoids(table[mtype].av);
 }
+
+// Mended: a slicer subfield without a transform line passes points unchanged, yet
+// the working length of a slit extended on it became 0.
+TEST(SlitExtension, SubfieldWithoutTransformScalesByOne)
+{
+    mask m(100);
+    element* sf = loadlines({"Subfield S 1", "limit 0 -50 50 -50 50"});
+    objq* q = m.add(0, 0, {0, RECTANGLE, 0.3, 1, 1, 0});
+    q->islit = q->slit;
+    q->sfx = 0;
+    m.a->Frontend = sf;
+    Maskx = M_quill;
+    augment_side(m.a, q, 0, 0.25);
+    EXPECT_EQ(q->islit.alen, 1.25);
+    EXPECT_EQ(q->slit.alen, 1.25);
+    m.a->Frontend = nullptr;
+    Maskx = M_voran;
+    kill_elementq(sf);
+}
+
+// Mended: on a BRISA mask a slit grew up to the mask circle, across the edge of its
+// plate (x to 75.946 mm); it stops at the edge now.
+TEST(SlitExtension, StopsAtPlateEdge)
+{
+    mask m(300, {"BRISA", "BRISA_G1", 4000, 9000, 0});
+    ASSERT_EQ(MaskIndx(m.a), M_brisa);
+    objq* q = m.add(62, 20);
+    m.extend();
+    const double reach = 62 + q->slit.blen;
+    EXPECT_LE(reach, 75.946);
+    EXPECT_GT(reach, 75.946 - 0.0005);
+}

@@ -165,15 +165,14 @@ TEST(Refusal, Passing)
          {" * Warning!  The Plenor software version 4.80\n", " is Beta (test).\n"}, KV_OK,
          "telk301.SMF"},
         {"quick look skips the producer", "telk301", "", {{"# Written By:", ""}}, {"-q"}, "",
-         {" Writing object file with use counts to telk301.obw.\n"}, KV_OK},
+         {" Objects - Slits  Alignment Other\n"}, KV_OK, "", " Writing object file"},
         {"file name test bypassed", "telk301", "abc12345", {{"FILENAME", "FILENAME abc1234"}}, {"-m"},
          "", {" Writing object file with use counts to abc1234.obw.\n"}, KV_OK, "abc1234.SMF"},
         {"telescope answered YES", "voran01", "", {{"TELESCOPE", "TELESCOPE Corvalen2"}}, {}, "YES\n",
          {" -- Is this intentional? "}, KV_OK, "voran01.SMF"},
         {"guide stars in a quick look", "voran01", "", {{"GS1", ""}, {"GS2", ""}}, {"-q"}, "",
-         {" *** Please select 2 guide stars! ***\n",
-          " Writing object file with use counts to voran01.obw.\n"},
-         KV_OK},
+         {" *** Please select 2 guide stars! ***\n", " Objects - Slits  Alignment Other\n"}, KV_OK,
+         "", " Writing object file"},
         {"alignment error, no question", "brisa01", "", {{"REFLIMIT", "REFLIMIT 99"}}, {"-C"}, "yes\n",
          {" **  3 alignment objects exist on the mask! **\n"}, KV_OK, "brisa01.SMF",
          "[no|yes]"},
@@ -186,13 +185,15 @@ TEST(Refusal, Passing)
     for (const refusal& c : cases) run_case(c);
 }
 
-// -q writes the use counts but no SMDF; -f adds the objects on the mask.
+// Mended: -q wrote the use counts, so every preview counted as a use of its objects.
+// A quick look writes neither SMDF nor object files; -f adds the objects on the mask
+// to a real run.
 TEST(Refusal, QuickLookAndObjectFile)
 {
     kvdir dir;
-    kvrun r = korvath({"-s", "-q", "-r", "telk301"}, dir);
+    kvrun r = korvath({"-s", "-q", "-r", "-f", "telk301"}, dir);
     EXPECT_EQ(r.status, KV_OK);
-    EXPECT_TRUE(dir.has("telk301.obw"));
+    EXPECT_FALSE(dir.has("telk301.obw"));
     EXPECT_FALSE(dir.has("telk301.SMF"));
     EXPECT_FALSE(dir.has("telk301.obx"));
     r = korvath({"-s", "-f", "telk301"}, dir);
