@@ -71,18 +71,6 @@ bool yes(const char* prompt, int size)
     return strncasecmp(buf, "yes", 3) == 0;
 }
 
-// Every file starts from the same program-wide state, wherever it stands on the
-// command line: run counters, thinning, marker numbers, mask type, trial copy.
-void fresh_state()
-{
-    Nfaroff = Noutdet = Nduppos = Nxfield = 0;
-    refcount = 0;
-    dbordx = 100;
-    jexcount = 0;
-    Tobj = nullptr;
-    Maskx = M_voran;
-}
-
 bool locate_and_read(trip& t, element* gs)
 {
     t.path.reset(locfile("r", t.filename, ", .obs, .obsl", nullptr));
