@@ -188,13 +188,14 @@ void kw_observer(reader& r, const args& x)
     snprintf(r.a->oname, sizeof r.a->oname, "%s", s.c_str());
 }
 
-// The output files are named after FILENAME: only the file-name characters of its
-// last path component are taken, so no name leads out of the current folder.
+// The output files are named after FILENAME: only the file-name characters
+// (letters, digits, '+', '-', '_', as the cutter takes them) of its last path
+// component are taken, so no name leads out of the current folder.
 void kw_filename(reader& r, const args& x)
 {
     std::string name;
     for (char c : x.text.substr(x.text.rfind('/') + 1))
-        if (isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-') name += c;
+        if (isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '_') name += c;
     if (name.empty()) name = ".";
     if (name != x.text && !x.text.empty()) {
         printf(" ** FILENAME \"%s\" is no plain file name; \"%s\" is used.\n", x.text.c_str(),

@@ -457,8 +457,9 @@ TEST_F(ObsReader, FileNameKeepsToTheCurrentFolder)
         const char* fname;
     } rows[] = {
         {"FILENAME ../x", "x"},          {"FILENAME /etc/passwd", "passwd"},
-        {"FILENAME a b*c?", "abc"},      {"FILENAME ..", ".."},
-        {"FILENAME dir/", "."},          {"FILENAME mask-01_a", "mask-01_"},
+        {"FILENAME a b*c?", "abc"},      {"FILENAME ..", "."},
+        {"FILENAME dir/", "."},          {"FILENAME m+sk-01_a", "m+sk-01_"},
+        {"FILENAME x.obs", "xobs"},
     };
     for (const row& r : rows) {
         read(std::string(r.text) + "\n");
