@@ -411,6 +411,36 @@ TEST(CutConfig, CircleAgainstOpenings)
     EXPECT_EQ(Xcircle(nullptr, {0, 0}, 1), 0);
 }
 
+// Mended: an opening of no length (or no width) lay wholly inside every circle, so
+// it passed any mask boundary and touched every avoid circle. It is the segment
+// across the slit (or the point) that it is; a position that is not a number is
+// never clear nor inside.
+TEST(CutConfig, CircleAgainstDegenerateOpenings)
+{
+    // width 1 across the slit at 90 degrees: the segment x in [-0.5, 0.5] at y 0
+    const objq line = opening(RECTANGLE, 0, 0, 1, 0, 0, M_PI / 2);
+    const objq point = opening(SQUARE, 3, 4, 0, 0, 0, 0);
+    const objq arms = opening(SPACED_CROSS, 0, 0, 0.2, 0, 1, 0);
+    objq lost = opening(RECTANGLE, 0, 0, 1, 2, 2, 0);
+    lost.smpos.x = NAN;
+    struct row {
+        const objq* q;
+        double px, py, r;
+        int want;
+    } rows[] = {
+        {&line, 0, 0, 0.6, -1},  {&line, 0, 0, 0.4, 0},   {&line, 0, 5, 1, 1},
+        {&line, 400, 0, 309, 1}, {&line, 0.7, 0, 0.1, 1}, {&line, 0, 0.2, 0.3, 0},
+        {&point, 0, 0, 5, -1},   {&point, 0, 0, 4.9, 1},
+        {&arms, 0, 0, 2, -1},    {&arms, 50, 0, 2, 1},
+        {&lost, 0, 0, 1e9, 0},   {&lost, 1e9, 0, 1, 0},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(Xcircle(r.q, {r.px, r.py}, r.r), r.want)
+            << "shape " << r.q->slit.shape << " at (" << r.px << ", " << r.py << ") r " << r.r;
+    EXPECT_EQ(Xcrecd({0, 0}, {0, 0}, 1, {0, 0}, 0.6), -1);
+    EXPECT_EQ(Xcrecd({0, 0}, {0, 0}, 1, {0, 3}, 1), 1);
+}
+
 TEST(CutConfig, AvoidZonesAreMirroredAndGrownByTheTool)
 {
     avoids* zone = newavoid(100, 0, 5);
