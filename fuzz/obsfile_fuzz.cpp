@@ -1,8 +1,6 @@
 // Arbitrary bytes as an observation file, read against a small element ring that
 // holds one element of each kind the reader links; the record must come back whole
 // with its names terminated within their limits, and free cleanly.
-#include <strings.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,14 +26,6 @@ element* synthetic()
         "Subfield QUILL 1",
     };
     return ring_of(lines);
-}
-
-// DEBUGFILE opens any path it names; a fuzzer must not create files at random.
-bool names_a_file(const std::string& bytes)
-{
-    for (size_t i = 0; i + 9 <= bytes.size(); ++i)
-        if (strncasecmp(bytes.c_str() + i, "debugfile", 9) == 0) return true;
-    return false;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The usable part of the mask: the circle of the mask radius, or on a slicer mask
-// the focal-plane box of each object's subfield, less the avoid circles.
+// The usable part of the mask: the circle of the mask radius, the plate of a BRISA
+// mask, or on a slicer mask the focal-plane box of each object's subfield, less
+// the avoid circles.
 #include <cstdio>
 
 #include "core/intervals.h"
 #include "engine/cutcfg.h"
+#include "engine/plate.h"
 #include "korvath.h"
 #include "optics/classify.h"
 
@@ -11,7 +13,8 @@ int inst = -1;
 
 namespace {
 
-// Mask radii (mm): the main spectrograph's plate and every other one.
+// Mask radii (mm): the main spectrograph's plate and every other one without a
+// plate of its own.
 constexpr double VORAN_RADIUS = 309.44;
 constexpr double OTHER_RADIUS = 88;
 
@@ -37,9 +40,10 @@ const char* bound_fault(const Obs* ob, const objq* q, int mtype, double radius, 
 {
     const char* why = nullptr;
     *level = 0;
+    const plate* p = plate_of(mtype);
     if (mtype == M_quill) {
         why = subfield_fault(ob, q);
-    } else if (Xcircle(q, {0, 0}, radius) != -1) {
+    } else if (p ? !on_plate(q, *p) : Xcircle(q, {0, 0}, radius) != -1) {
         why = " Object \"%s\" outside mask boundary.\n";
         *level = 1;
     }

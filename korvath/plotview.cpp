@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/plate.h"
 #include "optics/classify.h"
 
 viewprop V, vp[2];
@@ -202,7 +203,7 @@ outline mask_outline(int mtype)
     case M_telk2:
     case M_telk3: return {outline::CIRCLE, 93.3, 0, 0};
     case M_quill: return {outline::BOX, 0, 175, 143.25};
-    case M_brisa: return {outline::BOX, 0, 75.946, 56.896};
+    case M_brisa: return {outline::BOX, 0, BRISA_PLATE.hx, BRISA_PLATE.hy};
     default: return {outline::NONE, 0, 0, 0};
     }
 }

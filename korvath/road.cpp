@@ -71,18 +71,6 @@ bool yes(const char* prompt, int size)
     return strncasecmp(buf, "yes", 3) == 0;
 }
 
-// Every file starts from the same program-wide state, wherever it stands on the
-// command line: run counters, thinning, marker numbers, mask type, trial copy.
-void fresh_state()
-{
-    Nfaroff = Noutdet = Nduppos = Nxfield = 0;
-    refcount = 0;
-    dbordx = 100;
-    jexcount = 0;
-    Tobj = nullptr;
-    Maskx = M_voran;
-}
-
 bool locate_and_read(trip& t, element* gs)
 {
     t.path.reset(locfile("r", t.filename, ", .obs, .obsl", nullptr));
@@ -268,10 +256,20 @@ bool nod_shuffle_plausible(trip& t)
     return n == 0 || yes(" ** Do you wish to continue [no|yes] ? ", GO_ANSWER);
 }
 
+// A line or value that a reader refused leaves an observation other than the one
+// asked for: it is not designed.
+bool nothing_refused(const trip& t)
+{
+    if (!(t.obs->Flag & OF_REFUSED)) return true;
+    printf(" ** Lines or values of %s were refused.  Processing denied.\n", t.filename);
+    return false;
+}
+
 // The observation is sound enough to place its objects.
 bool checks_pass(trip& t)
 {
-    if (!elements_present(t) || !name_matches(t) || !producer_accepted(t)) return false;
+    if (!nothing_refused(t) || !elements_present(t) || !name_matches(t) || !producer_accepted(t))
+        return false;
     apply_settings(t);
     const Obs* a = t.obs.get();
     return telescope_accepted(t) && wavelengths_inbounds(a) && rotator_free(a) &&
@@ -284,6 +282,13 @@ bool objects_placed(trip& t)
     if (t.ucl && a->default_slit.shape == RECTANGLE && strncasecmp(iname(a), "VORAN_l", 7) == 0)
         a->Flag |= OF_EXACTROT;
     fill_objects(a);
+    if (!nothing_refused(t)) return false;
+    if (!a->ob) {
+        printf(" ** No objects for %s: %s.  Processing denied.\n", t.filename,
+               t.qwlap ? "its front end has no subfields"
+               : a->objfiles ? "its object lists give none" : "no object list is named");
+        return false;
+    }
     if (t.ns) {
         t.o.wings = 0;
         a->slext = 0;
@@ -423,14 +428,16 @@ bool alignment_accepted(const trip& t)
     return yes(" ** Do you wish to continue [no|yes] ? ", GO_ANSWER);
 }
 
-// Use counts go out before the inactive objects leave the ring. False when a file
-// could not be written: the mask is still made, but the file counts as failed.
+// Use counts go out before the inactive objects leave the ring; a quick look is a
+// preview, which never counts as a use. False when a file could not be written: the
+// mask is still made, but the file counts as failed.
 bool write_object_files(trip& t)
 {
     Obs* a = t.obs.get();
-    bool ok = write_obf(a, 0) == 0;
+    const bool counts = !t.o.quik;
+    bool ok = !counts || write_obf(a, 0) == 0;
     t.rob.reset(inact_obj(a));
-    if (t.o.actf) ok = write_obf(a, 1) == 0 && ok;
+    if (counts && t.o.actf) ok = write_obf(a, 1) == 0 && ok;
     dbroq("Mask queue", a);
     return ok;
 }

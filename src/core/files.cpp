@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,14 +119,54 @@ char* fhname(FILE* f)
     return name;
 }
 
-// fopen that records the path of the descriptor, or reports the failure.
+namespace {
+
+// open(2) flags of an fopen mode: "r", "w" or "a", each with an optional '+'.
+int openflags(const char* tp)
+{
+    const bool both = strchr(tp, '+') != nullptr;
+    switch (tp[0]) {
+    case 'r': return both ? O_RDWR : O_RDONLY;
+    case 'w': return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a': return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default: return -1;
+    }
+}
+
+// A descriptor of fs opened for tp, or -1 with the reason in why. The open does
+// not wait (a FIFO without writer would hold the program for ever), and devices,
+// FIFOs and folders are refused: no reader could trust to come to their end.
+int openregular(const char* fs, const char* tp, std::string& why)
+{
+    const int flags = openflags(tp);
+    const int fd = flags < 0 ? (errno = EINVAL, -1) : open(fs, flags | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        why = strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, flags & O_APPEND) == 0)
+        return fd;
+    why = "not a regular file";
+    close(fd);
+    return -1;
+}
+
+}  // namespace
+
+// fopen of a regular file that records the path of the descriptor, or reports the
+// failure as 'Opening "<path>": <reason>'.
 static FILE* openrec(const char* fs, const char* tp)
 {
-    FILE* f = nullptr;
-    if (fs && tp) f = fopen(fs, tp);
-    else errno = EINVAL;
+    std::string why = strerror(EINVAL);
+    const int fd = fs && tp ? openregular(fs, tp, why) : -1;
+    FILE* f = fd >= 0 ? fdopen(fd, tp) : nullptr;
+    if (fd >= 0 && !f) {
+        why = strerror(errno);
+        close(fd);
+    }
     if (!f) {
-        perror(("Opening \"" + std::string(fs ? fs : "") + "\"").c_str());
+        fprintf(stderr, "Opening \"%s\": %s\n", fs ? fs : "", why.c_str());
         return nullptr;
     }
     setfnt(fileno(f), fs);

@@ -33,8 +33,9 @@ char* fnx(int fd);                      // the system's name of fd, or null
 char* fhn(FILE* f);                     // fnx of the stream, else its fnt
 char* fhname(FILE* f);                  // last path component of fhn
 
-// fopen that records the path (iopen also in LastXopen) and reports a failure
-// through perror as 'Opening "<path>": <reason>'.
+// fopen that records the path (iopen also in LastXopen) and reports a failure on
+// standard error as 'Opening "<path>": <reason>'. Only regular files are opened: a
+// device, FIFO or folder is refused ("not a regular file") without waiting on it.
 FILE* iopen(const char* fs, const char* tp);
 FILE* xopen(const char* fs, const char* tp);
 // Clears the record and closes f (nothing for null); returns fclose's result.

@@ -2,15 +2,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/files.h"
 #include "core/strutil.h"
 
 namespace {
 
-const int PIECE = 759;  // characters per read; the buffer's last nine bytes stay zero
+// Characters of a line, its newline included; the buffer's last nine bytes stay zero.
+const int PIECE = 759;
 
-gdpiece piece;
+// The line being handed to the callback; empty outside get_data.
+srcpos reading;
+int refused_lines = 0;  // too long, in the file being read or read last
 
 struct commentsets {
     const char* delim;
@@ -50,9 +54,38 @@ char* uncomment(char* buf, const commentsets& s)
     return text;
 }
 
+// One line of f into buf: its first PIECE characters (NULs included), with the
+// newline when it fits, then a NUL. Returns how many characters were stored (the
+// length up to a NUL, as the text is used), -1 at the end of the file; *longer
+// tells that the line went on beyond them, and its rest has been read past.
+int readline(FILE* f, char* buf, bool* longer)
+{
+    int n = 0, c = EOF;
+    *longer = false;
+    while (n < PIECE && (c = getc(f)) != EOF) {
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buf[n] = '\0';
+    if (n == 0) return -1;
+    if (n == PIECE && c != '\n' && (c = getc(f)) != '\n' && c != EOF) {
+        *longer = true;
+        while ((c = getc(f)) != EOF && c != '\n') {}
+    }
+    return static_cast<int>(strlen(buf));
+}
+
 }  // namespace
 
-const gdpiece& get_data_piece() { return piece; }
+const srcpos& get_data_at()
+{
+    return reading;
+}
+
+int get_data_refused()
+{
+    return refused_lines;
+}
 
 void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
                const char* leadcom, const char* anycom, const char* dxcom,
@@ -63,38 +96,31 @@ void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
     const commentsets sets{delim, anycom, dxcom, xdcom, dxdcom};
     char buf[PIECE + 9] = {};
     void* accum = nullptr;
-    int maxtext = 0, maxraw = 0, lineno = 1;
-    bool midline = false;  // the last piece did not end its line
-    // The buffer is cleared before each read: a NUL inside a line (the status line
-    // begins with one) then cannot hide the line end from the search.
-    for (;;) {
-        memset(buf, 0, sizeof buf);
-        if (!fgets(buf, PIECE + 1, f)) break;
-        int raw = static_cast<int>(strlen(buf));
+    int maxtext = 0, maxraw = 0;
+    reading = {filespec, 0};
+    refused_lines = 0;
+    bool longer;
+    for (int raw; (raw = readline(f, buf, &longer)) >= 0;) {
+        ++reading.line;
         if (raw > maxraw) maxraw = raw;
-        bool whole = memchr(buf, '\n', PIECE) != nullptr;
-        int next = whole ? EOF : getc(f);
-        if (next != EOF) ungetc(next, f);
-        piece = {{filespec, lineno}, midline ? 2 : next != EOF ? 1 : 0};
-        if (!whole && raw == PIECE && !midline && dodebug >= 1)
-            fprintf(stderr, " ** %s line %d: longer than %d characters, read in pieces.\n",
-                    filespec, lineno, PIECE);
-        if (buf[0] != '\0' && !inset(buf[0], leadcom)) {
-            char* text = uncomment(buf, sets);
-            int len = static_cast<int>(strlen(text));
-            if (len > 0) {
-                if (len > maxtext) maxtext = len;
-                accum = userprog(text, accum);
-            }
+        if (longer && inset(buf[0], leadcom)) continue;  // a comment: nothing is lost
+        if (longer) {
+            ++refused_lines;
+            report_at(stderr, " ** ", reading, "longer than " + std::to_string(PIECE) +
+                                                   " characters; line ignored");
+            continue;
         }
-        if (whole) ++lineno;
-        midline = !whole;
+        if (buf[0] == '\0' || inset(buf[0], leadcom)) continue;
+        char* text = uncomment(buf, sets);
+        int len = static_cast<int>(strlen(text));
+        if (len > 0) {
+            if (len > maxtext) maxtext = len;
+            accum = userprog(text, accum);
+        }
     }
     iclose(f);
-    piece = {{filespec, lineno}, 0};
+    reading = {};
     snprintf(buf, sizeof buf, "MAX_BUFFER %d %d", maxtext, maxraw);
     accum = userprog(buf, accum);
-    accum = userprog(nullptr, accum);
-    piece = {};
-    return accum;
+    return userprog(nullptr, accum);
 }

@@ -16,20 +16,20 @@ inline constexpr char GD_LEADCOM[] = "!#";
 inline constexpr char GD_ANYCOM[] = "!";
 inline constexpr char GD_DXCOM[] = "#;";
 
-// Where the text handed to the line handler comes from: the file and its line, and
-// which piece of a line longer than the buffer it is (0 the whole line, 1 the first
-// piece, 2 a later one). Valid during the call.
-struct gdpiece {
-    srcpos at;
-    int part = 0;
-};
-const gdpiece& get_data_piece();
-
-// Reads filespec in pieces of at most 759 characters, strips comments and
-// delimiters at both ends, and hands every non-empty piece to userprog; then a
-// "MAX_BUFFER <longest text> <longest piece>" line and a null line. Returns the
-// last accumulator, or null (without any call) when the file cannot be opened.
-// leadcom may be null; the other sets must be given and may be empty.
+// Reads filespec line by line, strips comments and delimiters at both ends, and
+// hands every non-empty line to userprog; then a "MAX_BUFFER <longest text>
+// <longest line>" line and a null line. A line of more than 759 characters, its
+// newline included, is refused on standard error with its file and line and not
+// handed on in any part (a comment line that long is passed over quietly). Returns the last accumulator, or null (without any call)
+// when the file cannot be opened. leadcom may be null; the other sets must be
+// given and may be empty.
 void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
                const char* leadcom, const char* anycom, const char* dxcom,
                const char* xdcom, const char* dxdcom);
+
+// The file and line of the line being handed to the callback, for the messages of
+// the readers; an empty file and line 0 outside get_data.
+const srcpos& get_data_at();
+// Lines get_data refused as too long in the file it is reading, or read last: a
+// reader that must not run on a partly read file refuses it at the null line.
+int get_data_refused();

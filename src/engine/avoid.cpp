@@ -8,13 +8,34 @@
 
 namespace {
 
-// Circle centre p, radius r, against the disc of radius h about c.
+// Circle centre p, radius r, against the disc of radius h about c. A position
+// that is not a number is never clear nor inside: it overlaps.
 int xdisc(vect2 c, double h, vect2 p, double r)
 {
     double d = dist2(c, p);
     if (d > r + h)
         return 1;
     return d < r - h ? -1 : 0;
+}
+
+// Circle centre p, radius r, against the rectangle that runs len along the unit
+// direction u from s, the middle of its short side, and is w wide. A length or
+// width of 0 leaves a segment or a point, tested all the same.
+int xrect(vect2 s, vect2 u, double len, double w, vect2 p, double r)
+{
+    vect2 a = mul2vect(u, len);
+    vect2 b = mul2vect(make2vect(-u.y, u.x), w);
+    vect2 c0 = sub2vect(s, mul2vect(b, 0.5));
+    double d = dparel(a, b, sub2vect(p, c0));
+    if (d > r)
+        return 1;
+    if (d < 0 && -d > r)
+        return 0;
+    const vect2 corners[] = {c0, sum2vect(c0, b), sum2vect(c0, a), sum2vect(sum2vect(c0, a), b)};
+    for (vect2 k : corners)
+        if (!(dist2(k, p) <= r))
+            return 0;
+    return -1;
 }
 
 // Four arms of a spaced cross, each of length alen and width 2h, starting blen + h
@@ -25,7 +46,7 @@ int xcross(vect2 c, vect2 u, const slit& s, vect2 p, double r)
     int first = 0;
     for (int i = 0; i < 4; ++i) {
         vect2 ui = rot2(u, i * M_PI / 2);
-        int k = Xcrecd(sum2vect(c, mul2vect(ui, s.blen + h)), mul2vect(ui, s.alen), s.width, p, r);
+        int k = xrect(sum2vect(c, mul2vect(ui, s.blen + h)), ui, s.alen, s.width, p, r);
         if (i == 0)
             first = k;
         if (k == 0 || k != first)
@@ -37,20 +58,14 @@ int xcross(vect2 c, vect2 u, const slit& s, vect2 p, double r)
 
 }  // namespace
 
+// A rectangle of no length has no direction to lay its width along: the disc that
+// holds every direction stands for it.
 int Xcrecd(vect2 s, vect2 a, double w, vect2 p, double r)
 {
-    vect2 b = mul2vect(make2vect(-a.y, a.x), w / vect2norm(a));
-    vect2 c0 = sub2vect(s, mul2vect(b, 0.5));
-    double d = dparel(a, b, sub2vect(p, c0));
-    if (d > r)
-        return 1;
-    if (d < 0 && -d > r)
-        return 0;
-    const vect2 corners[] = {c0, sum2vect(c0, b), sum2vect(c0, a), sum2vect(sum2vect(c0, a), b)};
-    for (vect2 k : corners)
-        if (dist2(k, p) > r)
-            return 0;
-    return -1;
+    double n = vect2norm(a);
+    if (!(n > 0))
+        return xdisc(s, w / 2, p, r);
+    return xrect(s, mul2vect(a, 1 / n), n, w, p, r);
 }
 
 int Xcircle(const objq* q, vect2 p, double r)
@@ -65,9 +80,9 @@ int Xcircle(const objq* q, vect2 p, double r)
     case CIRCLE:
         return xdisc(c, h, p, r);
     case SQUARE:
-        return Xcrecd(sub2vect(c, mul2vect(u, h)), mul2vect(u, 2 * h), 2 * h, p, r);
+        return xrect(sub2vect(c, mul2vect(u, h)), u, 2 * h, 2 * h, p, r);
     case RECTANGLE:
-        return Xcrecd(sub2vect(c, mul2vect(u, s.alen)), mul2vect(u, s.alen + s.blen), 2 * h, p, r);
+        return xrect(sub2vect(c, mul2vect(u, s.alen)), u, s.alen + s.blen, 2 * h, p, r);
     case SPACED_CROSS:
         return xcross(c, u, s, p, r);
     default:

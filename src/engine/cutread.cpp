@@ -34,7 +34,6 @@ struct readstate {
     int longest = 0;
     std::string file = CFGNAME;
     int refused = 0;
-    int longline = 0;  // the line whose pieces were reported last
 };
 readstate st;
 
@@ -87,7 +86,7 @@ struct keyword {
 // Where the line being read stands in the file.
 srcpos here()
 {
-    srcpos at = get_data_piece().at;
+    srcpos at = get_data_at();
     at.file = st.file;
     return at;
 }
@@ -263,23 +262,6 @@ const keyword* handler(const char* word)
     return &OTHER;
 }
 
-// A line longer than the reader's buffer comes in pieces: a setting cut short is
-// refused, and what follows the first piece is never read as a setting.
-bool longline()
-{
-    const gdpiece& p = get_data_piece();
-    if (p.part == 0)
-        return false;
-    if (p.at.line != st.longline) {
-        st.longline = p.at.line;
-        if (p.part == 1)
-            refuse("longer than the reader's buffer; the line is refused");
-        else
-            report_at(stdout, " ** ", here(), "longer than the reader's buffer; the rest is not read");
-    }
-    return true;
-}
-
 // dmx = 0.75 sqrt(|8000 Afoc / Curve.x|) mm from the effective Curve (1/m) and Afoc
 // (mm): the longest move that stays within Afoc of a sphere of radius 1000/Curve.x
 // (sagitta s = L^2 Curve / 8000), with a margin; 1e6 when the mask is flat.
@@ -348,15 +330,15 @@ BNODE* finish(BNODE** tree)
 void* bconfsto(char* line, void* accum)
 {
     BNODE* tree = static_cast<BNODE*>(accum);
-    if (!line)
+    if (!line) {
+        st.refused += get_data_refused();  // lines too long, told by the line reader
         return finish(&tree);
+    }
     if (!st.started) {
         for (const auto& d : defaults)
             kventer(&tree, CD_DEFCASE, d[0], d[1]);
         st.started = true;
     }
-    if (longline())
-        return tree;
     char word[TOKEN_CAP];
     const char* rest = parse(line, word, GD_DELIM);
     if (!rest)

@@ -56,7 +56,7 @@ struct record {
     const slit* def;
     const Obs* ob;
     const srcpos* at;
-    bool bad;  // a value did not read as a finite number
+    bool bad;  // a value was refused: not finite, or a slit size out of range
 };
 
 bool star(const record& r)
@@ -118,10 +118,23 @@ void width(record& r, double w)
     setbit(r, CK_REFHOLE, star(r) && w != r.def->width);
 }
 
+// A slit size in arcsec: a width above 0, a length of 0 or more, neither above
+// SLIT_MAX; another value refuses the record.
+bool sound_size(record& r, const char* what, const char* text, double v)
+{
+    const bool width = strcmp(what, "width") == 0;
+    if ((width ? v > 0 : v >= 0) && v <= SLIT_MAX) return true;
+    printf(" ** Object %s: %s \"%s\" is out of range (%s %g arcsec); record skipped.\n",
+           r.q->dat.name, what, text, width ? "above 0, at most" : "0 to", SLIT_MAX);
+    where(r.at);
+    r.bad = true;
+    return false;
+}
+
 void set_width(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v)) width(r, v);
+    if (number(r, text, &v) && sound_size(r, "width", text, v)) width(r, v);
 }
 
 // hi is the largest regular shape: 3 for the default slit, 2 for a field.
@@ -171,13 +184,13 @@ void length(record& r, double v, int side)
 void set_alen(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v)) length(r, v, 0);
+    if (number(r, text, &v) && sound_size(r, "alen", text, v)) length(r, v, 0);
 }
 
 void set_blen(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v)) length(r, v, 1);
+    if (number(r, text, &v) && sound_size(r, "blen", text, v)) length(r, v, 1);
 }
 
 // Slit angle on the mask, radians; sky says it follows the sky position angle.
@@ -301,9 +314,11 @@ objq* make_object(const char* data, int type, namlist* preq, Obs* ob, const srcp
     if (!data || !ob) return nullptr;
     std::vector<std::string> tok = words(data);
     double ra, dec;
-    if (tok.size() < 3 || !good_name(tok[0], at) || !coordinate(tok, 1, &ra, at) ||
-        !coordinate(tok, 2, &dec, at))
+    if (tok.size() < 3 || !good_name(tok[0], at)) return nullptr;
+    if (!coordinate(tok, 1, &ra, at) || !coordinate(tok, 2, &dec, at)) {
+        ob->Flag |= OF_REFUSED;
         return nullptr;
+    }
     record r{nullptr, type == OBJ_REFERENCE ? &ob->reference_slit : &ob->default_slit, ob, at,
              false};
     objq* q = new_object(r, type, preq);
@@ -321,6 +336,7 @@ objq* make_object(const char* data, int type, namlist* preq, Obs* ob, const srcp
     if (r.bad) {
         q->dat.precom = nullptr;
         kill_obj(q);
+        ob->Flag |= OF_REFUSED;
         return nullptr;
     }
     if (type == OBJ_OBJECT) q->dat.priority = q->dat.basepri + q->use * ob->apri;
@@ -409,14 +425,15 @@ const struct {
 };
 
 // The trailing comment: from the first '!' or '#' when it stands at the third
-// character or later and holds at least 2 characters; the line is cut before it.
+// character or later; the line is cut before it. A comment of that one character
+// alone ends the record all the same, but is not kept.
 std::string cut_comment(std::string& s)
 {
     size_t c = s.find_first_of("!#");
-    if (c == std::string::npos || c < 2 || s.size() - c < 2) return "";
+    if (c == std::string::npos || c < 2) return "";
     std::string comment = s.substr(c);
     s = trimmed(s.substr(0, c));
-    return comment;
+    return comment.size() < 2 ? "" : comment;
 }
 
 void list_line(listreader& r, std::string s)
@@ -450,9 +467,16 @@ objq* read_objectlist(FILE* input, Obs* ob)
     r.at.file = name ? name : "object list";
     free(name);
     std::string s;
-    while (next_line(input, s)) {
+    bool longer;
+    while (next_line(input, s, LINE_CAP, &longer)) {
         ++r.at.line;
-        list_line(r, s);
+        if (!longer) {
+            list_line(r, s);
+            continue;
+        }
+        printf(" ** Line longer than %zu characters; line ignored.\n", LINE_CAP);
+        where(&r.at);
+        ob->Flag |= OF_REFUSED;
     }
     settle_post(r);
     dumq(r.pre, " !!-");
@@ -474,7 +498,7 @@ objq* read_objectqueue(Obs* ob)
     if (n) do {
             char* path = locfile("r", n->name, nullptr, nullptr);
             FILE* f = path ? iopen(path, "r") : nullptr;
-            if (!path) printf(" ** Object file %s not found.\n", n->name ? n->name : "");
+            if (!path) fprintf(stderr, " ** Object file %s not found.\n", n->name ? n->name : "");
             if (f) {
                 ring = push_obj(read_objectlist(f, ob), ring);
                 iclose(f);

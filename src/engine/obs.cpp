@@ -42,19 +42,6 @@ detector* default_detector()
     return d;
 }
 
-// The detector element of an instrument: the first member that is a detector,
-// resolved once and remembered in the member's line.
-element* detector_of(element* inst, element* gs)
-{
-    if (!inst || type_of(inst->kw) == Detector) return inst;
-    if (type_of(inst->kw) != Instrument) return nullptr;
-    for (datlist* d = inst->head; d; d = d->next) {
-        if (!d->eg) d->eg = find_element(gs, d->data);
-        if (d->eg && type_of(d->eg->kw) == Detector) return d->eg;
-    }
-    return nullptr;
-}
-
 double length(intval i) { return i.hi - i.lo; }
 
 // Disperser angle and current disperser for the ray transforms; a grism also

@@ -131,6 +131,11 @@ constexpr int OF_PLOTNAMES = 0x80;
 constexpr int OF_INCHES = 0x200;
 constexpr int OF_EXACTROT = 0x400;
 constexpr int OF_AUTOREF = 0x800;
+constexpr int OF_REFUSED = 0x1000;  // a line or value of its files was refused: not designed
+
+// Slit sizes of the observation file and the object lists, arcsec: a width above 0,
+// lengths of 0 or more, none above a degree, which is more than any mask spans.
+constexpr double SLIT_MAX = 3600;
 
 // Detector status bits (instruments of index I_voran only).
 constexpr int DS_ALT = 1;     // alternative detector layout

@@ -44,6 +44,15 @@ struct args {
 // Where the line just refused stands, with an optional reason.
 void where(const reader& r, const std::string& why = "") { where(r.at, why); }
 
+// A line whose value cannot be taken: said with its place, and the observation is
+// marked so that it is not designed with what remains.
+void refuse(reader& r, const std::string& what)
+{
+    printf(" ** %s; line ignored.\n", what.c_str());
+    where(r);
+    r.a->Flag |= OF_REFUSED;
+}
+
 // A signed decimal at the start of tok (leading blanks allowed); false when
 // nothing reads. Infinite and NaN values were refused with their line already.
 bool fnum(const char* tok, double* v)
@@ -116,10 +125,29 @@ void set_pos(double* ra, double* dec, const args& x)
     *dec = pos(x.at(1)) * D2R;
 }
 
-// Width of a default slit from token 0, its lengths and angle (degrees) from token
-// `lengths` on; circles and squares take half the width as both lengths.
-void set_slit(slit* s, const args& x, size_t lengths)
+// The token of a slit size that is out of range, null when all are sound: a width
+// above 0, lengths of 0 or more, none above SLIT_MAX.
+const char* bad_size(const args& x, size_t lengths)
 {
+    double v;
+    if (fnum(x.at(0), &v) && !(v > 0 && v <= SLIT_MAX)) return x.at(0);
+    for (size_t i = lengths; i < lengths + 2; ++i)
+        if (fnum(x.at(i), &v) && !(v >= 0 && v <= SLIT_MAX)) return x.at(i);
+    return nullptr;
+}
+
+// Width of a default slit from token 0, its lengths and angle (degrees) from token
+// `lengths` on; circles and squares take half the width as both lengths. A size out
+// of range refuses the line and leaves the slit as it was.
+void set_slit(reader& r, const char* key, slit* s, const args& x, size_t lengths, int shape)
+{
+    if (const char* bad = bad_size(x, lengths)) {
+        char range[64];
+        snprintf(range, sizeof range, "width above 0, lengths from 0, at most %g arcsec", SLIT_MAX);
+        refuse(r, std::string(key) + " size \"" + bad + "\" is out of range (" + range + ")");
+        return;
+    }
+    s->shape = shape;
     double v;
     if (fnum(x.at(0), &v)) s->width = v;
     if (fnum(x.at(lengths), &v)) s->alen = v;
@@ -160,10 +188,21 @@ void kw_observer(reader& r, const args& x)
     snprintf(r.a->oname, sizeof r.a->oname, "%s", s.c_str());
 }
 
+// The output files are named after FILENAME: only the file-name characters
+// (letters, digits, '+', '-', '_', as the cutter takes them) of its last path
+// component are taken, so no name leads out of the current folder.
 void kw_filename(reader& r, const args& x)
 {
-    snprintf(r.a->fname, sizeof r.a->fname, "%.*s", FNAME_LEN,
-             x.text.empty() ? "." : x.text.c_str());
+    std::string name;
+    for (char c : x.text.substr(x.text.rfind('/') + 1))
+        if (isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '_') name += c;
+    if (name.empty()) name = ".";
+    if (name != x.text && !x.text.empty()) {
+        printf(" ** FILENAME \"%s\" is no plain file name; \"%s\" is used.\n", x.text.c_str(),
+               name.c_str());
+        where(r);
+    }
+    snprintf(r.a->fname, sizeof r.a->fname, "%.*s", FNAME_LEN, name.c_str());
 }
 
 void kw_title(reader& r, const args& x)
@@ -216,22 +255,23 @@ void kw_slitsize(reader& r, const args& x)
 {
     slit* s = &r.a->default_slit;
     size_t lengths = 1;
+    int shape = s->shape;
     if (x.at(1) && !strchr(x.at(1), '.')) {
         int v;
-        if (inum(x.at(1), &v)) s->shape = v;
+        if (inum(x.at(1), &v)) shape = v;
         lengths = 2;
     } else if (x.at(1)) {
-        s->shape = RECTANGLE;
+        shape = RECTANGLE;
     }
-    set_slit(s, x, lengths);
+    set_slit(r, "SLITSIZE", s, x, lengths, shape);
 }
 
 void kw_refhole(reader& r, const args& x)
 {
     slit* s = &r.a->reference_slit;
-    int v;
-    if (inum(x.at(1), &v)) s->shape = v;
-    set_slit(s, x, 2);
+    int shape = s->shape;
+    inum(x.at(1), &shape);
+    set_slit(r, "REFHOLE", s, x, 2, shape);
 }
 
 void kw_slextend(reader& r, const args& x) { set_int(&r.a->slext, x); }
@@ -478,9 +518,7 @@ void keyword_line(reader& r, std::string s)
     if (k->numeric) {
         std::string bad = nonfinite(x);
         if (!bad.empty()) {
-            printf(" ** %s value \"%s\" is not a finite number; line ignored.\n", key.c_str(),
-                   bad.c_str());
-            where(r);
+            refuse(r, key + " value \"" + bad + "\" is not a finite number");
             return;
         }
     }
@@ -617,8 +655,13 @@ Obs* read_obsfile(FILE* input, element* gs)
         free(name);
     }
     std::string s;
-    while (input && next_line(input, s)) {
+    bool longer;
+    while (input && next_line(input, s, LINE_CAP, &longer)) {
         ++r.at.line;
+        if (longer) {
+            refuse(r, "Line longer than " + std::to_string(LINE_CAP) + " characters");
+            continue;
+        }
         if (s.empty()) continue;
         if (s[0] == '!' || s[0] == '#') comment_line(r, s);
         else keyword_line(r, s);

@@ -12,8 +12,10 @@
 
 #include "core/intervals.h"
 #include "core/vecmath.h"
+#include "engine/conflict.h"
 #include "engine/echelle.h"
 #include "engine/footprint.h"
+#include "engine/qwlap.h"
 #include "engine/skypos.h"
 #include "optics/poly.h"
 #include "optics/transform.h"
@@ -263,6 +265,16 @@ int fillobject(objq* ob, Obs* obs)
     extra_orders(obs, ob);
     v->dimg = direct_loc(obs, ob);
     return 1;
+}
+
+void fresh_state()
+{
+    Nfaroff = Noutdet = Nduppos = Nxfield = 0;
+    refcount = 0;
+    dbordx = 100;
+    jexcount = 0;
+    Tobj = nullptr;
+    Maskx = M_voran;
 }
 
 int object_setup(Obs* b)

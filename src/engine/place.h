@@ -17,6 +17,10 @@ extern int refcount;
 extern int Nxfield;
 extern int Nfaroff;
 
+// Every observation starts from the same program-wide state, wherever it stands
+// in a run: run counters, thinning, marker numbers, mask type, trial copy.
+void fresh_state();
+
 // Priority of a detector gap: a must-have that nothing outranks.
 constexpr double GAP_PRIORITY = -9.99e+99;
 

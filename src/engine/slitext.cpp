@@ -15,6 +15,7 @@
 #include "engine/conflict.h"
 #include "engine/cutcfg.h"
 #include "engine/footprint.h"
+#include "engine/plate.h"
 #include "engine/sortq.h"
 #include "optics/classify.h"
 
@@ -90,16 +91,17 @@ double end_x(const spect* s, int side)
     return side == 0 ? s->e1.p.x : s->e2.p.x;
 }
 
-// |c1| of the transform of the object's slicer subfield; 0 when it has none.
+// |c1| of the transform of the object's slicer subfield. A subfield without
+// transform passes points unchanged, so it scales by 1.
 double subfield_scale(const Obs* obs, const objq* o)
 {
     const element* f = obs->Frontend;
-    if (!f || type_of(f->kw) != Subfield) return 0;
+    if (!f || type_of(f->kw) != Subfield) return 1;
     const sfset* sf = static_cast<const sfset*>(f->data);
-    if (!sf || o->sfx < 0 || o->sfx >= sf->n) return 0;
+    if (!sf || o->sfx < 0 || o->sfx >= sf->n) return 1;
     const cpoly* t = sf->s[o->sfx].trans;
-    if (!t || t->order < 1) return 0;
-    return std::hypot(t->coef[1].x, t->coef[1].y);
+    if (!t) return 1;
+    return t->order < 1 ? 0 : std::hypot(t->coef[1].x, t->coef[1].y);
 }
 
 // Footprints of the orders beyond the observation's in steps of dir, up to 19
@@ -350,6 +352,13 @@ bool in_avoid(const Obs* obs, const objq* trial)
     return avoidanc(trial, CDhead[mtype].av, CDhead[mtype].tool) != 0;
 }
 
+// A slit grown past the edge of its plate would be cut across the outline.
+bool off_plate(const Obs* obs, const objq* trial)
+{
+    const plate* p = plate_of(MaskIndx(obs));
+    return p && !on_plate(trial, *p);
+}
+
 }  // namespace
 
 // The trial lives on the stack: it shares b's strings and comments, owns only its
@@ -373,7 +382,9 @@ objq* conflict_x(Obs* obs, objq* b, int e, objq* f, double a)
     DeltaX = 1.1 * (ring_box(obs->ob) + length(b->slit, e) + a);
     objq* hit = nullptr;
     if (f && find_conflict(&trial, f == b ? &trial : f, obs) > 0) hit = f;
-    if (!hit && (find_conflict(&trial, &trial, obs) > 0 || in_avoid(obs, &trial))) hit = b;
+    if (!hit && (find_conflict(&trial, &trial, obs) > 0 || in_avoid(obs, &trial) ||
+                 off_plate(obs, &trial)))
+        hit = b;
     if (!hit) hit = walk_conflict(obs, &trial, b, end_x(&ts, e) > ts.center.x);
     drop_images(&tv);
     Tobj = nullptr;

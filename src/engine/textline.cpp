@@ -43,10 +43,22 @@ std::string trimmed(const std::string& s)
 
 bool next_line(FILE* f, std::string& s)
 {
+    bool longer;
+    return next_line(f, s, std::string::npos, &longer);
+}
+
+bool next_line(FILE* f, std::string& s, size_t cap, bool* longer)
+{
     s.clear();
+    *longer = false;
     int c;
-    while ((c = getc(f)) != EOF && c != '\n') s += static_cast<char>(c);
-    if (c == EOF && s.empty()) return false;
+    bool any = false;
+    while ((c = getc(f)) != EOF && c != '\n') {
+        any = true;
+        if (s.size() < cap) s += static_cast<char>(c);
+        else *longer = true;
+    }
+    if (c == EOF && !any) return false;
     s.resize(strlen(s.c_str()));
     while (!s.empty() && s.back() == '\r') s.pop_back();
     return true;

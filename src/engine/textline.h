@@ -18,3 +18,9 @@ std::string trimmed(const std::string& s);
 // One whole line however long, without its line end; a NUL ends the text, so the
 // NUL-led status line reads as an empty line. False at the end of the file.
 bool next_line(FILE* f, std::string& s);
+// The same keeping at most cap characters: the rest of a longer line is read past
+// and *longer is set, so no line takes more memory than cap.
+bool next_line(FILE* f, std::string& s, size_t cap, bool* longer);
+
+// Characters of the longest line the observation and object-list readers take.
+constexpr size_t LINE_CAP = 4096;

@@ -95,6 +95,17 @@ element* find_etype(element* head, const char* name, int etype, const char* user
     return nullptr;
 }
 
+element* detector_of(element* inst, element* gs)
+{
+    if (!inst || type_of(inst->kw) == Detector) return inst;
+    if (type_of(inst->kw) != Instrument) return nullptr;
+    for (datlist* d = inst->head; d; d = d->next) {
+        if (!d->eg) d->eg = find_element(gs, d->data);
+        if (d->eg && type_of(d->eg->kw) == Detector) return d->eg;
+    }
+    return nullptr;
+}
+
 int count_elements(element* head)
 {
     return listcount(head);

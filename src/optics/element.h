@@ -160,6 +160,11 @@ element* find_element(element* head, const char* name);
 // is a name clash, reported (with `user`, who asked) unless user is null, and
 // answered with null.
 element* find_etype(element* head, const char* name, int etype, const char* user);
+// The detector of an instrument: its first member that names a Detector element
+// (resolved in gs on first use and remembered in the member's entry); inst itself
+// when it is null or a detector; null for an element of another kind or an
+// instrument without such a member.
+element* detector_of(element* inst, element* gs);
 int count_elements(element* head);
 int count_types(element* head, int kw);
 

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/constants.h"
 #include "core/files.h"
@@ -21,26 +24,34 @@ namespace {
 constexpr int SUBFIELD_MAX = 256;
 
 // Reader state: the element being described, the tail of its text list, the lines
-// handled and the longest keyword of this file; cleared at the end of each file.
-element* cur = nullptr;
-datlist* tail = nullptr;
-int maxkey = 0;
-srcpos optat{"optic data", 0};
+// handled, the longest keyword and where the line stands (the line reader tells;
+// lines handed in directly are counted). Cleared at the end of each file, except
+// the instruments with their lines, which the load checks once the ring is whole;
+// they are forgotten when the next file begins.
+struct optreader {
+    element* cur = nullptr;
+    datlist* tail = nullptr;
+    int handled = 0;
+    int maxkey = 0;
+    srcpos at{"optic data", 0};
+    std::vector<std::pair<element*, srcpos>> instruments;
+};
+optreader rd;
 
 void reject(const char* what, const char* arg)
 {
-    report_at(stderr, " ** ", optat, std::string(what) + arg);
+    report_at(stderr, " ** ", rd.at, std::string(what) + arg);
 }
 
 // Appends d to the current element's text list.
 void append(datlist* d)
 {
-    if (!cur->head) cur->head = d;
+    if (!rd.cur->head) rd.cur->head = d;
     else {
-        if (!tail) for (tail = cur->head; tail->next; tail = tail->next) {}
-        tail->next = d;
+        if (!rd.tail) for (rd.tail = rd.cur->head; rd.tail->next; rd.tail = rd.tail->next) {}
+        rd.tail->next = d;
     }
-    tail = d;
+    rd.tail = d;
 }
 
 bool isword(const std::string& tok, const char* word)
@@ -86,7 +97,7 @@ void* focpayload(Keyword kw, const char* p)
 {
     double v = optnum(&p);
     if (v == 0) {
-        reject("no focal length; the element passes light unchanged: ", cur->name);
+        reject("no focal length; the element passes light unchanged: ", rd.cur->name);
         return nullptr;
     }
     focdat* f = newfdat();
@@ -151,7 +162,7 @@ void* subfieldpayload(const char* p)
 {
     int n = optint(&p);
     if (n < 0 || n > SUBFIELD_MAX) {
-        reject("subfield count out of range for ", cur->name);
+        reject("subfield count out of range for ", rd.cur->name);
         return nullptr;
     }
     sfset* s = static_cast<sfset*>(calloc(1, sizeof(sfset)));
@@ -174,20 +185,23 @@ element* primary(element* head, Keyword kw, const char* args)
         reject("element without a name: ", keyname(kw));
         return head;
     }
-    cur = newelement(name.c_str());
-    cur->kw = kw;
-    tail = nullptr;
-    head = push_element(cur, head);
+    rd.cur = newelement(name.c_str());
+    rd.cur->kw = kw;
+    rd.tail = nullptr;
+    head = push_element(rd.cur, head);
     switch (type_of(kw)) {
-    case Focuser: cur->data = focpayload(kw, p); break;
-    case FloatValue: cur->data = newfv(p); break;
-    case Grism: cur->data = grismpayload(head, p); break;
-    case EGrism: cur->data = egrismpayload(head, p); break;
-    case Echelle: cur->data = echellepayload(head, p); break;
-    case Instrument: members(p); break;
-    case Glass: cur->data = polyline(read_poly, p); break;
-    case Detector: cur->data = detpayload(p); break;
-    case Subfield: cur->data = subfieldpayload(p); break;
+    case Focuser: rd.cur->data = focpayload(kw, p); break;
+    case FloatValue: rd.cur->data = newfv(p); break;
+    case Grism: rd.cur->data = grismpayload(head, p); break;
+    case EGrism: rd.cur->data = egrismpayload(head, p); break;
+    case Echelle: rd.cur->data = echellepayload(head, p); break;
+    case Instrument:
+        members(p);
+        rd.instruments.emplace_back(rd.cur, rd.at);
+        break;
+    case Glass: rd.cur->data = polyline(read_poly, p); break;
+    case Detector: rd.cur->data = detpayload(p); break;
+    case Subfield: rd.cur->data = subfieldpayload(p); break;
     default: break;
     }
     return head;
@@ -251,11 +265,11 @@ bool takes(Keyword sub, int kw)
 
 void setlines(double v)
 {
-    switch (cur->kw) {
-    case GRAting: *static_cast<double*>(cur->data) = v; break;
-    case GRIsm: static_cast<stgrism*>(cur->data)->lpmm = v; break;
-    case EGRIsm: static_cast<egrism*>(cur->data)->lpmm = v; break;
-    case ECHelle: static_cast<stechel*>(cur->data)->lpmm = v; break;
+    switch (rd.cur->kw) {
+    case GRAting: *static_cast<double*>(rd.cur->data) = v; break;
+    case GRIsm: static_cast<stgrism*>(rd.cur->data)->lpmm = v; break;
+    case EGRIsm: static_cast<egrism*>(rd.cur->data)->lpmm = v; break;
+    case ECHelle: static_cast<stechel*>(rd.cur->data)->lpmm = v; break;
     default: break;
     }
 }
@@ -275,10 +289,10 @@ void echelvec(Keyword kw, stechel* e, const char* p)
 // A sub-keyword line: its effect on the current element, then the kept text.
 void secondary(Keyword kw, const char* args, const char* kept)
 {
-    if (!cur) return;
+    if (!rd.cur) return;
     bool keep = true;
-    Etype t = type_of(cur->kw);
-    void* d = cur->data;
+    Etype t = type_of(rd.cur->kw);
+    void* d = rd.cur->data;
     switch (kw) {
     case FOCLEN:
     case SCale:
@@ -297,30 +311,30 @@ void secondary(Keyword kw, const char* args, const char* kept)
         break;
     }
     case Field:
-        if (cur->kw == DETector && d) fieldbox(static_cast<detector*>(d), args);
+        if (rd.cur->kw == DETector && d) fieldbox(static_cast<detector*>(d), args);
         break;
     case Pixels:
-        if (cur->kw == DETector && d) keep = !pixels(static_cast<detector*>(d), args);
+        if (rd.cur->kw == DETector && d) keep = !pixels(static_cast<detector*>(d), args);
         break;
     case AXIS:
-        if (takes(kw, cur->kw) && optint(&args) % 2 != 0) cur->flag |= 2;
+        if (takes(kw, rd.cur->kw) && optint(&args) % 2 != 0) rd.cur->flag |= 2;
         break;
     case LINES:
-        if (takes(kw, cur->kw) && d) setlines(optnum(&args));
+        if (takes(kw, rd.cur->kw) && d) setlines(optnum(&args));
         break;
     case ALIGNROT:
-        if (takes(kw, cur->kw)) append(newarot(optnum(&args) * D2R));
+        if (takes(kw, rd.cur->kw)) append(newarot(optnum(&args) * D2R));
         break;
     case PRIS1:
     case PRIS2:
     case GNORM:
     case GDISP:
     case GTILT:
-        if (cur->kw == ECHelle && d) echelvec(kw, static_cast<stechel*>(d), args);
+        if (rd.cur->kw == ECHelle && d) echelvec(kw, static_cast<stechel*>(d), args);
         break;
     case SUBFIELD_LIMIT:
     case SUBFIELD_TRAN:
-        if (cur->kw == SUBFIELD && d) subfield(kw, static_cast<sfset*>(d), args);
+        if (rd.cur->kw == SUBFIELD && d) subfield(kw, static_cast<sfset*>(d), args);
         break;
     default: break;
     }
@@ -383,13 +397,56 @@ void glassclashes(element* head)
 
 void* endfile(element* head)
 {
-    if (mdebug > 0) printf(" (Processed %d lines.)\n", optat.line);
+    if (mdebug > 0) printf(" (Processed %d lines.)\n", rd.handled);
     glassclashes(head);
-    cur = nullptr;
-    tail = nullptr;
-    optat.line = 0;
-    maxkey = 0;
+    std::vector<std::pair<element*, srcpos>> instruments = std::move(rd.instruments);
+    rd = optreader{};
+    rd.instruments = std::move(instruments);
     return head;
+}
+
+// Every member of an instrument that names an instrument, as the transforms find it.
+template <class Visit>
+void instrument_members(element* e, Visit visit)
+{
+    for (datlist* d = e->head; d; d = d->next) {
+        if (strcasecmp(d->data, "GRATING") == 0 || strcasecmp(d->data, "GRISM") == 0) continue;
+        element* m = find_element(e, d->data);
+        if (m && type_of(m->kw) == Instrument) visit(m);
+    }
+}
+
+// An instrument that holds itself, through members that are instruments, would
+// send every ray round without end; one without a detector has no pixels to place
+// a spectrum on. Such an instrument refuses the whole file.
+const char* instrument_fault(element* inst, element* head)
+{
+    std::vector<element*> todo{inst};
+    std::set<element*> seen;
+    bool loop = false;
+    while (!todo.empty() && !loop) {
+        element* e = todo.back();
+        todo.pop_back();
+        instrument_members(e, [&](element* m) {
+            loop = loop || m == inst;
+            if (seen.insert(m).second) todo.push_back(m);
+        });
+    }
+    if (loop) return "contains itself";
+    const element* det = detector_of(inst, head);
+    return det && det->data ? nullptr : "has no detector";
+}
+
+// Reports every unsound instrument of the file just read with its line.
+bool instruments_sound(element* head)
+{
+    bool sound = true;
+    for (const auto& [inst, at] : rd.instruments)
+        if (const char* why = instrument_fault(inst, head)) {
+            report_at(stderr, " ** ", at, std::string("instrument \"") + inst->name + "\" " + why);
+            sound = false;
+        }
+    return sound;
 }
 
 }  // namespace
@@ -398,8 +455,10 @@ void* optstore(char* line, void* accum)
 {
     element* head = static_cast<element*>(accum);
     if (!line) return endfile(head);
-    if (!head) cur = nullptr, tail = nullptr;
-    ++optat.line;
+    if (rd.handled++ == 0) rd.instruments.clear();
+    if (!head) rd.cur = nullptr, rd.tail = nullptr;
+    const srcpos& from = get_data_at();
+    rd.at = from.line > 0 ? from : srcpos{"optic data", rd.handled};
     std::string key;
     const char* kept = line + strspn(line, OPT_DELIM);
     const char* args = opttok(line, key);
@@ -407,7 +466,7 @@ void* optstore(char* line, void* accum)
         kept = kept + 1;
         args = opttok(args, key);
     }
-    if (static_cast<int>(key.size()) > maxkey) maxkey = static_cast<int>(key.size());
+    if (static_cast<int>(key.size()) > rd.maxkey) rd.maxkey = static_cast<int>(key.size());
     Keyword kw = Decode_Keyword(key.c_str());
     bool maxbuf = isword(key, "MAX_BUFFER");
     if (kw == VOID && !maxbuf)
@@ -417,7 +476,7 @@ void* optstore(char* line, void* accum)
     case Void:
         if (!maxbuf) printf("  Void Keyword \"%s\", rest \"%s\".\n", key.c_str(), args);
         else if (dodebug > 1)
-            fprintf(stderr, " **Opticdef - Buffers max = %s : Keyword %d.\n", args, maxkey);
+            fprintf(stderr, " **Opticdef - Buffers max = %s : Keyword %d.\n", args, rd.maxkey);
         break;
     case Secondary: secondary(kw, args, kept); break;
     case Gap: head = gapline(head, args); break;
@@ -438,13 +497,12 @@ element* get_optic_data(const char* filename, int dl)
     int saved = dodebug;
     dodebug = dl;
     element* head = nullptr;
-    if (data_check(fspec, filename, "OpticD", dl) >= -2) {
-        optat.file = fspec;
+    if (data_check(fspec, filename, "OpticD", dl) >= -2)
         head = static_cast<element*>(get_data(fspec, optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM,
                                               GD_DXCOM, "", ""));
-    }
+    if (head && !instruments_sound(head)) head = kill_elementq(head);
+    rd.instruments.clear();
     dodebug = saved;
-    optat.file = "optic data";
     if (!head && dl >= 0) printf(" ** Could not read \"%s\".\n", filename);
     free(fspec);
     return head;

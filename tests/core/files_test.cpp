@@ -420,3 +420,31 @@ TEST(Ask, MessagePromptReadsStandardInput)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " >>Input observation file: ");
     EXPECT_STREQ(buf, "run7.obs");
 }
+
+// Devices, FIFOs and folders are refused at once, for reading and writing alike:
+// a reader would never come to their end, and a FIFO would hold the open.
+TEST(Open, OnlyRegularFiles)
+{
+    scratchdir d;
+    std::string fifo = d.path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& p : {std::string("/dev/zero"), fifo, d.path()}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(iopen(p.c_str(), "r"), nullptr) << p;
+        EXPECT_EQ(xopen(p.c_str(), "a+"), nullptr) << p;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Opening \"" + p + "\": not a regular file\n" +
+                      (p == d.path() ? "Opening \"" + p + "\": Is a directory\n"
+                                     : "Opening \"" + p + "\": not a regular file\n"))
+            << p;
+    }
+    std::string plain = d.write("plain.txt", "x\n");
+    for (const char* mode : {"r", "r+", "a", "a+", "w", "w+"}) {
+        FILE* f = xopen(plain.c_str(), mode);
+        ASSERT_NE(f, nullptr) << mode;
+        EXPECT_EQ(fputs("y", f) >= 0 && fflush(f) == 0, mode[0] != 'r' || mode[1] == '+') << mode;
+        iclose(f);
+    }
+    std::ifstream in(plain);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "y");
+}

@@ -93,30 +93,36 @@ TEST(GetData, CommentsOnlyFileGivesTwoCalls)
     EXPECT_EQ(readall(d, "# one\n\n! two\n"), (lines{"MAX_BUFFER 0 6", "(null)"}));
 }
 
-TEST(GetData, LongLineArrivesInPieces)
+// Mended: a line longer than the reader's buffer came in pieces, and its tail was
+// read as a line of its own. It is refused whole, named by file and line; a line
+// that fills the buffer exactly is still read, also as the file's last line.
+TEST(GetData, LongLineIsRefusedWhole)
 {
     scratchdir d;
-    lines got = readall(d, std::string(2000, 'x') + "\n");
-    ASSERT_EQ(got.size(), 5u);
-    EXPECT_EQ(got[0].size(), 759u);
-    EXPECT_EQ(got[1].size(), 759u);
-    EXPECT_EQ(got[2].size(), 482u);
-    EXPECT_EQ(got[3], "MAX_BUFFER 759 759");
-    EXPECT_EQ(got[4], "(null)");
+    const std::string fill(758, 'f');
+    testing::internal::CaptureStderr();
+    lines got = readall(d, "short\n" + std::string(800, 'x') + " Beam -1\n" + fill + "\n" +
+                               std::string(2000, '\0') + "tail\nlast " + fill.substr(5));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(got, (lines{"short", fill, "last " + fill.substr(5), "MAX_BUFFER 758 759", "(null)"}));
+    EXPECT_EQ(err, " ** " + d.path("data.def") + " line 2: longer than 759 characters; line ignored.\n"
+                   " ** " + d.path("data.def") + " line 4: longer than 759 characters; line ignored.\n");
 }
 
-TEST(GetData, SplitLineIsReportedInDebugMode)
+// The callback learns where its line stands; outside a reading the place is empty.
+TEST(GetData, TellsFileAndLine)
 {
     scratchdir d;
-    int was = dodebug;
-    dodebug = 1;
-    testing::internal::CaptureStderr();
-    lines got = readall(d, "short\n" + std::string(1600, 'x') + "\n");
-    std::string err = testing::internal::GetCapturedStderr();
-    dodebug = was;
-    EXPECT_EQ(got.size(), 6u);
-    EXPECT_EQ(err, " ** " + d.path("data.def") +
-                       " line 2: longer than 759 characters, read in pieces.\n");
+    static std::vector<std::string> seen;
+    seen.clear();
+    std::string f = d.write("at.def", "# note\none\n\n two\n");
+    get_data(f.c_str(), [](char* line, void* a) -> void* {
+        const srcpos& at = get_data_at();
+        if (line) seen.push_back(at.file + ":" + std::to_string(at.line) + " " + line);
+        return a;
+    }, GD_DELIM, GD_LEADCOM, GD_ANYCOM, GD_DXCOM, "", "");
+    EXPECT_EQ(seen, (lines{f + ":2 one", f + ":4 two", ":0 MAX_BUFFER 3 7"}));
+    EXPECT_EQ(get_data_at().line, 0);
 }
 
 TEST(GetData, MissingFileMakesNoCall)
@@ -128,26 +134,20 @@ TEST(GetData, MissingFileMakesNoCall)
     EXPECT_EQ(err, "Opening \"no_such.def\": No such file or directory\n");
 }
 
-// Each piece handed over names its file and line, and which piece of a long line it
-// is; a NUL inside a line (the status line starts with one) ends no line early.
-void* where_collect(char* line, void* accum)
-{
-    lines* got = accum ? static_cast<lines*>(accum) : new lines;
-    if (line) {
-        const gdpiece& p = get_data_piece();
-        got->push_back(std::to_string(p.at.line) + ":" + std::to_string(p.part) + " " +
-                       std::string(line).substr(0, 6));
-    }
-    return got;
-}
-
-TEST(GetData, PiecesTellTheirLine)
+// A NUL inside a line (the status line starts with one) ends no line early, and a
+// line too long is refused whole: the lines after it keep their numbers.
+TEST(GetData, NulAndLongLinesKeepTheCount)
 {
     scratchdir d;
+    static std::vector<std::string> seen;
+    seen.clear();
     std::string f = d.write("data.def", std::string("a\n\0x\nb\n", 7) + std::string(800, 'y') + "\nc");
-    std::unique_ptr<lines> got(static_cast<lines*>(
-        get_data(f.c_str(), where_collect, GD_DELIM, GD_LEADCOM, GD_ANYCOM, GD_DXCOM, "", "")));
-    ASSERT_TRUE(got);
-    EXPECT_EQ(*got, (lines{"1:0 a", "3:0 b", "4:1 yyyyyy", "4:2 yyyyyy", "5:0 c", "5:0 MAX_BU"}));
-    EXPECT_EQ(get_data_piece().at.line, 0) << "nothing is being read";
+    testing::internal::CaptureStderr();
+    get_data(f.c_str(), [](char* line, void* a) -> void* {
+        if (line) seen.push_back(std::to_string(get_data_at().line) + " " + std::string(line).substr(0, 6));
+        return a;
+    }, GD_DELIM, GD_LEADCOM, GD_ANYCOM, GD_DXCOM, "", "");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(seen, (lines{"1 a", "3 b", "5 c", "0 MAX_BU"}));
+    EXPECT_EQ(get_data_refused(), 1);
 }

@@ -320,11 +320,10 @@ TEST(CutConfig, LongLinesAreNeverReadInPieces)
     struct row {
         std::string line;
         bool loads;
-        const char* said;
     } rows[] = {
-        {"!" + std::string(758, 'x') + "Beam 4.5", true, "longer than the reader's buffer; the rest is not read"},
-        {"Beam 0.06 " + std::string(800, ' ') + "Cut 3", false, "longer than the reader's buffer; the line is refused"},
-        {"Avoid" + std::string(760, ' ') + "1 2 3", false, "longer than the reader's buffer; the line is refused"},
+        {"!" + std::string(758, 'x') + "Beam 4.5", true},
+        {"Beam 0.06 " + std::string(800, ' ') + "Cut 3", false},
+        {"Avoid" + std::string(760, ' ') + "1 2 3", false},
     };
     for (const row& r : rows) {
         scratch s;
@@ -333,12 +332,16 @@ TEST(CutConfig, LongLinesAreNeverReadInPieces)
         testing::internal::CaptureStdout();
         cdata* t = get_cut_data(path.c_str(), 0);
         std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
+        std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(t != nullptr, r.loads) << out;
-        EXPECT_NE(out.find(" ** " + path + " line 3: " + r.said + ".\n"), std::string::npos) << out;
+        bool told = err.find(" ** " + path + " line 3: longer than 759 characters; line ignored.\n") !=
+                    std::string::npos;
+        EXPECT_EQ(told, !r.loads) << err;
         if (t) {
             EXPECT_DOUBLE_EQ(t[M_voran].beam, 0.05);
             EXPECT_DOUBLE_EQ(t[M_voran].fine, 127);
+        } else {
+            EXPECT_NE(out.find(" ** " + path + " refused: 1 line cannot be used.\n"), std::string::npos) << out;
         }
         kill_cdat(t);
     }
@@ -477,6 +480,36 @@ TEST(CutConfig, CircleAgainstOpenings)
         EXPECT_EQ(Xcircle(r.q, {r.px, r.py}, r.r), r.want)
             << "shape " << r.q->slit.shape << " at (" << r.px << ", " << r.py << ") r " << r.r;
     EXPECT_EQ(Xcircle(nullptr, {0, 0}, 1), 0);
+}
+
+// Mended: an opening of no length (or no width) lay wholly inside every circle, so
+// it passed any mask boundary and touched every avoid circle. It is the segment
+// across the slit (or the point) that it is; a position that is not a number is
+// never clear nor inside.
+TEST(CutConfig, CircleAgainstDegenerateOpenings)
+{
+    // width 1 across the slit at 90 degrees: the segment x in [-0.5, 0.5] at y 0
+    const objq line = opening(RECTANGLE, 0, 0, 1, 0, 0, M_PI / 2);
+    const objq point = opening(SQUARE, 3, 4, 0, 0, 0, 0);
+    const objq arms = opening(SPACED_CROSS, 0, 0, 0.2, 0, 1, 0);
+    objq lost = opening(RECTANGLE, 0, 0, 1, 2, 2, 0);
+    lost.smpos.x = NAN;
+    struct row {
+        const objq* q;
+        double px, py, r;
+        int want;
+    } rows[] = {
+        {&line, 0, 0, 0.6, -1},  {&line, 0, 0, 0.4, 0},   {&line, 0, 5, 1, 1},
+        {&line, 400, 0, 309, 1}, {&line, 0.7, 0, 0.1, 1}, {&line, 0, 0.2, 0.3, 0},
+        {&point, 0, 0, 5, -1},   {&point, 0, 0, 4.9, 1},
+        {&arms, 0, 0, 2, -1},    {&arms, 50, 0, 2, 1},
+        {&lost, 0, 0, 1e9, 0},   {&lost, 1e9, 0, 1, 0},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(Xcircle(r.q, {r.px, r.py}, r.r), r.want)
+            << "shape " << r.q->slit.shape << " at (" << r.px << ", " << r.py << ") r " << r.r;
+    EXPECT_EQ(Xcrecd({0, 0}, {0, 0}, 1, {0, 0}, 0.6), -1);
+    EXPECT_EQ(Xcrecd({0, 0}, {0, 0}, 1, {0, 3}, 1), 1);
 }
 
 TEST(CutConfig, AvoidZonesAreMirroredAndGrownByTheTool)

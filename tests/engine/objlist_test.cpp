@@ -20,6 +20,7 @@
 #include "core/lists.h"
 #include "core/strutil.h"
 #include "engine/objlist.h"
+#include "engine/textline.h"
 #include "obstest.h"
 #include "ringtest.h"
 #include "signing/settings.h"
@@ -166,8 +167,8 @@ TEST_F(ObjList, RecordsIntoObjects)
         {"@ab 1 2 3 -1", {1, 2.5, 3, -1, 1, 2, 6, 6, 0, 0, 0x1}},
         {"@ab 1 2 3 0 0.2", {1, 3, 3, 0, 0.2, 2, 6, 6, 0, 0, 0x10}},
         {"@ab 1 2 3 0 20", {1, 3, 3, 0, 20, 2, 6, 6, 0, 0, 0x20}},
-        {"@ab 1 2 3 0 1 2 -1 0.2", {1, 3, 3, 0, 1, 2, -1, 0.2, 0, 0, 0x80 | 0x200}},
-        {"@ab 1 2 Al=0.2 Bl=-0.3", {1, 5, 5, 0, 1, 2, 0.2, -0.3, 0, 0, 0x100 | 0x200}},
+        {"@ab 1 2 3 0 1 2 0 0.2", {1, 3, 3, 0, 1, 2, 0, 0.2, 0, 0, 0x200}},
+        {"@ab 1 2 Al=0.2 Bl=0", {1, 5, 5, 0, 1, 2, 0.2, 0, 0, 0, 0x200}},
         // The length test is not made again when the width follows.
         {"@ab 1 2 Al=0.2 Bl=0.3 Width=0.4", {1, 5, 5, 0, 0.4, 2, 0.2, 0.3, 0, 0, 0x200}},
         {"@ab 1 2 Blen=5", {1, 5, 5, 0, 1, 2, 6, 5, 0, 0, 0x800},
@@ -185,6 +186,62 @@ TEST_F(ObjList, RecordsIntoObjects)
         check(ring, r.e, r.text);
         EXPECT_EQ(out + err, "") << r.text;
     }
+}
+
+// Mended: widths of 0 or below, negative lengths and sizes beyond any mask were kept
+// and only marked for the object checks; values that are not numbers were skipped
+// quietly as far as the run went. Each refuses its record, named with file, line and
+// value, and marks the observation as refused.
+TEST_F(ObjList, SizesOutOfRangeRefuseTheRecord)
+{
+    struct row {
+        const char* text;
+        const char* said;
+    } rows[] = {
+        {"@ab 1 2 3 0 0", "width \"0\" is out of range (above 0, at most 3600 arcsec)"},
+        {"@ab 1 2 Width=-1", "width \"-1\" is out of range (above 0, at most 3600 arcsec)"},
+        {"@ab 1 2 Width=1e8", "width \"1e8\" is out of range (above 0, at most 3600 arcsec)"},
+        {"@ab 1 2 3 0 1 2 -1 0.2", "alen \"-1\" is out of range (0 to 3600 arcsec)"},
+        {"*ab 1 2 Al=0.2 Bl=-0.3", "blen \"-0.3\" is out of range (0 to 3600 arcsec)"},
+        {"Aab 1 2 Blen=3600.5", "blen \"3600.5\" is out of range (0 to 3600 arcsec)"},
+        {"@ab 1 2 Width=nan", "\"nan\" is not a finite number"},
+    };
+    for (const row& r : rows) {
+        ob->Flag = 0;
+        read(std::string("@ok 1 2\n") + r.text + "\n@ok2 1 2 Width=3600 Al=0 Bl=0\n");
+        EXPECT_EQ(members(ring).size(), 2u) << r.text;
+        EXPECT_EQ(out, std::string(" ** Object ab: ") + r.said + "; record skipped.\n" + at(2)) << r.text;
+        EXPECT_TRUE(ob->Flag & OF_REFUSED) << r.text;
+    }
+    ob->Flag = 0;
+    read("@ok 1 2 5 0 0.01 2 0 0\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(ob->Flag & OF_REFUSED, 0);
+}
+
+// Mended: a bare '!' or '#' closing a record was read as its priority (0). It ends
+// the record like a longer comment, and is not kept as one.
+TEST_F(ObjList, BareCommentMarkEndsTheRecord)
+{
+    for (const char* text : {"@ab 1 2 !\n", "@ab 1 2 #\n", "@ab 1 2!\n"}) {
+        read(text);
+        ASSERT_EQ(members(ring).size(), 1u) << text;
+        EXPECT_DOUBLE_EQ(ring->dat.priority, 5) << text;
+        EXPECT_EQ(ring->dat.comment, nullptr) << text;
+        EXPECT_EQ(out + err, "") << text;
+    }
+}
+
+// A line longer than the reader takes is refused whole with its place, and marks the
+// observation: neither it nor its tail becomes a record.
+TEST_F(ObjList, OverlongLineIsRefused)
+{
+    read("@a 1 2\n@b 1 2 3 " + std::string(LINE_CAP, ' ') + "@c 1 2\n@d 1 2\n");
+    auto m = members(ring);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_STREQ(m[1]->dat.name, "d");
+    EXPECT_EQ(out, " ** Line longer than 4096 characters; line ignored.\n" + at(2));
+    EXPECT_TRUE(ob->Flag & OF_REFUSED);
 }
 
 TEST_F(ObjList, NamesCoordinatesAndComments)
@@ -513,8 +570,10 @@ TEST_F(ObjList, QueueJoinsTheListsInOrder)
     setenv("VQPATH", dir.path("lists").c_str(), 1);
     ob->ob = mkobj("stale", OBJ_OBJECT, 0, false);
     CaptureStdout();
+    CaptureStderr();
     fill_objects(ob);
-    EXPECT_EQ(GetCapturedStdout(), " ** Object file missing.cat not found.\n");
+    EXPECT_EQ(GetCapturedStderr(), " ** Object file missing.cat not found.\n");
+    EXPECT_EQ(GetCapturedStdout(), "");
     if (old) setenv("VQPATH", saved.c_str(), 1);
     else unsetenv("VQPATH");
     auto m = members(ob->ob);

@@ -15,6 +15,7 @@
 #include "scratchdir.h"
 #include "core/astro.h"
 #include "core/getdata.h"
+#include "engine/textline.h"
 #include "obstest.h"
 #include "optics/classify.h"
 #include "optics/transform.h"
@@ -408,6 +409,81 @@ TEST_F(ObsReader, RefusalsNameFileAndLine)
     EXPECT_EQ(a->pb.red, 7900.0625);
     EXPECT_EQ(a->gp1.ep, 0);
     EXPECT_EQ(a->temp, 12.0390625);
+}
+
+// Mended: slit sizes of 0, below 0 or beyond any mask were taken as written. Such a
+// line is refused with its value, file and line, leaves the slit as it was and marks
+// the observation as refused; sizes in range, 0 lengths among them, pass.
+TEST_F(ObsReader, SlitSizesOutOfRange)
+{
+    const std::string range = " is out of range (width above 0, lengths from 0, at most 3600 arcsec); "
+                              "line ignored.\n";
+    struct row {
+        const char* text;
+        const char* bad;
+    } rows[] = {
+        {"SLITSIZE 0 6 6 0", "SLITSIZE size \"0\""},
+        {"SLITSIZE -1 2 6 6 0", "SLITSIZE size \"-1\""},
+        {"SLITSIZE 1.0 -6.0 6.0 0", "SLITSIZE size \"-6.0\""},
+        {"SLITSIZE 1.0 6.0 1e300 0", "SLITSIZE size \"1e300\""},
+        {"REFHOLE 0 1", "REFHOLE size \"0\""},
+        {"REFHOLE 4 2 3 3601", "REFHOLE size \"3601\""},
+        {"SLITSIZE 1.0 6.0 nan 0", nullptr},
+    };
+    for (const row& r : rows) {
+        read(std::string("SLITSIZE 2 6.0 5.0 0\nREFHOLE 4 0\n") + r.text + "\n");
+        std::string said = r.bad ? std::string(" ** ") + r.bad + range
+                                 : " ** SLITSIZE value \"nan\" is not a finite number; line ignored.\n";
+        EXPECT_EQ(out, said + at(3)) << r.text;
+        EXPECT_TRUE(a->Flag & OF_REFUSED) << r.text;
+        EXPECT_EQ(a->default_slit.shape, RECTANGLE) << r.text;
+        EXPECT_EQ(a->default_slit.width, 2) << r.text;
+        EXPECT_EQ(a->default_slit.alen, 6) << r.text;
+        EXPECT_EQ(a->reference_slit.shape, CIRCLE) << r.text;
+        EXPECT_EQ(a->reference_slit.width, 4) << r.text;
+    }
+    read("SLITSIZE 3600 0.0 0 0\nREFHOLE 0.01 1\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(a->Flag & OF_REFUSED, 0);
+    EXPECT_EQ(a->default_slit.width, 3600);
+    EXPECT_EQ(a->default_slit.alen, 0);
+}
+
+// Mended: FILENAME named the output files as written, so "../x" wrote beside the
+// current folder. Only the file-name characters of its last component are taken.
+TEST_F(ObsReader, FileNameKeepsToTheCurrentFolder)
+{
+    struct row {
+        const char* text;
+        const char* fname;
+    } rows[] = {
+        {"FILENAME ../x", "x"},          {"FILENAME /etc/passwd", "passwd"},
+        {"FILENAME a b*c?", "abc"},      {"FILENAME ..", "."},
+        {"FILENAME dir/", "."},          {"FILENAME m+sk-01_a", "m+sk-01_"},
+        {"FILENAME x.obs", "xobs"},
+    };
+    for (const row& r : rows) {
+        read(std::string(r.text) + "\n");
+        EXPECT_STREQ(a->fname, r.fname) << r.text;
+        std::string arg = std::string(r.text).substr(9);
+        EXPECT_EQ(out, arg == r.fname || arg.substr(0, 8) == r.fname
+                           ? ""
+                           : " ** FILENAME \"" + arg + "\" is no plain file name; \"" +
+                                 std::string(r.fname) + "\" is used.\n" + at(1))
+            << r.text;
+        EXPECT_EQ(a->Flag & OF_REFUSED, 0);
+    }
+}
+
+// A line longer than the reader takes is refused with its place and marks the
+// observation; its tail is no keyword line of its own.
+TEST_F(ObsReader, OverlongLineIsRefused)
+{
+    read("TITLE " + std::string(LINE_CAP, 't') + "OBJFILE evil.cat\nOBJFILE good.cat\n");
+    EXPECT_EQ(out, " ** Line longer than 4096 characters; line ignored.\n" + at(1));
+    EXPECT_TRUE(a->Flag & OF_REFUSED);
+    EXPECT_EQ(names(a->objfiles), (std::vector<std::string>{"good.cat"}));
+    EXPECT_EQ(a->title, nullptr);
 }
 
 TEST_F(ObsReader, LongLinesAreReadWhole)

@@ -454,11 +454,13 @@ TEST(WingHoles, Configurations)
 
 // On a slicer mask the requested length grows and the working length follows it
 // through the modulus of the subfield transform's c1 (|1.2 + 1.6i| = 2); elsewhere
-// the working length grows and the requested one copies it.
+// the working length grows and the requested one copies it. Mended: a subfield
+// without transform passes points unchanged, yet the working length became 0.
 TEST(SlitExtension, AugmentOneEnd)
 {
     mask m(100);
     element* sf = loadlines({"Subfield S 1", "limit 0 -50 50 -50 50", "tran 0 2 0 0 1.2 1.6 0 0"});
+    sbfld& field = static_cast<sfset*>(sf->data)->s[0];
     objq* q = m.add(0, 0, {0, RECTANGLE, 0.3, 1, 1, 0});
     q->islit = {0, RECTANGLE, 0.15, 0.5, 0.5, 0};
     q->sfx = 0;
@@ -478,6 +480,15 @@ TEST(SlitExtension, AugmentOneEnd)
     EXPECT_DOUBLE_EQ(q->val->sod->e2.p.x, fresh->e2.p.x);
     EXPECT_DOUBLE_EQ(q->val->sod->bb.y.hi, fresh->bb.y.hi);
     kill_spect(fresh);
+    freecpoly(field.trans);
+    field.trans = nullptr;
+    m.a->Frontend = sf;
+    Maskx = M_quill;
+    augment_side(m.a, q, 0, 0.25);
+    EXPECT_EQ(q->islit.alen, 1.0);
+    EXPECT_EQ(q->slit.alen, 1.0);
+    m.a->Frontend = nullptr;
+    Maskx = M_voran;
     kill_elementq(sf);
 }
 
@@ -504,4 +515,17 @@ TEST(SlitExtension, StopsAtAvoidCircle)
     EXPECT_GT(far, lim - 0.0005);
     CDhead = saved;
     kill_avoids(table[mtype].av);
+}
+
+// Mended: on a BRISA mask a slit grew up to the mask circle, across the edge of its
+// plate (x to 75.946 mm); it stops at the edge now.
+TEST(SlitExtension, StopsAtPlateEdge)
+{
+    mask m(300, {"BRISA", "BRISA_G1", 4000, 9000, 0});
+    ASSERT_EQ(MaskIndx(m.a), M_brisa);
+    objq* q = m.add(62, 20);
+    m.extend();
+    const double reach = 62 + q->slit.blen;
+    EXPECT_LE(reach, 75.946);
+    EXPECT_GT(reach, 75.946 - 0.0005);
 }

@@ -81,11 +81,27 @@ TEST(MaskSpace, Table)
         {"VORAN_sc", nullptr, {300, 0}, 9.5, OBF_ACTIVE, -1, 2, false,
          " Object \"t\" outside mask boundary.\n"},
         {"VORAN_lc", nullptr, {0, 309.3}, 2, OBF_ACTIVE, -1, 1, false, ""},
-        // Every other instrument has 88 mm, BRISA's plate included.
+        // The TELK masks have 88 mm.
         {"TELK3_NOR", nullptr, {85, 0}, 2.9, OBF_ACTIVE, -1, 2, true, ""},
         {"TELK-2", nullptr, {85, 0}, 3.1, OBF_ACTIVE, -1, 2, false, " Object \"t\" outside mask boundary.\n"},
+        // Mended: BRISA's plate, 151.892 by 113.792 mm with chamfered corners and
+        // notches, is smaller than the 88 mm circle that bounded it.
         {"BRISA", nullptr, {0, 87.9}, 2, OBF_ACTIVE, -1, 2, false, " Object \"t\" outside mask boundary.\n"},
-        {"BRISA", nullptr, {0, 80}, 2, OBF_ACTIVE, -1, 2, true, ""},
+        {"BRISA", nullptr, {0, 80}, 2, OBF_ACTIVE, -1, 2, false, " Object \"t\" outside mask boundary.\n"},
+        {"BRISA", nullptr, {0, 56.7}, 2, OBF_ACTIVE, -1, 2, true, ""},
+        {"BRISA", nullptr, {0, 56.8}, 2, OBF_ACTIVE, -1, 2, false, " Object \"t\" outside mask boundary.\n"},
+        {"BRISA", nullptr, {-73.9, 20}, 2, OBF_ACTIVE, -1, 2, true, ""},
+        {"BRISA", nullptr, {-74, 20}, 2, OBF_ACTIVE, -1, 2, false, " Object \"t\" outside mask boundary.\n"},
+        {"BRISA", nullptr, {70, 51}, 1, OBF_ACTIVE, -1, 2, true, ""},
+        {"BRISA", nullptr, {71.5, 51}, 1, OBF_ACTIVE, -1, 2, false, " Object \"t\" outside mask boundary.\n"},
+        {"BRISA", nullptr, {72, 1}, 1.9, OBF_ACTIVE, -1, 2, true, ""},
+        {"BRISA", nullptr, {72, 1}, 2.4, OBF_ACTIVE, -1, 2, false, " Object \"t\" outside mask boundary.\n"},
+        {"BRISA", nullptr, {50.8, -55.5}, 0.2, OBF_ACTIVE, -1, 2, false, " Object \"t\" outside mask boundary.\n"},
+        // Mended: an opening of no length lay inside every circle, so it was kept
+        // wherever it stood and lost to every avoid circle.
+        {"VORAN_sc", nullptr, {400, 0}, 0, OBF_ACTIVE, -1, 2, false, " Object \"t\" outside mask boundary.\n"},
+        {"VORAN_sc", nullptr, {58, 24}, 0, OBF_ACTIVE, -1, 1, true, ""},
+        {"VORAN_sc", nullptr, {50, 20}, 0, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
         // The avoid circle at (50, 20) grown by the tool radius to 5 mm.
         {"VORAN_sc", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
         {"VORAN_sc", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 0, false, ""},

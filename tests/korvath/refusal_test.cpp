@@ -5,18 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/constants.h"
+#include "engine/skypos.h"
 #include "korvath.h"
+#include "kvoptics.h"
 #include "kvtest.h"
 
 namespace {
 
 struct refusal {
     const char* what;
-    std::string stem;     // bundled sample the file is made from
-    std::string file;     // name of the file written (stem when empty)
+    std::string stem;     // bundled sample the file is made from (none: not written)
+    std::string file;     // name of the file written and named (stem when empty)
     edits change;
     std::vector<std::string> args;
     std::string input;
@@ -24,6 +33,17 @@ struct refusal {
     int status;
     std::string made = "";          // the SMDF expected when the file passes
     std::string absent = "";        // a text that must not be said
+    // Altered bundled data beside the observation: its object list (its stem's
+    // OBJFILE) and the optical definition, which the run then finds first.
+    std::string list = "";
+    edits list_change = {};
+    edits optic_change = {};
+    std::vector<std::string> told = {};  // texts expected on standard error, in order
+    // Files the run leaves beside its inputs (checked when given, and for every
+    // refused file, which leaves nothing: no output and no temporary file).
+    std::optional<std::vector<std::string>> left = std::nullopt;
+    std::function<void(const kvdir&)> prepare = nullptr;
+    std::function<void(const kvdir&)> after = nullptr;  // checks of what was written
 };
 
 // Each expected text appears, in the given order.
@@ -37,11 +57,13 @@ void expect_in_order(const std::string& out, const std::vector<std::string>& sai
     }
 }
 
-std::vector<std::string> written(const kvdir& dir, const std::string& name)
+// The files in dir, by name, sorted.
+std::vector<std::string> listing(const kvdir& dir)
 {
     std::vector<std::string> v;
-    for (const char* ext : {".SMF", ".obw", ".obx"})
-        if (dir.has(name + ext)) v.push_back(name + ext);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
     return v;
 }
 
@@ -49,23 +71,35 @@ void run_case(const refusal& c)
 {
     kvdir dir;
     std::string file = c.file.empty() ? c.stem : c.file;
-    spill(dir.at(file + ".obs"), sample(c.stem, c.change));
+    if (!c.stem.empty()) spill(dir.at(file + ".obs"), sample(c.stem, c.change));
+    if (!c.list.empty())
+        spill(dir.at(c.list), altered(std::string(VQ_DATA_DIR) + "/" + c.list, c.list_change));
+    if (!c.optic_change.empty())
+        spill(dir.at("opticdef.dat"), altered(std::string(VQ_DATA_DIR) + "/opticdef.dat", c.optic_change));
+    if (c.prepare) c.prepare(dir);
+    const std::vector<std::string> inputs = listing(dir);
     std::vector<std::string> args = {"-s"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back(file);
     kvrun r = korvath(args, dir, c.input);
-    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
     expect_in_order(r.out, c.said, c.what);
+    expect_in_order(r.err, c.told, c.what);
     if (!c.absent.empty()) {
         EXPECT_EQ(r.out.find(c.absent), std::string::npos) << c.what;
     }
     if (!c.made.empty()) {
         EXPECT_TRUE(dir.has(c.made)) << c.what;
     }
-    if (c.status != KV_OK) {
-        EXPECT_TRUE(written(dir, c.stem).empty()) << c.what;
-        EXPECT_TRUE(written(dir, file).empty()) << c.what;
+    if (c.status != KV_OK || c.left) {
+        std::vector<std::string> now = listing(dir), left;
+        std::set_difference(now.begin(), now.end(), inputs.begin(), inputs.end(),
+                            std::back_inserter(left));
+        std::vector<std::string> want = c.left.value_or(std::vector<std::string>{});
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(left, want) << c.what;
     }
+    if (c.after) c.after(dir);
 }
 
 const std::string TELE_NO =
@@ -165,15 +199,14 @@ TEST(Refusal, Passing)
          {" * Warning!  The Plenor software version 4.80\n", " is Beta (test).\n"}, KV_OK,
          "telk301.SMF"},
         {"quick look skips the producer", "telk301", "", {{"# Written By:", ""}}, {"-q"}, "",
-         {" Writing object file with use counts to telk301.obw.\n"}, KV_OK},
+         {" Objects - Slits  Alignment Other\n"}, KV_OK, "", " Writing object file"},
         {"file name test bypassed", "telk301", "abc12345", {{"FILENAME", "FILENAME abc1234"}}, {"-m"},
          "", {" Writing object file with use counts to abc1234.obw.\n"}, KV_OK, "abc1234.SMF"},
         {"telescope answered YES", "voran01", "", {{"TELESCOPE", "TELESCOPE Corvalen2"}}, {}, "YES\n",
          {" -- Is this intentional? "}, KV_OK, "voran01.SMF"},
         {"guide stars in a quick look", "voran01", "", {{"GS1", ""}, {"GS2", ""}}, {"-q"}, "",
-         {" *** Please select 2 guide stars! ***\n",
-          " Writing object file with use counts to voran01.obw.\n"},
-         KV_OK},
+         {" *** Please select 2 guide stars! ***\n", " Objects - Slits  Alignment Other\n"}, KV_OK,
+         "", " Writing object file"},
         {"alignment error, no question", "brisa01", "", {{"REFLIMIT", "REFLIMIT 99"}}, {"-C"}, "yes\n",
          {" **  3 alignment objects exist on the mask! **\n"}, KV_OK, "brisa01.SMF",
          "[no|yes]"},
@@ -186,13 +219,15 @@ TEST(Refusal, Passing)
     for (const refusal& c : cases) run_case(c);
 }
 
-// -q writes the use counts but no SMDF; -f adds the objects on the mask.
+// Mended: -q wrote the use counts, so every preview counted as a use of its objects.
+// A quick look writes neither SMDF nor object files; -f adds the objects on the mask
+// to a real run.
 TEST(Refusal, QuickLookAndObjectFile)
 {
     kvdir dir;
-    kvrun r = korvath({"-s", "-q", "-r", "telk301"}, dir);
+    kvrun r = korvath({"-s", "-q", "-r", "-f", "telk301"}, dir);
     EXPECT_EQ(r.status, KV_OK);
-    EXPECT_TRUE(dir.has("telk301.obw"));
+    EXPECT_FALSE(dir.has("telk301.obw"));
     EXPECT_FALSE(dir.has("telk301.SMF"));
     EXPECT_FALSE(dir.has("telk301.obx"));
     r = korvath({"-s", "-f", "telk301"}, dir);
@@ -265,4 +300,140 @@ TEST(Refusal, TestBuildGuideStars)
     r = korvath({"-d1", "-h"}, dir, "", {}, link);
     EXPECT_EQ(r.out.rfind(" Mask Generation, Version 2.28.93   (Test Version)\n", 0), 0u);
     EXPECT_NE(r.out.find("\n     -g = Guide star unneeded and omit .SMF output."), std::string::npos);
+}
+
+namespace {
+
+// The text "hours degrees" of the sky position that the bundled observation stem
+// puts at mask point p (mm).
+std::string sky_at(const std::string& stem, vect2 p)
+{
+    element* gs = optics();
+    FILE* f = fopen((std::string(VQ_DATA_DIR) + "/" + stem + ".obs").c_str(), "r");
+    testing::internal::CaptureStdout();
+    Obs* a = read_obsfile(f, gs);
+    testing::internal::GetCapturedStdout();
+    fclose(f);
+    double ra, dec;
+    unmaskvect(a, p, &ra, &dec);
+    kill_obs(a);
+    char t[64];
+    snprintf(t, sizeof t, "%.9f %.9f", ra / H2R, dec / D2R);
+    return t;
+}
+
+// The SLIT lines of a written SMDF, split into their words.
+std::vector<std::vector<std::string>> slit_lines(const std::string& smdf)
+{
+    std::vector<std::vector<std::string>> v;
+    std::istringstream in(smdf);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("SLIT ", 0) == 0) {
+            std::istringstream w(l);
+            v.emplace_back(std::istream_iterator<std::string>(w), std::istream_iterator<std::string>());
+        }
+    return v;
+}
+
+const std::string REFUSED = " ** Lines or values of telk301 were refused.  Processing denied.\n";
+const std::string NO_OBJECTS = " ** No objects for telk301: ";
+
+}  // namespace
+
+// Bundled files altered the way a new user or a mutation might, each with what it
+// says, its exit status and the files it leaves (a refused file leaves none, not
+// even a temporary file).
+TEST(Refusal, AlteredBundledFiles)
+{
+    const std::string edge = "@edge " + sky_at("brisa01", {0, 62}) + " -3";
+    const std::string longtitle = "TITLE " + std::string(5000, 't') + " OBJFILE evil.cat";
+    const std::string size_range = " is out of range (width above 0, lengths from 0, at most 3600 arcsec); line ignored.\n";
+    const std::vector<refusal> cases = {
+        // The BRISA plate is smaller than the 88 mm circle that bounded its objects.
+        {"off the BRISA plate", "brisa01", "", {}, {"-d2"}, "yes\n",
+         {" Object \"edge\" outside mask boundary.\n"}, KV_OK, "brisa01.SMF", "", "brisa01.cat",
+         {{"@edge", edge}}, {}, {}, std::vector<std::string>{"brisa01.SMF", "brisa01.obw"}, nullptr,
+         [](const kvdir& d) {
+             for (const auto& w : slit_lines(slurp(d.at("brisa01.SMF")))) EXPECT_NE(w.at(1), "edge");
+         }},
+        // Values out of range.
+        {"slit width 0", "telk301", "", {{"SLITSIZE", "SLITSIZE  0 4.000 4.000 0.000"}}, {}, "",
+         {" ** SLITSIZE size \"0\"" + size_range, "/telk301.obs line 13.\n", REFUSED}, KV_REFUSED},
+        {"negative slit length", "telk301", "", {{"SLITSIZE", "SLITSIZE  1.000 -4.000 4.000 0.000"}},
+         {}, "", {" ** SLITSIZE size \"-4.000\"" + size_range, REFUSED}, KV_REFUSED},
+        {"object width 0", "telk301", "", {}, {}, "",
+         {" ** Object t3g001: width \"0\" is out of range (above 0, at most 3600 arcsec); record skipped.\n",
+          "/telk301.cat line 5.\n", REFUSED},
+         KV_REFUSED, "", "", "telk301.cat", {{"@t3g001", "@t3g001    22:58:49.36 -34:47:50.9  -3 0 0"}}},
+        {"absurd object length", "telk301", "", {}, {}, "",
+         {" ** Object t3g001: alen \"1e300\" is out of range (0 to 3600 arcsec); record skipped.\n", REFUSED},
+         KV_REFUSED, "", "", "telk301.cat", {{"@t3g001", "@t3g001 22:58:49.36 -34:47:50.9 -3 Alen=1e300"}}},
+        {"instrument contains itself", "telk301", "", {}, {}, "", {" ** Could not read \"opticdef.dat\".\n"},
+         KV_NODATA, "", "", "", {},
+         {{"Instrument TELK3_NOR", "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam TELK3_det TELK3_NOR"}},
+         {" ** opticdef.dat line 111: instrument \"TELK3_NOR\" contains itself.\n"}},
+        {"instrument without detector", "telk301", "", {}, {}, "", {" ** Could not read \"opticdef.dat\".\n"},
+         KV_NODATA, "", "", "", {}, {{"Instrument TELK3_NOR", "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam"}},
+         {" ** opticdef.dat line 111: instrument \"TELK3_NOR\" has no detector.\n"}},
+        // Openings of no length, bare comment marks, subfields without transform.
+        {"opening of no length", "voran01", "", {}, {"-d1"}, "", {}, KV_OK, "voran01.SMF",
+         "\"v1g001\" in an avoidance", "voran01.cat",
+         {{"@v1g001", "@v1g001    03:32:11.99 -27:50:34.1  1 Alen=0 Blen=0"}}},
+        {"bare comment mark", "telk301", "", {}, {}, "", {}, KV_OK, "telk301.SMF", "", "telk301.cat",
+         {{"@t3g001", "@t3g001    22:58:49.36 -34:47:50.9 !"}}, {}, {}, std::nullopt, nullptr,
+         [](const kvdir& d) { EXPECT_EQ(slurp(d.at("telk301.obw")).find("Pri=0"), std::string::npos); }},
+        {"subfield without transform", "quill01", "", {}, {}, "", {}, KV_OK, "quill01.SMF", "", "", {},
+         {{"  tran  2", ""}}, {}, std::nullopt, nullptr,
+         [](const kvdir& d) {
+             auto slits = slit_lines(slurp(d.at("quill01.SMF")));
+             EXPECT_FALSE(slits.empty());
+             for (const auto& w : slits) {
+                 EXPECT_GT(std::stod(w.at(7)), 0) << w.at(1);
+                 EXPECT_GT(std::stod(w.at(8)), 0) << w.at(1);
+             }
+         }},
+        // Long lines.
+        {"long observation line", "telk301", "", {{"TITLE", longtitle}}, {}, "",
+         {" ** Line longer than 4096 characters; line ignored.\n", "/telk301.obs line 5.\n", REFUSED},
+         KV_REFUSED},
+        {"long object-list line", "telk301", "", {}, {}, "",
+         {" ** Line longer than 4096 characters; line ignored.\n", "/telk301.cat line 5.\n", REFUSED},
+         KV_REFUSED, "", "", "telk301.cat", {{"@t3g001", "@t3g001 22:58:49.36 -34:47:50.9 " + std::string(5000, ' ') + "-3"}}},
+        {"long optical definition line", "telk301", "", {}, {}, "", {}, KV_OK, "telk301.SMF", "", "", {},
+         {{"long", std::string(800, 'x') + " Instrument TELK3_NOR TELK_coll GRISM TELK3_cam"}},
+         {" ** opticdef.dat line 124: longer than 759 characters; line ignored.\n"}},
+        // Inputs that are not regular files.
+        {"a device", "", "/dev/zero", {}, {}, "", {" ** Could not find a \"/dev/zero\" obs file.\n"},
+         KV_REFUSED, "", "", "", {}, {}, {"Opening \"/dev/zero\": not a regular file\n"}},
+        {"a FIFO", "", "pipe", {}, {}, "", {" ** Could not find a \"pipe\" obs file.\n"}, KV_REFUSED, "", "",
+         "", {}, {}, {"/pipe.obs\": not a regular file\n"}, std::nullopt,
+         [](const kvdir& d) { ASSERT_EQ(mkfifo(d.at("pipe.obs").c_str(), 0600), 0); }},
+        {"a folder", "", "folder", {}, {}, "", {" ** Could not find a \"folder\" obs file.\n"}, KV_REFUSED,
+         "", "", "", {}, {}, {"/folder.obs\": not a regular file\n"}, std::nullopt,
+         [](const kvdir& d) { std::filesystem::create_directory(d.at("folder.obs")); }},
+        {"object list a FIFO", "telk301", "", {}, {}, "", {NO_OBJECTS + "its object lists give none."},
+         KV_REFUSED, "", "", "", {}, {}, {"/telk301.cat\": not a regular file\n"}, std::nullopt,
+         [](const kvdir& d) { ASSERT_EQ(mkfifo(d.at("telk301.cat").c_str(), 0600), 0); }},
+        {"optical definition a folder", "telk301", "", {}, {}, "", {" ** Could not read \"opticdef.dat\".\n"},
+         KV_NODATA, "", "", "", {}, {}, {"Opening \"opticdef.dat\": not a regular file\n"}, std::nullopt,
+         [](const kvdir& d) { std::filesystem::create_directory(d.at("opticdef.dat")); }},
+        // Observations without objects.
+        {"no object list", "telk301", "", {{"OBJFILE", ""}}, {}, "",
+         {NO_OBJECTS + "no object list is named.  Processing denied.\n"}, KV_REFUSED},
+        {"object list not found", "telk301", "", {{"OBJFILE", "OBJFILE nope.cat"}}, {}, "",
+         {NO_OBJECTS + "its object lists give none.  Processing denied.\n"}, KV_REFUSED, "", "", "", {}, {},
+         {" ** Object file nope.cat not found.\n"}},
+        {"object list without objects", "telk301", "", {}, {}, "",
+         {NO_OBJECTS + "its object lists give none.  Processing denied.\n"}, KV_REFUSED, "", "", "", {}, {},
+         {}, std::nullopt, [](const kvdir& d) { spill(d.at("telk301.cat"), "! nothing here\n#@x 1 2\n"); }},
+        // A quick look is no use of its objects.
+        {"quick look", "telk301", "", {}, {"-q"}, "", {}, KV_OK, "", " Writing object file", "", {}, {}, {},
+         std::vector<std::string>{}},
+        // Output names keep to the current folder.
+        {"file name with a path", "telk301", "x", {{"FILENAME", "FILENAME ../x"}}, {}, "",
+         {" ** FILENAME \"../x\" is no plain file name; \"x\" is used.\n"}, KV_OK, "x.SMF", "", "", {}, {}, {},
+         std::vector<std::string>{"x.SMF", "x.obw"},
+         nullptr, [](const kvdir& d) { EXPECT_FALSE(std::filesystem::exists(d.path + "/../x.SMF")); }},
+    };
+    for (const refusal& c : cases) run_case(c);
 }

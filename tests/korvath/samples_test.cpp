@@ -89,10 +89,10 @@ std::set<std::pair<std::string, std::string>> allowed_pairs(const std::string& o
     return s;
 }
 
-// Every written opening lies inside the mask: the circle of the mask radius (and
-// the BRISA plate), or the QUILL plate. Slit extension may take an end to the
-// circle itself, which the file's micron may then pass by as much. None touches an
-// avoid circle of the cutter, which would skip it (TELK3 masks are not tested).
+// Every written opening lies inside the mask: the circle of the mask radius, the
+// BRISA plate, or the QUILL plate. Slit extension may take an end to the edge
+// itself, which the file's micron may then pass by as much. None touches an avoid
+// circle of the cutter, which would skip it (TELK3 masks are not tested).
 void expect_inside(const Obs* a, const objq* q)
 {
     const char* n = q->dat.name;
@@ -107,10 +107,12 @@ void expect_inside(const Obs* a, const objq* q)
         EXPECT_EQ(bbover(b, {{-175, 175}, {-143.25, 143.25}}), OV_INSIDE) << n;
         return;
     }
-    EXPECT_EQ(Xcircle(q, {0, 0}, (inst == I_voran ? 309.44 : 88) + ROUNDING), -1) << n;
     if (inst == I_brisa) {
-        EXPECT_EQ(bbover(b, {{-75.946, 75.946}, {-56.896, 56.896}}), OV_INSIDE) << n;
+        const double x = 75.946 + ROUNDING, y = 56.896 + ROUNDING;
+        EXPECT_EQ(bbover(b, {{-x, x}, {-y, y}}), OV_INSIDE) << n;
+        return;
     }
+    EXPECT_EQ(Xcircle(q, {0, 0}, (inst == I_voran ? 309.44 : 88) + ROUNDING), -1) << n;
 }
 
 // Footprints of every written opening, computed again from the file, overlap only

@@ -10,10 +10,12 @@
 
 #include "core/constants.h"
 #include "core/getdata.h"
+#include "kvtest.h"
 #include "optics/classify.h"
 #include "optics/opticdef.h"
 #include "optics/poly.h"
 #include "optics/transform.h"
+#include "scratchdir.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -108,6 +110,57 @@ TEST_F(Bundled, LoadsWithOnlyTheUnsignedNote)
     CaptureStdout();
     EXPECT_EQ(find_errors(gs), 0);
     EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+// Mended: an instrument that held itself sent rays round until a walk limit stopped
+// them, and one without a detector was given a made-up one. Either now refuses the
+// whole file, named with its file and line; so does nothing else in the bundled
+// data. A line longer than the reader's buffer is refused whole: its tail is no
+// element of its own.
+TEST_F(Bundled, AlteredFilesAreRefused)
+{
+    setenv("VQ_FTPBASE", "", 1);
+    unsetenv("VQPATH");
+    const std::string brisa = "Instrument BRISA BRISA_coll GRISM BRISA_cam BRISA_det";
+    const std::string evil = std::string(760, 'x') + " Instrument Evil BRISA_coll BRISA_det";
+    struct row {
+        edits change;
+        std::vector<std::pair<std::string, std::string>> said;  // key of the line, message
+        bool loads;
+    } rows[] = {
+        {{{"Instrument BRISA", brisa + " BRISA"}},
+         {{"Instrument BRISA", "instrument \"BRISA\" contains itself"}}, false},
+        {{{"Instrument TELK3_D", "Instrument TELK3_D TELK_coll TELK3_MIC TELK3_det"},
+          {"Instrument TELK3_MIC", "Instrument TELK3_MIC TELK_coll TELK3_D TELK3_det"}},
+         {{"Instrument TELK3_MIC", "instrument \"TELK3_MIC\" contains itself"},
+          {"Instrument TELK3_D", "instrument \"TELK3_D\" contains itself"}},
+         false},
+        {{{"Instrument BRISA", "Instrument BRISA BRISA_coll GRISM BRISA_cam"}},
+         {{"Instrument BRISA", "instrument \"BRISA\" has no detector"}}, false},
+        {{{"Instrument BRISA", "Instrument BRISA BRISA_coll GRISM BRISA_cam TELK3_D"}},
+         {{"Instrument BRISA", "instrument \"BRISA\" has no detector"}}, false},
+        {{{"x", evil}}, {{"xxx", "longer than 759 characters; line ignored"}}, true},
+    };
+    scratchdir d;
+    for (const row& r : rows) {
+        std::string text = altered(DATAFILE, r.change);
+        std::string path = d.write("opticdef.dat", text);
+        CaptureStdout();
+        CaptureStderr();
+        element* ring = get_optic_data(path.c_str(), 0);
+        std::string out = GetCapturedStdout(), err = GetCapturedStderr();
+        for (const auto& [key, msg] : r.said) {
+            std::string want = " ** " + path + " line " + std::to_string(line_of(text, key)) + ": " + msg + ".\n";
+            EXPECT_NE(err.find(want), std::string::npos) << want << "in\n" << err;
+        }
+        EXPECT_EQ(ring != nullptr, r.loads) << err;
+        EXPECT_EQ(out, r.loads ? "" : " ** Could not read \"" + path + "\".\n");
+        if (ring) {
+            EXPECT_EQ(count_elements(ring), count_elements(gs));
+            EXPECT_EQ(find_element(ring, "Evil"), nullptr);
+        }
+        kill_elementq(ring);
+    }
 }
 
 TEST_F(Bundled, NamesTheProgramsLookUp)

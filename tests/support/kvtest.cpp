@@ -48,7 +48,21 @@ void spill(const std::string& path, const std::string& text)
 
 std::string sample(const std::string& stem, const edits& change)
 {
-    std::istringstream in(slurp(std::string(VQ_DATA_DIR) + "/" + stem + ".obs"));
+    return altered(std::string(VQ_DATA_DIR) + "/" + stem + ".obs", change);
+}
+
+int line_of(const std::string& text, const std::string& key)
+{
+    std::istringstream in(text);
+    int n = 0;
+    for (std::string l; std::getline(in, l);)
+        if (++n, l.compare(0, key.size(), key) == 0) return n;
+    return 0;
+}
+
+std::string altered(const std::string& path, const edits& change)
+{
+    std::istringstream in(slurp(path));
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     for (const auto& [key, text] : change) {

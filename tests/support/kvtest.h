@@ -24,10 +24,15 @@ struct kvdir {
 std::string slurp(const std::string& path);
 void spill(const std::string& path, const std::string& text);
 
-// A bundled sample observation with line edits: each edit replaces the line that
-// begins with its key (a line of its own when none does); an empty text removes it.
+// The text of a file with line edits: each edit replaces the first line that
+// begins with its key (a line of its own at the end when none does); an empty text
+// removes it.
 using edits = std::vector<std::pair<std::string, std::string>>;
+std::string altered(const std::string& path, const edits& change);
+// A bundled sample observation (VQ_DATA_DIR/<stem>.obs) with line edits.
 std::string sample(const std::string& stem, const edits& change = {});
+// The number (from 1) of the first line of text that begins with key; 0 for none.
+int line_of(const std::string& text, const std::string& key);
 
 struct kvrun {
     int status;        // exit status, -1 when the program did not end normally
