@@ -54,7 +54,7 @@ std::vector<std::string> folder()
     return v;
 }
 
-struct altered {
+struct altcase {
     const char* what;
     std::string stem;
     std::string smdf;                 // the SMDF written as <stem>.SMF
@@ -84,7 +84,7 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
     beam.replace(beam.find("Beam      0.05"), 14, "Beam     -0.05");
     cut.replace(cut.find("Cut       254.0"), 15, "Cut       0");
     longline.replace(longline.find("Beam      0.05"), 14, "Beam      0.05" + std::string(800, ' ') + "x");
-    const altered rows[] = {
+    const altcase rows[] = {
         {"an opening off its plate: a BRISA slit moved across the plate's edge", "brisa01",
          firstslit(brisa, X, "75.000"), cfg, "",
          {"  Object \"" + bslit + "\" off mask boundry, skipped.\n", " Failed 1 files.\n"}, 1,
@@ -111,7 +111,7 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
          {"brenlow.cfg line 16: Cut value \"0\" is out of range (2.54 to 100000 mm per minute).\n"}, 1,
          {"brenlow.cfg", "telk201.SMF"}},
         {"a line of brenlow.cfg longer than the reader's buffer", "telk201", telk, longline, "",
-         {"brenlow.cfg line 14: longer than the reader's buffer; the line is refused.\n"}, 1,
+         {"brenlow.cfg line 14: longer than 759 characters; line ignored.\n"}, 1,
          {"brenlow.cfg", "telk201.SMF"}},
         {"a pin on a slit (TELK-2 masks are not mirrored)", "telk201", telk,
          cfg + "\nCASE TELK2\nPin " + slitfield(telk, X) + " " + slitfield(telk, Y) + " 0.5\n", "",
@@ -125,7 +125,7 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
          {" ** No answer: Ttelk201.nc is not overwritten; nothing written.\n"}, 1,
          {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},
     };
-    for (const altered& r : rows) {
+    for (const altcase& r : rows) {
         SCOPED_TRACE(r.what);
         for (const std::string& f : folder())
             std::filesystem::remove(f);
