@@ -190,7 +190,7 @@ int writemask(Obs* a, opts o, int type, const std::string& name, const std::stri
     if (!mayoverwrite(name))
         return CM_NONE;
     std::string tmp;
-    FILE* f = outopen(name, tmp);
+    FILE* f = topen(name.c_str(), tmp);
     if (!f) {
         std::printf(" Error opening %s.\n", name.c_str());
         return CM_FAILED;

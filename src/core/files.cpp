@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -160,7 +161,11 @@ FILE* topen(const char* target, std::string& tmp)
         tmp.clear();
         return nullptr;
     }
-    FILE* f = fdopen(fd, "w+");
+    // mkstemp makes the file for its owner alone; the file it becomes gets the mode
+    // the umask gives any newly created file.
+    mode_t mask = umask(0);
+    umask(mask);
+    FILE* f = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "w+") : nullptr;
     if (!f) {
         close(fd);
         unlink(tmp.c_str());
@@ -174,12 +179,20 @@ FILE* topen(const char* target, std::string& tmp)
 int tclose(FILE* f, std::string& tmp, const char* target, bool keep)
 {
     if (!f) return -1;
-    bool ok = fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = iclose(f) == 0 && ok;
-    if (keep && ok && rename(tmp.c_str(), target) == 0) {
-        tmp.clear();
-        return 0;
+    // A write that failed before left its reason in errno; a later flush that fails
+    // gives a fresh one.
+    int err = ferror(f) ? (errno ? errno : EIO) : 0;
+    if (fflush(f) != 0 || (keep && !err && fsync(fileno(f)) != 0)) err = errno;
+    if (iclose(f) != 0 && !err) err = errno;
+    if (keep && !err) {
+        if (rename(tmp.c_str(), target) == 0) {
+            tmp.clear();
+            return 0;
+        }
+        err = errno;
     }
+    if (err)
+        fprintf(stderr, "Writing \"%s\": %s\n", target ? target : "", strerror(err));
     unlink(tmp.c_str());
     tmp.clear();
     return -1;

@@ -41,10 +41,11 @@ FILE* xopen(const char* fs, const char* tp);
 int iclose(FILE* f);
 
 // A file written in place of target is never seen half-written: topen opens a new
-// temporary file beside it ("w+", so it can be signed), and tclose closes it and,
-// when keep is set and every write succeeded, renames it over target; otherwise the
-// temporary file is removed and target is left as it was. tclose returns 0 on
-// success, -1 otherwise.
+// temporary file beside it ("w+", so it can be signed) with the mode the umask gives
+// a newly created file, and tclose closes it and, when keep is set and every write
+// succeeded, renames it over target; otherwise the temporary file is removed and
+// target is left as it was. A write that failed is reported on standard error as
+// 'Writing "<target>": <reason>'. tclose returns 0 on success, -1 otherwise.
 FILE* topen(const char* target, std::string& tmp);
 int tclose(FILE* f, std::string& tmp, const char* target, bool keep);
 
