@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core/lists.h"
@@ -357,11 +358,28 @@ char* locfile(const char* mode, const char* names, const char* sufx, const char*
     return path ? path : search(dl, sl, nl, accessmode(mode));
 }
 
+namespace {
+
+// The data folder of the installation the running program belongs to, whatever
+// prefix it was installed under; "" when the program's own path is unknown.
+std::string installdata()
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return "";
+    return (exe.parent_path() / VQ_ETC_FROM_BIN).lexically_normal().string();
+}
+
+}  // namespace
+
 void data_file(char** fspec, const char* filename, const char* ev, int mf)
 {
     std::string dirs = ",";
     if (ev) dirs += std::string(ev) + ",";
     dirs += "/usr/local/etc/korvath,/usr/local/etc,/usr/local/etc/brenlow";
+    // A comma or colon in the folder's name would split it; such a folder is left out.
+    std::string own = installdata();
+    if (!own.empty() && own.find_first_of(",:") == std::string::npos) dirs += "," + own;
     if (dodebug >= 5) printf("LOC..Start data_file for %s.\n", filename ? filename : "");
     *fspec = locfile("r", filename, nullptr, dirs.c_str());
     if (*fspec || mf <= 0) return;

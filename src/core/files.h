@@ -63,6 +63,8 @@ void dskill(char** a);
 // Returns a new string or null.
 char* locfile(const char* mode, const char* names, const char* sufx, const char* dirs);
 // Finds a data file along the current directory, the directories of the variable
-// ev, /usr/local/etc/korvath, /usr/local/etc, /usr/local/etc/brenlow and VQPATH;
-// *fspec gets the new path or null. A missing mandatory (mf > 0) file is reported.
+// ev, /usr/local/etc/korvath, /usr/local/etc, /usr/local/etc/brenlow, the data
+// folder of the installation the program runs from (<prefix>/etc/korvath beside its
+// <prefix>/bin) and VQPATH; *fspec gets the new path or null. A missing mandatory
+// (mf > 0) file is reported.
 void data_file(char** fspec, const char* filename, const char* ev, int mf);

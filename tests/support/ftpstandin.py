@@ -7,7 +7,7 @@ every file sent as "RETR <name>" in --log. Files named by --partial are cut in
 half on the wire while SIZE still reports their whole length, which is how a
 connection lost mid-transfer looks to the client. A --mode other than "serve"
 plays a server that fails: "mute" accepts connections and never says a word,
-"stall" logs in and starts every transfer without ever sending a byte, "deny"
+"stall" logs in and starts every transfer, of any name, without ever sending a byte, "deny"
 refuses the login. The server ends by itself when the test that started it goes
 away.
 """
@@ -59,6 +59,11 @@ def handler_for(root, partial, log, mode):
 
         def on_file_sent(self, file):
             note(log, "RETR %s" % os.path.basename(file))
+
+        def ftp_SIZE(self, path):
+            if mode != "stall":
+                return super().ftp_SIZE(path)
+            self.respond("213 100")
 
         def ftp_RETR(self, file):
             if mode != "stall":

@@ -118,7 +118,11 @@ pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const std:
 kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const std::string& input,
               const edits& env, const std::string& prog)
 {
-    pid_t pid = kvstart(args, dir, input, env, prog);
+    return kvwait(kvstart(args, dir, input, env, prog), dir);
+}
+
+kvrun kvwait(pid_t pid, const kvdir& dir)
+{
     int st = 0;
     waitpid(pid, &st, 0);
     kvrun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(dir.at(".out")), slurp(dir.at(".err"))};
