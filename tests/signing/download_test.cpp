@@ -62,6 +62,24 @@ TEST_F(Downloads, ReleaseListAndKeyArriveAndAreKept)
     EXPECT_EQ(ftp.sent("erlu215.pem"), 1);
 }
 
+// Local copies are files like any other the programs write: the umask sets their mode.
+TEST_F(Downloads, LocalCopiesTakeTheModeOfTheUmask)
+{
+    ftpstandin ftp(served.path);
+    inside in(work.path);
+    const mode_t was = umask(0);
+    for (auto [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}}) {
+        umask(mask);
+        envset env{{"VQ_FTPBASE", ftp.base}};
+        std::remove(".loc_vqvers.dat");
+        ASSERT_NE(getcurver(RELEASE_LIST), nullptr);
+        struct stat st {};
+        ASSERT_EQ(stat(".loc_vqvers.dat", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mask;
+    }
+    umask(was);
+}
+
 TEST_F(Downloads, BaseAddressNeedsNoTrailingSlash)
 {
     ftpstandin ftp(served.path);
