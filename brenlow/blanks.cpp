@@ -1,6 +1,5 @@
 // TELK3 and BRISA blanks: several small masks cut from one blank, each placed as a
 // submask through the submask transform; and the blank files shared with QUILL.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -28,16 +27,6 @@ vect2 circloc(double r, double a)
     return {r * std::cos(a), r * std::sin(a)};
 }
 
-FILE* outopen(const std::string& name, std::string& tmp)
-{
-    FILE* f = topen(name.c_str(), tmp);
-    mode_t mask = umask(0);
-    umask(mask);
-    if (f)
-        fchmod(fileno(f), 0666 & ~mask);
-    return f;
-}
-
 bool openblank(blank& b, const std::string& base)
 {
     int k = nexfile(base.c_str(), ".nc");
@@ -46,7 +35,7 @@ bool openblank(blank& b, const std::string& base)
         return false;
     }
     b.name = textf("%s%02d.nc", base.c_str(), k);
-    b.f = outopen(b.name, b.tmp);
+    b.f = topen(b.name.c_str(), b.tmp);
     if (!b.f) {
         std::printf(" ** Open error; no further output.\n");
         return false;

@@ -195,7 +195,7 @@ int writemask(Obs* a, opts o, int type, const std::string& name, const std::stri
     if (may != CM_WRITTEN)
         return may;
     std::string tmp;
-    FILE* f = outopen(name, tmp);
+    FILE* f = topen(name.c_str(), tmp);
     if (!f) {
         std::printf(" Error opening %s.\n", name.c_str());
         return CM_FAILED;

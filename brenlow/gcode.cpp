@@ -13,7 +13,6 @@ double avtool = 15.0;
 double LongSlit = 40.0, SlitGap = 0.5;
 double flange = 0;
 double Zoff = 0;
-int inst = 0;
 int Autofocus = 0;
 int Laseron = 0;
 int Lhold = 0;

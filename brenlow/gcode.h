@@ -26,7 +26,6 @@ extern double avtool;  // tool radius, mm
 extern double LongSlit, SlitGap;  // long-slit threshold and uncut gap, mm
 extern double flange;  // flange radius of the mask type, mm
 extern double Zoff;    // Z of the surface reference, output units
-extern int inst;       // mask type (Mindx) being cut; indexes CDhead
 extern int Autofocus;  // bit value 2 autofocus on, 1 held
 extern int Laseron;    // 1 while the laser is on (or wanted on, while held)
 // 1 while the path runs inside an avoid circle: the head waits on its edge with

@@ -13,10 +13,10 @@
 #include "brenlow/opts.h"
 #include "engine/obs.h"
 #include "engine/sortq.h"
+#include "signing/versions.h"
 
 // Program-wide values of the cutter.
 extern const char PROGNAME[];  // "Mask Cutting utility"
-extern char XVERSION[24];      // the version written into headers, e.g. "3.37.16"
 extern int serno;              // mask number, -1 for none; counted up per mask file
 extern char tstamp[16];        // time stamp of the current output file
 extern time_t lastime;         // second of the last stamp taken
@@ -102,10 +102,6 @@ int nexfile(const char* base, const char* ext);
 void telkplace(int i, const opts& o);
 void brisaplace(int i, const opts& o);
 vect2 circloc(double r, double a);
-
-// Opens the temporary file that takes name once it is written whole, readable as
-// any new file would be (the umask decides).
-FILE* outopen(const std::string& name, std::string& tmp);
 
 // One blank file: the first free name base NN ext, written through a temporary
 // file that takes the name only when it was written whole.

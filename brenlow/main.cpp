@@ -11,6 +11,8 @@
 #include "brenlow/driver.h"
 #include "brenlow/layouts.h"
 #include "core/files.h"
+#include "optics/element.h"
+#include "signing/start.h"
 #include "signing/versions.h"
 
 namespace {
@@ -107,6 +109,13 @@ int main(int argc, char** argv)
     setversion(c.o.cp);
     switches(argc, argv, c);
     opts& o = c.o;
+    // The element rings of the masks are freed without a trace, as in the
+    // generator, where loading the optical data silences it.
+    mdebug = 0;
+    if (vq_start() != 0) {
+        kill_pvfs(o.cp);
+        return 1;
+    }
     CDhead = get_cut_data(CUTFILE, o.dbug + (c.help ? 1 : 0));
     if (!CDhead) {
         std::printf(" *Could not open data file \"%s\".\n", CUTFILE);

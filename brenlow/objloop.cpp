@@ -17,7 +17,6 @@
 #include "optics/classify.h"
 
 const char PROGNAME[] = "Mask Cutting utility";
-char XVERSION[24] = "";
 int serno = -1;
 char tstamp[16] = "";
 time_t lastime = 0;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/cutcfg.h"
 #include "engine/obs.h"
+#include "signing/versions.h"
 
 // Settings of one run, named after what the options change (defaults in place).
 struct runopts {
@@ -29,19 +31,18 @@ struct runopts {
 };
 
 // Exit statuses: every file made its outputs; the help text; a named file was
-// refused or failed; the optical definition or cutting configuration is missing;
-// every file made its outputs but a plot window could not be opened.
+// refused or failed; the signing key, the optical definition or the cutting
+// configuration cannot be used; every file made its outputs but a plot window could
+// not be opened, or the X server went away under one (the run ends there).
 constexpr int KV_OK = 0;
 constexpr int KV_HELP = 1;
 constexpr int KV_REFUSED = 2;
 constexpr int KV_NODATA = 3;
 constexpr int KV_NOWINDOW = 4;
 
-// The program's base name (at most 16 characters) and the banner's version text.
+// The program's base name (at most 16 characters); the banner's version text is
+// XVERSION (signing/versions.h).
 extern char myname[17];
-extern char XVERSION[16];
-// Instrument index of the observation mask_space tested last.
-extern int inst;
 
 // myname and the test-build mark from the first command-line word.
 void setname(runopts* o, const char* argv0);

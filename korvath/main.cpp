@@ -9,6 +9,7 @@
 #include "engine/obs.h"
 #include "korvath.h"
 #include "optics/opticdef.h"
+#include "signing/start.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     if (o.wlevel > 0 && !o.files.empty())
         printf(" %sArgument %s.\n", ("Executing \"" + std::string(myname) + "\".   ").c_str(),
                o.files.back().c_str());
+    if (vq_start() != 0) return KV_NODATA;
     element* gs = get_optic_data(opticname(o), o.wlevel);
     if (!gs) return KV_NODATA;
     if (o.dohelp) {

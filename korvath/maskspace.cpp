@@ -9,8 +9,6 @@
 #include "korvath.h"
 #include "optics/classify.h"
 
-int inst = -1;
-
 namespace {
 
 // Mask radii (mm): the main spectrograph's plate and every other one without a

@@ -9,7 +9,6 @@
 #include "korvath.h"
 
 char myname[17];
-char XVERSION[16];
 
 namespace {
 

@@ -324,12 +324,28 @@ namespace {
 constexpr long PLOT_EVENTS = KeyPressMask | ButtonPressMask | ButtonReleaseMask | ExposureMask |
                              StructureNotifyMask | SubstructureNotifyMask | PropertyChangeMask;
 
+// The library's own connection lost: the X server went away. (A window's own
+// connection that is lost, as xkill does it, closes only that window, through the
+// dispatcher.) The run ends as a window failure; the files written so far stay.
+int server_lost(Display* d)
+{
+    if (!gwx_app || d != gwx_app->disp) return gwx_fatal_error_handler(d);
+    fprintf(stderr, " ** The X server \"%s\" went away; the run ends here, the files written so far stay.\n",
+            gwx_app->xserver);
+    exit(KV_NOWINDOW);
+}
+
 bool open_lib()
 {
     const char* name = getenv("DISPLAY");
     if (!name) name = "";
-    if (gwx_app || DUV_OpenLib(name, GWX_VERSION)) {
+    if (gwx_app) {
         app = gwx_app;
+        return true;
+    }
+    if (DUV_OpenLib(name, GWX_VERSION)) {
+        app = gwx_app;
+        GWX_SetFatalErrorHandler(server_lost);
         return true;
     }
     fprintf(stderr, "%s: GWX_InitXlib(%s) failed\n", "Interface", name);
@@ -525,6 +541,9 @@ int pwin(Obs* ob, int view)
         }
     }
     close_window();
+    // Whether the server went with the window's connection: the library's own
+    // connection finds out, and server_lost then ends the run.
+    if (lost) GWX_Sync_Ext(app->disp);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "core/files.h"
 #include "optics/opticdef.h"
 #include "plenor.h"
+#include "signing/start.h"
 
 int main(int argc, char** argv)
 {
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
         help();
         return PL_HELP;
     }
+    if (vq_start() != 0) return PL_NODATA;
     element* gs = get_optic_data(opticname(c), c.o.dbug);
     int status = file_loop(c, gs);
     reset_file();

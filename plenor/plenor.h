@@ -77,7 +77,7 @@ inline constexpr char PRODUCER[] = "Plenor";
 const char* version_text();
 
 // Exit statuses: the run went through; the help text; a refresh left a named file
-// unwritten (or it could not be read); the optical definition could not be loaded;
+// unwritten (or it could not be read); the signing key or the optical definition cannot be used;
 // a file needed the window, which this build does not have.
 constexpr int PL_OK = 0;
 constexpr int PL_HELP = 1;

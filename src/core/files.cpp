@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core/lists.h"
@@ -202,18 +203,14 @@ FILE* topen(const char* target, std::string& tmp)
         tmp.clear();
         return nullptr;
     }
-    // The file that takes the target's place keeps its permissions, and a new one
-    // gets those a plain create would give it.
+    // mkstemp makes the file for its owner alone; the file it becomes gets the mode a
+    // plain write would give it: that of the file it replaces, else what the umask
+    // gives a newly created file.
     struct stat st;
     mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(fd, stat(target, &st) == 0 ? st.st_mode & 07777 : 0666 & ~mask) != 0) {
-        close(fd);
-        unlink(tmp.c_str());
-        tmp.clear();
-        return nullptr;
-    }
-    FILE* f = fdopen(fd, "w+");
+    mode_t mode = stat(target, &st) == 0 ? st.st_mode & 07777 : 0666 & ~mask;
+    FILE* f = fchmod(fd, mode) == 0 ? fdopen(fd, "w+") : nullptr;
     if (!f) {
         close(fd);
         unlink(tmp.c_str());
@@ -227,12 +224,20 @@ FILE* topen(const char* target, std::string& tmp)
 int tclose(FILE* f, std::string& tmp, const char* target, bool keep)
 {
     if (!f) return -1;
-    bool ok = fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = iclose(f) == 0 && ok;
-    if (keep && ok && rename(tmp.c_str(), target) == 0) {
-        tmp.clear();
-        return 0;
+    // A write that failed before left its reason in errno; a later flush that fails
+    // gives a fresh one.
+    int err = ferror(f) ? (errno ? errno : EIO) : 0;
+    if (fflush(f) != 0 || (keep && !err && fsync(fileno(f)) != 0)) err = errno;
+    if (iclose(f) != 0 && !err) err = errno;
+    if (keep && !err) {
+        if (rename(tmp.c_str(), target) == 0) {
+            tmp.clear();
+            return 0;
+        }
+        err = errno;
     }
+    if (err)
+        fprintf(stderr, "Writing \"%s\": %s\n", target ? target : "", strerror(err));
     unlink(tmp.c_str());
     tmp.clear();
     return -1;
@@ -397,11 +402,28 @@ char* locfile(const char* mode, const char* names, const char* sufx, const char*
     return path ? path : search(dl, sl, nl, accessmode(mode));
 }
 
+namespace {
+
+// The data folder of the installation the running program belongs to, whatever
+// prefix it was installed under; "" when the program's own path is unknown.
+std::string installdata()
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return "";
+    return (exe.parent_path() / VQ_ETC_FROM_BIN).lexically_normal().string();
+}
+
+}  // namespace
+
 void data_file(char** fspec, const char* filename, const char* ev, int mf)
 {
     std::string dirs = ",";
     if (ev) dirs += std::string(ev) + ",";
     dirs += "/usr/local/etc/korvath,/usr/local/etc,/usr/local/etc/brenlow";
+    // A comma or colon in the folder's name would split it; such a folder is left out.
+    std::string own = installdata();
+    if (!own.empty() && own.find_first_of(",:") == std::string::npos) dirs += "," + own;
     if (dodebug >= 5) printf("LOC..Start data_file for %s.\n", filename ? filename : "");
     *fspec = locfile("r", filename, nullptr, dirs.c_str());
     if (*fspec || mf <= 0) return;

@@ -42,11 +42,11 @@ FILE* xopen(const char* fs, const char* tp);
 int iclose(FILE* f);
 
 // A file written in place of target is never seen half-written: topen opens a new
-// temporary file beside it ("w+", so it can be signed), and tclose closes it and,
-// when keep is set and every write succeeded, renames it over target; otherwise the
-// temporary file is removed and target is left as it was. tclose returns 0 on
-// success, -1 otherwise. The new file has the permissions of the one it replaces,
-// or those of a plain create (0666 less the umask).
+// temporary file beside it ("w+", so it can be signed) with the mode a plain write
+// would give (that of the file it replaces, else 0666 less the umask), and tclose closes it and, when keep is set and every write
+// succeeded, renames it over target; otherwise the temporary file is removed and
+// target is left as it was. A write that failed is reported on standard error as
+// 'Writing "<target>": <reason>'. tclose returns 0 on success, -1 otherwise.
 FILE* topen(const char* target, std::string& tmp);
 int tclose(FILE* f, std::string& tmp, const char* target, bool keep);
 
@@ -64,6 +64,8 @@ void dskill(char** a);
 // Returns a new string or null.
 char* locfile(const char* mode, const char* names, const char* sufx, const char* dirs);
 // Finds a data file along the current directory, the directories of the variable
-// ev, /usr/local/etc/korvath, /usr/local/etc, /usr/local/etc/brenlow and VQPATH;
-// *fspec gets the new path or null. A missing mandatory (mf > 0) file is reported.
+// ev, /usr/local/etc/korvath, /usr/local/etc, /usr/local/etc/brenlow, the data
+// folder of the installation the program runs from (<prefix>/etc/korvath beside its
+// <prefix>/bin) and VQPATH; *fspec gets the new path or null. A missing mandatory
+// (mf > 0) file is reported.
 void data_file(char** fspec, const char* filename, const char* ev, int mf);

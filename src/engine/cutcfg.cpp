@@ -12,6 +12,7 @@
 #include "optics/classify.h"
 
 cdata* CDhead = nullptr;
+int inst = 0;
 
 namespace {
 

@@ -62,6 +62,10 @@ inline constexpr char CD_DEFCASE[] = "Default";
 
 // The table loaded by the programs that use the cutting configuration.
 extern cdata* CDhead;
+// The instrument being worked on, one value for every program: the cutter's mask
+// type (Mindx) being cut, which indexes CDhead; the generator's instrument index
+// (Indx) of the observation that mask_space tested last.
+extern int inst;
 
 // Table of seven records by mask type, or null when the file cannot be found,
 // read or is refused; free it with kill_cdat. Sets dodebug to dlvl meanwhile.

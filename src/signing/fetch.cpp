@@ -1,6 +1,7 @@
 #include "signing/fetch.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,25 @@ bool curlready()
     static const bool ok = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     return ok;
 }
+
+// Whether a failed transfer says the server itself is of no use for this run,
+// rather than that one file is missing, too long or came short.
+bool serverfault(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_OK:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WRITE_ERROR:
+    case CURLE_OUT_OF_MEMORY:
+        return false;
+    default:
+        return true;
+    }
+}
+
+ftpstate state;
 
 }  // namespace
 
@@ -84,26 +104,67 @@ size_t WriteMemoryCallback(void* ptr, size_t size, size_t nmemb, void* data)
     return add;
 }
 
+ftpstate& ftpserver()
+{
+    return state;
+}
+
+void ftp_reset()
+{
+    state = ftpstate{};
+}
+
+const char* ftpbase()
+{
+    const char* base = vq_setting(VQ_FTPBASE);
+    // Anything else (file://, http://, ...) would let the setting read local files
+    // or other services in the name of the maker's folder.
+    if (!*base || strncasecmp(base, "ftp://", 6) == 0)
+        return base;
+    if (state.refused != base) {
+        state.refused = base;
+        std::fprintf(stderr, " ** VQ_FTPBASE \"%s\" is not an ftp:// address; nothing is downloaded.\n",
+                     base);
+    }
+    return "";
+}
+
 char* getFTP(const char* url)
 {
-    if (!url || !*url || !curlready())
+    if (!url || !*url || state.failed || !curlready())
         return nullptr;
     CURL* h = curl_easy_init();
     if (!h)
         return nullptr;
     Dbuf d{nullptr, 0};
+    char why[CURL_ERROR_SIZE] = "";
     std::string pass = vq_setting(VQ_FTPPASS);
     curl_easy_setopt(h, CURLOPT_URL, url);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteMemoryCallback);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &d);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, why);
     curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 0L);
     curl_easy_setopt(h, CURLOPT_USERNAME, "anonymous");
     curl_easy_setopt(h, CURLOPT_PASSWORD, pass.c_str());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, FETCH_CONNECT_S);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, FETCH_TOTAL_S);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, state.connect_ms);
+    // Any answer, and any byte of a transfer, may take as long as the connection.
+    const long answer_s = std::max(1L, (state.connect_ms + 999) / 1000);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, answer_s);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, answer_s);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, state.total_ms);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     CURLcode rc = curl_easy_perform(h);
     curl_easy_cleanup(h);
+    if (serverfault(rc)) {
+        state.failed = true;
+        std::fprintf(stderr,
+                     " ** FTP server %s did not answer (%s); nothing more is downloaded in this"
+                     " run, which uses local copies, the configured keys and the built-in"
+                     " version table instead.\n",
+                     ftpbase(), *why ? why : curl_easy_strerror(rc));
+    }
     if (rc != CURLE_OK || !d.buf || !*d.buf) {
         std::free(d.buf);
         return nullptr;

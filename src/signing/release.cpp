@@ -1,7 +1,5 @@
 #include "signing/release.h"
 
-#include <openssl/pem.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "core/strutil.h"
 #include "core/vqtypes.h"
 #include "signing/fetch.h"
+#include "signing/keys.h"
 #include "signing/settings.h"
 
 namespace {
@@ -26,19 +25,6 @@ std::map<std::string, Pvfs*>& curvers()
 std::string localname(const char* name)
 {
     return std::string(".loc_") + name;
-}
-
-// An RSA public key from a PEM SubjectPublicKeyInfo block.
-EVP_PKEY* pem2key(const char* text)
-{
-    BIO* b = BIO_new_mem_buf(text, -1);
-    EVP_PKEY* k = b ? PEM_read_bio_PUBKEY(b, nullptr, nullptr, nullptr) : nullptr;
-    BIO_free(b);
-    if (k && EVP_PKEY_get_base_id(k) != EVP_PKEY_RSA) {
-        EVP_PKEY_free(k);
-        k = nullptr;
-    }
-    return k;
 }
 
 // The local copy of the release list when it decodes and its check value holds;
@@ -83,7 +69,7 @@ Pvfs* ftpvfs(const char* file)
 
 char* ftpurl(const char* name)
 {
-    std::string base = vq_setting(VQ_FTPBASE);
+    std::string base = ftpbase();
     if (base.empty() || !name)
         return kstrndup("", 0);
     if (base.back() != '/')
@@ -116,7 +102,7 @@ EVP_PKEY* get_ftpkey(const char* rl)
             fetched = text != nullptr;
         }
     }
-    EVP_PKEY* k = text ? pem2key(text) : nullptr;
+    EVP_PKEY* k = text ? readkey(text, std::strlen(text), false, nullptr) : nullptr;
     if (k && fetched)
         putafile(text, loc.c_str());
     std::free(text);

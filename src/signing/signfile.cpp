@@ -1,6 +1,5 @@
 #include "signing/status.h"
 
-#include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "core/files.h"
 #include "core/strutil.h"
 #include "core/textform.h"
+#include "signing/keys.h"
 #include "signing/release.h"
 #include "signing/settings.h"
 #include "signing/versions.h"
@@ -30,28 +30,10 @@ std::string keyrel()
     return vstr(KEYREL);
 }
 
-// A PEM key file named by a setting: the private key (which also verifies) or a
-// public key. Null when unset, unreadable or not RSA.
-EVP_PKEY* keyfile(vqsetting s, bool priv)
-{
-    const char* path = vq_setting(s);
-    FILE* f = *path ? std::fopen(path, "r") : nullptr;
-    if (!f)
-        return nullptr;
-    EVP_PKEY* k = priv ? PEM_read_PrivateKey(f, nullptr, nullptr, nullptr)
-                       : PEM_read_PUBKEY(f, nullptr, nullptr, nullptr);
-    std::fclose(f);
-    if (k && EVP_PKEY_get_base_id(k) != EVP_PKEY_RSA) {
-        EVP_PKEY_free(k);
-        k = nullptr;
-    }
-    return k;
-}
-
 // The configured signing key.
 EVP_PKEY* makey()
 {
-    return keyfile(VQ_SIGNKEY, true);
+    return keyfile(VQ_SIGNKEY, nullptr);
 }
 
 // A context for RSA PKCS#1 v1.5 with SHA-1 as the digest type: the data handed to
@@ -112,9 +94,10 @@ bool needs_newline(FILE* f, long end)
     return std::fgetc(f) != '\n';
 }
 
-// The verification key: the caller's, the file's release key, the current release
-// key, the configured public key, the configured signing key. *own tells whether
-// the caller must free it.
+// The verification key: the caller's, the configured public key, the file's release
+// key, the current release key, the configured signing key. A key the installation
+// configured comes before any downloaded one, whose local copy anybody who can write
+// the working folder may have planted. *own tells whether the caller must free it.
 EVP_PKEY* verikey(EVP_PKEY* key, int flags, const char* vers, int dlvl, bool* own)
 {
     int dbg = dlvl & 0xf;
@@ -122,6 +105,11 @@ EVP_PKEY* verikey(EVP_PKEY* key, int flags, const char* vers, int dlvl, bool* ow
     if (key) {
         if (dbg > 1)
             std::printf(" The veri-key is supplied in verifile.\n");
+        return key;
+    }
+    if ((key = keyfile(VQ_VERIFYKEY, nullptr))) {
+        if (dbg > 1)
+            std::printf(" Found veri-key from VQ_VERIFYKEY (%s)\n", vq_setting(VQ_VERIFYKEY));
         return key;
     }
     if (((flags & SL_VERSMIN) || (dlvl & SL_OWNKEY)) && (flags & SL_CSOK) && *vers &&
@@ -133,11 +121,6 @@ EVP_PKEY* verikey(EVP_PKEY* key, int flags, const char* vers, int dlvl, bool* ow
     if ((key = get_ftpkey(nullptr))) {
         if (dbg > 1)
             std::printf(" Found veri-key from FTP on VERSECV (%s)\n", keyrel().c_str());
-        return key;
-    }
-    if ((key = keyfile(VQ_VERIFYKEY, false))) {
-        if (dbg > 1)
-            std::printf(" Found veri-key from VQ_VERIFYKEY (%s)\n", vq_setting(VQ_VERIFYKEY));
         return key;
     }
     if ((key = makey()) && dbg > 1)

@@ -34,6 +34,12 @@ constexpr int CS_BYTES = 20;    // SHA-1
 constexpr int SIG_MAX = 211;    // the longest signature a 319-character line holds
 constexpr int VERS_MAX = 9;     // characters of a version field
 constexpr int SL_BUFSIZE = 320; // status lines are read cut to 319 characters
+// The longest signature (bytes) that both forms keep whole within those 319
+// characters: the G-code form "( ~ 2.15 <27 characters> <signature> )" spends 39 on
+// the rest, and n bytes take (8n + 5) / 6 six-bit characters. 210 bytes: keys of
+// at most 1,680 bits.
+constexpr int SL_GCODE_REST = 39;
+constexpr int SIG_FIT = 6 * (SL_BUFSIZE - 1 - SL_GCODE_REST) / 8;
 
 // Fields of a status line as decode_last finds them; lengths 0 when absent.
 struct slfields {

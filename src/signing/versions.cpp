@@ -9,6 +9,8 @@
 #include "core/strutil.h"
 #include "signing/settings.h"
 
+char XVERSION[24];
+
 namespace {
 
 // Blanks separate the tokens of a record; the line ends of a stored list count too.

@@ -22,6 +22,9 @@ struct Pvfs {
     char* name;
 };
 
+// The running program's version text ("2.28.93", "3.37.16"), made at its start.
+extern char XVERSION[24];
+
 // The key release written into status lines and the oldest one still accepted.
 constexpr float KEYREL = 2.15f;
 constexpr float MINREL = 2.14f;

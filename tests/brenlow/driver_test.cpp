@@ -389,6 +389,18 @@ TEST_F(Driver, TextFromTheFileIsHarmless)
 }
 
 // A mask is cut the same whatever was cut before it in the run.
+// At the default level the run says what it cut, not how it freed each mask's
+// optical elements.
+TEST_F(Driver, NoTraceOfFreedElementsAtTheDefaultLevel)
+{
+    write("V1", "VORAN");
+    write("K1", "TELK3");
+    runresult run = brenlow({"V1", "K1"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_FALSE(has(run.out, "Done.")) << run.out;
+    EXPECT_FALSE(anyline(run.out, "  - * (*) ->*")) << run.out;
+}
+
 TEST_F(Driver, EveryFileStartsFromTheSameState)
 {
     for (const char* inst : {"VORAN", "TELK-2"}) {

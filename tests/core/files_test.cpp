@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -378,6 +381,49 @@ TEST(Open, TemporaryFileKeepsPermissions)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     ASSERT_EQ(stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A new file gets the mode of any newly created file, whatever mode its temporary
+// file was made with.
+TEST(Open, TemporaryFileTakesTheModeTheUmaskGives)
+{
+    scratchdir d;
+    const std::string target = d.path("out.txt");
+    const mode_t was = umask(0);
+    for (auto [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {027, 0640}}) {
+        umask(mask);
+        std::filesystem::remove(target);
+        std::string tmp;
+        FILE* f = topen(target.c_str(), tmp);
+        ASSERT_NE(f, nullptr);
+        fputs("text\n", f);
+        ASSERT_EQ(tclose(f, tmp, target.c_str(), true), 0);
+        struct stat st {};
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mask;
+    }
+    umask(was);
+}
+
+// A write that fails (a full disk) is reported with its reason, and neither the
+// target nor the temporary file remains.
+TEST(Open, AFailedWriteSaysWhyAndLeavesNothing)
+{
+    scratchdir d;
+    const std::string target = d.path("out.txt");
+    std::string tmp;
+    FILE* f = topen(target.c_str(), tmp);
+    ASSERT_NE(f, nullptr);
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    ASSERT_GE(dup2(full, fileno(f)), 0);
+    close(full);
+    for (int i = 0; i < 1000; i++) fputs("a line of the file that will not fit\n", f);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tclose(f, tmp, target.c_str(), !ferror(f)), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Writing \"" + target + "\": " + strerror(ENOSPC) + "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(d.path()));
 }
 
 TEST(Ask, AnswerEndsAtFirstControlByte)

@@ -6,7 +6,8 @@ file(MAKE_DIRECTORY ${korvath_x_work})
 
 add_executable(test_korvath_x ${korvath_x_sources})
 target_link_libraries(test_korvath_x PRIVATE gwx testsupport GTest::gtest GTest::gtest_main)
-target_compile_definitions(test_korvath_x PRIVATE KV_ARTIFACTS="${CMAKE_BINARY_DIR}/artifacts")
+target_compile_definitions(test_korvath_x PRIVATE KV_ARTIFACTS="${CMAKE_BINARY_DIR}/artifacts"
+  VQ_TEST_SRC="${CMAKE_CURRENT_SOURCE_DIR}")
 add_dependencies(test_korvath_x korvath)
 
 gtest_discover_tests(test_korvath_x WORKING_DIRECTORY ${korvath_x_work} DISCOVERY_TIMEOUT 60

@@ -15,6 +15,7 @@ namespace {
 using namespace xfix;
 
 const char* const TITLE = "(dbP voran01) Korvath Debug (V2.13)";
+constexpr int KV_NOWINDOW_STATUS = 4;  // a plot window failed
 
 // Colours of a 24-bit TrueColor screen.
 constexpr unsigned long RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, BLACK = 0,
@@ -218,6 +219,61 @@ TEST_F(window_test, korvathGoesOnAfterTheWindowsConnectionIsKilled)
     EXPECT_EQ(finish(pid, 15000), 0);
     EXPECT_TRUE(dir.has("voran01.SMF"));
     EXPECT_TRUE(dir.has("telk301.SMF"));
+}
+
+// A stand-in path to the tests' X server that the test can take away: every
+// connection through it ends at once, as when the server itself goes away.
+struct xproxy {
+    pid_t pid = -1;
+    std::string display;
+    xproxy()
+    {
+        const std::string sock = "/tmp/.X11-unix/X" + display_name().substr(1);
+        const std::string script = std::string(VQ_TEST_SRC) + "/korvath_x/xproxy.py";
+        const char* argv[] = {"/usr/bin/python3", script.c_str(), sock.c_str(), nullptr};
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t acts;
+        posix_spawn_file_actions_init(&acts);
+        posix_spawn_file_actions_adddup2(&acts, out[1], 1);
+        posix_spawn_file_actions_addclose(&acts, out[0]);
+        if (posix_spawn(&pid, argv[0], &acts, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&acts);
+        close(out[1]);
+        std::string line;
+        char c;
+        while (pid > 0 && line.find('\n') == std::string::npos && read(out[0], &c, 1) == 1) line += c;
+        close(out[0]);
+        if (line.rfind("display ", 0) == 0) display = line.substr(8, line.size() - 9);
+    }
+    void cut()
+    {
+        if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~xproxy() { cut(); }
+};
+
+// The X server going away under the plot window ends the run with the status of a
+// window failure and says so; the mask already written stays, the next file is
+// not started.
+TEST_F(window_test, korvathEndsWhenTheXServerGoesAway)
+{
+    xproxy server;
+    ASSERT_FALSE(server.display.empty());
+    kvdir dir;
+    pid_t pid = kvstart({"voran01", "telk301"}, dir, "", {{"DISPLAY", server.display}});
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u);
+    wait_for(w, plot_drawn);
+    server.cut();
+    EXPECT_EQ(finish(pid, 15000), KV_NOWINDOW_STATUS);
+    EXPECT_NE(slurp(dir.at(".err")).find(" ** The X server \"" + server.display + "\" went away; the run ends"
+                                         " here, the files written so far stay.\n"),
+              std::string::npos)
+        << slurp(dir.at(".err"));
+    EXPECT_TRUE(dir.has("voran01.SMF"));
+    EXPECT_FALSE(dir.has("telk301.SMF"));
 }
 
 }  // namespace

@@ -62,6 +62,24 @@ TEST_F(Downloads, ReleaseListAndKeyArriveAndAreKept)
     EXPECT_EQ(ftp.sent("erlu215.pem"), 1);
 }
 
+// Local copies are files like any other the programs write: the umask sets their mode.
+TEST_F(Downloads, LocalCopiesTakeTheModeOfTheUmask)
+{
+    ftpstandin ftp(served.path);
+    inside in(work.path);
+    const mode_t was = umask(0);
+    for (auto [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}}) {
+        umask(mask);
+        envset env{{"VQ_FTPBASE", ftp.base}};
+        std::remove(".loc_vqvers.dat");
+        ASSERT_NE(getcurver(RELEASE_LIST), nullptr);
+        struct stat st {};
+        ASSERT_EQ(stat(".loc_vqvers.dat", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mask;
+    }
+    umask(was);
+}
+
 TEST_F(Downloads, BaseAddressNeedsNoTrailingSlash)
 {
     ftpstandin ftp(served.path);
@@ -193,6 +211,73 @@ TEST_F(Downloads, ServedKeyVerifiesSignedFiles)
     envset env{{"VQ_FTPBASE", ftp.base}, {"VQ_SIGNKEY", ""}, {"VQ_VERIFYKEY", ""}};
     EXPECT_EQ(verdict("x.dat"), std::make_pair(0, std::string()));
     EXPECT_EQ(readfile(".loc_erlu215.pem"), readfile(key.pub));
+}
+
+// A key the installation configured outranks a local copy of a downloaded key,
+// which anybody who can write the working folder may have planted.
+TEST_F(Downloads, ConfiguredKeyOutranksAPlantedLocalCopy)
+{
+    keypair forger(served.path, "forger");
+    inside in(work.path);
+    for (const auto& [signer, valid] : {std::pair{forger.priv, false}, std::pair{key.priv, true}}) {
+        {
+            envset sign{{"VQ_FTPBASE", ""}, {"VQ_SIGNKEY", signer}};
+            writefile("x.dat", "content\n");
+            ASSERT_EQ(signpath("x.dat"), 2);
+        }
+        writefile(".loc_erlu215.pem", readfile(forger.pub));
+        envset env{{"VQ_FTPBASE", ""}, {"VQ_SIGNKEY", ""}, {"VQ_VERIFYKEY", key.pub}};
+        EXPECT_EQ(verdict("x.dat"),
+                  valid ? std::make_pair(0, std::string())
+                        : std::make_pair(1, std::string("  -Warning: File x.dat signature is not valid.\n")));
+    }
+}
+
+// Nothing but an ftp:// address is fetched from, whatever the address would reach.
+TEST_F(Downloads, AnAddressThatIsNotFtpFetchesNothing)
+{
+    envset env{{"VQ_FTPBASE", "file://" + served.path + "/"}};
+    inside in(work.path);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(getcurver(RELEASE_LIST), nullptr);
+    EXPECT_EQ(get_ftpkey(nullptr), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              " ** VQ_FTPBASE \"file://" + served.path + "/\" is not an ftp:// address; nothing is downloaded.\n");
+    EXPECT_FALSE(exists(".loc_vqvers.dat"));
+}
+
+// A server that fails (no answer, a stalled transfer, a refused login) is asked
+// once: what a run of many files asks for afterwards comes at once, and the run
+// is told once, with what it goes on with. The bounds are shortened to a second.
+TEST_F(Downloads, AServerThatFailedIsNotAskedAgain)
+{
+    for (const char* mode : {"mute", "stall", "deny"}) {
+        SCOPED_TRACE(mode);
+        ftpstandin ftp(served.path, {}, mode);
+        envset env{{"VQ_FTPBASE", ftp.base}};
+        ftpserver().connect_ms = 1000;
+        ftpserver().total_ms = 3000;
+        inside in(work.path);
+        testing::internal::CaptureStderr();
+        auto begin = std::chrono::steady_clock::now();
+        for (int file = 0; file < 3; ++file) {
+            EXPECT_EQ(getcurver(RELEASE_LIST), nullptr);
+            EXPECT_EQ(get_ftpkey("2.14"), nullptr);
+            EXPECT_EQ(get_ftpkey(nullptr), nullptr);
+        }
+        auto took = std::chrono::steady_clock::now() - begin;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_LT(took, std::chrono::milliseconds(ftpserver().total_ms));
+        EXPECT_EQ(ftp.connects(), 1);
+        const std::string said = " ** FTP server " + ftp.base + " did not answer (";
+        EXPECT_EQ(err.find(said), 0u) << err;
+        EXPECT_EQ(err.find(said, 1), std::string::npos) << err;
+        EXPECT_NE(err.find("); nothing more is downloaded in this run, which uses local copies,"
+                           " the configured keys and the built-in version table instead.\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(ftpserver().failed);
+    }
 }
 
 TEST(Fetch, LocalCopyContentAndAbsence)

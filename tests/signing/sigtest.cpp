@@ -25,6 +25,7 @@
 
 #include "core/files.h"
 #include "core/textform.h"
+#include "signing/fetch.h"
 #include "signing/release.h"
 #include "signing/settings.h"
 #include "signing/status.h"
@@ -70,6 +71,7 @@ envset::envset(std::initializer_list<std::pair<const char*, std::string>> vars)
     }
     vq_settings_load();
     clear_curver();
+    ftp_reset();
 }
 
 envset::~envset()
@@ -80,92 +82,7 @@ envset::~envset()
         unsetenv(name.c_str());
     vq_settings_load();
     clear_curver();
-}
-
-keypair::keypair(const std::string& dir, const std::string& stem)
-    : priv(dir + "/" + stem + ".pem"), pub(dir + "/" + stem + "_pub.pem")
-{
-    EVP_PKEY* k = EVP_RSA_gen(960);
-    if (!k)
-        throw std::runtime_error("key generation failed");
-    FILE* f = std::fopen(priv.c_str(), "w");
-    FILE* g = std::fopen(pub.c_str(), "w");
-    bool ok = f && g && PEM_write_PrivateKey(f, k, nullptr, nullptr, 0, nullptr, nullptr) &&
-              PEM_write_PUBKEY(g, k);
-    if (f)
-        std::fclose(f);
-    if (g)
-        std::fclose(g);
-    EVP_PKEY_free(k);
-    if (!ok)
-        throw std::runtime_error("key files not written");
-}
-
-// Debian's pyftpdlib is installed for the system's interpreter, whatever python3
-// comes first on the path.
-static const char* const STANDIN_PYTHON = "/usr/bin/python3";
-
-ftpstandin::ftpstandin(const std::string& dir, const std::vector<std::string>& partial)
-    : log(dir + ".log")
-{
-    std::string script = std::string(VQ_TEST_SRC) + "/signing/ftpstandin.py";
-    std::vector<std::string> args = {STANDIN_PYTHON, script, dir, "--log", log};
-    for (const auto& p : partial) {
-        args.push_back("--partial");
-        args.push_back(p);
-    }
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t acts;
-    posix_spawn_file_actions_init(&acts);
-    posix_spawn_file_actions_adddup2(&acts, out[1], 1);
-    posix_spawn_file_actions_addclose(&acts, out[0]);
-    int rc = posix_spawn(&pid, STANDIN_PYTHON, &acts, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acts);
-    close(out[1]);
-    std::string got;
-    char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (rc == 0 && got.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0 &&
-           read(out[0], &c, 1) == 1)
-        got += c;
-    close(out[0]);
-    int port = 0;
-    if (std::sscanf(got.c_str(), "port %d", &port) != 1 || port <= 0) {
-        stop();
-        throw std::runtime_error("FTP stand-in did not start: " + got);
-    }
-    base = "ftp://127.0.0.1:" + std::to_string(port) + "/";
-}
-
-ftpstandin::~ftpstandin()
-{
-    stop();
-    std::remove(log.c_str());
-}
-
-void ftpstandin::stop()
-{
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-}
-
-int ftpstandin::sent(const std::string& name) const
-{
-    std::istringstream in(readfile(log));
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line))
-        n += line == "RETR " + name;
-    return n;
+    ftp_reset();
 }
 
 std::string closedbase()

@@ -1,5 +1,5 @@
-// Fixtures of the signing tests: scratch folders, settings, RSA keys made at run
-// time, and the loopback stand-in for the maker's FTP folder.
+// Fixtures of the signing tests: scratch folders, settings, and the keys and FTP
+// stand-in of the maker's side (standin.h).
 #pragma once
 
 #include <sys/types.h>
@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "standin.h"
 
 // A fresh folder under the working directory, removed with its content at the end.
 struct scratch {
@@ -30,22 +32,6 @@ struct envset {
     std::vector<std::string> unset;
     envset(std::initializer_list<std::pair<const char*, std::string>> vars);
     ~envset();
-};
-
-// A 960-bit RSA key pair written as PEM: key.pem (private), pub.pem (public).
-struct keypair {
-    std::string priv, pub;
-    explicit keypair(const std::string& dir, const std::string& stem = "key");
-};
-
-// The stand-in FTP server on 127.0.0.1 serving dir; base is "ftp://127.0.0.1:N/".
-struct ftpstandin {
-    pid_t pid = -1;
-    std::string base, log;
-    explicit ftpstandin(const std::string& dir, const std::vector<std::string>& partial = {});
-    ~ftpstandin();
-    void stop();
-    int sent(const std::string& name) const;  // times name was sent
 };
 
 // A loopback address where nothing listens.

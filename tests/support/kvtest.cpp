@@ -135,7 +135,11 @@ pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const inpu
 kvrun run_program(const std::string& prog, const std::vector<std::string>& args, const kvdir& dir,
                   const input& in, const edits& env)
 {
-    pid_t pid = kvstart(args, dir, in, env, prog);
+    return kvwait(kvstart(args, dir, in, env, prog), dir);
+}
+
+kvrun kvwait(pid_t pid, const kvdir& dir)
+{
     int st = 0;
     waitpid(pid, &st, 0);
     kvrun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(dir.at(".out")), slurp(dir.at(".err"))};

@@ -48,6 +48,9 @@ using input = std::optional<std::string>;
 pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const input& in = "",
               const edits& env = {}, const std::string& prog = KORVATH_BIN);
 
+// Waits for a program started with kvstart and collects what it did.
+kvrun kvwait(pid_t pid, const kvdir& dir);
+
 // Runs prog with args in dir, the bundled data found through OPTICDEF and CUTDEF,
 // observation files along dir and then the bundled data, no downloads, no signing
 // key, no display and the extra environment variables given (a value of "-" unsets

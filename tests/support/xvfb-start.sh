@@ -9,7 +9,9 @@ bash "$(dirname "$0")/xvfb-stop.sh" "$dir"
 rm -f "$dir/display" "$dir/number"
 
 # -displayfd picks a free display number and writes it once the server listens.
-setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/number" \
+# -noreset: without it the server resets when its last client leaves, and a test
+# that connects meanwhile fails.
+setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/number" \
     >"$dir/xvfb.log" 2>&1 </dev/null &
 echo $! >"$dir/pid"
 
