@@ -8,6 +8,8 @@
 
 namespace {
 
+srcpos readat;  // position of the text being handed over
+
 const int PIECE = 759;  // characters per read; the buffer's last nine bytes stay zero
 
 struct commentsets {
@@ -57,6 +59,7 @@ void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
     FILE* f = iopen(filespec, "r");
     if (!f) return nullptr;
     const commentsets sets{delim, anycom, dxcom, xdcom, dxdcom};
+    readat = srcpos{filespec, 0};
     char buf[PIECE + 9] = {};
     void* accum = nullptr;
     int maxtext = 0, maxraw = 0, lineno = 1;
@@ -73,6 +76,7 @@ void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
             int len = static_cast<int>(strlen(text));
             if (len > 0) {
                 if (len > maxtext) maxtext = len;
+                readat.line = lineno;
                 accum = userprog(text, accum);
             }
         }
@@ -84,3 +88,5 @@ void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
     accum = userprog(buf, accum);
     return userprog(nullptr, accum);
 }
+
+const srcpos& get_data_at() { return readat; }

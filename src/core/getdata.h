@@ -2,6 +2,8 @@
 // configuration, defaults).
 #pragma once
 
+#include "core/srcpos.h"
+
 // Receives one line (valid only during the call; null once the file has ended)
 // and the accumulator returned by the previous call (null at first).
 typedef void* (*dataline_fn)(char* line, void* accum);
@@ -22,3 +24,7 @@ inline constexpr char GD_DXCOM[] = "#;";
 void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
                const char* leadcom, const char* anycom, const char* dxcom,
                const char* xdcom, const char* dxdcom);
+
+// Where the read in progress stands: the file and the line of the text handed to
+// the callback, so that a callback can refuse a value with its file and line.
+const srcpos& get_data_at();
