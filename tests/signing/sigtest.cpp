@@ -1,16 +1,9 @@
 #include "sigtest.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,8 +22,6 @@
 #include "signing/settings.h"
 #include "signing/status.h"
 #include "signing/versions.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -59,25 +50,15 @@ inside::~inside()
     fs::current_path(old);
 }
 
-envset::envset(std::initializer_list<std::pair<const char*, std::string>> vars)
+envset::envset(std::initializer_list<std::pair<const char*, std::string>> v) : vars(v)
 {
-    for (const auto& [name, value] : vars) {
-        if (const char* was = std::getenv(name))
-            saved.emplace_back(name, was);
-        else
-            unset.emplace_back(name);
-        setenv(name, value.c_str(), 1);
-    }
     vq_settings_load();
     clear_curver();
 }
 
 envset::~envset()
 {
-    for (const auto& [name, value] : saved)
-        setenv(name.c_str(), value.c_str(), 1);
-    for (const auto& name : unset)
-        unsetenv(name.c_str());
+    vars.restore();
     vq_settings_load();
     clear_curver();
 }
@@ -101,10 +82,6 @@ keypair::keypair(const std::string& dir, const std::string& stem)
         throw std::runtime_error("key files not written");
 }
 
-// Debian's pyftpdlib is installed for the system's interpreter, whatever python3
-// comes first on the path.
-static const char* const STANDIN_PYTHON = "/usr/bin/python3";
-
 ftpstandin::ftpstandin(const std::string& dir, const std::vector<std::string>& partial)
     : log(dir + ".log")
 {
@@ -114,33 +91,8 @@ ftpstandin::ftpstandin(const std::string& dir, const std::vector<std::string>& p
         args.push_back("--partial");
         args.push_back(p);
     }
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t acts;
-    posix_spawn_file_actions_init(&acts);
-    posix_spawn_file_actions_adddup2(&acts, out[1], 1);
-    posix_spawn_file_actions_addclose(&acts, out[0]);
-    int rc = posix_spawn(&pid, STANDIN_PYTHON, &acts, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acts);
-    close(out[1]);
-    std::string got;
-    char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (rc == 0 && got.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0 &&
-           read(out[0], &c, 1) == 1)
-        got += c;
-    close(out[0]);
-    int port = 0;
-    if (std::sscanf(got.c_str(), "port %d", &port) != 1 || port <= 0) {
-        stop();
-        throw std::runtime_error("FTP stand-in did not start: " + got);
-    }
-    base = "ftp://127.0.0.1:" + std::to_string(port) + "/";
+    server = std::make_unique<standin>(args);
+    base = "ftp://127.0.0.1:" + std::to_string(server->port) + "/";
 }
 
 ftpstandin::~ftpstandin()
@@ -151,11 +103,7 @@ ftpstandin::~ftpstandin()
 
 void ftpstandin::stop()
 {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
+    if (server) server->stop();
 }
 
 int ftpstandin::sent(const std::string& name) const
@@ -170,18 +118,7 @@ int ftpstandin::sent(const std::string& name) const
 
 std::string closedbase()
 {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    if (s >= 0)
-        close(s);
-    return "ftp://127.0.0.1:" + std::to_string(port) + "/";
+    return "ftp://127.0.0.1:" + std::to_string(closedport()) + "/";
 }
 
 std::string readfile(const std::string& path)

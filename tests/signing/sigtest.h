@@ -2,8 +2,7 @@
 // time, and the loopback stand-in for the maker's FTP folder.
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,11 +22,12 @@ struct inside {
     ~inside();
 };
 
+#include "standin.h"
+
 // Sets settings and other environment variables for its lifetime; the cached
 // release lists are forgotten on both ends.
 struct envset {
-    std::vector<std::pair<std::string, std::string>> saved;
-    std::vector<std::string> unset;
+    envvars vars;
     envset(std::initializer_list<std::pair<const char*, std::string>> vars);
     ~envset();
 };
@@ -40,7 +40,7 @@ struct keypair {
 
 // The stand-in FTP server on 127.0.0.1 serving dir; base is "ftp://127.0.0.1:N/".
 struct ftpstandin {
-    pid_t pid = -1;
+    std::unique_ptr<standin> server;
     std::string base, log;
     explicit ftpstandin(const std::string& dir, const std::vector<std::string>& partial = {});
     ~ftpstandin();

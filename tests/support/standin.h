@@ -1,0 +1,48 @@
+// Stand-ins of outside servers for the tests: a helper program started for one
+// test, which prints "port N" once it listens on 127.0.0.1, and ends with the test
+// (or when the test process goes away); and the environment a test runs in.
+#pragma once
+
+#include <sys/types.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Debian's Python modules are installed for the system's interpreter, whatever
+// python3 comes first on the path.
+constexpr const char* STANDIN_PYTHON = "/usr/bin/python3";
+
+struct standin {
+    pid_t pid = -1;
+    int port = 0;
+    // Starts argv (argv[0] the program's path) and waits up to 20 s for its port;
+    // throws when it does not come.
+    explicit standin(const std::vector<std::string>& argv);
+    ~standin();
+    standin(const standin&) = delete;
+    standin& operator=(const standin&) = delete;
+    void stop();
+};
+
+// A loopback port where nothing listens.
+int closedport();
+
+// Sets environment variables for its lifetime; unset() removes one for as long.
+// restore() puts everything back early.
+class envvars {
+public:
+    explicit envvars(std::initializer_list<std::pair<const char*, std::string>> vars = {});
+    ~envvars() { restore(); }
+    envvars(const envvars&) = delete;
+    envvars& operator=(const envvars&) = delete;
+    void set(const char* name, const std::string& value);
+    void unset(const char* name);
+    void restore();
+
+private:
+    void keep(const char* name);
+    std::vector<std::pair<std::string, std::string>> saved_;
+    std::vector<std::string> absent_;
+};
