@@ -76,7 +76,13 @@ void free_ring(section* ring)
     ring->last->next = nullptr;
     while (ring) {
         section* n = ring->next;
-        freedatlist(ring->head);
+        // Freed here rather than by the optics' helper, which traces every free.
+        for (datlist* d = ring->head; d;) {
+            datlist* dn = d->next;
+            std::free(d->data);
+            std::free(d);
+            d = dn;
+        }
         std::free(ring->name);
         delete ring;
         ring = n;
