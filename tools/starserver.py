@@ -123,7 +123,7 @@ def main():
         log("GetStars", params)
         failing(params)
         if args.fail == "type":
-            return [s["id"] for s in stars]
+            return list(range(len(stars)))
         got = ["%d %.7f %.6f %.2f %s" % (s["id"], s["ra"], s["dec"], s["mag"], s["spc"])
                for s in stars]
         if args.junk:

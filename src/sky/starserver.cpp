@@ -23,6 +23,9 @@ namespace {
 constexpr const char* CLIENT_NAME = "Xmlrpc-c Interface Client";
 constexpr const char* CLIENT_VERSION = "1.2";
 constexpr std::size_t HOST_MAX = 253;
+// The curl transport of xmlrpc-c looks at the clock every 3 s, so it notices an
+// expired call up to that late: it is given the time left less one such tick.
+constexpr long TRANSPORT_TICK_MS = 3000;
 
 bool plain_host(const std::string& h)
 {
@@ -261,9 +264,12 @@ void server_fetch(xmlrpc_env* env, double a0, double d0, double r2, int cat,
     xmlrpc_client* client = nullptr;
     xmlrpc_value* result = nullptr;
     int size = 0;
+    // The transport of this release names only itself unless told the client.
+    std::string agent = std::string(CLIENT_NAME) + "/" + CLIENT_VERSION;
     if (!env->fault_occurred) {
         xmlrpc_curl_xportparms curl{};
-        curl.timeout = static_cast<unsigned>(std::max(1L, Stars.rpc_total_ms - used));
+        curl.user_agent = agent.c_str();
+        curl.timeout = static_cast<unsigned>(std::max(1L, Stars.rpc_total_ms - used - TRANSPORT_TICK_MS));
         xmlrpc_clientparms parms{};
         parms.transport = "curl";
         parms.transportparmsP = &curl;

@@ -86,7 +86,8 @@ starstandin::starstandin(const std::vector<liststar>& stars, const std::vector<s
     std::ofstream(dir.path("stars")) << starlist_text(stars);
     std::vector<std::string> args = {STANDIN_PYTHON, tool("starserver.py"), dir.path("stars"), "--log",
                                      dir.path("calls")};
-    args.insert(args.end(), options.begin(), options.end());
+    for (const std::string& o : options)
+        if (!o.empty()) args.push_back(o);
     server = std::make_unique<standin>(args);
 }
 
