@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Stand-in for the site's XML-RPC star server, for tests and trials.
 
-usage: starserver.py STARS [--log FILE] [--fail fault|type|silent] [--junk]
+usage: starserver.py STARS [--log FILE] [--fail fault|type|i8|silent] [--junk]
                      [--double-ids] [--port N]
 
 Serves GetStars and PullStars on 127.0.0.1 (at path /RPC2 only) from a star list
@@ -16,8 +16,8 @@ numbers beyond 2^31 - 1 are sent as <i8> (as <double> with --double-ids).
 
 Failures on demand: --fail fault answers every call with fault 42 "stand-in
 refuses"; --fail type sends a wrong member type (GetStars: integers instead of
-strings; PullStars: an integer magnitude); --fail silent accepts the call and
-never answers. --junk adds two GetStars elements that hold no star. The server
+strings; PullStars: an integer magnitude); --fail i8 sends PullStars numbers as
+malformed <i8> values; --fail silent accepts the call and never answers. --junk adds two GetStars elements that hold no star. The server
 ends by itself when the process that started it is gone, or after 10 minutes.
 """
 import argparse
@@ -59,7 +59,16 @@ def dump_i8(marshaller, value, write):
     write("<value><i8>%d</i8></value>" % int(value))
 
 
+class BadI8(int):
+    """An integer sent as an <i8> with junk after its digits."""
+
+
+def dump_bad_i8(marshaller, value, write):
+    write("<value><i8>%dx</i8></value>" % int(value))
+
+
 xmlrpc.client.Marshaller.dispatch[I8] = dump_i8
+xmlrpc.client.Marshaller.dispatch[BadI8] = dump_bad_i8
 
 
 class Handler(SimpleXMLRPCRequestHandler):
@@ -84,7 +93,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("stars")
     ap.add_argument("--log")
-    ap.add_argument("--fail", choices=["fault", "type", "silent"])
+    ap.add_argument("--fail", choices=["fault", "type", "i8", "silent"])
     ap.add_argument("--junk", action="store_true")
     ap.add_argument("--double-ids", action="store_true")
     ap.add_argument("--port", type=int, default=0)
@@ -115,6 +124,8 @@ def main():
             sys.exit(0)
 
     def number(n):
+        if args.fail == "i8":
+            return BadI8(n)
         if args.double_ids:
             return float(n)
         return I8(n) if n > INT_MAX else n

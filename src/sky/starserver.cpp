@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 
 #include "signing/settings.h"
@@ -163,6 +164,43 @@ bool listed_star(xmlrpc_env* env, xmlrpc_value* e, int i, CATstar* s)
     return scan_star(line.c_str(), s);
 }
 
+bool xmlspace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// True when every <i8> element of the reply (of any name prefix) holds a plain
+// 64-bit integer and nothing else. The parser of this xmlrpc-c release crashes on
+// any other content, so such a reply must never reach it.
+bool sound_i8(const char* xml, std::size_t len)
+{
+    const char* end = xml + len;
+    for (const char* p = xml; (p = static_cast<const char*>(std::memchr(p, '<', end - p))); ++p) {
+        const char* n = p + 1;
+        const char* name = n;
+        while (n < end && (std::isalnum(static_cast<unsigned char>(*n)) || std::strchr("_.:-", *n))) ++n;
+        std::string tag(name, n);
+        if (tag != "i8" && (tag.size() < 3 || tag.compare(tag.size() - 3, 3, ":i8") != 0)) continue;
+        const char* gt = static_cast<const char*>(std::memchr(n, '>', end - n));
+        if (!gt || (n < end && !xmlspace(*n) && *n != '>') || gt[-1] == '/') return false;
+        const char* v = gt + 1;
+        while (v < end && xmlspace(*v)) ++v;
+        const char* digits = v < end && (*v == '-' || *v == '+') ? v + 1 : v;
+        const char* e = digits;
+        while (e < end && std::isdigit(static_cast<unsigned char>(*e))) ++e;
+        if (e == digits || e - digits > 19) return false;
+        errno = 0;
+        std::strtoll(std::string(v, e).c_str(), nullptr, 10);
+        if (errno == ERANGE) return false;
+        while (e < end && xmlspace(*e)) ++e;
+        std::string close = "</" + tag;
+        if (static_cast<std::size_t>(end - e) < close.size() + 1 || std::string(e, close.size()) != close)
+            return false;
+        e += close.size();
+        while (e < end && xmlspace(*e)) ++e;
+        if (e == end || *e != '>') return false;
+        p = e;
+    }
+    return true;
+}
+
 // Connects to the server's port and lets go again, within the connect bound that
 // the transport of this xmlrpc-c release cannot be given.
 void reach(xmlrpc_env* env, const std::string& url)
@@ -223,21 +261,33 @@ int decode_stars(xmlrpc_env* env, xmlrpc_value* result, starmethod method,
     return env->fault_occurred ? 0 : size;
 }
 
-void decode_reply(xmlrpc_env* env, const char* xml, std::size_t len, starmethod method,
-                  std::vector<CATstar>& out)
+xmlrpc_value* parse_reply(xmlrpc_env* env, const char* xml, std::size_t len)
 {
+    if (!sound_i8(xml, len)) {
+        xmlrpc_env_set_fault(env, XMLRPC_PARSE_ERROR, "The star server's reply holds a malformed i8 value");
+        return nullptr;
+    }
     xmlrpc_value* result = nullptr;
     int code = 0;
     const char* text = nullptr;
     xmlrpc_parse_response2(env, xml, len, &result, &code, &text);
-    if (env->fault_occurred) return;
+    if (env->fault_occurred) return nullptr;
     if (text) {
         xmlrpc_env_set_fault(env, code, text);
         std::free(const_cast<char*>(text));
-        return;
+        return nullptr;
     }
-    decode_stars(env, result, method, out);
+    return result;
+}
+
+int decode_reply(xmlrpc_env* env, const char* xml, std::size_t len, starmethod method,
+                 std::vector<CATstar>& out)
+{
+    xmlrpc_value* result = parse_reply(env, xml, len);
+    if (!result) return 0;
+    int size = decode_stars(env, result, method, out);
     xmlrpc_DECREF(result);
+    return size;
 }
 
 void server_fetch(xmlrpc_env* env, double a0, double d0, double r2, int cat,
@@ -277,9 +327,24 @@ void server_fetch(xmlrpc_env* env, double a0, double d0, double r2, int cat,
         xmlrpc_client_create(env, XMLRPC_CLIENT_NO_FLAGS, CLIENT_NAME, CLIENT_VERSION, &parms,
                              XMLRPC_CPSIZE(transportparm_size), &client);
     }
+    xmlrpc_value* params = nullptr;
+    xmlrpc_mem_block* call = nullptr;
+    xmlrpc_mem_block* reply = nullptr;
+    xmlrpc_server_info* server = nullptr;
     if (!env->fault_occurred)
-        xmlrpc_client_call2f(env, client, url.c_str(), mname, &result, "(dddi)", a0, d0, r2,
-                             static_cast<xmlrpc_int32>(cat));
+        params = xmlrpc_build_value(env, "(dddi)", a0, d0, r2, static_cast<xmlrpc_int32>(cat));
+    if (!env->fault_occurred) call = xmlrpc_mem_block_new(env, 0);
+    if (!env->fault_occurred) xmlrpc_serialize_call2(env, call, mname, params, xmlrpc_dialect_i8);
+    if (!env->fault_occurred) server = xmlrpc_server_info_new(env, url.c_str());
+    // The reply comes back as text and is parsed here, so that it can be checked
+    // before the library's parser sees it.
+    if (!env->fault_occurred) {
+        xmlrpc_client_transport_call2(env, client, server, call, &reply);
+        if (env->fault_occurred) reply = nullptr;  // not set on a failed call
+    }
+    if (!env->fault_occurred)
+        result = parse_reply(env, static_cast<const char*>(xmlrpc_mem_block_contents(reply)),
+                             xmlrpc_mem_block_size(reply));
     if (!env->fault_occurred) {
         if (dl > 0 && xmlrpc_value_type(result) == XMLRPC_TYPE_ARRAY) {
             xmlrpc_env size_env;
@@ -290,6 +355,10 @@ void server_fetch(xmlrpc_env* env, double a0, double d0, double r2, int cat,
         }
         size = decode_stars(env, result, method, out);
     }
+    if (reply) xmlrpc_mem_block_free(reply);
+    if (call) xmlrpc_mem_block_free(call);
+    if (server) xmlrpc_server_info_free(server);
+    if (params) xmlrpc_DECREF(params);
     if (result) xmlrpc_DECREF(result);
     if (client) xmlrpc_client_destroy(client);
     xmlrpc_client_teardown_global_const();

@@ -30,10 +30,12 @@ starmethod starserver_method();
 // result is the array's size (0 after a fault).
 int decode_stars(xmlrpc_env* env, xmlrpc_value* result, starmethod method,
                  std::vector<CATstar>& out);
-// The same from the XML text of a whole method response; a fault response leaves
-// its fault in env.
-void decode_reply(xmlrpc_env* env, const char* xml, std::size_t len, starmethod method,
-                  std::vector<CATstar>& out);
+// The result of the XML text of a whole method response (the caller releases it);
+// null with a fault in env for a fault response or a reply that does not parse.
+xmlrpc_value* parse_reply(xmlrpc_env* env, const char* xml, std::size_t len);
+// parse_reply and decode_stars in one.
+int decode_reply(xmlrpc_env* env, const char* xml, std::size_t len, starmethod method,
+                 std::vector<CATstar>& out);
 
 // Asks the server for the stars of catalogue cat within r2 arcsec of (a0 hours,
 // d0 degrees), in the catalogue's equinox. Bounded by Stars.rpc_connect_ms to

@@ -184,6 +184,19 @@ TEST_F(Server, WrongMemberTypesAreFaults)
     }
 }
 
+// The parser of the xmlrpc-c release crashes on a malformed <i8>: such a reply is
+// refused before it gets there.
+TEST_F(Server, MalformedI8IsAFaultNotACrash)
+{
+    starstandin s(served, {"--fail", "i8"});
+    serve(s);
+    env.set("CATMETHOD", "PullStars");
+    oldlist();
+    printed p;
+    EXPECT_EQ(getlist(&p), 0);
+    expect_fault("The star server's reply holds a malformed i8 value", p);
+}
+
 TEST_F(Server, ClosedPortIsAFault)
 {
     env.set("CATPORT", std::to_string(closedport()));
@@ -288,6 +301,14 @@ TEST(ServerReply, TextReplies)
     EXPECT_EQ(d.text, "no");
     d = decode("<methodResponse", GETSTARS);
     EXPECT_TRUE(d.fault);
+    for (const char* i8 : {"<i8>3x</i8>", "<i8>-</i8>", "<i8>99999999999999999999</i8>", "<ex:i8>x</ex:i8>",
+                           "<i8 >1<!-- -->x</i8>", "<i8>&#120;</i8>", "<i8/>"}) {
+        d = decode(response(i8), GETSTARS);
+        EXPECT_TRUE(d.fault) << i8;
+        EXPECT_EQ(d.text, "The star server's reply holds a malformed i8 value") << i8;
+    }
+    d = decode(response("<array><data><value><i8>-12</i8 ></value></data></array>"), GETSTARS);
+    EXPECT_EQ(d.text, "Star 0 of the reply is not a string");
 }
 
 }  // namespace
