@@ -16,8 +16,6 @@ std::string path;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     path = "/tmp/pmap_fuzz_" + std::to_string(getpid()) + ".dat";
-    // Refused values are reported on the error stream.
-    if (!std::freopen("/dev/null", "w", stderr)) return 0;
     return 0;
 }
 

@@ -34,6 +34,7 @@ struct liststart {
 
 constexpr double REUSE = 0.9 * 0.15;  // of the last radius: a smaller move keeps the list
 constexpr double THIN_MAG = 18.5;
+constexpr long RESERVE_MAX = 1L << 22;
 
 bool skips_bad_records(int c) { return c == CAT_USNO_SA || c == CAT_USNO_AO; }
 
@@ -51,6 +52,16 @@ int local_fetch(double a0, double d0, double r2, double epoch, const int (&b)[4]
     auto keep = [&](const CATstar& s) {
         if (s.mag <= LOCAL_FAINT && projd(a0, d0, s.alpha, s.delta) <= r2) got.push_back(s);
     };
+    // Room for every record the index promises, so that the list is not copied as
+    // it grows (a lying index gets no more than RESERVE_MAX).
+    long promised = 0;
+    for (int j = b[0]; c != CAT_GAIA && j <= b[1]; ++j)
+        for (int i = b[2]; i <= b[3]; ++i) {
+            long first, last;
+            cat_indices(i, j, &first, &last);
+            promised += std::max(0L, last - first + 1);
+        }
+    got.reserve(std::min(promised, RESERVE_MAX));
     CATstar s{};
     for (int j = b[0]; j <= b[1]; ++j) {
         for (int i = b[2]; i <= b[3]; ++i) {
@@ -104,7 +115,7 @@ int fetch(double a0, double d0, double r2, double epoch, const int (&b)[4], std:
 int take_list(std::vector<CATstar>& got)
 {
     int n = static_cast<int>(got.size());
-    if (n >= Stars.mapsize) Stars.mapsize = (n / LIST_STEP + 1) * LIST_STEP;
+    Stars.mapsize = (n / LIST_STEP + 1) * LIST_STEP;
     Stars.maplist.swap(got);
     Stars.maplist.resize(Stars.mapsize);
     got.clear();
@@ -170,10 +181,6 @@ int map_getlist(double a0, double d0, double rx, double ry)
         if (n < 0) return n == SERVICE_FAULT ? 0 : -1;
         n = take_list(got);
         if (n > 0) put_cache(a0, d0, r2, n);
-    }
-    if (n < Stars.mapsize / 2 && n > LIST_STEP) {
-        Stars.mapsize /= 2;
-        Stars.maplist.resize(Stars.mapsize);
     }
     CATstar* list = Stars.maplist.data();
     if (n > 1) map_sort(list, 0, n - 1);

@@ -47,6 +47,6 @@ void map_sort(CATstar* a, int l, int r);
 // those of 18.5 mag or brighter, but at least THIN_MIN and at most THIN_MAX.
 int thin_count(int n);
 
-// Makes got the list (entries from 0; mapsize grows in LIST_STEP steps); got is
-// left empty. Returns the number of stars.
+// Makes got the list (entries from 0; mapsize is the next multiple of LIST_STEP
+// above its size); got is left empty. Returns the number of stars.
 int take_list(std::vector<CATstar>& got);
