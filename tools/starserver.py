@@ -28,27 +28,10 @@ import time
 import xmlrpc.client
 from xmlrpc.server import SimpleXMLRPCRequestHandler, SimpleXMLRPCServer
 
+from mkcatalog import read_stars
+
 LIFETIME_S = 600
 INT_MAX = 2**31 - 1
-
-
-def read_stars(path):
-    stars = []
-    with open(path) as f:
-        for line in f:
-            words = line.split()
-            if not words or words[0].startswith("#"):
-                continue
-            s = {"ra": float(words[0]), "dec": float(words[1]), "mag": float(words[2]),
-                 "id": len(stars) + 1, "spc": ""}
-            for w in words[3:]:
-                key, _, value = w.partition("=")
-                if key == "id":
-                    s["id"] = int(value)
-                elif key == "spc":
-                    s["spc"] = value
-            stars.append(s)
-    return stars
 
 
 class I8(int):

@@ -33,13 +33,7 @@ protected:
         Cat.catalog = CAT_USNO_AO;
     }
     void serve(const starstandin& s) { env.set("CATPORT", std::to_string(s.server->port)); }
-    int getlist(printed* p = nullptr, double rx = 600, double ry = 800)
-    {
-        int n = 0;
-        printed got = capture([&] { n = map_getlist(12, -30, rx, ry); });
-        if (p) *p = got;
-        return n;
-    }
+    static int getlist(printed* p = nullptr) { return ::getlist(12, -30, 600, 800, p); }
     // A list that a failed call must leave alone.
     void oldlist()
     {

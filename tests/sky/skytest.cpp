@@ -45,6 +45,14 @@ printed capture(const std::function<void()>& f)
     return p;
 }
 
+int getlist(double a0, double d0, double rx, double ry, printed* p)
+{
+    int n = 0;
+    printed got = capture([&] { n = map_getlist(a0, d0, rx, ry); });
+    if (p) *p = got;
+    return n;
+}
+
 std::string starlist_text(const std::vector<liststar>& stars)
 {
     std::string text;

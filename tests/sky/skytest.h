@@ -28,6 +28,8 @@ struct printed {
     std::string out, err;
 };
 printed capture(const std::function<void()>& f);
+// map_getlist with its output captured (into p when given).
+int getlist(double a0, double d0, double rx, double ry, printed* p = nullptr);
 
 // One star of a star list (see tools/mkcatalog.py): position, magnitude and the
 // extra fields as "key=value" words.

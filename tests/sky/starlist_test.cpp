@@ -96,13 +96,6 @@ protected:
         SkyTest::SetUp();
         Skyrun.now = 946684800;  // 2000 January 1
     }
-    int getlist(double a0, double d0, double r, printed* p = nullptr)
-    {
-        int n = 0;
-        printed got = capture([&] { n = map_getlist(a0, d0, r, r); });
-        if (p) *p = got;
-        return n;
-    }
 };
 scratchdir* Fetch::tree = nullptr;
 
@@ -113,7 +106,7 @@ TEST_F(Fetch, EveryLayoutGivesTheStarsPutIn)
         SCOPED_TRACE(cat_name(c));
         ASSERT_EQ(cat_open(c), 1);
         printed p;
-        ASSERT_EQ(getlist(12, -30, 1000, &p), 9) << p.out << p.err;
+        ASSERT_EQ(getlist(12, -30, 1000, 1000, &p), 9) << p.out << p.err;
         EXPECT_NE(p.out.find(" Star data obtained from local disk catalog.\n"), std::string::npos);
         for (const liststar& w : inside) {
             bool found = false;
@@ -135,7 +128,7 @@ TEST_F(Fetch, ClassesAndColoursOfTheLayouts)
     for (const auto& c : cases) {
         ASSERT_EQ(cat_open(c.cat), 1);
         Stars.map_savn = 0;
-        ASSERT_EQ(getlist(12, -30, 1000), 9);
+        ASSERT_EQ(getlist(12, -30, 1000, 1000), 9);
         int at = -1;
         for (int i = 0; i < 9; ++i)
             if (near_star(Stars.maplist[i], field()[1], 0.3, 0.051)) at = i;
@@ -148,20 +141,20 @@ TEST_F(Fetch, ReuseWhileTheFieldHardlyMoves)
 {
     ASSERT_EQ(cat_open(CAT_USNO_AO), 1);
     const double r = 600 / std::sqrt(2.0);  // R = 600: lists are kept within 81 arcsec
-    ASSERT_EQ(getlist(12, -30, r), Stars.map_nstars);
-    int n = Stars.map_nstars;
+    int n = getlist(12, -30, r, r);
     ASSERT_GT(n, 0);
+    EXPECT_EQ(Stars.map_nstars, n);
     Stars.map_sel = 0;
     long selected = Stars.maplist[0].id;
     cat_close();
     Cat.ok = 0;  // from here on a fetch would fail: a reuse reads nothing
     double pan = 5 / (54000 * std::cos(30 * D2R));
-    EXPECT_EQ(getlist(12 + pan, -30, r), n);
+    EXPECT_EQ(getlist(12 + pan, -30, r, r), n);
     EXPECT_EQ(Stars.sava0, 12);  // the saved request stays
     EXPECT_EQ(Stars.map_sel, 0);
-    EXPECT_EQ(getlist(12, -30, 1.2 * r), -1);  // zooming out 20 % fetches
+    EXPECT_EQ(getlist(12, -30, 1.2 * r, 1.2 * r), -1);  // zooming out 20 % fetches
     Stars.savcat = CAT_GAIA;                   // and another catalogue never reuses
-    EXPECT_EQ(getlist(12, -30, r), -1);
+    EXPECT_EQ(getlist(12, -30, r, r), -1);
     // A failed fetch leaves the list, its count and the saved request whole.
     EXPECT_EQ(Stars.map_nstars, n);
     EXPECT_EQ(Stars.sava0, 12);
@@ -169,14 +162,14 @@ TEST_F(Fetch, ReuseWhileTheFieldHardlyMoves)
     ASSERT_EQ(cat_open(CAT_USNO_AO), 1);
     Stars.savcat = CAT_USNO_AO;
     Stars.map_savn = 0;
-    EXPECT_EQ(getlist(12, -30, r), n);
+    EXPECT_EQ(getlist(12, -30, r, r), n);
     EXPECT_EQ(Stars.map_sel, 0);  // the selected star is found again by its number
 }
 
 TEST_F(Fetch, NoOpenCatalogueFailsAtOnce)
 {
     printed p;
-    EXPECT_EQ(getlist(12, -30, 1000, &p), -1);
+    EXPECT_EQ(getlist(12, -30, 1000, 1000, &p), -1);
     EXPECT_NE(p.err.find("No local star catalogue is open"), std::string::npos);
     EXPECT_EQ(Stars.map_nstars, 0);
 }
@@ -185,7 +178,7 @@ TEST_F(Fetch, EmptyFieldClosesTheWindow)
 {
     ASSERT_EQ(cat_open(CAT_USNO_AO), 1);
     Skyrun.skywin_active = 1;
-    EXPECT_EQ(getlist(3, 40, 100), 0);
+    EXPECT_EQ(getlist(3, 40, 100, 100), 0);
     EXPECT_EQ(Skyrun.skywin_active, 0);
     EXPECT_EQ(Stars.map_savn, 0);
 }
@@ -206,20 +199,28 @@ TEST_F(FetchEdges, FirstEmptyBinDoesNotEndTheFetch)
         cat_ibound(12, -35, 1870, 1870, &id1, &id2, &ia1, &ia2);
         ASSERT_EQ(ia1, 11);
         Stars.map_savn = 0;
-        int n = 0;
-        capture([&] { n = map_getlist(12, -35, 1000, 1000); });
-        EXPECT_EQ(n, 1) << cat_name(c);
+        EXPECT_EQ(getlist(12, -35, 1000, 1000), 1) << cat_name(c);
     }
 }
 
-TEST_F(FetchEdges, GscPlusRecordWithoutMagnitudeIsSkipped)
+// Of two stars of a bin one is left out: a GSC+ record without any magnitude (the
+// fetch goes on after it), and a USNO-A star fainter than 19.5.
+TEST_F(FetchEdges, OneStarOfTwoIsKept)
 {
-    mkcatalog(dir.path("cats"), {{12.0, -30.0, 0.0, ""}, {12.001, -30.0, 14.0, ""}}, "gscp");
-    ASSERT_EQ(cat_open(CAT_GSCP), 1);
-    int n = 0;
-    capture([&] { n = map_getlist(12, -30, 500, 500); });
-    ASSERT_EQ(n, 1);
-    EXPECT_FLOAT_EQ(Stars.maplist[0].mag, 14.0f);
+    struct {
+        const char* layout;
+        int cat;
+        double mag1, mag2;
+    } cases[] = {{"gscp", CAT_GSCP, 0.0, 14.0}, {"usno-a", CAT_USNO_AO, 19.8, 19.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        mkcatalog(dir.path(c.layout), {{12.0, -30.0, c.mag1, ""}, {12.001, -30.0, c.mag2, ""}}, c.layout);
+        env.set("CATPATH", dir.path(c.layout));
+        ASSERT_EQ(cat_open(c.cat), 1);
+        Stars.map_savn = 0;
+        ASSERT_EQ(getlist(12, -30, 500, 500), 1);
+        EXPECT_FLOAT_EQ(Stars.maplist[0].mag, static_cast<float>(c.mag2));
+    }
 }
 
 TEST_F(FetchEdges, MissingZoneFileIsReportedOnceAndSkipped)
@@ -230,22 +231,11 @@ TEST_F(FetchEdges, MissingZoneFileIsReportedOnceAndSkipped)
     mkcatalog(dir.path("cats"), stars, "usno-a");
     std::filesystem::remove(dir.path("cats/usno-o/zone0600.cat"));
     ASSERT_EQ(cat_open(CAT_USNO_AO), 1);
-    int n = 0;
-    printed p = capture([&] { n = map_getlist(12, -30, 1000, 1000); });
-    EXPECT_EQ(n, 1);
+    printed p;
+    EXPECT_EQ(getlist(12, -30, 1000, 1000, &p), 1);
     size_t first = p.err.find("zone0600.cat");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(p.err.find("zone0600.cat", first + 1), std::string::npos) << p.err;
-}
-
-TEST_F(FetchEdges, LocalStarsFainterThan19_5AreLeftOut)
-{
-    mkcatalog(dir.path("cats"), {{12.0, -30.0, 19.8, ""}, {12.001, -30.0, 19.5, ""}}, "usno-a");
-    ASSERT_EQ(cat_open(CAT_USNO_AO), 1);
-    int n = 0;
-    capture([&] { n = map_getlist(12, -30, 500, 500); });
-    ASSERT_EQ(n, 1);
-    EXPECT_FLOAT_EQ(Stars.maplist[0].mag, 19.5f);
 }
 
 // A circle holding the pole takes stars on the pole's far side too.
@@ -256,9 +246,7 @@ TEST_F(FetchEdges, FieldAroundThePoleReadsEveryBin)
     for (int c : {CAT_USNO_AO, CAT_GAIA}) {
         ASSERT_EQ(cat_open(c), 1);
         Stars.map_savn = 0;
-        int n = 0;
-        capture([&] { n = map_getlist(5, 89.8, 500, 500); });
-        EXPECT_EQ(n, 2) << cat_name(c);
+        EXPECT_EQ(getlist(5, 89.8, 500, 500), 2) << cat_name(c);
     }
 }
 
