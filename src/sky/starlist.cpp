@@ -37,6 +37,7 @@ constexpr double THIN_MAG = 18.5;
 constexpr long RESERVE_MAX = 1L << 22;
 
 bool skips_bad_records(int c) { return c == CAT_USNO_SA || c == CAT_USNO_AO; }
+bool zoned(int c) { return c == CAT_GSCP || skips_bad_records(c); }
 
 // Reads the stars of the bins id1..id2 x ia1..ia2 within r2 arcsec of (a0, d0) and
 // not fainter than LOCAL_FAINT into got; -1 when a read fails where the catalogue
@@ -81,7 +82,7 @@ int local_fetch(double a0, double d0, double r2, double epoch, const int (&b)[4]
                 if (r != REC_FAIL) continue;
                 // A zone file that cannot be opened was reported once: its bins are
                 // skipped. Past the end of a zone file no record can follow.
-                if (Cat.zone != j) break;
+                if (zoned(c) && Cat.zone != j) break;
                 if (skips_bad_records(c) && n <= Cat.zrecs) continue;
                 if (skips_bad_records(c)) break;
                 return -1;

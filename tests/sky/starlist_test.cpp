@@ -238,6 +238,25 @@ TEST_F(FetchEdges, MissingZoneFileIsReportedOnceAndSkipped)
     EXPECT_EQ(p.err.find("zone0600.cat", first + 1), std::string::npos) << p.err;
 }
 
+// A record the index promises but the catalogue file lacks fails the fetch of a
+// whole-sky catalogue; the list from before stays whole.
+TEST_F(FetchEdges, ShortCatalogueFileFailsTheFetch)
+{
+    mkcatalog(dir.path("cats"), {{12.0, -30.0, 11.0, ""}, {12.001, -30.0, 12.0, ""}}, "sao,ppm,gsc");
+    for (auto [c, file] : {std::pair{CAT_SAO, "sao.cat"}, {CAT_PPM, "ppm.cat"}, {CAT_GSC, "gsc.cat"}}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(cat_open(c), 1);
+        Stars.map_savn = 0;
+        ASSERT_EQ(getlist(12, -30, 500, 500), 2);
+        std::filesystem::resize_file(dir.path("cats/") + file, std::filesystem::file_size(dir.path("cats/") + file) - 1);
+        ASSERT_EQ(cat_open(c), 1);
+        Stars.map_savn = 0;
+        EXPECT_EQ(getlist(12.001, -30, 500, 500), -1);
+        EXPECT_EQ(Stars.map_nstars, 2);
+        EXPECT_EQ(Stars.sava0, 12);
+    }
+}
+
 // A circle holding the pole takes stars on the pole's far side too.
 TEST_F(FetchEdges, FieldAroundThePoleReadsEveryBin)
 {
