@@ -1,5 +1,6 @@
 // Arbitrary bytes as a star-cache file: indexed, read as the covering file of its
 // own field and listed in the cache report.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,8 +19,7 @@ std::string dir;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char tmpl[] = "/tmp/skycache_fuzz_XXXXXX";
-    if (mkdtemp(tmpl)) dir = tmpl;
+    dir = "/tmp/skycache_fuzz_" + std::to_string(getpid());
     setenv("CATCACHE", dir.c_str(), 1);
     // The reports would only slow the run down.
     if (!std::freopen("/dev/null", "w", stdout)) return 0;
@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The folder lives for one input only, so that no run leaves it behind.
+    mkdir(dir.c_str(), 0700);
     std::string file = dir + "/ERLU_cat0.dat";
     FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return 0;
@@ -42,5 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Cache.crep = 1;
     get_cache(-1, 0, 0);
     unlink(file.c_str());
+    rmdir(dir.c_str());
     return 0;
 }
