@@ -18,6 +18,7 @@ setting table[VQ_NSETTINGS] = {
     {"VQ_ALLOWLIST", VQ_DEF_ALLOWLIST, {}},
     {"VQ_SIGNKEY", VQ_DEF_SIGNKEY, {}},
     {"VQ_VERIFYKEY", VQ_DEF_VERIFYKEY, {}},
+    {"VQ_STARSERVER", VQ_DEF_STARSERVER, {}},
 };
 
 bool loaded = false;

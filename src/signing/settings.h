@@ -10,6 +10,7 @@ enum vqsetting {
     VQ_ALLOWLIST,    // names, separated by blanks or commas, the release list may set
     VQ_SIGNKEY,      // path of the RSA private key (PEM) that signs; "" signs nothing
     VQ_VERIFYKEY,    // path of an RSA public key (PEM) used when none can be downloaded
+    VQ_STARSERVER,   // host of the site's star server; "" means none
     VQ_NSETTINGS
 };
 

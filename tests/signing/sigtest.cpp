@@ -1,16 +1,9 @@
 #include "sigtest.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,8 +23,6 @@
 #include "signing/settings.h"
 #include "signing/status.h"
 #include "signing/versions.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -60,15 +51,8 @@ inside::~inside()
     fs::current_path(old);
 }
 
-envset::envset(std::initializer_list<std::pair<const char*, std::string>> vars)
+envset::envset(std::initializer_list<std::pair<const char*, std::string>> v) : vars(v)
 {
-    for (const auto& [name, value] : vars) {
-        if (const char* was = std::getenv(name))
-            saved.emplace_back(name, was);
-        else
-            unset.emplace_back(name);
-        setenv(name, value.c_str(), 1);
-    }
     vq_settings_load();
     clear_curver();
     ftp_reset();
@@ -76,10 +60,7 @@ envset::envset(std::initializer_list<std::pair<const char*, std::string>> vars)
 
 envset::~envset()
 {
-    for (const auto& [name, value] : saved)
-        setenv(name.c_str(), value.c_str(), 1);
-    for (const auto& name : unset)
-        unsetenv(name.c_str());
+    vars.restore();
     vq_settings_load();
     clear_curver();
     ftp_reset();
@@ -87,18 +68,7 @@ envset::~envset()
 
 std::string closedbase()
 {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    if (s >= 0)
-        close(s);
-    return "ftp://127.0.0.1:" + std::to_string(port) + "/";
+    return "ftp://127.0.0.1:" + std::to_string(closedport()) + "/";
 }
 
 std::string readfile(const std::string& path)

@@ -2,8 +2,7 @@
 // stand-in of the maker's side (standin.h).
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +27,7 @@ struct inside {
 // Sets settings and other environment variables for its lifetime; the cached
 // release lists are forgotten on both ends.
 struct envset {
-    std::vector<std::pair<std::string, std::string>> saved;
-    std::vector<std::string> unset;
+    envvars vars;
     envset(std::initializer_list<std::pair<const char*, std::string>> vars);
     ~envset();
 };

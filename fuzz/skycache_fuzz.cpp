@@ -1,0 +1,49 @@
+// Arbitrary bytes as a star-cache file: indexed, read as the covering file of its
+// own field and listed in the cache report.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sky/cache.h"
+#include "sky/catalog.h"
+#include "sky/starlist.h"
+
+namespace {
+std::string dir;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    dir = "/tmp/skycache_fuzz_" + std::to_string(getpid());
+    setenv("CATCACHE", dir.c_str(), 1);
+    // The reports would only slow the run down.
+    if (!std::freopen("/dev/null", "w", stdout)) return 0;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The folder lives for one input only, so that no run leaves it behind.
+    mkdir(dir.c_str(), 0700);
+    std::string file = dir + "/ERLU_cat0.dat";
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    reset_cache();
+    reset_starlist();
+    get_cache(0, 0, 1);
+    const cacheindx& s = Cache.ndx[0];
+    Cat.catalog = s.cat;
+    if (s.status == 3) get_cache(s.alpha, s.delta, 0);
+    Cache.crep = 1;
+    get_cache(-1, 0, 0);
+    unlink(file.c_str());
+    rmdir(dir.c_str());
+    return 0;
+}

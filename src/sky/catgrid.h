@@ -1,0 +1,24 @@
+// The shape of each local catalogue: its grid of bins and zones, its record size
+// and the files that hold its index and its records.
+#pragma once
+
+struct catgrid {
+    const char* name;     // short name (cat_name)
+    int idim, jdim;       // bins of right ascension x zones of declination
+    double height;        // zone height, degrees
+    int perhour;          // bins per hour
+    bool north;           // zones counted from the north pole (else the south)
+    int recsize;          // bytes per record (Gaia: without the motion bytes)
+    int zonestep;         // zone files are numbered zone x zonestep; 0: one file
+    const char* index;    // index file, or its pattern per zone; null: none
+    const char* scan;     // sscanf form of one index line, giving two numbers
+    bool counted;         // the second number is a count (else the last record)
+    const char* records;  // catalogue file, or its pattern per zone (Gaia: per bin)
+};
+
+extern const catgrid CATGRID[];
+
+#include <string>
+
+// The path of name under the catalogue root.
+std::string catfile(const std::string& name);

@@ -1,0 +1,13 @@
+#include "sky/skyrun.h"
+
+#include "core/guiutil.h"
+#include "core/vqtypes.h"
+#include "engine/obs.h"
+
+skyrun Skyrun{};
+
+void reset_skyrun() { Skyrun = skyrun{}; }
+
+int sky_dlevel() { return Skyrun.obs ? Skyrun.obs->dlevel : dodebug; }
+
+double sky_epoch() { return get_epoch(Skyrun.now); }
