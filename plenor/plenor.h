@@ -141,6 +141,3 @@ void dpause(const char* text);
 // The window of one observation, until it is closed; this build has none and
 // says so on standard error.
 void pgui(Obf* f, int h);
-// The star-cache report of the sky library, which this build does not have: says so
-// on standard error.
-void cache_report(int dbug);

@@ -12,6 +12,8 @@
 #include "core/strutil.h"
 #include "optics/classify.h"
 #include "plenor.h"
+#include "sky/starlist.h"
+#include "sky/starlist.h"
 #include "rotator.h"
 
 filestate cur;
@@ -158,7 +160,7 @@ int sm_process(opts o, const char* infile, element* gs)
     }
     if (o.crep) {
         if (o.dbug >= 0) printf("  -- Cache content report request\n");
-        cache_report(o.dbug);
+        map_getlist(-1, 0, 0, 0);  // report mode: prints the star cache's slots
         if (!infile) {
             cur.ended = STEP_REPORT;
             return 0;

@@ -186,15 +186,18 @@ TEST(Program, RotatorSettingsFromTheEnvironment)
     EXPECT_NE(written.find("\n#! !> Rotator conflict at Hour Angles:  "), std::string::npos) << written;
 }
 
-// -c without names: the cache report alone, no window.
+// -c without names: the star cache's report alone, no window.
 TEST(Program, CacheReportAlone)
 {
     kvdir dir;
-    kvrun r = plenor({"-c"}, dir, std::nullopt);
+    std::filesystem::create_directory(dir.at("cache"));
+    kvrun r = plenor({"-c"}, dir, std::nullopt, {{"CATCACHE", dir.at("cache")}});
     EXPECT_EQ(r.status, PL_OK);
     EXPECT_NE(r.out.find("  -- Cache content report request\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 0 - 15: no entry.\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n Processed 0 of 1 files.\n"), std::string::npos) << r.out;
-    EXPECT_EQ(console(r.err), " ** The star-cache report is not available in this build.\n");
+    kvrun off = plenor({"-c"}, dir, std::nullopt, {{"CATCACHE", "/dev/null"}});
+    EXPECT_NE(off.out.find(" -- Catalog caching is not in effect.\n"), std::string::npos) << off.out;
 }
 
 // Without names the prompt repeats until an empty answer.
