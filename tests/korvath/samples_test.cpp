@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <memory>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -155,9 +155,13 @@ int on_mask(const std::string& out)
 // A file without its MADE line, which carries the date.
 std::string undated(const std::string& path)
 {
-    std::string s = slurp(path);
-    size_t at = s.find("\nMADE ");
-    if (at != std::string::npos) s.erase(at + 1, s.find('\n', at + 1) - at);
+    // The making time, the epoch of the run (now, when the file gives none) and the
+    // status line, whose checksum covers both, change from run to run.
+    std::istringstream in(slurp(path));
+    std::string s;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("MADE ", 0) != 0 && line.rfind("EPOCH ", 0) != 0 && (line.empty() || line[0] != '\0'))
+            s += line + "\n";
     return s;
 }
 
