@@ -58,7 +58,7 @@ struct ManagedList {
 };
 
 struct MainWindow {
-    char name[64];
+    char name[64];  // the window's title
     int w, h;
     Display* disp;  // null while the window is closed
     int screen;
@@ -154,6 +154,31 @@ struct Lamp {
     int flag;
 };
 
+// The fifteen standard colours, in the order of their Application fields.
+enum gwx_colour {
+    GWX_WHITE,
+    GWX_BLACK,
+    GWX_GREY,
+    GWX_LGREY,
+    GWX_RED,
+    GWX_GREEN,
+    GWX_BLUE,
+    GWX_YELLOW,
+    GWX_ANTIQUE,
+    GWX_BEIGE,
+    GWX_BROWN,
+    GWX_ORANGE,
+    GWX_IVORY,
+    GWX_LEMON,
+    GWX_OFFWHITE,
+    GWX_COLOURS
+};
+
+// The library context's pixel of a standard colour (needs the library open).
+unsigned long GWX_ColourPixel(gwx_colour c);
+// "white", "black" ... as the X colour names of the standard table.
+const char* gwx_ColourName(gwx_colour c);
+
 // ---- Library context, main windows and drawing (duv_main.cpp, duv_draw.cpp)
 
 Application* DUV_OpenLib(const char* display, int version);
@@ -168,11 +193,19 @@ Window GWX_OpenMainWindow(MainWindow* m, int pos, int w, int h, XSizeHints* hint
                           const char* name, const char* icon, int fixed);
 Window GWX_OpenMainWindow_Ext(Display* d, MainWindow* m, int pos, int w, int h,
                               XSizeHints* hints, const char* name, const char* icon, int fixed);
+// Closes a window and its connection; a connection that died is dropped instead.
 void GWX_CloseMainWindow(MainWindow* m);
+// Closes a window whose connection died without asking anything of the server:
+// its widget lists and their mutexes, its own graphics context and font and its
+// connection are freed, and the record is closed. Nothing for a closed record.
+void GWX_DropMainWindow(MainWindow* m);
 void GWX_SelectInput(MainWindow* m, long mask);
 void GWX_SelectInput_Ext(Display* d, Window w, long mask);
+// The window's title lives in the record's `name` (at most 63 characters), set
+// when the window opens and by these setters; a null name keeps the one there.
 void GWX_SetMainWindowProperties(MainWindow* m, const char* name, const char* icon,
                                  XSizeHints* hints);
+void GWX_SetMainWindowName(MainWindow* m, const char* name);
 void GWX_SetWMProperties_Ext(Display* d, Window w, const char* name, const char* icon,
                              XSizeHints* hints);
 void GWX_MoveResizeMainWindow(MainWindow* m, int pos, int w, int h);
@@ -283,6 +316,11 @@ void GWX_BlinkButton(Button* b, int elapsed);
 void GWX_DisableButton(Button* b, int state);
 void GWX_EnableButton(Button* b);
 void GWX_UpdateButton(Button* b);
+// A yellow background while on (antique white otherwise) that leaves the button's
+// state alone, so that it stays clickable; nothing for a closed button.
+void GWX_HighlightButton(Button* b, int on);
+// Moves the button's window to (x, y) of its parent; size and state unchanged.
+void GWX_MoveButton(Button* b, int x, int y);
 
 // Colours a widget is drawn in, resolved to pixels only when drawing.
 enum gwx_role { GWX_R_FG, GWX_R_BG, GWX_R_RED, GWX_R_GREY, GWX_R_LGREY, GWX_R_YELLOW, GWX_R_WHITE };
@@ -364,6 +402,8 @@ int GWX_HandleMenu(Menu* u);
 void GWX_UpdateMenu(Menu* u);
 void GWX_EnableMenu(Menu* u);
 void GWX_DisableMenu(Menu* u, int state);
+// Moves the menu's window to (x, y) of its parent.
+void GWX_MoveMenu(Menu* u, int x, int y);
 
 std::vector<std::string> gwx_MenuRows(const Menu* u);
 int gwx_MenuWidth(int type, int w, int widest);
@@ -420,3 +460,28 @@ BoxPlan gwx_DialogPlan(const char* title, const char* message, const char* label
 BoxPlan gwx_MultiSelPlan(const char* title, const char* const* labels, const gwx_Measure& width);
 BoxPlan gwx_SelectPlan(const char* title, const char* const* labels, const gwx_Measure& width);
 std::vector<std::string> gwx_SplitLabels(const char* labels);
+
+// A modal box of the program's own, laid out by a planner that is called twice:
+// with widths of 12 pixels a character for the size the box opens with, then with
+// the library font's measured widths for the size it keeps.
+typedef std::function<BoxPlan(const gwx_Measure&)> gwx_Planner;
+struct GWX_Box {
+    int poll;          // ms between looks at the queue
+    int every_expose;  // 0: only the last Expose of a series redraws
+    int shift2;        // a press of mouse button 1 with Shift held counts as button 2
+    MainWindow m;
+    BoxPlan plan;      // as measured; texts are drawn in black
+    std::vector<EditWindow> fields;  // direct-mode edit windows, border 2
+    std::vector<Button> buttons;     // plain buttons
+};
+enum { GWX_BOX_GONE = -1, GWX_BOX_RETURN = -2 };
+// Opens the box's fixed window at GWX_CENTER with its fields and buttons; 0 when
+// there is no library context or no window.
+int GWX_OpenBox(GWX_Box* b, const gwx_Planner& plan, const char* title, const char* icon);
+// Serves the box until a completed click of mouse button 1 on a button for whose
+// index `ends` gives nonzero (the result is that index), Return in a field when
+// on_return is set (GWX_BOX_RETURN), or the loss of its window or connection
+// (GWX_BOX_GONE). The program's other windows get no service meanwhile.
+int GWX_RunBox(GWX_Box* b, const std::function<int(int)>& ends, int on_return);
+// Closes the box's window; its fields keep their texts for the caller to read.
+void GWX_CloseBox(GWX_Box* b);

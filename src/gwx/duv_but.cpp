@@ -296,6 +296,22 @@ void GWX_EnableButton(Button* b)
     GWX_UpdateButton(b);
 }
 
+void GWX_HighlightButton(Button* b, int on)
+{
+    if (!b->disp) return;
+    b->bg = on ? gwx_app->yellow : gwx_app->antique;
+    GWX_UpdateButton(b);
+}
+
+void GWX_MoveButton(Button* b, int x, int y)
+{
+    b->x = x, b->y = y;
+    if (!b->disp) return;
+    GWX_Lock(0);
+    XMoveWindow(b->disp, b->win, x, y);
+    GWX_Unlock();
+}
+
 // ---- Click tracking
 
 static int held(Display* d, unsigned int button)

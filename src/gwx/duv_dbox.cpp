@@ -139,15 +139,6 @@ static int by_chars(const char* s) { return chars(s) * 12; }
 
 static int by_font(const char* s) { return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, s); }
 
-struct box {
-    int poll;           // ms between looks at the queue
-    bool every_expose;  // else only the last of a series redraws
-    MainWindow m;
-    BoxPlan plan;
-    std::vector<EditWindow> fields;
-    std::vector<Button> buttons;
-};
-
 // The window manager is told the final size, so that it keeps no smaller one.
 static void resize(MainWindow* m, int w, int h)
 {
@@ -164,33 +155,32 @@ static void resize(MainWindow* m, int w, int h)
     m->h = h;
 }
 
-// Opens the box at the size its texts need by their character counts, then at
-// the measured one, and makes its fields and buttons. Fails without a window.
-template <class P>
-static bool open_box(box& b, P plan, const char* title, const char* icon)
+int GWX_OpenBox(GWX_Box* b, const gwx_Planner& plan, const char* title, const char* icon)
 {
-    if (!gwx_app) return false;
+    if (!gwx_app) return 0;
     const BoxPlan first = plan(by_chars);
     XSizeHints hints{};
-    if (!GWX_OpenMainWindow(&b.m, GWX_CENTER, first.w, first.h, &hints, title, icon, 1)) return false;
+    if (!GWX_OpenMainWindow(&b->m, GWX_CENTER, first.w, first.h, &hints, title, icon, 1)) return 0;
     // A window destroyed under the box ends it, like a lost connection.
-    GWX_SelectInput(&b.m, ExposureMask | StructureNotifyMask);
-    b.plan = plan(by_font);
-    resize(&b.m, b.plan.w, b.plan.h);
-    b.fields.resize(b.plan.fields.size());
-    for (size_t i = 0; i < b.fields.size(); i++) {
-        const BoxItem& f = b.plan.fields[i];
-        GWX_CreateEditWindow(&b.m, &b.fields[i], f.x, f.y, f.w, f.h, 2, f.text.c_str(), 0);
+    GWX_SelectInput(&b->m, ExposureMask | StructureNotifyMask);
+    b->plan = plan(by_font);
+    resize(&b->m, b->plan.w, b->plan.h);
+    b->fields.resize(b->plan.fields.size());
+    for (size_t i = 0; i < b->fields.size(); i++) {
+        const BoxItem& f = b->plan.fields[i];
+        GWX_CreateEditWindow(&b->m, &b->fields[i], f.x, f.y, f.w, f.h, 2, f.text.c_str(), 0);
     }
-    b.buttons.resize(b.plan.buttons.size());
-    for (size_t i = 0; i < b.buttons.size(); i++) {
-        const BoxItem& u = b.plan.buttons[i];
-        GWX_CreateButton(&b.m, &b.buttons[i], u.x, u.y, u.w, u.h, u.text.c_str());
+    b->buttons.resize(b->plan.buttons.size());
+    for (size_t i = 0; i < b->buttons.size(); i++) {
+        const BoxItem& u = b->plan.buttons[i];
+        GWX_CreateButton(&b->m, &b->buttons[i], u.x, u.y, u.w, u.h, u.text.c_str());
     }
-    return true;
+    return 1;
 }
 
-static void draw(box& b)
+void GWX_CloseBox(GWX_Box* b) { GWX_CloseMainWindow(&b->m); }
+
+static void draw(GWX_Box& b)
 {
     MainWindow* m = &b.m;
     GWX_Lock(0);
@@ -210,28 +200,23 @@ static W* widget_of(std::vector<W>& list, Window w)
     return nullptr;
 }
 
-enum { box_gone = -1, box_return = -2 };
-
-// Serves the box until a completed click (press and release of mouse button 1
-// inside) on a button that `ends` accepts, whose index is the result; Return in a
-// field when `on_return` (box_return); or the window's loss (box_gone).
-template <class F>
-static int run(box& b, F ends, bool on_return)
+int GWX_RunBox(GWX_Box* box, const std::function<int(int)>& ends, int on_return)
 {
+    GWX_Box& b = *box;
     for (;;) {
         XEvent ev;
-        if (!GWX_WaitEvent(&b.m, &ev, b.poll)) return box_gone;
+        if (!GWX_WaitEvent(&b.m, &ev, b.poll)) return GWX_BOX_GONE;
         const Window w = ev.xany.window;
         switch (ev.type) {
         case DestroyNotify:
-            if (ev.xdestroywindow.window == b.m.win) return box_gone;
+            if (ev.xdestroywindow.window == b.m.win) return GWX_BOX_GONE;
             break;
         case Expose:
             if (w == b.m.win && (b.every_expose || ev.xexpose.count == 0)) draw(b);
             break;
         case KeyPress:
             if (EditWindow* e = widget_of(b.fields, w))
-                if (GWX_HandleEditWindow(e, &ev.xkey) && on_return) return box_return;
+                if (GWX_HandleEditWindow(e, &ev.xkey) && on_return) return GWX_BOX_RETURN;
             break;
         case EnterNotify:
         case LeaveNotify:
@@ -240,14 +225,15 @@ static int run(box& b, F ends, bool on_return)
         case ButtonPress:
             if (Button* u = widget_of(b.buttons, w)) {
                 const int k = (int)(u - b.buttons.data());
-                if (ev.xbutton.button == Button1 && GWX_HandleButton(u) == 1 && ends(k)) return k;
+                const bool shifted = b.shift2 && (ev.xbutton.state & ShiftMask);
+                if (ev.xbutton.button == Button1 && !shifted && GWX_HandleButton(u) == 1 && ends(k)) return k;
             }
             break;
         }
     }
 }
 
-static bool any(int) { return true; }
+static int any(int) { return 1; }
 
 static void copy_back(char* value, int size, const char* text)
 {
@@ -258,56 +244,56 @@ static void copy_back(char* value, int size, const char* text)
 
 int GWX_MultiParBox(const char* title, const char* const* labels, char** values, const int* ro, int size)
 {
-    box b{100, false, {}, {}, {}, {}};
+    GWX_Box b{100, 0, 0, {}, {}, {}, {}};
     auto plan = [&](const gwx_Measure& w) { return gwx_MultiParPlan(title, labels, values, w); };
-    if (!open_box(b, plan, title, "MParBox")) return 0;
+    if (!GWX_OpenBox(&b, plan, title, "MParBox")) return 0;
     for (size_t i = 0; i < b.fields.size(); i++)
         if (ro && ro[i]) GWX_DisableEditWindow(&b.fields[i], 16);
-    const bool ok = run(b, any, false) == 0;
+    const bool ok = GWX_RunBox(&b, any, false) == 0;
     if (ok && values)
         for (size_t i = 0; i < b.fields.size(); i++) copy_back(values[i], size, b.fields[i].text);
-    GWX_CloseMainWindow(&b.m);
+    GWX_CloseBox(&b);
     return ok;
 }
 
 int GWX_AlertBox(const char* title, const char* message)
 {
-    box b{200, true, {}, {}, {}, {}};
+    GWX_Box b{200, 1, 0, {}, {}, {}, {}};
     auto plan = [&](const gwx_Measure& w) { return gwx_AlertPlan(title, message, w); };
-    if (!open_box(b, plan, title, "Alert")) return 0;
-    const bool ok = run(b, any, false) == 0;
-    GWX_CloseMainWindow(&b.m);
+    if (!GWX_OpenBox(&b, plan, title, "Alert")) return 0;
+    const bool ok = GWX_RunBox(&b, any, false) == 0;
+    GWX_CloseBox(&b);
     return ok;
 }
 
 int GWX_ParameterBox(const char* title, char* value, int size)
 {
-    box b{100, true, {}, {}, {}, {}};
+    GWX_Box b{100, 1, 0, {}, {}, {}, {}};
     auto plan = [&](const gwx_Measure& w) { return gwx_ParameterPlan(title, value, w); };
-    if (!open_box(b, plan, title, "ParBox")) return 0;
-    const int r = run(b, any, true);
-    const bool ok = r == 0 || r == box_return;
+    if (!GWX_OpenBox(&b, plan, title, "ParBox")) return 0;
+    const int r = GWX_RunBox(&b, any, true);
+    const bool ok = r == 0 || r == GWX_BOX_RETURN;
     if (ok) copy_back(value, size, b.fields[0].text);
-    GWX_CloseMainWindow(&b.m);
+    GWX_CloseBox(&b);
     return ok;
 }
 
 void GWX_MessageBox(const char* title, const char* message)
 {
-    box b{200, true, {}, {}, {}, {}};
+    GWX_Box b{200, 1, 0, {}, {}, {}, {}};
     auto plan = [&](const gwx_Measure& w) { return gwx_MessagePlan(title, message, w); };
-    if (!open_box(b, plan, title, "Message")) return;
-    run(b, any, false);
-    GWX_CloseMainWindow(&b.m);
+    if (!GWX_OpenBox(&b, plan, title, "Message")) return;
+    GWX_RunBox(&b, any, false);
+    GWX_CloseBox(&b);
 }
 
 int GWX_DialogBox(const char* title, const char* message, const char* labels)
 {
-    box b{200, true, {}, {}, {}, {}};
+    GWX_Box b{200, 1, 0, {}, {}, {}, {}};
     auto plan = [&](const gwx_Measure& w) { return gwx_DialogPlan(title, message, labels, w); };
-    if (!open_box(b, plan, title, "Dialog")) return 0;
-    const int k = run(b, any, false);
-    GWX_CloseMainWindow(&b.m);
+    if (!GWX_OpenBox(&b, plan, title, "Dialog")) return 0;
+    const int k = GWX_RunBox(&b, any, false);
+    GWX_CloseBox(&b);
     return k < 0 ? 0 : k + 1;
 }
 
@@ -315,9 +301,9 @@ int GWX_DialogBox(const char* title, const char* message, const char* labels)
 // are on already; OK and cancel end the box.
 int GWX_MultiSelBox(const char* title, const char* const* labels, int* states, unsigned long colour)
 {
-    box b{200, true, {}, {}, {}, {}};
+    GWX_Box b{200, 1, 0, {}, {}, {}, {}};
     auto plan = [&](const gwx_Measure& w) { return gwx_MultiSelPlan(title, labels, w); };
-    if (!open_box(b, plan, title, "MultiSel")) return 0;
+    if (!GWX_OpenBox(&b, plan, title, "MultiSel")) return 0;
     const int n = (int)b.buttons.size() - 3, all = n + 1;
     Button* u = b.buttons.data();
     // The boxes were made as plain buttons; here they become check boxes.
@@ -337,20 +323,20 @@ int GWX_MultiSelBox(const char* title, const char* const* labels, int* states, u
         GWX_ReleaseButton(&u[k]);
         return false;
     };
-    const bool ok = run(b, ends, false) == n;
+    const bool ok = GWX_RunBox(&b, ends, false) == n;
     if (ok && states)
         for (int i = 0; i < n; i++) states[i] = u[i].status;
-    GWX_CloseMainWindow(&b.m);
+    GWX_CloseBox(&b);
     return ok;
 }
 
 int GWX_SelectBox(const char* title, const char* const* labels)
 {
-    box b{100, true, {}, {}, {}, {}};
+    GWX_Box b{100, 1, 0, {}, {}, {}, {}};
     auto plan = [&](const gwx_Measure& w) { return gwx_SelectPlan(title, labels, w); };
-    if (!open_box(b, plan, title, "SelectBox")) return -1;
-    const int k = run(b, any, false);
+    if (!GWX_OpenBox(&b, plan, title, "SelectBox")) return -1;
+    const int k = GWX_RunBox(&b, any, false);
     const int cancel = (int)b.buttons.size() - 1;
-    GWX_CloseMainWindow(&b.m);
+    GWX_CloseBox(&b);
     return k < 0 || k == cancel ? -1 : k;
 }

@@ -322,9 +322,7 @@ void MoveButton(butblock* b)
     if (u->mwin != b->mwin || u->disp != b->mwin->disp) return;
     const BlockPlace p = gwx_ButtonPlace(b, 0);
     b->laboff = p.laboff;
-    u->x = p.x;
-    u->y = p.y;
-    XMoveWindow(u->disp, u->win, p.x, p.y);
+    GWX_MoveButton(u, p.x, p.y);
 }
 
 // The result may be one past the last row: it is a selection, not an index.

@@ -178,6 +178,14 @@ static const colour_row colours[] = {
     {"whitesmoke", &Application::offwhite, &Application::lgrey, false},
 };
 
+static_assert(sizeof colours / sizeof colours[0] == GWX_COLOURS, "one row per standard colour");
+
+static int known(gwx_colour c) { return c >= 0 && c < GWX_COLOURS; }
+
+unsigned long GWX_ColourPixel(gwx_colour c) { return gwx_app->*colours[known(c) ? c : GWX_BLACK].field; }
+
+const char* gwx_ColourName(gwx_colour c) { return known(c) ? colours[c].name : "?"; }
+
 static bool alloc_colour(Application* a, const colour_row& r, unsigned long* pixel)
 {
     XColor exact, shown;
@@ -377,7 +385,8 @@ Window GWX_OpenMainWindow_Ext(Display* d, MainWindow* m, int pos, int w, int h,
     }
     m->w = w;
     m->h = h;
-    GWX_SetWMProperties_Ext(d, m->win, name, icon, hints);
+    if (name != m->name) gwx_copy(m->name, sizeof m->name, name);
+    GWX_SetWMProperties_Ext(d, m->win, m->name, icon, hints);
 
     GWX_Lock(0);
     XSelectInput(d, m->win, fixed ? ExposureMask : ExposureMask | StructureNotifyMask);
@@ -388,9 +397,18 @@ Window GWX_OpenMainWindow_Ext(Display* d, MainWindow* m, int pos, int w, int h,
     return m->win;
 }
 
+// What every close leaves: a closed record, out of the list of open windows.
+static void forget_main(MainWindow* m)
+{
+    m->disp = nullptr;
+    for (ManagedList* l : {&m->elist, &m->blist, &m->mlist, &m->llist}) gwx_FreeList(l);
+    remove_main(m);
+}
+
 void GWX_CloseMainWindow(MainWindow* m)
 {
     if (!m->disp) return;
+    if (gwx_IsDead(m->disp)) return GWX_DropMainWindow(m);
     Display* d = m->disp;
     GWX_Lock(0);
     // A graphics context made for this window lives on its connection and ends with it.
@@ -406,9 +424,27 @@ void GWX_CloseMainWindow(MainWindow* m)
     } else {
         XFlush(d);
     }
-    m->disp = nullptr;
-    for (ManagedList* l : {&m->elist, &m->blist, &m->mlist, &m->llist}) gwx_FreeList(l);
-    remove_main(m);
+    forget_main(m);
+    GWX_Unlock();
+}
+
+// The server is gone: nothing is asked of it. Xlib marks a broken connection and
+// queues nothing on it any more, so closing the display only frees its memory.
+void GWX_DropMainWindow(MainWindow* m)
+{
+    Display* d = m->disp;
+    if (!d) return;
+    GWX_Lock(0);
+    if (m->gfs.gc != gwx_app->gfs.gc) {
+        if (m->gfs.f_struct) XFreeFontInfo(nullptr, m->gfs.f_struct, 1);
+        if (m->gfs.gc) XFreeGC(d, m->gfs.gc);
+    }
+    m->gfs = GfC{};
+    if (d != gwx_app->disp) {
+        XCloseDisplay(d);
+        forget_conn(d);
+    }
+    forget_main(m);
     GWX_Unlock();
 }
 
@@ -421,26 +457,45 @@ void GWX_SelectInput_Ext(Display* d, Window w, long mask)
 
 void GWX_SelectInput(MainWindow* m, long mask) { GWX_SelectInput_Ext(m->disp, m->win, mask); }
 
+// A text property of one string; the caller frees its value with XFree.
+static XTextProperty text_property(const char* text)
+{
+    std::string t = text ? text : "";
+    char* list[1] = {&t[0]};
+    XTextProperty p{};
+    XStringListToTextProperty(list, 1, &p);
+    return p;
+}
+
 void GWX_SetWMProperties_Ext(Display* d, Window w, const char* name, const char* icon,
                              XSizeHints* hints)
 {
-    std::string ns = name ? name : "", is = icon ? icon : "";
-    char* nl[1] = {&ns[0]};
-    char* il[1] = {&is[0]};
-    XTextProperty wn{}, in{};
     GWX_Lock(0);
-    XStringListToTextProperty(nl, 1, &wn);
-    XStringListToTextProperty(il, 1, &in);
+    XTextProperty wn = text_property(name), in = text_property(icon);
     XSetWMProperties(d, w, &wn, &in, nullptr, 0, hints, nullptr, nullptr);
     GWX_Unlock();
     XFree(wn.value);
     XFree(in.value);
 }
 
+// The record's `name` is the one copy of the title: every setter goes through it.
 void GWX_SetMainWindowProperties(MainWindow* m, const char* name, const char* icon,
                                  XSizeHints* hints)
 {
-    GWX_SetWMProperties_Ext(m->disp, m->win, name, icon, hints);
+    if (name && name != m->name) gwx_copy(m->name, sizeof m->name, name);
+    GWX_SetWMProperties_Ext(m->disp, m->win, m->name, icon, hints);
+}
+
+void GWX_SetMainWindowName(MainWindow* m, const char* name)
+{
+    if (name && name != m->name) gwx_copy(m->name, sizeof m->name, name);
+    if (!m->disp) return;
+    GWX_Lock(0);
+    XTextProperty wn = text_property(m->name);
+    XSetWMName(m->disp, m->win, &wn);
+    XFlush(m->disp);
+    GWX_Unlock();
+    XFree(wn.value);
 }
 
 void GWX_MoveResizeMainWindow(MainWindow* m, int pos, int w, int h)

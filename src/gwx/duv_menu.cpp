@@ -389,3 +389,12 @@ void GWX_DisableMenu(Menu* u, int state)
     GWX_UpdateMenu(u);
     if (u->type == 2) GWX_SendExpose_Ext(u->disp, u->win);
 }
+
+void GWX_MoveMenu(Menu* u, int x, int y)
+{
+    u->x = x, u->y = y;
+    if (!u->disp) return;
+    GWX_Lock(0);
+    XMoveWindow(u->disp, u->win, x, y);
+    GWX_Unlock();
+}
