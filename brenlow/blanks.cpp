@@ -11,6 +11,7 @@
 #include "brenlow/strokefont.h"
 #include "core/files.h"
 #include "core/lists.h"
+#include "engine/plate.h"
 #include "optics/classify.h"
 #include "signing/status.h"
 
@@ -258,22 +259,25 @@ void telkrim(FILE* f)
 }
 
 // The BRISA plate: chamfered corners, a notch in the middle of the +x side and two
-// on the -y side, cut clockwise from 1.905 mm beyond the top-left chamfer.
+// on the -y side, cut clockwise from a notch radius beyond the top-left chamfer.
 void brisaoutline(FILE* f)
 {
     struct step {
         bool notch;
         vect2 p;  // the end of a side, or a notch's centre
     };
-    static const step path[] = {
-        {false, {65.786, 56.896}},   {false, {75.946, 46.736}},   {false, {75.946, 1.905}},
-        {true, {75.946, 0}},         {false, {75.946, -46.736}},  {false, {65.786, -56.896}},
-        {false, {52.705, -56.896}},  {true, {50.8, -56.896}},     {false, {-48.895, -56.896}},
-        {true, {-50.8, -56.896}},    {false, {-65.786, -56.896}}, {false, {-75.946, -46.736}},
-        {false, {-75.946, 46.736}},  {false, {-65.786, 56.896}},
+    const plate& g = BRISA_PLATE;
+    const double x = g.hx, y = g.hy, c = g.chamfer, r = g.notch;
+    const vect2 *right = &g.notches[0], *low = &g.notches[1], *left = &g.notches[2];
+    const step path[] = {
+        {false, {x - c, y}},         {false, {x, y - c}},          {false, {x, right->y + r}},
+        {true, *right},              {false, {x, c - y}},          {false, {x - c, -y}},
+        {false, {low->x + r, -y}},   {true, *low},                 {false, {left->x + r, -y}},
+        {true, *left},               {false, {c - x, -y}},         {false, {-x, c - y}},
+        {false, {-x, y - c}},        {false, {c - x, y}},
     };
     lasermode(Laser_cutting, f);
-    vect2 pos = {-67.691 * SF, 56.896 * SF};
+    vect2 pos = {(c - x - r) * SF, y * SF};
     newloc(lastloc, lastz, pos, f);
     IDent(f);
     Feedrate(f, "", slow);
@@ -325,7 +329,7 @@ int cutbrisa(Obs* a, FILE* f, opts o)
     if (n < 0)
         return 0;
     double basl = 2.4 * SF;
-    engrave(f, {-strwid(label.c_str()) * basl / 2, 56.896 * SF - 1.8 * basl}, {basl, 0}, 0,
+    engrave(f, {-strwid(label.c_str()) * basl / 2, BRISA_PLATE.hy * SF - 1.8 * basl}, {basl, 0}, 0,
             label.c_str());
     lasermode(Laser_cutting, f);
     gcomment(f, "( Alignment Holes. )");
