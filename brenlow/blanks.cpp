@@ -11,6 +11,7 @@
 #include "brenlow/strokefont.h"
 #include "core/files.h"
 #include "core/lists.h"
+#include "core/strutil.h"
 #include "engine/plate.h"
 #include "optics/classify.h"
 #include "signing/status.h"

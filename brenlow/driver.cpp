@@ -143,10 +143,7 @@ int masktype(const Obs* a, const std::string& src)
 // millimetres, ".nc".
 std::string outname(const char* prefix, const char* stem)
 {
-    std::string s = fstem(stem, FNAME_LEN);
-    if (s.empty())
-        s = "Unnamed";
-    return prefix + s + (inchout ? "" : "m") + ".nc";
+    return prefix + smdf_stem(stem) + (inchout ? "" : "m") + ".nc";
 }
 
 // Whether name may be written: CM_WRITTEN when it does not exist or the user says

@@ -40,17 +40,6 @@ std::string textf(const char* fmt, ...)
     return buf.data();
 }
 
-std::string fstem(const char* s, size_t n)
-{
-    std::string r;
-    for (size_t i = 0; s && i < n && s[i]; i++) {
-        unsigned char c = s[i];
-        if ((c < 128 && std::isalnum(c)) || c == '+' || c == '-' || c == '_')
-            r += char(c);
-    }
-    return r;
-}
-
 void resetlosses()
 {
     losses = cutlosses();

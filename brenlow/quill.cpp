@@ -7,6 +7,7 @@
 #include "brenlow/layouts.h"
 #include "brenlow/shapes.h"
 #include "core/lists.h"
+#include "core/strutil.h"
 #include "optics/classify.h"
 
 namespace {

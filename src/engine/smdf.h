@@ -4,8 +4,13 @@
 // status line signs the whole.
 #pragma once
 
+#include <string>
+
 #include "engine/obs.h"
 
+// The stem of a mask's files, the SMDF's NAME and the cutter's G-code: the file-name
+// characters of the first 8 of fname, "Unnamed" when there are none.
+std::string smdf_stem(const char* fname);
 // Writes "<fname>.SMF" (the file-name characters of the first 8 of fname) into the
 // current directory and signs it; a temporary file takes its place until then, so
 // no half-written file is left. 0 when written, -1 when nothing was written.
