@@ -19,7 +19,7 @@
 int nexfile(const char* base, const char* ext)
 {
     for (int k = 1; k <= 99; k++)
-        if (access(textf("%s%02d%s", base, k, ext).c_str(), F_OK) != 0)
+        if (access(strfmt("%s%02d%s", base, k, ext).c_str(), F_OK) != 0)
             return k;
     return 0;
 }
@@ -36,7 +36,7 @@ bool openblank(blank& b, const std::string& base)
         std::printf(" ** No available file name \"%s--%s\"; no output.\n", base.c_str(), ".nc");
         return false;
     }
-    b.name = textf("%s%02d.nc", base.c_str(), k);
+    b.name = strfmt("%s%02d.nc", base.c_str(), k);
     b.f = topen(b.name.c_str(), b.tmp);
     if (!b.f) {
         std::printf(" ** Open error; no further output.\n");
@@ -211,11 +211,11 @@ int subopen(Obs* a, FILE* f, const opts& o, int type, std::string& label)
     if (serno >= 1) {
         std::printf(" Mask %d.%d is \"%.8s\" for \"%.16s\".\n", serno, o.subm, a->fname, a->oname);
         gcomment(f, "( Mask %d.%d \"%.8s\" for \"%.16s\". )", serno, o.subm, a->fname, a->oname);
-        label = textf("%.8s %d.%d %.16s", a->fname, serno, o.subm, a->oname);
+        label = strfmt("%.8s %d.%d %.16s", a->fname, serno, o.subm, a->oname);
     } else {
         std::printf(" Submask %d is \"%.8s\" for \"%.16s\".\n", o.subm, a->fname, a->oname);
         gcomment(f, "( Submask %d \"%.8s\" for \"%.16s\". )", o.subm, a->fname, a->oname);
-        label = textf("%.8s -%d- %.16s", a->fname, o.subm, a->oname);
+        label = strfmt("%.8s -%d- %.16s", a->fname, o.subm, a->oname);
     }
     startblock(f, start, MULTIOFFSET, false);
     Astop = 1;

@@ -154,7 +154,7 @@ int mayoverwrite(const std::string& name)
     if (access(name.c_str(), F_OK) != 0)
         return CM_WRITTEN;
     char buf[40];
-    askmestr(buf, sizeof buf, textf(" File %s exists.  Overwrite? [no]", name.c_str()).c_str());
+    askmestr(buf, sizeof buf, strfmt(" File %s exists.  Overwrite? [no]", name.c_str()).c_str());
     const char* p = buf;
     while (*p == ' ' || *p == '\t')
         p++;

@@ -2,7 +2,6 @@
 // start of the cutting path, the loop over the objects of an SMDF, the trailer and
 // the short date of multi-mask names.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -25,20 +24,6 @@ double zlast = 0;
 double CTE = 0, Tcut = 20;
 cutlosses losses;
 time_t (*cutclock)(time_t*) = std::time;
-
-std::string textf(const char* fmt, ...)
-{
-    va_list ap, aq;
-    va_start(ap, fmt);
-    va_copy(aq, ap);
-    int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::vector<char> buf(n > 0 ? n + 1 : 1, '\0');
-    if (n > 0)
-        std::vsnprintf(buf.data(), buf.size(), fmt, aq);
-    va_end(aq);
-    return buf.data();
-}
 
 void resetlosses()
 {
