@@ -20,8 +20,9 @@ int write_smdf_at(Obs* obs, double jd);
 
 // Reads an SMDF found along VQPATH as name, name.SMF or name.smf into a new
 // observation (freed by the caller with kill_obs); null when it cannot be found or
-// opened, or when an object line misses a field or holds one that is not a number
-// or out of range (each such line is reported with its file and line). ring is the
+// opened, when an object line misses a field or holds one that is not a number or
+// out of range, or when a line is longer than SMDF_LINE_CAP characters (each such
+// line is reported with its file and line). ring is the
 // optical element ring or null; without one the observation owns the telescope,
 // instrument and front-end elements it names.
 Obs* read_smdf(const char* name, element* ring);
