@@ -12,6 +12,7 @@
 #include "brenlow/shapes.h"
 #include "core/astro.h"
 #include "core/lists.h"
+#include "core/vecmath.h"
 #include "engine/pathorder.h"
 #include "optics/classify.h"
 
@@ -174,16 +175,6 @@ void objcomment(FILE* f, const objq* q)
         gcomment(f, "( %s )", c);
 }
 
-vect2 add(vect2 a, vect2 b)
-{
-    return {a.x + b.x, a.y + b.y};
-}
-
-vect2 mul(vect2 a, double k)
-{
-    return {a.x * k, a.y * k};
-}
-
 // The feature paths of one object; centre c, slit direction u, width w.
 void cutobject(FILE* f, const objq* q, vect2 c, vect2 u, double w, int Minst, int rp)
 {
@@ -191,7 +182,8 @@ void cutobject(FILE* f, const objq* q, vect2 c, vect2 u, double w, int Minst, in
     switch (s.shape) {
     case RECTANGLE: {
         const slit cut = ascut(q, bwid / SF).slit;
-        vect2 p = add(c, mul(u, -SF * cut.alen)), v = mul(u, SF * (cut.alen + cut.blen));
+        vect2 p = sum2vect(c, mul2vect(u, -SF * cut.alen));
+        vect2 v = mul2vect(u, SF * (cut.alen + cut.blen));
         if (q->type == OBJ_AREA)
             zlast = carea(p, v, w, zlast, slow, f, CDhead[Minst].av, CDhead[Minst].tool);
         else
@@ -200,16 +192,16 @@ void cutobject(FILE* f, const objq* q, vect2 c, vect2 u, double w, int Minst, in
     }
     case SPACED_CROSS: {
         zlast = chole(c, w - bwid, zlast, vslow, rp, f);
-        vect2 d = mul(u, SF * s.blen + w / 2), e = mul(u, SF * s.alen);
+        vect2 d = mul2vect(u, SF * s.blen + w / 2), e = mul2vect(u, SF * s.alen);
         for (int arm = 0; arm < 4; arm++) {
-            zlast = crect(add(c, d), e, w, zlast, slow, rp, f);
+            zlast = crect(sum2vect(c, d), e, w, zlast, slow, rp, f);
             d = {-d.y, d.x};
             e = {-e.y, e.x};
         }
         break;
     }
     case SQUARE:
-        zlast = crect(add(c, mul(u, -w / 2)), mul(u, w), w, zlast, slow, rp, f);
+        zlast = crect(sum2vect(c, mul2vect(u, -w / 2)), mul2vect(u, w), w, zlast, slow, rp, f);
         break;
     default:
         zlast = chole(c, w - bwid, zlast, vslow, rp, f);
