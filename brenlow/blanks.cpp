@@ -235,11 +235,11 @@ void alignhole(FILE* f, vect2 p, double d)
     zlast = chole({SF * p.x, SF * p.y}, SF * d - bwid, zlast, slow, 1, f);
 }
 
-// The rim of a TELK3 submask: six arcs of radius 93.3 mm (to the beam's inner
+// The rim of a TELK3 submask: six arcs on the plate's circle (to the beam's inner
 // edge) leaving bridges of 0.2 mm.
 void telkrim(FILE* f)
 {
-    double R = bwid / 2 + 93.3 * SF, g = 0.2 * SF / R, arc = M_PI / 3 - g;
+    double R = bwid / 2 + TELK_PLATE.radius * SF, g = 0.2 * SF / R, arc = M_PI / 3 - g;
     int ns = nsides(R, 0.3 * bwid, arc);
     double a0 = (M_PI + g) / 2;
     newloc(lastloc, lastz, circloc(R, a0), f);

@@ -99,13 +99,10 @@ objq ascut(const objq* q, double beam)
 
 bool onplate(const objq* q, int Minst, double flange, double beam)
 {
-    // TELK3's rim is cut at 93.3 mm; TELK-2 masks are blanks of the same size.
-    static const plate TELK = {93.3, 0, 0, 0, 0, 0, {}};
-    static const plate QUILL = {0, 175, 143.25, 0, 0, 0, {}};
     const plate voran = {flange, 0, 0, 0, 0, 0, {}};
     const plate* g = Minst == M_voran   ? &voran
-                     : Minst == M_telk2 || Minst == M_telk3 ? &TELK
-                     : Minst == M_quill ? &QUILL
+                     : Minst == M_telk2 || Minst == M_telk3 ? &TELK_PLATE
+                     : Minst == M_quill ? &QUILL_PLATE
                      : Minst == M_brisa ? &BRISA_PLATE
                                         : nullptr;
     if (!g)

@@ -20,6 +20,12 @@ struct plate {
 constexpr plate BRISA_PLATE = {0, 75.946, 56.896, 10.16, 1.905, 3,
                                {{75.946, 0}, {50.8, -56.896}, {-50.8, -56.896}}};
 
+// The TELK-2 and TELK3 plate: TELK3's rim is cut at 93.3 mm, and TELK-2 masks are
+// blanks of the same size.
+constexpr plate TELK_PLATE = {93.3, 0, 0, 0, 0, 0, {}};
+// The QUILL plate: 350 by 286.5 mm.
+constexpr plate QUILL_PLATE = {0, 175, 143.25, 0, 0, 0, {}};
+
 // The plate of a mask type (Mindx) as korvath bounds it, null for the types bounded
 // by their circle.
 const plate* plate_of(int mtype);
