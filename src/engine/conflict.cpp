@@ -1,5 +1,5 @@
-// Conflict records: their two-way bookkeeping (one ring of all records, one chain
-// per object), deactivation of an object together with its conflicts, the pair
+// Conflict records: their two-way bookkeeping (the store of all records, a chain per
+// object), deactivation of an object together with its conflicts, the pair
 // test with its rules, and the windowed scan over the sorted ring.
 #include "engine/conflict.h"
 
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/lists.h"
 #include "core/intervals.h"
+#include "engine/cflstore.h"
 #include "engine/cutcfg.h"
 #include "engine/footprint.h"
 
@@ -34,11 +34,11 @@ cfl* held(const objq* q)
     return q && q->val ? q->val->cfq : nullptr;
 }
 
+// Records in q's chain, as the store counts them.
 int chain_count(const objq* q)
 {
-    int n = 0;
-    for (cfl* c = held(q); c; c = c->fwd) ++n;
-    return n;
+    const cfl_store::entry* e = cfstore.counted(q);
+    return e ? static_cast<int>(e->held) : 0;
 }
 
 // Objects of a ring or chain for which pred holds.
@@ -54,41 +54,42 @@ int count_objs(objq* ring, P pred)
     return n;
 }
 
-// A record of the ring of all records, from the nearest object holding one in
-// either direction: the scan enters records next to those it entered last, so
-// the walk stays short where find_cfl's forward walk may cross the whole ring.
-cfl* ring_entry(objq* q)
+// The first record of the partner's chain naming c's object, other than c.
+cfl* named_back(cfl* c)
 {
-    objq* f = q;
-    objq* b = q;
-    while (f || b) {
-        if (cfl* c = held(f)) return c;
-        if (cfl* c = held(b)) return c;
-        f = f && f->next != q ? f->next : nullptr;
-        b = b && b->last != q ? b->last : nullptr;
-    }
+    objq* o = c->obj();
+    for (cfl* x = held(c->other()); x; x = x->fwd())
+        if (x != c && x->other() == o) return x;
     return nullptr;
 }
 
-// Takes c out of the ring of all records and out of its object's chain, moving
-// the chain head on when c was the head; c is left a ring of one with no chain.
-void unlink_cfl(cfl* c)
+// Drops c and, unless inhibit, its mirror, without finding what follows c.
+void drop(cfl* c, int inhibit)
 {
-    c->last->next = c->next;
-    c->next->last = c->last;
-    if (c->fwd) c->fwd->bak = c->bak;
-    if (c->bak) c->bak->fwd = c->fwd;
-    objval* v = c->obj ? c->obj->val : nullptr;
-    if (v && v->cfq == c) v->cfq = c->fwd;
-    c->next = c->last = c;
-    c->fwd = c->bak = nullptr;
+    objq* o = c->obj();
+    if (!inhibit) {
+        if (cfstore.mirror_held(c)) {
+            objq* p = c->other();
+            if (p->val) --p->val->ncf;
+            cfstore.drop_mirror(c);
+        } else if (cfl* m = named_back(c)) {
+            drop(m, 1);
+        }
+    }
+    if (o && o->val) --o->val->ncf;
+    cfstore.drop(c);
 }
 
 }  // namespace
 
+void reset_conflicts()
+{
+    cfstore.clear();
+}
+
 cfl* push_cfl(cfl* a, cfl* b)
 {
-    return ring_join(a, b);
+    return b ? b : a;
 }
 
 cfl* find_cfl(objq* ring)
@@ -106,67 +107,48 @@ cfl* add_conflict(objq* cur, objq* other, int type, int inhibit)
     if (!cur) return nullptr;
     if (cur == Tobj) return held(cur);
     if (!cur->val) return nullptr;
-    cfl* c = static_cast<cfl*>(calloc(1, sizeof(cfl)));
-    c->type = type;
-    c->obj = cur;
-    c->other = other;
-    c->next = c->last = c;
-    push_cfl(c, ring_entry(cur));
-    c->fwd = cur->val->cfq;
-    if (c->fwd) c->fwd->bak = c;
-    cur->val->cfq = c;
-    if (!inhibit) {
-        cfl* m = other ? add_conflict(other, cur, type, 1) : nullptr;
-        if (m && other != Tobj) {  // the trial object hands back a record it holds
-            c->mate = m;
-            m->mate = c;
-        }
-        if (dodebug > 1) {
-            printf(" -- Secondary add_conflict");
-            printf(" %s - %s type %d\n", other ? nm(other) : "NULL", nm(cur), type);
-        }
+    const bool mirrored = !inhibit && other && other != Tobj && other->val;
+    if (cfstore.live == 0) cfstore.forget();
+    const uint32_t cn = cfstore.num(cur), on = cfstore.num(other);
+    cfl* c = cfstore.enter(cur, cn, other, on, type, mirrored);
+    if (!inhibit && dodebug > 1) {
+        printf(" -- Secondary add_conflict");
+        printf(" %s - %s type %d\n", other ? nm(other) : "NULL", nm(cur), type);
     }
-    ++cur->val->ncf;
     return c;
 }
 
+int has_mirror(cfl* c)
+{
+    return c && (cfstore.mirror_held(c) || named_back(c));
+}
+
+// The ring of all records is the store in the order of its places.
 cfl* pop_cfl(cfl* c)
 {
     if (!c) return nullptr;
-    cfl* r = c->next != c ? c->next : c->last != c ? c->last : nullptr;
-    unlink_cfl(c);
+    cfl* r = cfstore.after(c);
+    spop_cfl(c);
     return r;
 }
 
 cfl* spop_cfl(cfl* c)
 {
     if (!c) return nullptr;
-    cfl* r = c->fwd ? c->fwd : c->bak;
-    unlink_cfl(c);
+    cfl* r = c->fwd();
+    if (!r) r = cfstore.newer(c);
+    cfstore.drop(c);
     return r;
 }
 
 cfl* drop_conflict(cfl* c, int inhibit)
 {
     if (!c) return nullptr;
-    if (!inhibit && c->mate) {
-        drop_conflict(c->mate, 1);
-    } else if (!inhibit && c->other && c->other->val) {
-        for (cfl* m = c->other->val->cfq; m; m = m->fwd)
-            if (m->other == c->obj) {
-                drop_conflict(m, 1);
-                break;
-            }
-    }
-    if (c->mate) c->mate->mate = nullptr;
-    cfl* following = c->fwd;
-    spop_cfl(c);
-    if (c->obj && c->obj->val) --c->obj->val->ncf;
-    free(c);
-    return following;
+    drop(c, inhibit);
+    return c->fwd();
 }
 
-int set_inactive(objq* ob)
+int set_inactive(objq* ob, std::vector<objq*>* partners)
 {
     if (!ob || !(ob->flag & OBF_ACTIVE)) return 0;
     ob->flag &= ~OBF_ACTIVE;
@@ -174,13 +156,22 @@ int set_inactive(objq* ob)
     int k = v ? v->ncf : 0;
     if (k == 0) return 0;
     int dropped = 0;
-    for (; v->cfq; ++dropped) drop_conflict(v->cfq, 0);
+    for (; v->cfq; ++dropped) {
+        if (partners) partners->push_back(v->cfq->other());
+        drop(v->cfq, 0);
+    }
     if (v->ncf != 0) {
         printf(" *Setting %s inactive, conflict count remains %d!",
                ob->dat.name ? ob->dat.name : "", v->ncf);
         printf(" (was %d, count %d)\n", k, dropped);
     }
     return k;
+}
+
+int single_conflicts(const objq* q)
+{
+    const cfl_store::entry* e = cfstore.counted(q);
+    return e ? static_cast<int>(e->single) : 0;
 }
 
 int active_objs(objq* ring)
@@ -200,7 +191,7 @@ void forget_cfl(objq* a)
     if (!a) return;
     for (objq* q = a->next; q && q != a; q = q->next) {
         if (!q->val) continue;
-        for (cfl* c = q->val->cfq; c;) c = c->other == a ? drop_conflict(c, 1) : c->fwd;
+        for (cfl* c = q->val->cfq; c;) c = c->other() == a ? drop_conflict(c, 1) : c->fwd();
     }
 }
 
@@ -227,21 +218,13 @@ void check_cfcount(objq* ring, const char* title)
                 int n = chain_count(q);
                 if (n != q->val->ncf)
                     printf(" %s Node %s type %d, ncf=%d, count=%d\n", t, nm(q),
-                           q->val->cfq ? q->val->cfq->type : 0, q->val->ncf, n);
+                           q->val->cfq ? q->val->cfq->type() : 0, q->val->ncf, n);
                 ncf += q->val->ncf;
                 csq += n;
             }
             q = q->next;
         } while (q && q != ring);
-    int all = 0;
-    cfl* first = find_cfl(ring);
-    if (first) {
-        cfl* c = first;
-        do {
-            ++all;
-            c = c->next;
-        } while (c != first);
-    }
+    const int all = find_cfl(ring) ? static_cast<int>(cfstore.live) : 0;
     if (all == ncf)
         printf(" %s Total conflicts = %d", t, all);
     else
