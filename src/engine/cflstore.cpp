@@ -85,7 +85,7 @@ void cfl_store::forget()
     top = blocks.empty() ? 0 : 1;
     pairs = 0;
     bits.clear();
-    objects.assign(1, {nullptr, 0, 0, NONE, 0, 0});
+    objects.assign(1, {nullptr, nullptr, 0, 0, NONE, 0, 0});
     unplaced.clear();
     live = 0;
 }
@@ -100,7 +100,7 @@ uint32_t cfl_store::num(objq* q)
         return q->val->cfnum;
     }
     if (objects.size() >= MAX_OBJECTS) throw std::bad_alloc();
-    objects.push_back({q, 0, 0, NONE, 0, 0});
+    objects.push_back({q, q->val, 0, 0, NONE, 0, 0});
     const uint32_t n = static_cast<uint32_t>(objects.size() - 1);
     if (q->val)
         q->val->cfnum = n;
@@ -177,7 +177,7 @@ bool cfl_store::single(uint32_t owner, uint32_t partner, int type)
     return type == 1 || type == 5 || partner == 0 || partner == owner;
 }
 
-cfl* cfl_store::put(objq* q, uint32_t qn, uint32_t partner, int type, uint32_t pair)
+cfl* cfl_store::put(uint32_t qn, uint32_t partner, int type, uint32_t pair)
 {
     if (!objects[qn].head || objects[qn].fill == PER_CHUNK) {
         const uint32_t k = new_chunk();
@@ -193,21 +193,21 @@ cfl* cfl_store::put(objq* q, uint32_t qn, uint32_t partner, int type, uint32_t p
     c->pair = pair;
     bits[pair >> 6] |= uint64_t(1) << (pair & 63);
     lead(e, c);
-    ++q->val->ncf;
+    ++e.v->ncf;
     ++e.held;
     if (single(qn, partner, type)) ++e.single;
     ++live;
     return c;
 }
 
-cfl* cfl_store::enter(objq* cur, uint32_t cn, objq* other, uint32_t on, int type, bool mirrored)
+cfl* cfl_store::enter(uint32_t cn, uint32_t on, int type, bool mirrored)
 {
     if (pairs >= MAX_PAIRS) throw std::bad_alloc();
     const uint32_t p = pairs << 1;
     if ((p >> 6) >= bits.size()) bits.resize((p >> 6) + 1);
     ++pairs;
-    cfl* c = put(cur, cn, on, type, p);
-    if (mirrored) put(other, on, cn, type, p | 1);
+    cfl* c = put(cn, on, type, p);
+    if (mirrored) put(on, cn, type, p | 1);
     return c;
 }
 
@@ -223,15 +223,16 @@ void cfl_store::let_go(uint32_t pair_side, uint32_t owner, bool lone)
 // The chain of e is headed by c now (null: empty).
 void cfl_store::lead(entry& e, cfl* c)
 {
-    e.q->val->cfq = c;
+    e.v->cfq = c;
     e.first = c ? c->pair : NONE;
 }
 
-void cfl_store::drop(cfl* c)
+void cfl_store::drop(cfl* c, bool counted)
 {
     const uint32_t owner = chunk_of(c)->owner;
     entry& e = objects[owner];
     let_go(c->pair, owner, single(owner, c->word >> NUM_SHIFT, kind(c)));
+    if (counted) --e.v->ncf;
     if (e.first == c->pair) lead(e, c->fwd());
 }
 
@@ -242,7 +243,21 @@ void cfl_store::drop_mirror(cfl* c)
     const uint32_t m = c->pair ^ 1, owner = c->word >> NUM_SHIFT, partner = chunk_of(c)->owner;
     entry& e = objects[owner];
     let_go(m, owner, single(owner, partner, kind(c)));
-    if (e.first == m) lead(e, e.q->val->cfq->fwd());
+    --e.v->ncf;
+    if (e.first == m) lead(e, e.v->cfq->fwd());
+}
+
+const cfl* cfl_store::fetch_far(const cfl* c) const
+{
+    __builtin_prefetch(&objects[c->word >> NUM_SHIFT]);
+    __builtin_prefetch(&bits[c->pair >> 6]);
+    return older(c);
+}
+
+const cfl* cfl_store::fetch_near(const cfl* c) const
+{
+    __builtin_prefetch(objects[c->word >> NUM_SHIFT].v);
+    return older(c);
 }
 
 cfl* cfl_store::older(const cfl* c) const

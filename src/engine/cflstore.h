@@ -14,11 +14,13 @@
 #include "engine/obs.h"
 
 struct cfl_store {
-    // An object that records name: its chain's newest chunk and how full it is,
-    // the pair and side of the record heading the chain (NONE), the records of its
-    // chain still held, and those of them no partner can settle.
+    // An object that records name, with its derived values: its chain's newest
+    // chunk and how full it is, the pair and side of the record heading the chain
+    // (NONE), the records of its chain still held, and those of them no partner
+    // can settle.
     struct entry {
         objq* q;
+        objval* v;
         uint32_t head;
         uint32_t fill;
         uint32_t first;
@@ -30,7 +32,7 @@ struct cfl_store {
     static constexpr unsigned NUM_SHIFT = 3;  // a record's word: partner number, type
     static constexpr uint32_t TYPE = 7;
 
-    std::vector<entry> objects{{nullptr, 0, 0, NONE, 0, 0}};
+    std::vector<entry> objects{{nullptr, nullptr, 0, 0, NONE, 0, 0}};
     size_t live = 0;  // records held
 
     ~cfl_store();
@@ -46,10 +48,11 @@ struct cfl_store {
     // The entry of q when the store names it, else null.
     const entry* counted(const objq* q) const;
 
-    // A new pair of records: one for cur (number cn) naming on, and, when mirrored,
-    // one for the object on naming cur; the first record. Throws std::bad_alloc
-    // when no memory can be had (a record already entered stays, without mirror).
-    cfl* enter(objq* cur, uint32_t cn, objq* other, uint32_t on, int type, bool mirrored);
+    // A new pair of records: one for object cn naming object on and, when mirrored,
+    // one for on naming cn; the first record. The objects are placed (objval).
+    // Throws std::bad_alloc when no memory can be had (a record already entered
+    // stays, without mirror).
+    cfl* enter(uint32_t cn, uint32_t on, int type, bool mirrored);
 
     bool held(const cfl* c) const { return bits[c->pair >> 6] >> (c->pair & 63) & 1; }
     bool mirror_held(const cfl* c) const
@@ -57,10 +60,16 @@ struct cfl_store {
         const uint32_t m = c->pair ^ 1;
         return m >> 6 < bits.size() && (bits[m >> 6] >> (m & 63) & 1);
     }
-    // Takes c, or the record entered with it from the other side, out of its chain;
-    // the chain's head moves on when it was the head. Counts (ncf) stay.
-    void drop(cfl* c);
+    // Takes c out of its chain, lowering its object's count (ncf) when counted; the
+    // chain's head moves on when c was the head. drop_mirror takes out the record
+    // entered with c from the other side, and lowers its object's count.
+    void drop(cfl* c, bool counted);
     void drop_mirror(cfl* c);
+    // What dropping c will read, fetched ahead: its partner's entry and held bits
+    // (far), or the partner's count (near, once the entry is there). Returns the
+    // record below c.
+    const cfl* fetch_far(const cfl* c) const;
+    const cfl* fetch_near(const cfl* c) const;
 
     // The record below c in its chain (held or not), and the held one above it.
     cfl* older(const cfl* c) const;
@@ -88,7 +97,7 @@ struct cfl_store {
     size_t filled(uint32_t k) const;
     uint32_t new_chunk();
     void grow();
-    cfl* put(objq* q, uint32_t qn, uint32_t partner, int type, uint32_t pair);
+    cfl* put(uint32_t qn, uint32_t partner, int type, uint32_t pair);
     void let_go(uint32_t pair_side, uint32_t owner, bool single);
     void lead(entry& e, cfl* c);
     static bool single(uint32_t owner, uint32_t partner, int type);

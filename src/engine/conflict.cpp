@@ -23,6 +23,9 @@ namespace {
 
 // Extra-order images examined per object and pair.
 constexpr int MAX_IMAGES = 11;
+// Records between the one dropped and those whose partners' counts (and, twice as
+// far, entries) are fetched.
+constexpr int FETCH_AHEAD = 4;
 
 const char* nm(const objq* q)
 {
@@ -66,18 +69,13 @@ cfl* named_back(cfl* c)
 // Drops c and, unless inhibit, its mirror, without finding what follows c.
 void drop(cfl* c, int inhibit)
 {
-    objq* o = c->obj();
     if (!inhibit) {
-        if (cfstore.mirror_held(c)) {
-            objq* p = c->other();
-            if (p->val) --p->val->ncf;
+        if (cfstore.mirror_held(c))
             cfstore.drop_mirror(c);
-        } else if (cfl* m = named_back(c)) {
+        else if (cfl* m = named_back(c))
             drop(m, 1);
-        }
     }
-    if (o && o->val) --o->val->ncf;
-    cfstore.drop(c);
+    cfstore.drop(c, true);
 }
 
 }  // namespace
@@ -110,7 +108,7 @@ cfl* add_conflict(objq* cur, objq* other, int type, int inhibit)
     const bool mirrored = !inhibit && other && other != Tobj && other->val;
     if (cfstore.live == 0) cfstore.forget();
     const uint32_t cn = cfstore.num(cur), on = cfstore.num(other);
-    cfl* c = cfstore.enter(cur, cn, other, on, type, mirrored);
+    cfl* c = cfstore.enter(cn, on, type, mirrored);
     if (!inhibit && dodebug > 1) {
         printf(" -- Secondary add_conflict");
         printf(" %s - %s type %d\n", other ? nm(other) : "NULL", nm(cur), type);
@@ -137,7 +135,7 @@ cfl* spop_cfl(cfl* c)
     if (!c) return nullptr;
     cfl* r = c->fwd();
     if (!r) r = cfstore.newer(c);
-    cfstore.drop(c);
+    cfstore.drop(c, false);
     return r;
 }
 
@@ -155,8 +153,14 @@ int set_inactive(objq* ob, std::vector<objq*>* partners)
     objval* v = ob->val;
     int k = v ? v->ncf : 0;
     if (k == 0) return 0;
+    // The partners' counts lie all over memory: they are fetched some records ahead.
+    const cfl *far = v->cfq, *near = v->cfq;
+    for (int i = 0; i < 2 * FETCH_AHEAD && far; ++i) far = cfstore.fetch_far(far);
+    for (int i = 0; i < FETCH_AHEAD && near; ++i) near = cfstore.fetch_near(near);
     int dropped = 0;
     for (; v->cfq; ++dropped) {
+        if (far) far = cfstore.fetch_far(far);
+        if (near) near = cfstore.fetch_near(near);
         if (partners) partners->push_back(v->cfq->other());
         drop(v->cfq, 0);
     }

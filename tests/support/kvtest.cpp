@@ -1,6 +1,7 @@
 #include "kvtest.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,7 +90,7 @@ std::vector<std::string> environment(const kvdir& dir, const edits& extra)
 }  // namespace
 
 pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const std::string& input,
-              const edits& env, const std::string& prog)
+              const edits& env, const std::string& prog, size_t space)
 {
     spill(dir.at(".in"), input);
     std::vector<std::string> envs = environment(dir, env);
@@ -106,6 +107,8 @@ pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const std:
         int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
             e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (i < 0 || o < 0 || e < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
+        const rlimit as{space, space};
+        if (space && setrlimit(RLIMIT_AS, &as) != 0) _exit(127);
         dup2(i, 0);
         dup2(o, 1);
         dup2(e, 2);
@@ -116,9 +119,9 @@ pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const std:
 }
 
 kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const std::string& input,
-              const edits& env, const std::string& prog)
+              const edits& env, const std::string& prog, size_t space)
 {
-    pid_t pid = kvstart(args, dir, input, env, prog);
+    pid_t pid = kvstart(args, dir, input, env, prog, space);
     int st = 0;
     waitpid(pid, &st, 0);
     kvrun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(dir.at(".out")), slurp(dir.at(".err"))};

@@ -37,14 +37,15 @@ struct kvrun {
 // Starts korvath with args in dir as korvath() below does, standard input from the
 // text input, output and errors into dir/.out and dir/.err; the child's pid.
 pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const std::string& input = "",
-              const edits& env = {}, const std::string& prog = KORVATH_BIN);
+              const edits& env = {}, const std::string& prog = KORVATH_BIN, size_t space = 0);
 
 // Runs korvath with args in dir, the bundled data found through OPTICDEF and
 // CUTDEF, observation files along dir and then the bundled data, no downloads and
 // the extra environment variables given (a value of "-" unsets the variable);
-// prog is the program's path (a link to the built one under another name).
+// prog is the program's path (a link to the built one under another name); space,
+// when given, limits the program's address space (bytes, setrlimit RLIMIT_AS).
 kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const std::string& input = "",
-              const edits& env = {}, const std::string& prog = KORVATH_BIN);
+              const edits& env = {}, const std::string& prog = KORVATH_BIN, size_t space = 0);
 
 // The names of the bundled sample observations.
 const std::vector<std::string>& samples();
