@@ -7,8 +7,9 @@
 // Plummer sphere of 3' scale radius about the field centre (cut at 13'), an RGB
 // luminosity function (counts rising as 10^(0.35 I) from I = 18 to 23.5) with
 // priorities by magnitude class, a few must-haves, some foreground marked down, and
-// three dozen alignment stars spread over the mask. Arguments: the korvath program,
-// the sizes to run (comma-separated) and a folder to keep the fields and outputs in.
+// three dozen alignment stars spread over the mask; slits of 1" x 10" as in the
+// bundled VORAN sample. Arguments: the korvath program, the sizes to run (comma-
+// separated) and a folder to keep the fields and outputs in.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -117,7 +118,7 @@ void write_obs(const std::string& path, const std::string& name)
       << "CENTER 03:32:28.000 -27:48:30.00\nEQUINOX 2000.0\nPOSITION 0.0\n"
       << "GS1 03:32:23.139 -27:33:07.50 2000.0\nGS2 03:32:25.513 -28:04:00.00 2000.0\n"
       << "WLIMIT 5000.0 8000.0\nTELESCOPE Corvalen\nINSTRUMENT VORAN_sc\n"
-      << "DISPERSER VORAN_grism_300\nSLITSIZE 1.000 4.000 4.000 0.000\n"
+      << "DISPERSER VORAN_grism_300\nSLITSIZE 1.000 5.000 5.000 0.000\n"
       << "REFHOLE 5.000 1 2.500 2.500 0.000\nSLEXTEND 1\n"
       << "REFLIMIT 12\nOBJFILE " << name << ".cat\n";
 }
