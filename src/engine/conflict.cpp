@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/intervals.h"
 #include "engine/cflstore.h"
@@ -433,21 +434,65 @@ int find_conflict(objq* pri, objq* sec, Obs* obs)
     return spectra(pri, sec, obs, made);
 }
 
+namespace {
+
+// Objects between the one tested and the ones fetched ahead of it (objval at half
+// the distance, footprint at a quarter): the ring lies all over memory.
+constexpr size_t WALK_AHEAD = 8;
+
+void fetch(const objq* q)
+{
+    __builtin_prefetch(&q->smpos);
+    __builtin_prefetch(&q->slit);
+    __builtin_prefetch(&q->val);
+}
+
+void fetch_sod(const spect* s)
+{
+    for (size_t b = 0; b < sizeof(spect); b += 64) __builtin_prefetch(reinterpret_cast<const char*>(s) + b);
+}
+
+// The objects of the ring from q on, to the ring's tail (or back at q).
+std::vector<objq*> from(objq* q, const objq* head)
+{
+    std::vector<objq*> v;
+    for (objq* s = q; s; s = s->next) {
+        v.push_back(s);
+        if (s->next == q || s->next == head) break;
+    }
+    return v;
+}
+
+// seek_conflict of v[i] over v[i] and those after it.
+int walk(const std::vector<objq*>& v, size_t i, Obs* obs)
+{
+    Tobj = nullptr;
+    objq* pri = v[i];
+    if (!obs || !(pri->flag & OBF_ACTIVE) || !pri->val) return 0;
+    int count = 0;
+    const size_t n = v.size();
+    for (size_t j = i; j < n; ++j) {
+        if (j + WALK_AHEAD < n) fetch(v[j + WALK_AHEAD]);
+        if (j + WALK_AHEAD / 2 < n && v[j + WALK_AHEAD / 2]->val)
+            __builtin_prefetch(v[j + WALK_AHEAD / 2]->val);
+        if (j + WALK_AHEAD / 4 < n && v[j + WALK_AHEAD / 4]->val && v[j + WALK_AHEAD / 4]->val->sod)
+            fetch_sod(v[j + WALK_AHEAD / 4]->val->sod);
+        int k = find_conflict(pri, v[j], obs);
+        if (k < 0 || !pri->val->sod) break;
+        count += k;
+    }
+    return count;
+}
+
+}  // namespace
+
 // The walk ends at the ring's tail: a pair is tested from its earlier member only,
 // so no conflict is entered twice however wide the window.
 int seek_conflict(objq* pri, int, Obs* obs)
 {
     Tobj = nullptr;
-    if (!pri || !obs || !(pri->flag & OBF_ACTIVE) || !pri->val) return 0;
-    int count = 0;
-    objq* sec = pri;
-    do {
-        int k = find_conflict(pri, sec, obs);
-        if (k < 0 || !pri->val->sod) break;
-        count += k;
-        sec = sec->next;
-    } while (sec && sec != pri && sec != obs->ob);
-    return count;
+    if (!pri || !obs) return 0;
+    return walk(from(pri, obs->ob), 0, obs);
 }
 
 int scan_conflicts(Obs* obs)
@@ -458,13 +503,13 @@ int scan_conflicts(Obs* obs)
     DeltaX = 1.1 * scan_window(obs->ob);
     if (obs->dlevel > 1) printf("  Scan delta = %.2f vs. old 2.5 mm.\n", DeltaX);
     int total = 0;
-    objq* q = obs->ob;
-    if (q) do {
-            int n = seek_conflict(q, 1, obs);
-            if (obs->dlevel >= 2 && n > 0) printf(" Got %d conflicts for \"%s\".\n", n, nm(q));
-            total += n;
-            q = q->next;
-        } while (q && q != obs->ob);
+    if (!obs->ob) return 0;
+    const std::vector<objq*> ring = from(obs->ob, obs->ob);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        int n = walk(ring, i, obs);
+        if (obs->dlevel >= 2 && n > 0) printf(" Got %d conflicts for \"%s\".\n", n, nm(ring[i]));
+        total += n;
+    }
     return total;
 }
 
