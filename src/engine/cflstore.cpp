@@ -2,7 +2,8 @@
 // pages where the system allows, cut into 64-byte chunks. A chunk holds the
 // number of its object, the chunk before it in that object's chain, and seven
 // records; the first chunk of a block holds the block's number, so any record
-// finds its chunk and place from its address alone.
+// finds its chunk and place from its address alone. A place is a chunk's number
+// and a record's slot in it; place 0 is none.
 #include "engine/cflstore.h"
 
 #include <sys/mman.h>
@@ -16,9 +17,8 @@ constexpr size_t BLOCK_BYTES = size_t(1) << BLOCK_BITS;
 constexpr unsigned CHUNK_BITS = 6;
 constexpr unsigned CHUNKS_BITS = BLOCK_BITS - CHUNK_BITS;  // chunks per block, as bits
 constexpr uint32_t CHUNK_MASK = (uint32_t(1) << CHUNKS_BITS) - 1;
-constexpr size_t MAX_BLOCKS = size_t(1) << (32 - CHUNKS_BITS);
-constexpr uint32_t MAX_OBJECTS = uint32_t(1) << (32 - cfl_store::NUM_SHIFT);
-constexpr uint32_t MAX_PAIRS = uint32_t(1) << 31;
+constexpr unsigned SLOT_BITS = 3;
+constexpr size_t MAX_BLOCKS = size_t(1) << (32 - SLOT_BITS - CHUNKS_BITS);
 constexpr size_t PER_CHUNK = 7;
 
 // A block of its own size and alignment; throws std::bad_alloc when none is had.
@@ -49,7 +49,7 @@ cfl_store cfstore;
 cfl* cfl::fwd()
 {
     for (cfl* c = cfstore.older(this); c; c = cfstore.older(c))
-        if (cfstore.held(c)) return c;
+        if (cfl_store::held(c)) return c;
     return nullptr;
 }
 
@@ -83,9 +83,7 @@ void cfl_store::clear()
 void cfl_store::forget()
 {
     top = blocks.empty() ? 0 : 1;
-    pairs = 0;
-    bits.clear();
-    objects.assign(1, {nullptr, nullptr, 0, 0, NONE, 0, 0});
+    objects.assign(1, {nullptr, nullptr, 0, 0, 0, 0});
     unplaced.clear();
     live = 0;
 }
@@ -99,8 +97,8 @@ uint32_t cfl_store::num(objq* q)
     } else if (counted(q)) {
         return q->val->cfnum;
     }
-    if (objects.size() >= MAX_OBJECTS) throw std::bad_alloc();
-    objects.push_back({q, q->val, 0, 0, NONE, 0, 0});
+    if (objects.size() > (uint32_t(~0) >> NUM_SHIFT)) throw std::bad_alloc();
+    objects.push_back({q, q->val, 0, 0, 0, 0});
     const uint32_t n = static_cast<uint32_t>(objects.size() - 1);
     if (q->val)
         q->val->cfnum = n;
@@ -122,6 +120,11 @@ cfl_store::chunk* cfl_store::at(uint32_t k) const
     static_assert(sizeof(cfl) == 8 && sizeof(chunk) == size_t(1) << CHUNK_BITS,
                   "a chunk is one cache line of seven records");
     return reinterpret_cast<chunk*>(blocks[k >> CHUNKS_BITS] + (size_t(k & CHUNK_MASK) << CHUNK_BITS));
+}
+
+cfl* cfl_store::rec(uint32_t place) const
+{
+    return &at(place >> SLOT_BITS)->rec[place & ((1u << SLOT_BITS) - 1)];
 }
 
 cfl_store::chunk* cfl_store::chunk_of(const cfl* c)
@@ -153,16 +156,6 @@ size_t cfl_store::filled(uint32_t k) const
     return e.head == k ? e.fill : PER_CHUNK;
 }
 
-uint32_t cfl_store::new_chunk()
-{
-    if (top == 0 || (top & CHUNK_MASK) == 0) {
-        const size_t b = top >> CHUNKS_BITS;
-        if (b == blocks.size()) grow();
-        top = static_cast<uint32_t>(b << CHUNKS_BITS | 1);
-    }
-    return top++;
-}
-
 void cfl_store::grow()
 {
     if (blocks.size() >= MAX_BLOCKS) throw std::bad_alloc();
@@ -172,27 +165,38 @@ void cfl_store::grow()
     blocks.push_back(b);
 }
 
-bool cfl_store::single(uint32_t owner, uint32_t partner, int type)
-{
-    return type == 1 || type == 5 || partner == 0 || partner == owner;
-}
-
-cfl* cfl_store::put(uint32_t qn, uint32_t partner, int type, uint32_t pair)
+// The place of the next record of object qn's chain, a new chunk begun when its
+// newest is full.
+uint32_t cfl_store::room(uint32_t qn)
 {
     if (!objects[qn].head || objects[qn].fill == PER_CHUNK) {
-        const uint32_t k = new_chunk();
+        if (top == 0 || (top & CHUNK_MASK) == 0) {
+            const size_t b = top >> CHUNKS_BITS;
+            if (b == blocks.size()) grow();
+            top = static_cast<uint32_t>(b << CHUNKS_BITS | 1);
+        }
+        const uint32_t k = top++;
         chunk* ch = at(k);
         ch->prev = objects[qn].head;
         ch->owner = qn;
         objects[qn].head = k;
         objects[qn].fill = 0;
     }
+    return objects[qn].head << SLOT_BITS | objects[qn].fill;
+}
+
+bool cfl_store::single(uint32_t owner, uint32_t partner, int type)
+{
+    return type == 1 || type == 5 || partner == 0 || partner == owner;
+}
+
+cfl* cfl_store::put(uint32_t place, uint32_t qn, uint32_t partner, int type, uint32_t mate)
+{
     entry& e = objects[qn];
-    cfl* c = &at(e.head)->rec[e.fill++];
+    cfl* c = rec(place);
     c->word = partner << NUM_SHIFT | static_cast<uint32_t>(type);
-    c->pair = pair;
-    bits[pair >> 6] |= uint64_t(1) << (pair & 63);
-    lead(e, c);
+    c->mate = mate;
+    e.v->cfq = c;
     ++e.v->ncf;
     ++e.held;
     if (single(qn, partner, type)) ++e.single;
@@ -200,63 +204,70 @@ cfl* cfl_store::put(uint32_t qn, uint32_t partner, int type, uint32_t pair)
     return c;
 }
 
+// Both places are had before either record is written.
 cfl* cfl_store::enter(uint32_t cn, uint32_t on, int type, bool mirrored)
 {
-    if (pairs >= MAX_PAIRS) throw std::bad_alloc();
-    const uint32_t p = pairs << 1;
-    if ((p >> 6) >= bits.size()) bits.resize((p >> 6) + 1);
-    ++pairs;
-    cfl* c = put(cn, on, type, p);
-    if (mirrored) put(on, cn, type, p | 1);
+    const uint32_t a = room(cn);
+    ++objects[cn].fill;
+    uint32_t b = 0;
+    if (mirrored) {
+        try {
+            b = room(on);
+        } catch (const std::bad_alloc&) {
+            --objects[cn].fill;
+            throw;
+        }
+        ++objects[on].fill;
+    }
+    cfl* c = put(a, cn, on, type, b);
+    if (mirrored) put(b, on, cn, type, a);
     return c;
 }
 
-void cfl_store::let_go(uint32_t pair_side, uint32_t owner, bool lone)
+cfl* cfl_store::mirror(const cfl* c) const
 {
-    bits[pair_side >> 6] &= ~(uint64_t(1) << (pair_side & 63));
+    cfl* m = c->mate ? rec(c->mate) : nullptr;
+    return m && held(m) ? m : nullptr;
+}
+
+void cfl_store::let_go(cfl* c, uint32_t owner, bool lone)
+{
+    c->word |= DROPPED;
     --live;
     entry& e = objects[owner];
     --e.held;
     if (lone) --e.single;
 }
 
-// The chain of e is headed by c now (null: empty).
-void cfl_store::lead(entry& e, cfl* c)
-{
-    e.v->cfq = c;
-    e.first = c ? c->pair : NONE;
-}
-
 void cfl_store::drop(cfl* c, bool counted)
 {
     const uint32_t owner = chunk_of(c)->owner;
     entry& e = objects[owner];
-    let_go(c->pair, owner, single(owner, c->word >> NUM_SHIFT, kind(c)));
+    let_go(c, owner, single(owner, c->word >> NUM_SHIFT, kind(c)));
     if (counted) --e.v->ncf;
-    if (e.first == c->pair) lead(e, c->fwd());
+    if (e.v->cfq == c) e.v->cfq = c->fwd();
 }
 
-// The mirror's own object is c's partner, its partner c's object; the mirror itself
-// is not read.
-void cfl_store::drop_mirror(cfl* c)
+// The mirror's own object is c's partner, its partner c's object.
+void cfl_store::drop_mirror(cfl* c, cfl* m)
 {
-    const uint32_t m = c->pair ^ 1, owner = c->word >> NUM_SHIFT, partner = chunk_of(c)->owner;
+    const uint32_t owner = c->word >> NUM_SHIFT;
     entry& e = objects[owner];
-    let_go(m, owner, single(owner, partner, kind(c)));
+    let_go(m, owner, single(owner, chunk_of(c)->owner, kind(c)));
     --e.v->ncf;
-    if (e.first == m) lead(e, e.v->cfq->fwd());
+    if (e.v->cfq == m) e.v->cfq = m->fwd();
 }
 
 const cfl* cfl_store::fetch_far(const cfl* c) const
 {
     __builtin_prefetch(&objects[c->word >> NUM_SHIFT]);
-    __builtin_prefetch(&bits[c->pair >> 6]);
+    if (c->mate) __builtin_prefetch(rec(c->mate), 1);
     return older(c);
 }
 
 const cfl* cfl_store::fetch_near(const cfl* c) const
 {
-    __builtin_prefetch(objects[c->word >> NUM_SHIFT].v);
+    __builtin_prefetch(objects[c->word >> NUM_SHIFT].v, 1);
     return older(c);
 }
 

@@ -71,10 +71,10 @@ cfl* named_back(cfl* c)
 void drop(cfl* c, int inhibit)
 {
     if (!inhibit) {
-        if (cfstore.mirror_held(c))
-            cfstore.drop_mirror(c);
-        else if (cfl* m = named_back(c))
-            drop(m, 1);
+        if (cfl* m = cfstore.mirror(c))
+            cfstore.drop_mirror(c, m);
+        else if (cfl* n = named_back(c))
+            drop(n, 1);
     }
     cfstore.drop(c, true);
 }
@@ -119,7 +119,7 @@ cfl* add_conflict(objq* cur, objq* other, int type, int inhibit)
 
 int has_mirror(cfl* c)
 {
-    return c && (cfstore.mirror_held(c) || named_back(c));
+    return c && (cfstore.mirror(c) || named_back(c));
 }
 
 // The ring of all records is the store in the order of its places.
