@@ -1,6 +1,6 @@
 // The conflict store: blocks of 2 MiB, aligned to their size and backed by huge
-// pages where the system allows, cut into 64-byte chunks. A chunk holds the
-// number of its object, the chunk before it in that object's chain, and seven
+// pages where the system allows, cut into 128-byte chunks. A chunk holds the
+// number of its object, the chunk before it in that object's chain, and fifteen
 // records; the first chunk of a block holds the block's number, so any record
 // finds its chunk and place from its address alone. A place is a chunk's number
 // and a record's slot in it; place 0 is none.
@@ -14,12 +14,12 @@ namespace {
 
 constexpr unsigned BLOCK_BITS = 21;
 constexpr size_t BLOCK_BYTES = size_t(1) << BLOCK_BITS;
-constexpr unsigned CHUNK_BITS = 6;
+constexpr unsigned CHUNK_BITS = 7;
 constexpr unsigned CHUNKS_BITS = BLOCK_BITS - CHUNK_BITS;  // chunks per block, as bits
 constexpr uint32_t CHUNK_MASK = (uint32_t(1) << CHUNKS_BITS) - 1;
-constexpr unsigned SLOT_BITS = 3;
+constexpr unsigned SLOT_BITS = 4;
 constexpr size_t MAX_BLOCKS = size_t(1) << (32 - SLOT_BITS - CHUNKS_BITS);
-constexpr size_t PER_CHUNK = 7;
+constexpr size_t PER_CHUNK = 15;
 
 // A block of its own size and alignment; throws std::bad_alloc when none is had.
 char* map_block()
@@ -49,7 +49,7 @@ cfl_store cfstore;
 cfl* cfl::fwd()
 {
     for (cfl* c = cfstore.older(this); c; c = cfstore.older(c))
-        if (cfl_store::held(c)) return c;
+        if (cfstore.held(c)) return c;
     return nullptr;
 }
 
@@ -83,7 +83,7 @@ void cfl_store::clear()
 void cfl_store::forget()
 {
     top = blocks.empty() ? 0 : 1;
-    objects.assign(1, {nullptr, nullptr, 0, 0, 0, 0});
+    objects.assign(1, {nullptr, nullptr, 0, 0, 0, 0, 0});
     unplaced.clear();
     live = 0;
 }
@@ -98,7 +98,7 @@ uint32_t cfl_store::num(objq* q)
         return q->val->cfnum;
     }
     if (objects.size() > (uint32_t(~0) >> NUM_SHIFT)) throw std::bad_alloc();
-    objects.push_back({q, q->val, 0, 0, 0, 0});
+    objects.push_back({q, q->val, 0, 0, 0, 0, 0});
     const uint32_t n = static_cast<uint32_t>(objects.size() - 1);
     if (q->val)
         q->val->cfnum = n;
@@ -118,7 +118,7 @@ const cfl_store::entry* cfl_store::counted(const objq* q) const
 cfl_store::chunk* cfl_store::at(uint32_t k) const
 {
     static_assert(sizeof(cfl) == 8 && sizeof(chunk) == size_t(1) << CHUNK_BITS,
-                  "a chunk is one cache line of seven records");
+                  "a chunk is two cache lines of fifteen records");
     return reinterpret_cast<chunk*>(blocks[k >> CHUNKS_BITS] + (size_t(k & CHUNK_MASK) << CHUNK_BITS));
 }
 
@@ -224,27 +224,24 @@ cfl* cfl_store::enter(uint32_t cn, uint32_t on, int type, bool mirrored)
     return c;
 }
 
-cfl* cfl_store::mirror(const cfl* c) const
+void cfl_store::let_go(uint32_t owner, bool lone, bool counted)
 {
-    cfl* m = c->mate ? rec(c->mate) : nullptr;
-    return m && held(m) ? m : nullptr;
-}
-
-void cfl_store::let_go(cfl* c, uint32_t owner, bool lone)
-{
-    c->word |= DROPPED;
     --live;
     entry& e = objects[owner];
     --e.held;
     if (lone) --e.single;
+    if (counted) --e.v->ncf;
 }
 
+// A record whose mirror goes alone keeps no mirror: it stays held.
 void cfl_store::drop(cfl* c, bool counted)
 {
     const uint32_t owner = chunk_of(c)->owner;
     entry& e = objects[owner];
-    let_go(c, owner, single(owner, c->word >> NUM_SHIFT, kind(c)));
-    if (counted) --e.v->ncf;
+    c->word |= DROPPED;
+    let_go(owner, single(owner, c->word >> NUM_SHIFT, kind(c)), counted);
+    if (cfl* m = mirror(c))
+        if (held(m)) m->mate = 0;
     if (e.v->cfq == c) e.v->cfq = c->fwd();
 }
 
@@ -253,15 +250,44 @@ void cfl_store::drop_mirror(cfl* c, cfl* m)
 {
     const uint32_t owner = c->word >> NUM_SHIFT;
     entry& e = objects[owner];
-    let_go(m, owner, single(owner, chunk_of(c)->owner, kind(c)));
-    --e.v->ncf;
+    m->word |= DROPPED;
+    let_go(owner, single(owner, chunk_of(c)->owner, kind(c)), true);
     if (e.v->cfq == m) e.v->cfq = m->fwd();
+}
+
+void cfl_store::take(cfl* c)
+{
+    const uint32_t owner = chunk_of(c)->owner;
+    c->word |= DROPPED;
+    let_go(owner, single(owner, c->word >> NUM_SHIFT, kind(c)), true);
+}
+
+// The mirror is read only when it heads its chain or lies in c's own.
+void cfl_store::take_mirror(const cfl* c)
+{
+    const uint32_t owner = c->word >> NUM_SHIFT, partner = chunk_of(c)->owner;
+    entry& e = objects[owner];
+    cfl* m = rec(c->mate);
+    if (owner == partner) m->word |= DROPPED;
+    let_go(owner, single(owner, partner, kind(c)), true);
+    if (e.v->cfq == m) e.v->cfq = m->fwd();
+}
+
+bool cfl_store::mirror_taken(const cfl* c) const
+{
+    return c->mate && (rec(c->mate)->word & DROPPED);
+}
+
+void cfl_store::sweep(uint32_t qn)
+{
+    entry& e = objects[qn];
+    e.swept = e.head << SLOT_BITS | e.fill;
+    e.v->cfq = nullptr;
 }
 
 const cfl* cfl_store::fetch_far(const cfl* c) const
 {
     __builtin_prefetch(&objects[c->word >> NUM_SHIFT]);
-    if (c->mate) __builtin_prefetch(rec(c->mate), 1);
     return older(c);
 }
 
@@ -271,11 +297,19 @@ const cfl* cfl_store::fetch_near(const cfl* c) const
     return older(c);
 }
 
+// Stepping into a chunk fetches the one before it: a chain's chunks lie apart.
 cfl* cfl_store::older(const cfl* c) const
 {
     const chunk* k = chunk_of(c);
     if (c != k->rec) return const_cast<cfl*>(c - 1);
-    return k->prev ? &at(k->prev)->rec[PER_CHUNK - 1] : nullptr;
+    if (!k->prev) return nullptr;
+    chunk* p = at(k->prev);
+    if (p->prev) {
+        const char* b = reinterpret_cast<const char*>(at(p->prev));
+        __builtin_prefetch(b);
+        __builtin_prefetch(b + 64);
+    }
+    return &p->rec[PER_CHUNK - 1];
 }
 
 cfl* cfl_store::newer(const cfl* c) const

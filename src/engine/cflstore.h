@@ -1,6 +1,6 @@
 // The store that holds every conflict record of the program, for the conflict
 // module alone. A dense field holds millions of pairs, so a record takes 8 bytes
-// and each object's chain lives in 64-byte chunks of its own, newest last: a walk
+// and each object's chain lives in 128-byte chunks of its own, newest last: a walk
 // reads whole cache lines, and entering a pair writes only the newest chunks of
 // two chains. A record knows the place of its mirror, so dropping a conflict marks
 // the mirror without a walk of the partner's chain; marked records are passed over.
@@ -15,8 +15,9 @@
 
 struct cfl_store {
     // An object that records name, with its derived values: its chain's newest
-    // chunk and how full it is, the records of its chain still held, and those of
-    // them no partner can settle.
+    // chunk and how full it is, the records of its chain still held, those of them
+    // no partner can settle, and the place before which its records were all taken
+    // at once (their mirrors are taken with them, unread).
     struct entry {
         objq* q;
         objval* v;
@@ -24,9 +25,10 @@ struct cfl_store {
         uint32_t fill;
         uint32_t held;
         uint32_t single;
+        uint32_t swept;
     };
 
-    std::vector<entry> objects{{nullptr, nullptr, 0, 0, 0, 0}};
+    std::vector<entry> objects{{nullptr, nullptr, 0, 0, 0, 0, 0}};
     size_t live = 0;  // records held
 
     ~cfl_store();
@@ -47,17 +49,33 @@ struct cfl_store {
     // Throws std::bad_alloc when no memory can be had, before anything is entered.
     cfl* enter(uint32_t cn, uint32_t on, int type, bool mirrored);
 
-    static bool held(const cfl* c) { return !(c->word & DROPPED); }
-    // The record entered with c from the other side, while it is held.
-    cfl* mirror(const cfl* c) const;
+    // A record is held until it is marked dropped, or its mirror's object swept.
+    bool held(const cfl* c) const
+    {
+        return !(c->word & DROPPED) && !(c->mate && c->mate < objects[c->word >> NUM_SHIFT].swept);
+    }
+    // The record entered with the held record c from the other side; a record
+    // with a mirror is held as long as the mirror (a mirror dropped alone is
+    // forgotten by its partner).
+    cfl* mirror(const cfl* c) const { return c->mate ? rec(c->mate) : nullptr; }
     // Takes c out of its chain, lowering its object's count (ncf) when counted; the
     // chain's head moves on when c was the head. drop_mirror takes out c's mirror
-    // m (mirror(c)) and lowers its object's count.
+    // m and lowers its object's count.
     void drop(cfl* c, bool counted);
     void drop_mirror(cfl* c, cfl* m);
-    // What dropping c will touch, fetched ahead: its partner's entry and mirror
-    // (far), or the partner's count (near, once the entry is there). Returns the
-    // record below c.
+
+    // Taking every record of object qn at once: take(c) drops c from the chain,
+    // counted, the head left as it is; take_mirror(c) counts c's mirror out of its
+    // chain without reading it; sweep(qn) ends it, after which the chain is empty
+    // and every mirror of its records dropped.
+    void take(cfl* c);
+    void take_mirror(const cfl* c);
+    void sweep(uint32_t qn);
+    // The mirror of c was taken in a sweep that has not ended (reads it).
+    bool mirror_taken(const cfl* c) const;
+
+    // What taking c will touch, fetched ahead: its partner's entry (far), or the
+    // partner's count (near, once the entry is there). Returns the record below c.
     const cfl* fetch_far(const cfl* c) const;
     const cfl* fetch_near(const cfl* c) const;
 
@@ -91,7 +109,7 @@ struct cfl_store {
     uint32_t room(uint32_t qn);
     void grow();
     cfl* put(uint32_t place, uint32_t qn, uint32_t partner, int type, uint32_t mate);
-    void let_go(cfl* c, uint32_t owner, bool lone);
+    void let_go(uint32_t owner, bool lone, bool counted);
     static bool single(uint32_t owner, uint32_t partner, int type);
 };
 

@@ -26,7 +26,7 @@ namespace {
 constexpr int MAX_IMAGES = 11;
 // Records between the one dropped and those whose partners' counts (and, twice as
 // far, entries) are fetched.
-constexpr int FETCH_AHEAD = 4;
+constexpr int FETCH_AHEAD = 8;
 
 const char* nm(const objq* q)
 {
@@ -58,12 +58,13 @@ int count_objs(objq* ring, P pred)
     return n;
 }
 
-// The first record of the partner's chain naming c's object, other than c.
+// The first record of the partner's chain naming c's object, other than c (and
+// other than those whose mirror a deactivation under way has taken).
 cfl* named_back(cfl* c)
 {
     objq* o = c->obj();
     for (cfl* x = held(c->other()); x; x = x->fwd())
-        if (x != c && x->other() == o) return x;
+        if (x != c && x->other() == o && !cfstore.mirror_taken(x)) return x;
     return nullptr;
 }
 
@@ -154,17 +155,25 @@ int set_inactive(objq* ob, std::vector<objq*>* partners)
     objval* v = ob->val;
     int k = v ? v->ncf : 0;
     if (k == 0) return 0;
-    // The partners' counts lie all over memory: they are fetched some records ahead.
+    // The chain is taken record by record from its head, each with its mirror, as
+    // drop_conflict would; the mirrors themselves are left unread, to be found
+    // dropped by the sweep. The partners' counts lie all over memory: they are
+    // fetched some records ahead.
     const cfl *far = v->cfq, *near = v->cfq;
     for (int i = 0; i < 2 * FETCH_AHEAD && far; ++i) far = cfstore.fetch_far(far);
     for (int i = 0; i < FETCH_AHEAD && near; ++i) near = cfstore.fetch_near(near);
     int dropped = 0;
-    for (; v->cfq; ++dropped) {
+    for (cfl* c = v->cfq; c; c = c->fwd(), ++dropped) {
         if (far) far = cfstore.fetch_far(far);
         if (near) near = cfstore.fetch_near(near);
-        if (partners) partners->push_back(v->cfq->other());
-        drop(v->cfq, 0);
+        if (partners) partners->push_back(c->other());
+        if (cfstore.mirror(c))
+            cfstore.take_mirror(c);
+        else if (cfl* n = named_back(c))
+            drop(n, 1);
+        cfstore.take(c);
     }
+    if (cfstore.counted(ob)) cfstore.sweep(v->cfnum);
     if (v->ncf != 0) {
         printf(" *Setting %s inactive, conflict count remains %d!",
                ob->dat.name ? ob->dat.name : "", v->ncf);
