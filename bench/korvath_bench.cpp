@@ -150,8 +150,10 @@ int slits_written(const std::string& smdf)
     return n;
 }
 
-// korvath -s -d1 (for the pair count) in dir, standard output kept as name.out.
-result run(const std::string& prog, const std::string& dir, const std::string& name)
+// korvath with args in dir, standard output kept as name.out; wall time, peak
+// resident memory and exit status.
+result spawn(const std::string& prog, const std::string& dir, const std::string& name,
+             std::vector<std::string> args)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.push_back(*e);
@@ -161,7 +163,8 @@ result run(const std::string& prog, const std::string& dir, const std::string& n
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {prog, "-s", "-d1", name};
+    args.insert(args.begin(), prog);
+    args.push_back(name);
     const std::string report = dir + "/" + name + ".out";
     std::vector<char*> argv;
     for (std::string& s : args) argv.push_back(s.data());
@@ -184,8 +187,18 @@ result run(const std::string& prog, const std::string& dir, const std::string& n
     auto t1 = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&fa);
     return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss,
-            WIFEXITED(st) ? WEXITSTATUS(st) : -1, pairs_found(report),
-            slits_written(dir + "/" + name + ".SMF")};
+            WIFEXITED(st) ? WEXITSTATUS(st) : -1, 0, 0};
+}
+
+// korvath -s as a user runs it, timed; then once more with -d1 for the pair count
+// its report gives (the clock of its phases would weigh on the time).
+result run(const std::string& prog, const std::string& dir, const std::string& name)
+{
+    result r = spawn(prog, dir, name, {"-s"});
+    r.slits = slits_written(dir + "/" + name + ".SMF");
+    if (spawn(prog, dir, name, {"-s", "-d1"}).status == r.status)
+        r.pairs = pairs_found(dir + "/" + name + ".out");
+    return r;
 }
 
 }  // namespace

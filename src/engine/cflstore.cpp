@@ -263,7 +263,7 @@ void cfl_store::take(cfl* c)
 }
 
 // The mirror is read only when it heads its chain or lies in c's own.
-void cfl_store::take_mirror(const cfl* c)
+objq* cfl_store::take_mirror(const cfl* c)
 {
     const uint32_t owner = c->word >> NUM_SHIFT, partner = chunk_of(c)->owner;
     entry& e = objects[owner];
@@ -271,6 +271,7 @@ void cfl_store::take_mirror(const cfl* c)
     if (owner == partner) m->word |= DROPPED;
     let_go(owner, single(owner, partner, kind(c)), true);
     if (e.v->cfq == m) e.v->cfq = m->fwd();
+    return e.v->ncf <= 0 ? e.q : nullptr;
 }
 
 bool cfl_store::mirror_taken(const cfl* c) const

@@ -66,10 +66,11 @@ struct cfl_store {
 
     // Taking every record of object qn at once: take(c) drops c from the chain,
     // counted, the head left as it is; take_mirror(c) counts c's mirror out of its
-    // chain without reading it; sweep(qn) ends it, after which the chain is empty
-    // and every mirror of its records dropped.
+    // chain without reading it and gives the mirror's object when its count is
+    // down to nothing (else null); sweep(qn) ends it, after which the chain is
+    // empty and every mirror of its records dropped.
     void take(cfl* c);
-    void take_mirror(const cfl* c);
+    objq* take_mirror(const cfl* c);
     void sweep(uint32_t qn);
     // The mirror of c was taken in a sweep that has not ended (reads it).
     bool mirror_taken(const cfl* c) const;

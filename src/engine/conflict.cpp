@@ -148,7 +148,7 @@ cfl* drop_conflict(cfl* c, int inhibit)
     return c->fwd();
 }
 
-int set_inactive(objq* ob, std::vector<objq*>* partners)
+int set_inactive(objq* ob, std::vector<objq*>* emptied)
 {
     if (!ob || !(ob->flag & OBF_ACTIVE)) return 0;
     ob->flag &= ~OBF_ACTIVE;
@@ -166,11 +166,14 @@ int set_inactive(objq* ob, std::vector<objq*>* partners)
     for (cfl* c = v->cfq; c; c = c->fwd(), ++dropped) {
         if (far) far = cfstore.fetch_far(far);
         if (near) near = cfstore.fetch_near(near);
-        if (partners) partners->push_back(c->other());
-        if (cfstore.mirror(c))
-            cfstore.take_mirror(c);
-        else if (cfl* n = named_back(c))
+        objq* gone = nullptr;
+        if (cfstore.mirror(c)) {
+            gone = cfstore.take_mirror(c);
+        } else if (cfl* n = named_back(c)) {
             drop(n, 1);
+            gone = c->other()->val->ncf <= 0 ? c->other() : nullptr;
+        }
+        if (emptied && gone && gone != ob) emptied->push_back(gone);
         cfstore.take(c);
     }
     if (cfstore.counted(ob)) cfstore.sweep(v->cfnum);

@@ -43,8 +43,8 @@ cfl* drop_conflict(cfl* c, int inhibit);
 void reset_conflicts();
 // Clears the active bit and drops every conflict of the object with its mirrors;
 // returns the former conflict count (0 for an object that was not active). With
-// partners, the partner of each record dropped is appended to it (null for none).
-int set_inactive(objq* ob, std::vector<objq*>* partners = nullptr);
+// emptied, each partner whose count falls to nothing on the way is appended to it.
+int set_inactive(objq* ob, std::vector<objq*>* emptied = nullptr);
 // Drops the records of the other members of a's ring that name a as partner; an
 // object about to be freed leaves no record pointing at it.
 void forget_cfl(objq* a);

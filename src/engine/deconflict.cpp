@@ -220,7 +220,7 @@ struct low_work {
     std::unordered_map<const objq*, size_t> at;  // place in queue
     std::vector<int> freed;                      // call that finds each one conflict-free
     std::priority_queue<ranked> heap;
-    std::vector<objq*> hit;                      // partners of the target going
+    std::vector<objq*> emptied;                  // partners left without conflict
     int calls = 0;
 
     explicit low_work(objq* low) : queue(members(low)), freed(queue.size(), -1)
@@ -247,15 +247,13 @@ struct low_work {
         return nullptr;
     }
 
-    // After the removal of q: who of it and its partners (hit, as set_inactive
-    // found them) has no conflict left. A partner is looked up only once its count
-    // is down to nothing.
+    // After the removal of q: q and the partners its removal left without a
+    // conflict (as set_inactive found them) are done with.
     void removed(objq* q)
     {
         ++calls;
         freed[at.at(q)] = calls;
-        for (objq* p : hit) {
-            if (!p || p == q || records(p) > 0) continue;
+        for (objq* p : emptied) {
             auto i = at.find(p);
             if (i != at.end() && freed[i->second] < 0) freed[i->second] = calls;
         }
@@ -292,8 +290,8 @@ int low_priority(Obs* obs, objq** ring, int k)
         if (!q) break;
         if (n < 100 * (obs->dlevel - 1)) printf("  --Remove node %s\n", nm(q));
         if (timed) t = std::clock();
-        low.hit.clear();
-        n += set_inactive(q, &low.hit);
+        low.emptied.clear();
+        n += set_inactive(q, &low.emptied);
         if (timed) remove += seconds(t);
         low.removed(q);
         ++k;
