@@ -194,14 +194,16 @@ objq* low_queue(objq** ring, double p)
 }
 
 // Ranking of the low queue: most conflicts first, then the larger priority value,
-// then the later entry (as max_conflict picks). Priority and order travel with the
-// entry: the heap compares without reaching for the objects.
+// then the later entry (as max_conflict picks). Priority, order and where the
+// count is travel with the entry: the heap reaches for no object.
 struct ranked {
     int n;
     int order;
     double priority;
     objq* q;
-    ranked(int count, objq* t) : n(count), order(t->order), priority(t->dat.priority), q(t) {}
+    const objval* v;  // where the count is, whose record q lies elsewhere
+    ranked(int count, objq* t)
+        : n(count), order(t->order), priority(t->dat.priority), q(t), v(t->val) {}
     bool operator<(const ranked& o) const
     {
         if (n != o.n) return n < o.n;
@@ -240,7 +242,7 @@ struct low_work {
         while (!heap.empty()) {
             ranked top = heap.top();
             heap.pop();
-            const int now = records(top.q);
+            const int now = top.v ? top.v->ncf : 0;
             if (now == top.n) return top.q;
             if (now > 0) heap.push({now, top.q});
         }
