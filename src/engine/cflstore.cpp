@@ -307,8 +307,7 @@ cfl* cfl_store::older(const cfl* c) const
     chunk* p = at(k->prev);
     if (p->prev) {
         const char* b = reinterpret_cast<const char*>(at(p->prev));
-        __builtin_prefetch(b);
-        __builtin_prefetch(b + 64);
+        for (size_t i = 0; i < sizeof(chunk); i += CACHE_LINE) __builtin_prefetch(b + i);
     }
     return &p->rec[PER_CHUNK - 1];
 }

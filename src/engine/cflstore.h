@@ -2,8 +2,9 @@
 // module alone. A dense field holds millions of pairs, so a record takes 8 bytes
 // and each object's chain lives in 128-byte chunks of its own, newest last: a walk
 // reads whole cache lines, and entering a pair writes only the newest chunks of
-// two chains. A record knows the place of its mirror, so dropping a conflict marks
-// the mirror without a walk of the partner's chain; marked records are passed over.
+// two chains. A record knows the place of its mirror, so a conflict is dropped
+// without a walk of the partner's chain; a deactivation does not even read the
+// mirrors: a record whose mirror's object was swept counts as dropped.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include "engine/obs.h"
+
+// Bytes of a cache line, the unit memory is fetched ahead in.
+constexpr size_t CACHE_LINE = 64;
 
 struct cfl_store {
     // An object that records name, with its derived values: its chain's newest

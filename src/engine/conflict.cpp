@@ -461,7 +461,8 @@ void fetch(const objq* q)
 
 void fetch_sod(const spect* s)
 {
-    for (size_t b = 0; b < sizeof(spect); b += 64) __builtin_prefetch(reinterpret_cast<const char*>(s) + b);
+    for (size_t b = 0; b < sizeof(spect); b += CACHE_LINE)
+        __builtin_prefetch(reinterpret_cast<const char*>(s) + b);
 }
 
 // The objects of the ring from q on, to the ring's tail (or back at q).

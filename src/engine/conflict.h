@@ -29,10 +29,10 @@ cfl* add_conflict(objq* cur, objq* other, int type, int inhibit);
 // from the other side, or another; else 0.
 int has_mirror(cfl* c);
 
-// Take c out of the ring of records and out of its object's chain, giving it back
-// to the store (the count stays). pop_cfl returns its former ring neighbour (next,
-// else last, else null); spop_cfl the record that followed c in its object's chain
-// (else the one before it). Both move the object's chain head on when c was the head.
+// Take c out of the ring of records and out of its object's chain, c's count left
+// as it is. pop_cfl returns c's former ring neighbour (next, else last, else null);
+// spop_cfl the record that followed c in its object's chain (else the one before
+// it). Both move the object's chain head on when c was the head.
 cfl* pop_cfl(cfl* c);
 cfl* spop_cfl(cfl* c);
 // Drops c and, unless inhibit, its mirror: the record entered with it from the

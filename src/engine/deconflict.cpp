@@ -201,7 +201,7 @@ struct ranked {
     int order;
     double priority;
     objq* q;
-    const objval* v;  // where the count is, whose record q lies elsewhere
+    const objval* v;  // q's derived values, which hold its count
     ranked(int count, objq* t)
         : n(count), order(t->order), priority(t->dat.priority), q(t), v(t->val) {}
     bool operator<(const ranked& o) const
