@@ -20,6 +20,29 @@ objq* obj(const char* name)
     return mkobj(name, OBJ_OBJECT, OBF_ACTIVE, true);
 }
 
+// Four placed targets a, b, c and d in one ring, freed with it.
+struct four {
+    objq* a = obj("a");
+    objq* b = obj("b");
+    objq* c = obj("c");
+    objq* d = obj("d");
+    objq* ring = ring_of({a, b, c, d});
+    ~four() { kill_objq(ring); }
+};
+
+// Records entered in turn: object, partner, type, inhibit (as add_conflict).
+struct entered {
+    objq* q;
+    objq* other;
+    int type;
+    int inhibit;
+};
+
+void enter(std::initializer_list<entered> records)
+{
+    for (const entered& r : records) add_conflict(r.q, r.other, r.type, r.inhibit);
+}
+
 }  // namespace
 
 using Store = scanfix;
@@ -62,93 +85,69 @@ TEST_F(Store, ChainsAcrossBlocks)
 // entered afterwards are held again, and a record whose mirror went alone stays.
 TEST_F(Store, SweepLeavesLaterAndLoneRecords)
 {
-    objq* a = obj("a");
-    objq* b = obj("b");
-    objq* c = obj("c");
-    objq* d = obj("d");
-    objq* r = ring_of({a, b, c, d});
-    add_conflict(a, b, 3, 0);
-    cfl* ac = add_conflict(a, c, 3, 0);
-    add_conflict(a, d, 4, 0);
-    add_conflict(b, c, 3, 0);
+    four f;
+    enter({{f.a, f.b, 3, 0}});
+    cfl* ac = add_conflict(f.a, f.c, 3, 0);
+    enter({{f.a, f.d, 4, 0}, {f.b, f.c, 3, 0}});
     drop_conflict(ac, 1);  // c keeps its record of a
-    EXPECT_EQ(records_of(c), (names{"b:3", "a:3"}));
-    EXPECT_EQ(set_inactive(a), 2);
-    EXPECT_EQ(records_of(b), names{"c:3"});
-    EXPECT_EQ(records_of(c), (names{"b:3", "a:3"}));
-    EXPECT_EQ(records_of(d), names{});
-    EXPECT_EQ(b->val->ncf + c->val->ncf + d->val->ncf, 3);
-    add_conflict(d, a, 5, 0);
-    EXPECT_EQ(records_of(d), names{"a:5"});
-    EXPECT_EQ(records_of(a), names{"d:5"});
-    EXPECT_EQ(count_conobj(r), 5);
-    kill_objq(r);
+    EXPECT_EQ(records_of(f.c), (names{"b:3", "a:3"}));
+    EXPECT_EQ(set_inactive(f.a), 2);
+    EXPECT_EQ(records_of(f.b), names{"c:3"});
+    EXPECT_EQ(records_of(f.c), (names{"b:3", "a:3"}));
+    EXPECT_EQ(records_of(f.d), names{});
+    EXPECT_EQ(f.b->val->ncf + f.c->val->ncf + f.d->val->ncf, 3);
+    add_conflict(f.d, f.a, 5, 0);
+    EXPECT_EQ(records_of(f.d), names{"a:5"});
+    EXPECT_EQ(records_of(f.a), names{"d:5"});
+    EXPECT_EQ(count_conobj(f.ring), 5);
 }
 
 // A conflict of an object with itself is entered twice in its own chain and
 // leaves with it; the partners a deactivation leaves without conflict are named.
 TEST_F(Store, SelfPairsAndEmptiedPartners)
 {
-    objq* a = obj("a");
-    objq* b = obj("b");
-    objq* c = obj("c");
-    objq* d = obj("d");
-    objq* r = ring_of({a, b, c, d});
-    add_conflict(a, a, 3, 0);
-    add_conflict(a, b, 3, 0);
-    add_conflict(a, c, 3, 0);
-    add_conflict(a, c, 4, 0);
-    add_conflict(b, d, 3, 0);
-    EXPECT_EQ(records_of(a), (names{"c:4", "c:3", "b:3", "a:3", "a:3"}));
+    four f;
+    enter({{f.a, f.a, 3, 0}, {f.a, f.b, 3, 0}, {f.a, f.c, 3, 0}, {f.a, f.c, 4, 0}, {f.b, f.d, 3, 0}});
+    EXPECT_EQ(records_of(f.a), (names{"c:4", "c:3", "b:3", "a:3", "a:3"}));
     std::vector<objq*> emptied;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(set_inactive(a, &emptied), 5);
+    EXPECT_EQ(set_inactive(f.a, &emptied), 5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the count came to 0
-    EXPECT_EQ(emptied, std::vector<objq*>{c});
-    EXPECT_EQ(records_of(b), names{"d:3"});
-    EXPECT_EQ(count_conobj(r), 2);
-    kill_objq(r);
+    EXPECT_EQ(emptied, std::vector<objq*>{f.c});
+    EXPECT_EQ(records_of(f.b), names{"d:3"});
+    EXPECT_EQ(count_conobj(f.ring), 2);
 }
 
 // The records drop_single_confs acts on: none, the boundary, the object itself,
 // types 1 and 5; they leave the count as they go.
 TEST_F(Store, SingleConflictCounts)
 {
-    objq* a = obj("a");
-    objq* b = obj("b");
-    objq* r = ring_of({a, b});
-    add_conflict(a, b, 3, 0);
-    add_conflict(a, b, 4, 0);
-    EXPECT_EQ(single_conflicts(a), 0);
-    cfl* dup = add_conflict(a, b, 5, 0);
-    add_conflict(a, nullptr, 1, 1);
-    add_conflict(a, a, 3, 1);
-    EXPECT_EQ(single_conflicts(a), 3);
-    EXPECT_EQ(single_conflicts(b), 1);
+    four f;
+    enter({{f.a, f.b, 3, 0}, {f.a, f.b, 4, 0}});
+    EXPECT_EQ(single_conflicts(f.a), 0);
+    cfl* dup = add_conflict(f.a, f.b, 5, 0);
+    enter({{f.a, nullptr, 1, 1}, {f.a, f.a, 3, 1}});
+    EXPECT_EQ(single_conflicts(f.a), 3);
+    EXPECT_EQ(single_conflicts(f.b), 1);
     drop_conflict(dup, 0);
-    EXPECT_EQ(single_conflicts(a), 2);
-    EXPECT_EQ(single_conflicts(b), 0);
+    EXPECT_EQ(single_conflicts(f.a), 2);
+    EXPECT_EQ(single_conflicts(f.b), 0);
     EXPECT_EQ(single_conflicts(nullptr), 0);
-    kill_objq(r);
 }
 
 // Once every record is gone the store starts afresh: objects of before are named
 // anew and the ring of records begins at the first place again.
 TEST_F(Store, EmptyStoreStartsAfresh)
 {
-    objq* a = obj("a");
-    objq* b = obj("b");
-    objq* c = obj("c");
-    objq* r = ring_of({a, b, c});
-    add_conflict(a, b, 3, 0);
-    set_inactive(a);
-    cfl* first = add_conflict(c, b, 3, 0);
-    cfl* second = add_conflict(b, a, 4, 1);
-    EXPECT_EQ(records_of(b), (names{"a:4", "c:3"}));
+    four f;
+    add_conflict(f.a, f.b, 3, 0);
+    set_inactive(f.a);
+    cfl* first = add_conflict(f.c, f.b, 3, 0);
+    cfl* second = add_conflict(f.b, f.a, 4, 1);
+    EXPECT_EQ(records_of(f.b), (names{"a:4", "c:3"}));
     EXPECT_EQ(pop_cfl(second), first);
-    b->val->ncf = 1;
-    EXPECT_EQ(count_conobj(r), 2);
-    kill_objq(r);
+    f.b->val->ncf = 1;
+    EXPECT_EQ(count_conobj(f.ring), 2);
 }
 
 // The conflict report lists each pair once, in the order its records are met;
