@@ -244,7 +244,8 @@ struct low_work {
             heap.pop();
             const int now = top.v ? top.v->ncf : 0;
             if (now == top.n) return top.q;
-            if (now > 0) heap.push({now, top.q});
+            top.n = now;
+            if (now > 0) heap.push(top);
         }
         return nullptr;
     }
