@@ -163,7 +163,7 @@ int set_inactive(objq* ob, std::vector<objq*>* emptied)
     for (int i = 0; i < 2 * FETCH_AHEAD && far; ++i) far = cfstore.fetch_far(far);
     for (int i = 0; i < FETCH_AHEAD && near; ++i) near = cfstore.fetch_near(near);
     int dropped = 0;
-    for (cfl* c = v->cfq; c; c = c->fwd(), ++dropped) {
+    for (cfl* c = v->cfq; c; c = cfstore.below(c), ++dropped) {
         if (far) far = cfstore.fetch_far(far);
         if (near) near = cfstore.fetch_near(near);
         objq* gone = nullptr;
