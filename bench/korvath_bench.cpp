@@ -229,7 +229,7 @@ int main(int argc, char** argv)
     }
     if (chdir(dir.c_str()) != 0) return 1;
     printf("%8s %11s %9s %9s %9s %9s %7s %6s\n", "targets", "pairs", "wall s", "us/pair",
-           "peak MB", "B/pair", "slits", "status");
+           "peak MiB", "B/pair", "slits", "status");
     for (int n : sizes) {
         char name[16];
         snprintf(name, sizeof name, "dw%06d", n);
