@@ -515,8 +515,8 @@ int scan_conflicts(Obs* obs)
     Maskx = m < 0 ? M_other : static_cast<Mindx>(m);
     DeltaX = 1.1 * scan_window(obs->ob);
     if (obs->dlevel > 1) printf("  Scan delta = %.2f vs. old 2.5 mm.\n", DeltaX);
-    int total = 0;
     if (!obs->ob) return 0;
+    int total = 0;
     const std::vector<objq*> ring = from(obs->ob, obs->ob);
     for (size_t i = 0; i < ring.size(); ++i) {
         int n = walk(ring, i, obs);
