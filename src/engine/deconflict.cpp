@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <queue>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -193,59 +193,61 @@ objq* low_queue(objq** ring, double p)
     return low;
 }
 
-// Ranking of the low queue: most conflicts first, then the larger priority value,
-// then the later entry (as max_conflict picks). Priority, order and where the
-// count is travel with the entry: the heap reaches for no object.
-struct ranked {
-    int n;
-    int order;
-    double priority;
-    objq* q;
-    const objval* v;  // q's derived values, which hold its count
-    ranked(int count, objq* t)
-        : n(count), order(t->order), priority(t->dat.priority), q(t), v(t->val) {}
-    bool operator<(const ranked& o) const
-    {
-        if (n != o.n) return n < o.n;
-        if (priority != o.priority) return o.priority > priority;
-        return o.order > order;
-    }
-};
-
-// The low queue as max_conflict would work it, removal by removal, but from a heap
-// instead of a walk of the whole queue per removal. Counts only fall, so an entry
-// may rank a target too high: it is then put back with its present count. Targets
-// return to the ring in the order max_conflict would hand them back: by the call
-// that finds them conflict-free, then by queue order.
+// The low queue as max_conflict would work it, removal by removal, but from
+// buckets by conflict count instead of a walk of the whole queue per removal. In a
+// bucket the targets wait by rank: the larger priority value first, then the later
+// entry, as max_conflict breaks ties. Counts only fall, so a target may wait in too
+// high a bucket: it then moves to the bucket of its present count. Targets return
+// to the ring in the order max_conflict would hand them back: by the call that
+// finds them conflict-free, then by queue order.
 struct low_work {
     std::vector<objq*> queue;                    // the low queue in its order
     std::unordered_map<const objq*, size_t> at;  // place in queue
     std::vector<int> freed;                      // call that finds each one conflict-free
-    std::priority_queue<ranked> heap;
+    std::vector<objq*> ranked;                   // the queue, best first on equal counts
+    std::vector<const objval*> counts;           // where the count of each is, by rank
+    std::vector<std::vector<uint32_t>> bucket;   // ranks by count, each a heap of the least first
+    int top = 0;                                 // no bucket above holds a rank
     std::vector<objq*> emptied;                  // partners left without conflict
     int calls = 0;
 
-    explicit low_work(objq* low) : queue(members(low)), freed(queue.size(), -1)
+    explicit low_work(objq* low) : queue(members(low)), freed(queue.size(), -1), ranked(queue)
     {
         at.reserve(queue.size());
-        for (size_t i = 0; i < queue.size(); ++i) {
-            at[queue[i]] = i;
-            if (records(queue[i]) > 0)
-                heap.push({records(queue[i]), queue[i]});
-            else
-                freed[i] = 0;
+        for (size_t i = 0; i < queue.size(); ++i) at[queue[i]] = i;
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](objq* a, objq* b) { return priority_decide(b, a) > 0; });
+        for (uint32_t r = 0; r < ranked.size(); ++r) {
+            objq* q = ranked[r];
+            counts.push_back(q->val);
+            const int n = records(q);
+            if (n <= 0) {
+                freed[at[q]] = 0;
+                continue;
+            }
+            if (n >= static_cast<int>(bucket.size())) bucket.resize(n + 1);
+            bucket[n].push_back(r);  // ranks come in rising: each bucket is a heap
+            top = std::max(top, n);
         }
     }
 
     objq* next()
     {
-        while (!heap.empty()) {
-            ranked top = heap.top();
-            heap.pop();
-            const int now = top.v ? top.v->ncf : 0;
-            if (now == top.n) return top.q;
-            top.n = now;
-            if (now > 0) heap.push(top);
+        while (top > 0) {
+            std::vector<uint32_t>& b = bucket[top];
+            if (b.empty()) {
+                --top;
+                continue;
+            }
+            std::pop_heap(b.begin(), b.end(), std::greater<>());
+            const uint32_t r = b.back();
+            b.pop_back();
+            const int now = counts[r] ? counts[r]->ncf : 0;
+            if (now == top) return ranked[r];
+            if (now > 0) {
+                bucket[now].push_back(r);
+                std::push_heap(bucket[now].begin(), bucket[now].end(), std::greater<>());
+            }
         }
         return nullptr;
     }
