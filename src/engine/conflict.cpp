@@ -58,13 +58,12 @@ int count_objs(objq* ring, P pred)
     return n;
 }
 
-// The first record of the partner's chain naming c's object, other than c (and
-// other than those whose mirror a deactivation under way has taken).
+// The first record of the partner's chain naming c's object, other than c.
 cfl* named_back(cfl* c)
 {
     objq* o = c->obj();
     for (cfl* x = held(c->other()); x; x = x->fwd())
-        if (x != c && x->other() == o && !cfstore.mirror_taken(x)) return x;
+        if (x != c && x->other() == o) return x;
     return nullptr;
 }
 
@@ -72,12 +71,14 @@ cfl* named_back(cfl* c)
 void drop(cfl* c, int inhibit)
 {
     if (!inhibit) {
-        if (cfl* m = cfstore.mirror(c))
-            cfstore.drop_mirror(c, m);
-        else if (cfl* n = named_back(c))
-            drop(n, 1);
+        if (cfl* m = cfstore.mirror(c)) {
+            cfstore.drop(m, true, false);
+            cfstore.drop(c, true, false);
+            return;
+        }
+        if (cfl* n = named_back(c)) drop(n, 1);
     }
-    cfstore.drop(c, true);
+    cfstore.drop(c, true, true);
 }
 
 }  // namespace
@@ -120,7 +121,7 @@ cfl* add_conflict(objq* cur, objq* other, int type, int inhibit)
 
 int has_mirror(cfl* c)
 {
-    return c && (cfstore.mirror(c) || named_back(c));
+    return c && (cfl_store::mirrored(c) || named_back(c));
 }
 
 // The ring of all records is the store in the order of its places.
@@ -137,7 +138,7 @@ cfl* spop_cfl(cfl* c)
     if (!c) return nullptr;
     cfl* r = c->fwd();
     if (!r) r = cfstore.newer(c);
-    cfstore.drop(c, false);
+    cfstore.drop(c, false, true);
     return r;
 }
 
@@ -156,19 +157,22 @@ int set_inactive(objq* ob, std::vector<objq*>* emptied)
     int k = v ? v->ncf : 0;
     if (k == 0) return 0;
     // The chain is taken record by record from its head, each with its mirror, as
-    // drop_conflict would; the mirrors themselves are left unread, to be found
-    // dropped by the sweep. The partners' counts lie all over memory: they are
-    // fetched some records ahead.
+    // drop_conflict would; the mirrors themselves are left unread, dropped by the
+    // sweep. The partners' counts lie all over memory: they are fetched some records
+    // ahead.
+    const cfl_store::entry* e = cfstore.counted(ob);
+    const uint32_t on = e ? v->cfnum : 0;
+    if (on) cfstore.sweep(on);
     const cfl *far = v->cfq, *near = v->cfq;
     for (int i = 0; i < 2 * FETCH_AHEAD && far; ++i) far = cfstore.fetch_far(far);
     for (int i = 0; i < FETCH_AHEAD && near; ++i) near = cfstore.fetch_near(near);
     int dropped = 0;
-    for (cfl* c = v->cfq; c; c = cfstore.below(c), ++dropped) {
+    for (cfl* c = on ? v->cfq : nullptr; c; c = cfstore.swept_below(c), ++dropped) {
         if (far) far = cfstore.fetch_far(far);
         if (near) near = cfstore.fetch_near(near);
         objq* gone = nullptr;
-        if (cfstore.mirror(c)) {
-            gone = cfstore.take_mirror(c);
+        if (cfl_store::mirrored(c)) {
+            if (c->other() != ob) gone = cfstore.take_mirror(c);  // a self pair: both halves are here
         } else if (cfl* n = named_back(c)) {
             drop(n, 1);
             gone = c->other()->val->ncf <= 0 ? c->other() : nullptr;
@@ -176,7 +180,7 @@ int set_inactive(objq* ob, std::vector<objq*>* emptied)
         if (emptied && gone && gone != ob) emptied->push_back(gone);
         cfstore.take(c);
     }
-    if (cfstore.counted(ob)) cfstore.sweep(v->cfnum);
+    if (on) cfstore.empty(on);
     if (v->ncf != 0) {
         printf(" *Setting %s inactive, conflict count remains %d!",
                ob->dat.name ? ob->dat.name : "", v->ncf);

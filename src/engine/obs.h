@@ -55,8 +55,7 @@ struct cfl {
 
   private:
     friend struct cfl_store;
-    uint32_t word;  // the partner's number in the store, a dropped mark and the type
-    uint32_t mate;  // the place of the record entered with it from the other side
+    uint32_t word;  // the partner's number in the store, two marks and the type
 };
 
 // Derived values of a placed object: its conflicts, spectrum footprints (a chain,

@@ -96,10 +96,13 @@ TEST_F(Store, SweepLeavesLaterAndLoneRecords)
     EXPECT_EQ(records_of(f.c), (names{"b:3", "a:3"}));
     EXPECT_EQ(records_of(f.d), names{});
     EXPECT_EQ(f.b->val->ncf + f.c->val->ncf + f.d->val->ncf, 3);
-    add_conflict(f.d, f.a, 5, 0);
-    EXPECT_EQ(records_of(f.d), names{"a:5"});
+    enter({{f.d, f.a, 5, 0}, {f.d, f.b, 3, 0}});
+    EXPECT_EQ(records_of(f.d), (names{"b:3", "a:5"}));
     EXPECT_EQ(records_of(f.a), names{"d:5"});
-    EXPECT_EQ(count_conobj(f.ring), 5);
+    EXPECT_EQ(records_of(f.b), (names{"d:3", "c:3"}));  // what the sweep dropped stays so
+    EXPECT_EQ(count_conobj(f.ring), 7);
+    EXPECT_EQ(set_inactive(f.d), 2);
+    EXPECT_EQ(records_of(f.a), names{});
 }
 
 // A conflict of an object with itself is entered twice in its own chain and
