@@ -14,8 +14,9 @@
 namespace {
 
 // Targets packed within 3 arcseconds: every two of them conflict, so the pairs
-// (18 million) need several times the address space the run is given.
-constexpr int PACKED = 6000;
+// (32 million) need several times the address space the run is given.
+constexpr int PACKED = 8000;
+constexpr int COLUMNS = 61;
 constexpr size_t SPACE = size_t(128) << 20;
 
 void packed_field(const kvdir& dir)
@@ -23,8 +24,10 @@ void packed_field(const kvdir& dir)
     std::string cat;
     for (int i = 0; i < PACKED; ++i) {
         char line[80];
+        const int rows = (PACKED + COLUMNS - 1) / COLUMNS;
         snprintf(line, sizeof line, "@p%d  03:32:%06.3f -27:48:%05.2f  %d\n", i,
-                 28.0 + 0.2 * (i % 61) / 60 - 0.1, 28.5 + 3.0 * (i / 61) / 99, 1 + i % 9);
+                 27.9 + 0.2 * (i % COLUMNS) / (COLUMNS - 1), 28.5 + 3.0 * (i / COLUMNS) / rows,
+                 1 + i % 9);
         cat += line;
     }
     spill(dir.at("packed.cat"), cat);
