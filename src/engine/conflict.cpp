@@ -156,12 +156,11 @@ int set_inactive(objq* ob, std::vector<objq*>* emptied)
     objval* v = ob->val;
     int k = v ? v->ncf : 0;
     if (k == 0) return 0;
-    // The chain is taken record by record from its head, each with its mirror, as
-    // drop_conflict would; the mirrors themselves are left unread, dropped by the
-    // sweep. The partners' counts lie all over memory: they are fetched some records
-    // ahead.
-    const cfl_store::entry* e = cfstore.counted(ob);
-    const uint32_t on = e ? v->cfnum : 0;
+    // The object is swept: its records are taken from the head on, each mirror
+    // counted out with it as drop_conflict would but left unread (a mirror naming a
+    // swept object counts as dropped). The partners' counts lie all over memory:
+    // they are fetched some records ahead.
+    const uint32_t on = cfstore.counted(ob) ? v->cfnum : 0;
     if (on) cfstore.sweep(on);
     const cfl *far = v->cfq, *near = v->cfq;
     for (int i = 0; i < 2 * FETCH_AHEAD && far; ++i) far = cfstore.fetch_far(far);
