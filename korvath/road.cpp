@@ -486,6 +486,7 @@ int road(const char* filename, element* gs, runopts o)
     } catch (const std::bad_alloc&) {
         t.rob.release();
         t.obs.release();
+        tdiscard();
         fflush(stdout);
         fprintf(stderr, " ** Out of memory with \"%s\": no mask written, korvath stops.\n", filename);
         return KV_NOMEMORY;
