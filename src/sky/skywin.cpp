@@ -315,13 +315,16 @@ void config_skywin(int w, int h)
 void handle_rcbut()
 {
     if (GWX_HandleButton(&Skywin.rcbut) != 1) return;
+    Skywin.alpha = Skywin.RAsave;
+    Skywin.delta = Skywin.DECsave;
     if (Obs* obs = Skyrun.obs) {
         obs->ra = Skywin.RAsave * H2R;
         obs->dec = Skywin.DECsave * D2R;
+        // As the next step reads them back, so that it sees no move.
+        Skywin.alpha = obs->ra * R2H;
+        Skywin.delta = obs->dec * R2D;
         if (Skyrun.centre_moved) Skyrun.centre_moved();
     }
-    Skywin.alpha = Skywin.RAsave;
-    Skywin.delta = Skywin.DECsave;
     Skywin.recent = 0;
     Skywin.skydraw |= 3;
     GWX_ReleaseButton(&Skywin.rcbut);

@@ -22,63 +22,45 @@ namespace {
 
 // The main instrument's two polar probes as the bundled defaults file has them,
 // but widened by half the probe's field (mode 1) unless `mode` says otherwise.
-void polar(int i, double rlo, double rhi, double alo, double ahi, int mode = 1)
+// Probe i with a probe field of 512 pixels of 0.2" and the limits 17 and 11 mag.
+guiderdata& probe(int i, int mode)
 {
     guiderdata& g = Gcam.gdr[i];
     g = guiderdata{};
     g.mode = mode;
-    g.position_u.p.rlo = (float)rlo;
-    g.position_u.p.rhi = (float)rhi;
-    g.position_u.p.alo = (float)alo;
-    g.position_u.p.ahi = (float)ahi;
     g.px = 512;
     g.psize = 0.2f;
     g.mag = 17;
     g.bmag = 11;
+    return g;
+}
+
+void polar(int i, double rlo, double rhi, double alo, double ahi, int mode = 1)
+{
+    probe(i, mode).position_u.p = {(float)rlo, (float)rhi, (float)alo, (float)ahi, 0, 0};
     set_default_guiders();
 }
 
 void rectangle(int i, double xlo, double xhi, double ylo, double yhi)
 {
-    guiderdata& g = Gcam.gdr[i];
-    g = guiderdata{};
-    g.position_u.r.xlo = (float)xlo;
-    g.position_u.r.xhi = (float)xhi;
-    g.position_u.r.ylo = (float)ylo;
-    g.position_u.r.yhi = (float)yhi;
-    g.px = 512;
-    g.psize = 0.2f;
-    g.mag = 17;
-    g.bmag = 11;
+    probe(i, 0).position_u.r = {(float)xlo, (float)xhi, (float)ylo, (float)yhi, 0, 0};
 }
 
 vect3 at(double x, double y) { return unproj(vect2{x, y}); }
 vect3 polar_at(double r, double a) { return at(r * std::cos(a * D2R), r * std::sin(a * D2R)); }
 
-class Guide : public SkyTest {
+class Guide : public ShownObs {
 protected:
-    Obs* obs = nullptr;
-    element voran{nullptr, nullptr, const_cast<char*>("VORAN"), 0, 0, nullptr, nullptr};
     int changed = 0;
     void SetUp() override
     {
-        SkyTest::SetUp();
-        obs = defobs(nullptr);
-        obs->Instr_mt = &voran;
-        obs->equinox = 2000;
-        Skyrun.obs = obs;
+        ShownObs::SetUp();
+        obs->Instr_mt = &sky_voran;
         Skyrun.changed = &changed;
         view(12, -30, 0, 1, 800, 650, CAT_USNO_AO);
         Gcam.nguiders = 2;
         polar(0, 875, 975, 63, 110);
         polar(1, 875, 985, 250, 295);
-    }
-    void TearDown() override
-    {
-        Skyrun.obs = nullptr;
-        obs->Instr_mt = nullptr;
-        kill_obs(obs);
-        SkyTest::TearDown();
     }
 };
 
@@ -210,7 +192,7 @@ TEST_F(Guide, AutomaticChoiceOnlyWhereItApplies)
     Cat.catalog = CAT_USNO_AO;
     obs->Instr_mt = nullptr;
     EXPECT_EQ(get_autogs(obs), 0);
-    obs->Instr_mt = &voran;
+    obs->Instr_mt = &sky_voran;
     EXPECT_EQ(get_autogs(nullptr), -1);
     set_list({});
     EXPECT_EQ(get_autogs(obs), -1);

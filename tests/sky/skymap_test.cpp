@@ -184,23 +184,13 @@ TEST_F(Map_, ScaleBar)
 }
 
 // An observation whose objects lie on the map.
-class Objects : public SkyTest {
+class Objects : public ShownObs {
 protected:
-    Obs* obs = nullptr;
     void SetUp() override
     {
-        SkyTest::SetUp();
-        obs = defobs(nullptr);
-        obs->equinox = 2000;
-        Skyrun.obs = obs;
+        ShownObs::SetUp();
         view(6, -30, 0, 1, 400, 300, CAT_USNO_AO);
         Map.map_op = Map.map_ap = 1;
-    }
-    void TearDown() override
-    {
-        Skyrun.obs = nullptr;
-        kill_obs(obs);
-        SkyTest::TearDown();
     }
     // An object at the plane point (x, y).
     void add(int type, double x, double y, int use = 0)

@@ -10,6 +10,7 @@
 
 #include "core/constants.h"
 #include "core/vecmath.h"
+#include "engine/obs.h"
 #include "signing/settings.h"
 #include "sky/cache.h"
 #include "sky/catalog.h"
@@ -32,6 +33,24 @@ void reset_sky()
     reset_skymap();
     reset_skywin();
     vq_settings_load();
+}
+
+element sky_voran{nullptr, nullptr, const_cast<char*>("VORAN"), 0, 0, nullptr, nullptr};
+
+void ShownObs::SetUp()
+{
+    SkyTest::SetUp();
+    obs = defobs(nullptr);
+    obs->equinox = 2000;
+    Skyrun.obs = obs;
+}
+
+void ShownObs::TearDown()
+{
+    Skyrun.obs = nullptr;
+    obs->Instr_mt = nullptr;  // an element of a ring is not the observation's
+    kill_obs(obs);
+    SkyTest::TearDown();
 }
 
 void view(double ra, double dec, double pa, double scale, int w, int h, int cat)

@@ -24,6 +24,19 @@ protected:
     void TearDown() override { reset_sky(); }
 };
 
+// The main instrument's element (an element of no ring: nothing frees it).
+struct element;
+extern element sky_voran;
+
+// A sky test with a new observation shown (equinox 2000, no instrument).
+struct Obs;
+class ShownObs : public SkyTest {
+protected:
+    Obs* obs = nullptr;
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // What f printed on standard output and on standard error.
 struct printed {
     std::string out, err;
