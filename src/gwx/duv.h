@@ -195,9 +195,10 @@ Window GWX_OpenMainWindow_Ext(Display* d, MainWindow* m, int pos, int w, int h,
                               XSizeHints* hints, const char* name, const char* icon, int fixed);
 // Closes a window and its connection; a connection that died is dropped instead.
 void GWX_CloseMainWindow(MainWindow* m);
-// Closes a window whose connection died without asking anything of the server:
-// its widget lists and their mutexes, its own graphics context and font and its
-// connection are freed, and the record is closed. Nothing for a closed record.
+// Closes a window that is gone (its connection died, or the window was destroyed)
+// without asking the server to destroy anything: its widget lists and their
+// mutexes, its own graphics context and font and its connection are freed, and
+// the record is closed. Nothing for a closed record.
 void GWX_DropMainWindow(MainWindow* m);
 void GWX_SelectInput(MainWindow* m, long mask);
 void GWX_SelectInput_Ext(Display* d, Window w, long mask);

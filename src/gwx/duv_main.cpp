@@ -428,8 +428,8 @@ void GWX_CloseMainWindow(MainWindow* m)
     GWX_Unlock();
 }
 
-// The server is gone: nothing is asked of it. Xlib marks a broken connection and
-// queues nothing on it any more, so closing the display only frees its memory.
+// The window or its whole connection is gone: nothing is destroyed. Xlib marks a
+// broken connection and sends nothing on it any more, so closing it frees memory.
 void GWX_DropMainWindow(MainWindow* m)
 {
     Display* d = m->disp;

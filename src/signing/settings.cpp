@@ -19,6 +19,8 @@ setting table[VQ_NSETTINGS] = {
     {"VQ_SIGNKEY", VQ_DEF_SIGNKEY, {}},
     {"VQ_VERIFYKEY", VQ_DEF_VERIFYKEY, {}},
     {"VQ_STARSERVER", VQ_DEF_STARSERVER, {}},
+    {"VQ_VIEWER", VQ_DEF_VIEWER, {}},
+    {"VQ_SURVEYURL", VQ_DEF_SURVEYURL, {}},
 };
 
 bool loaded = false;

@@ -11,6 +11,8 @@ enum vqsetting {
     VQ_SIGNKEY,      // path of the RSA private key (PEM) that signs; "" signs nothing
     VQ_VERIFYKEY,    // path of an RSA public key (PEM) used when none can be downloaded
     VQ_STARSERVER,   // host of the site's star server; "" means none
+    VQ_VIEWER,       // image viewer of the sky window, when MYDISPLAY names none
+    VQ_SURVEYURL,    // address of the sky-survey archive the viewer is shown
     VQ_NSETTINGS
 };
 

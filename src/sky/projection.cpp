@@ -7,7 +7,13 @@
 
 skymap Map;
 
-void reset_skymap() { Map.map_xf = matrix3{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
+void reset_skymap()
+{
+    Map = skymap{};
+    Map.map_xf = matrix3{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    Map.auto_maglim = 1;
+    Map.man_maglim = 16;
+}
 
 namespace {
 struct mapstart {

@@ -203,6 +203,5 @@ int map_getlist(double a0, double d0, double rx, double ry)
     Stars.savd0 = d0;
     Stars.savr0 = R;
     Stars.savcat = Cat.catalog;
-    if (n < 1) Skyrun.skywin_active = 0;
     return n;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kvtest.h"
-#include "skytest.h"
+#include "skyfix.h"
 #include "sky/cache.h"
 #include "sky/catalog.h"
 #include "sky/projection.h"

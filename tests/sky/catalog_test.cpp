@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/constants.h"
-#include "skytest.h"
+#include "skyfix.h"
 #include "sky/catalog.h"
 #include "sky/skyrun.h"
 

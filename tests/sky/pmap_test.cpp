@@ -3,7 +3,7 @@
 #include <string>
 
 #include "optics/element.h"
-#include "skytest.h"
+#include "skyfix.h"
 #include "sky/pmap.h"
 
 namespace {

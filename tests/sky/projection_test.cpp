@@ -4,7 +4,7 @@
 
 #include "core/constants.h"
 #include "core/vecmath.h"
-#include "skytest.h"
+#include "skyfix.h"
 #include "sky/projection.h"
 
 namespace {

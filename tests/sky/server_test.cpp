@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "signing/settings.h"
-#include "skytest.h"
+#include "skyfix.h"
 #include "sky/cache.h"
 #include "sky/catalog.h"
 #include "sky/skyrun.h"

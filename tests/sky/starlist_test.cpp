@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/constants.h"
-#include "skytest.h"
+#include "skyfix.h"
 #include "sky/cache.h"
 #include "sky/catalog.h"
 #include "sky/skyrun.h"
@@ -174,12 +174,13 @@ TEST_F(Fetch, NoOpenCatalogueFailsAtOnce)
     EXPECT_EQ(Stars.map_nstars, 0);
 }
 
-TEST_F(Fetch, EmptyFieldClosesTheWindow)
+// An empty field shows an empty map: the window stays open.
+TEST_F(Fetch, EmptyFieldKeepsTheWindow)
 {
     ASSERT_EQ(cat_open(CAT_USNO_AO), 1);
     Skyrun.skywin_active = 1;
     EXPECT_EQ(getlist(3, 40, 100, 100), 0);
-    EXPECT_EQ(Skyrun.skywin_active, 0);
+    EXPECT_EQ(Skyrun.skywin_active, 1);
     EXPECT_EQ(Stars.map_savn, 0);
 }
 

@@ -1,6 +1,7 @@
-// Fixtures of the sky-library tests: every program-wide record back to its start,
-// output captured from a call, star lists written to files, catalogue trees made
-// by tools/mkcatalog.py and the star-server stand-in tools/starserver.py.
+// Fixtures of the sky library's and the sky window's tests: every program-wide
+// record back to its start, output captured from a call, star lists written to
+// files, catalogue trees made by tools/mkcatalog.py, the star-server stand-in
+// tools/starserver.py, and maps with stars placed on them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,13 +15,26 @@
 #include "sky/catstar.h"
 #include "standin.h"
 
-// Resets the defaults, catalogue, star-list, cache, map and run records.
+// Resets the defaults, catalogue, star-list, cache, map, run and window records.
 void reset_sky();
 
 class SkyTest : public testing::Test {
 protected:
     void SetUp() override { reset_sky(); }
     void TearDown() override { reset_sky(); }
+};
+
+// The main instrument's element (an element of no ring: nothing frees it).
+struct element;
+extern element sky_voran;
+
+// A sky test with a new observation shown (equinox 2000, no instrument).
+struct Obs;
+class ShownObs : public SkyTest {
+protected:
+    Obs* obs = nullptr;
+    void SetUp() override;
+    void TearDown() override;
 };
 
 // What f printed on standard output and on standard error.
@@ -58,3 +72,11 @@ struct starstandin {
 // position (arcsec) and magnitude.
 ::testing::AssertionResult near_star(const CATstar& s, const liststar& want, double arcsec,
                                      double mag);
+
+// A map of catalogue cat about (ra hours, dec degrees) in the catalogue's equinox,
+// with the slit angle pa (degrees), scale arcsec per pixel and a window w by h.
+void view(double ra, double dec, double pa, double scale, int w, int h, int cat);
+// A star at the point (x, y) arcsec of the map's projection plane.
+CATstar star_at(double x, double y, float mag, const char* spc = "", long id = 0);
+// Makes the stars the map's list.
+void set_list(const std::vector<CATstar>& stars);

@@ -1,4 +1,4 @@
-#include "skytest.h"
+#include "skyfix.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,12 +9,16 @@
 #include <sstream>
 
 #include "core/constants.h"
+#include "core/vecmath.h"
+#include "engine/obs.h"
 #include "signing/settings.h"
 #include "sky/cache.h"
 #include "sky/catalog.h"
 #include "sky/pmap.h"
 #include "sky/projection.h"
+#include "sky/skymap.h"
 #include "sky/skyrun.h"
+#include "sky/skywin.h"
 #include "sky/starlist.h"
 
 extern char** environ;
@@ -27,7 +31,54 @@ void reset_sky()
     reset_cache();
     reset_skyrun();
     reset_skymap();
+    reset_skywin();
     vq_settings_load();
+}
+
+element sky_voran{nullptr, nullptr, const_cast<char*>("VORAN"), 0, 0, nullptr, nullptr};
+
+void ShownObs::SetUp()
+{
+    SkyTest::SetUp();
+    obs = defobs(nullptr);
+    obs->equinox = 2000;
+    Skyrun.obs = obs;
+}
+
+void ShownObs::TearDown()
+{
+    Skyrun.obs = nullptr;
+    obs->Instr_mt = nullptr;  // an element of a ring is not the observation's
+    kill_obs(obs);
+    SkyTest::TearDown();
+}
+
+void view(double ra, double dec, double pa, double scale, int w, int h, int cat)
+{
+    Cat.catalog = cat;
+    Map.map_pa = -pa * D2R;
+    Map.map_scale = scale;
+    Map.map_w = w;
+    Map.map_h = h;
+    map_frame(ra, dec, cat_equ[cat]);
+}
+
+CATstar star_at(double x, double y, float mag, const char* spc, long id)
+{
+    CATstar s{};
+    double a, d;
+    vec2had(&a, &d, unproj(vect2{x, y}));
+    setpos(&s, a, d);
+    s.mag = mag;
+    s.id = id;
+    setspc(&s, spc);
+    return s;
+}
+
+void set_list(const std::vector<CATstar>& stars)
+{
+    std::vector<CATstar> got = stars;
+    Stars.map_nstars = take_list(got);
 }
 
 printed capture(const std::function<void()>& f)
