@@ -1,14 +1,13 @@
 // The generator's plot window on the private X server: the built korvath runs on
 // a bundled VORAN sample, the test finds its window, saves screenshots of both
 // views, probes their pixels and closes the window as a user would.
-#include "xfix.h"
+#include "xshot.h"
 
 #include <X11/keysym.h>
 
 #include <vector>
 
 #include "kvtest.h"
-#include "png.h"
 
 namespace {
 
@@ -27,121 +26,7 @@ pid_t start(const kvdir& dir, const std::vector<std::string>& args, const std::s
     return kvstart(args, dir, "", {{"DISPLAY", display_name()}}, prog);
 }
 
-// Exit status of the child within ms, -1 when it did not end (it is then killed).
-int finish(pid_t pid, int ms)
-{
-    int st = 0;
-    for (int t = 0; t < ms; t += 50) {
-        if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        gwx_msleep(50);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &st, 0);
-    return -1;
-}
-
-// A top-level window of the given name, 0 when none shows within 20 s.
-Window find_window(const char* name)
-{
-    Display* d = gwx_app->disp;
-    for (int t = 0; t < 400; t++) {
-        Window root, parent, *kids = nullptr;
-        unsigned int n = 0;
-        Window found = 0;
-        if (XQueryTree(d, gwx_app->rwin, &root, &parent, &kids, &n)) {
-            for (unsigned int i = 0; i < n && !found; i++) {
-                char* title = nullptr;
-                if (XFetchName(d, kids[i], &title) && title) {
-                    if (std::string(title) == name) found = kids[i];
-                    XFree(title);
-                }
-            }
-            if (kids) XFree(kids);
-        }
-        if (found) return found;
-        gwx_msleep(50);
-    }
-    return 0;
-}
-
-// The window's pixels as 0xRRGGBB.
-struct shot {
-    int w = 0, h = 0;
-    std::vector<unsigned long> px;
-    unsigned long at(int x, int y) const { return px[(size_t)y * w + x]; }
-    // The colour within +-1 pixel of (x, y).
-    bool near(int x, int y, unsigned long c) const
-    {
-        for (int dy = -1; dy <= 1; dy++)
-            for (int dx = -1; dx <= 1; dx++)
-                if (at(x + dx, y + dy) == c) return true;
-        return false;
-    }
-    int count(unsigned long c) const
-    {
-        int n = 0;
-        for (unsigned long p : px) n += p == c;
-        return n;
-    }
-};
-
-shot take(Window w)
-{
-    Display* d = gwx_app->disp;
-    XSync(d, False);
-    XWindowAttributes a;
-    XGetWindowAttributes(d, w, &a);
-    shot s;
-    XImage* im = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (!im) return s;
-    s.w = a.width;
-    s.h = a.height;
-    for (int y = 0; y < s.h; y++)
-        for (int x = 0; x < s.w; x++) s.px.push_back(XGetPixel(im, x, y) & 0xFFFFFF);
-    XDestroyImage(im);
-    return s;
-}
-
-// Takes screenshots until `ready` holds for one (5 s at most).
-shot wait_for(Window w, const std::function<bool(const shot&)>& ready)
-{
-    shot s;
-    for (int t = 0; t < 100; t++) {
-        s = take(w);
-        if (!s.px.empty() && ready(s)) break;
-        gwx_msleep(50);
-    }
-    return s;
-}
-
-void save(const shot& s, const std::string& name)
-{
-    mkdir(KV_ARTIFACTS, 0755);
-    std::vector<uint8_t> rgb;
-    for (unsigned long p : s.px) rgb.insert(rgb.end(), {(uint8_t)(p >> 16), (uint8_t)(p >> 8), (uint8_t)p});
-    EXPECT_TRUE(png::write(std::string(KV_ARTIFACTS) + "/" + name, s.w, s.h, rgb)) << name;
-}
-
-void press_key(Window w, KeySym k)
-{
-    Display* d = gwx_app->disp;
-    XEvent ev{};
-    ev.xkey.type = KeyPress;
-    ev.xkey.display = d;
-    ev.xkey.window = w;
-    ev.xkey.root = gwx_app->rwin;
-    ev.xkey.same_screen = True;
-    ev.xkey.keycode = XKeysymToKeycode(d, k);
-    XSendEvent(d, w, True, KeyPressMask, &ev);
-    XSync(d, False);
-}
-
-// Pointer actions through XTest, relative to window w.
-int robot_on(Window w, const std::string& acts)
-{
-    std::string cmd = "xdotool mousemove --window " + std::to_string(w) + " " + acts + " >/dev/null 2>&1";
-    return system(cmd.c_str());
-}
+void save(const shot& s, const std::string& name) { xfix::save(s, KV_ARTIFACTS, name); }
 
 bool plot_drawn(const shot& s) { return s.at(275, 325) == BLACK && s.near(14, 325, RED); }
 bool detector_drawn(const shot& s) { return s.count(BLUE) > 100 && s.at(100, 150) == IVORY; }

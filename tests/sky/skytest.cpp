@@ -10,6 +10,7 @@
 
 #include "core/constants.h"
 #include "signing/settings.h"
+#include "sky/sections.h"
 #include "sky/cache.h"
 #include "sky/catalog.h"
 #include "sky/pmap.h"
@@ -22,6 +23,7 @@ extern char** environ;
 void reset_sky()
 {
     reset_guidecam();
+    reset_site();
     reset_catalog();
     reset_starlist();
     reset_cache();
