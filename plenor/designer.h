@@ -118,8 +118,9 @@ void set_enabled(menuid m, bool on);
 void select_entry(menuid m, int entry);
 // Stores a value into a field's variable and refreshes the field.
 void set_field(fieldid f, double value);
-// Refreshes a field from its variable (its updater runs).
-void refresh_field(fieldid f);
+// Refreshes a field from its variable (its updater runs); nonzero when the text
+// shown changed.
+int refresh_field(fieldid f);
 // The text a field shows.
 std::string field_text(fieldid f);
 

@@ -561,7 +561,7 @@ void set_field(fieldid f, double value)
     refresh_field(f);
 }
 
-void refresh_field(fieldid f) { HandleTextWindow(dw.winlist, dw.fld[f].ew); }
+int refresh_field(fieldid f) { return HandleTextWindow(dw.winlist, dw.fld[f].ew); }
 
 std::string field_text(fieldid f) { return dw.fld[f].ew->text; }
 
@@ -595,12 +595,10 @@ int TextUpdate(winblock* b)
         break;
     case blupbfld:
         a->pb2.blue = a->pb.blue;
-        refresh_field(bludbfld);
-        break;
+        return refresh_field(bludbfld);
     case redpbfld:
         a->pb2.red = a->pb.red;
-        refresh_field(reddbfld);
-        break;
+        return refresh_field(reddbfld);
     default:
         break;
     }

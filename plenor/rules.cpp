@@ -234,7 +234,7 @@ void inst_choose(int r)
     Obs* a = obs();
     if (!a || r < 0 || r >= INST_dummy) return;
     int o = menu(instfield)->sel;
-    a->Instr_mt = instme[r].name[0] == ' ' ? nullptr : find_element(ring(), instme[r].name);
+    a->Instr_mt = find_element(ring(), instme[r].name);
     if (slicer_row(r)) a->Frontend = find_element(ring(), "QUILL");
     else if (slicer_row(o)) a->Frontend = nullptr;
     if (r == INST_Qsal) {

@@ -205,16 +205,14 @@ void dispatch(const XEvent& ev)
 // the longer nothing happens; leaves for an event, for done and for warnflag.
 bool poll(XEvent* ev, int* sleep)
 {
-    int handled = 0;
     while (!GWX_AutoEvent(&dw.mwin, ev, sleep)) {
+        // No sleep while the sky window keeps handling events.
         int n = skywin_step(sleep);
         ifu_step(sleep);
         if (dw.done || dw.warnflag) return false;
         if (n == 0) {
             dpause("In auto event loop.");
             GWX_Sleep(sleep, SLEEP_STEP, SLEEP_MAX);
-        } else {
-            handled += n;
         }
     }
     return true;
