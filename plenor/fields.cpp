@@ -394,6 +394,23 @@ void image_mode(Obs* a, element* gs)
 
 // ---- State and tables
 
+namespace {
+
+// The place, size, label and window of a block from its row of the tables.
+template <class B, class D>
+void place_block(B& b, const D& d)
+{
+    b.xloc = d.x;
+    b.yloc = d.y;
+    b.width = d.width;
+    b.height = HEIGHT;
+    snprintf(b.label, sizeof b.label, "%s", d.label);
+    b.mwin = &dw.mwin;
+    b.align = d.align;
+}
+
+}  // namespace
+
 void reset_dwindow()
 {
     release_widgets();
@@ -401,47 +418,25 @@ void reset_dwindow()
     for (int i = 0; i < FIELDS; ++i) {
         const fielddef& d = FIELDTAB[i];
         winblock& b = dw.fld[i];
-        b.xloc = d.x;
-        b.yloc = d.y;
-        b.width = d.width;
-        b.height = HEIGHT;
-        snprintf(b.label, sizeof b.label, "%s", d.label);
+        place_block(b, d);
         b.type = d.type;
         b.scale = d.scale;
         b.offset = d.offset;
         b.dp = d.dp;
         b.ew = &dw.ew[i];
-        b.mwin = &dw.mwin;
-        b.align = d.align;
         b.callback = TextBack;
         b.updater = TextUpdate;
     }
     for (int i = 0; i < BUTTONS; ++i) {
-        const buttondef& d = BUTTONTAB[i];
-        butblock& b = dw.but[i];
-        b.xloc = d.x;
-        b.yloc = d.y;
-        b.width = d.width;
-        b.height = HEIGHT;
-        snprintf(b.label, sizeof b.label, "%s", d.label);
-        b.bu = &dw.bu[i];
-        b.mwin = &dw.mwin;
-        b.align = d.align;
-        b.callback = d.cb;
+        place_block(dw.but[i], BUTTONTAB[i]);
+        dw.but[i].bu = &dw.bu[i];
+        dw.but[i].callback = BUTTONTAB[i].cb;
     }
     for (int i = 0; i < MENUS; ++i) {
-        const menudef& d = MENUTAB[i];
-        mnublock& b = dw.mnu[i];
-        b.xloc = d.x;
-        b.yloc = d.y;
-        b.width = d.width;
-        b.height = HEIGHT;
-        snprintf(b.label, sizeof b.label, "%s", d.label);
-        b.type = d.type;
-        b.mu = &dw.mu[i];
-        b.mwin = &dw.mwin;
-        b.align = d.align;
-        b.callback = d.cb;
+        place_block(dw.mnu[i], MENUTAB[i]);
+        dw.mnu[i].type = MENUTAB[i].type;
+        dw.mnu[i].mu = &dw.mu[i];
+        dw.mnu[i].callback = MENUTAB[i].cb;
     }
     dw.mnu[yearfield].data = &dw.yr;
     dw.mnu[monthfield].data = &dw.mo;
@@ -518,32 +513,23 @@ bool enabled(const EditWindow* e) { return !(e->flag & W_OFF); }
 bool enabled(const Button* b) { return !(b->flag & W_OFF); }
 bool enabled(const Menu* u) { return u->flag == 0 || u->flag == 2; }
 
-void set_enabled(fieldid f, bool on)
+namespace {
+
+// A widget with a window is switched through the toolkit, one without in its record.
+template <class W>
+void turn(W* w, bool on, void (*enable)(W*), void (*disable)(W*, int))
 {
-    EditWindow* e = dw.fld[f].ew;
-    if (enabled(e) == on) return;
-    if (!e->disp) e->flag = on ? 0 : W_OFF;
-    else if (on) GWX_EnableEditWindow(e);
-    else GWX_DisableEditWindow(e, W_OFF);
+    if (enabled(w) == on) return;
+    if (!w->disp) w->flag = on ? 0 : W_OFF;
+    else if (on) enable(w);
+    else disable(w, W_OFF);
 }
 
-void set_enabled(buttonid b, bool on)
-{
-    Button* u = dw.but[b].bu;
-    if (enabled(u) == on) return;
-    if (!u->disp) u->flag = on ? 0 : W_OFF;
-    else if (on) GWX_EnableButton(u);
-    else GWX_DisableButton(u, W_OFF);
-}
+}  // namespace
 
-void set_enabled(menuid m, bool on)
-{
-    Menu* u = menu(m);
-    if (enabled(u) == on) return;
-    if (!u->disp) u->flag = on ? 0 : W_OFF;
-    else if (on) GWX_EnableMenu(u);
-    else GWX_DisableMenu(u, W_OFF);
-}
+void set_enabled(fieldid f, bool on) { turn(dw.fld[f].ew, on, GWX_EnableEditWindow, GWX_DisableEditWindow); }
+void set_enabled(buttonid b, bool on) { turn(dw.but[b].bu, on, GWX_EnableButton, GWX_DisableButton); }
+void set_enabled(menuid m, bool on) { turn(menu(m), on, GWX_EnableMenu, GWX_DisableMenu); }
 
 void select_entry(menuid m, int entry)
 {

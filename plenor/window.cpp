@@ -179,8 +179,7 @@ struct eventtable {
     eventtable()
     {
         for (handler& x : h) x = other;
-        for (int t : {KeyPress, KeyRelease, MotionNotify, EnterNotify, LeaveNotify, NoExpose, ReparentNotify,
-                      PropertyNotify})
+        for (int t : {KeyPress, MotionNotify, EnterNotify, LeaveNotify, CreateNotify, ReparentNotify, PropertyNotify})
             h[t] = ignore;
         h[ButtonPress] = on_press;
         h[ButtonRelease] = on_release;

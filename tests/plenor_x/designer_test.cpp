@@ -65,8 +65,9 @@ struct layout {
 std::string pick(Window w, const layout& l, menuid m, int from, int to)
 {
     std::string id = std::to_string(w);
-    return l.of(m) + " sleep 0.3 mousedown 1 sleep 0.4 mousemove --window " + id + " " + l.of(m, to - from) +
-           " sleep 0.4 mouseup 1 sleep 0.4 mousemove --window " + id + " ";
+    // The loop may sleep 200 ms before it sees the press and opens the list.
+    return l.of(m) + " sleep 0.2 mousedown 1 sleep 0.4 mousemove --window " + id + " " + l.of(m, to - from) +
+           " sleep 0.25 mouseup 1 sleep 0.3 mousemove --window " + id + " ";
 }
 
 std::string file_entry(Window w, const layout& l, int r)
@@ -232,6 +233,35 @@ TEST_F(window_test, idleLoopSleeps)
     layout l;
     ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
     EXPECT_EQ(finish(pid, 15000), PL_OK);
+}
+
+// A window whose own connection is killed (xkill) ends only that file's run: the
+// next file opens its window, and the run ends normally.
+TEST_F(window_test, killedWindowEndsOnlyItsRun)
+{
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    spill(dir.at("telk301.obs"), sample("telk301"));
+    pid_t pid = start(dir, {"voran01", "telk301"});
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u);
+    wait_for(w, bar_drawn);
+    // The next window may take the same id on the server: its end tells.
+    Display* d = gwx_app->disp;
+    XSelectInput(d, w, StructureNotifyMask);
+    XSync(d, False);
+    ASSERT_EQ(system(("xkill -id " + std::to_string(w) + " >/dev/null").c_str()), 0);
+    XEvent ev;
+    bool gone = false;
+    for (int t = 0; t < 200 && !(gone = XCheckTypedWindowEvent(d, w, DestroyNotify, &ev)); ++t) gwx_msleep(50);
+    ASSERT_TRUE(gone);
+    Window next = find_window(TITLE);
+    ASSERT_NE(next, 0u) << slurp(dir.at(".out"));
+    wait_for(next, bar_drawn);
+    layout l;
+    ASSERT_EQ(robot_on(next, file_entry(next, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_NE(slurp(dir.at(".out")).find(" Process file telk301.\n"), std::string::npos);
 }
 
 // An X server of this test alone, killed under the designer: the run ends with
