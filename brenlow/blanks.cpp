@@ -11,13 +11,15 @@
 #include "brenlow/strokefont.h"
 #include "core/files.h"
 #include "core/lists.h"
+#include "core/strutil.h"
+#include "engine/plate.h"
 #include "optics/classify.h"
 #include "signing/status.h"
 
 int nexfile(const char* base, const char* ext)
 {
     for (int k = 1; k <= 99; k++)
-        if (access(textf("%s%02d%s", base, k, ext).c_str(), F_OK) != 0)
+        if (access(strfmt("%s%02d%s", base, k, ext).c_str(), F_OK) != 0)
             return k;
     return 0;
 }
@@ -34,7 +36,7 @@ bool openblank(blank& b, const std::string& base)
         std::printf(" ** No available file name \"%s--%s\"; no output.\n", base.c_str(), ".nc");
         return false;
     }
-    b.name = textf("%s%02d.nc", base.c_str(), k);
+    b.name = strfmt("%s%02d.nc", base.c_str(), k);
     b.f = topen(b.name.c_str(), b.tmp);
     if (!b.f) {
         std::printf(" ** Open error; no further output.\n");
@@ -209,11 +211,11 @@ int subopen(Obs* a, FILE* f, const opts& o, int type, std::string& label)
     if (serno >= 1) {
         std::printf(" Mask %d.%d is \"%.8s\" for \"%.16s\".\n", serno, o.subm, a->fname, a->oname);
         gcomment(f, "( Mask %d.%d \"%.8s\" for \"%.16s\". )", serno, o.subm, a->fname, a->oname);
-        label = textf("%.8s %d.%d %.16s", a->fname, serno, o.subm, a->oname);
+        label = strfmt("%.8s %d.%d %.16s", a->fname, serno, o.subm, a->oname);
     } else {
         std::printf(" Submask %d is \"%.8s\" for \"%.16s\".\n", o.subm, a->fname, a->oname);
         gcomment(f, "( Submask %d \"%.8s\" for \"%.16s\". )", o.subm, a->fname, a->oname);
-        label = textf("%.8s -%d- %.16s", a->fname, o.subm, a->oname);
+        label = strfmt("%.8s -%d- %.16s", a->fname, o.subm, a->oname);
     }
     startblock(f, start, MULTIOFFSET, false);
     Astop = 1;
@@ -233,11 +235,11 @@ void alignhole(FILE* f, vect2 p, double d)
     zlast = chole({SF * p.x, SF * p.y}, SF * d - bwid, zlast, slow, 1, f);
 }
 
-// The rim of a TELK3 submask: six arcs of radius 93.3 mm (to the beam's inner
+// The rim of a TELK3 submask: six arcs on the plate's circle (to the beam's inner
 // edge) leaving bridges of 0.2 mm.
 void telkrim(FILE* f)
 {
-    double R = bwid / 2 + 93.3 * SF, g = 0.2 * SF / R, arc = M_PI / 3 - g;
+    double R = bwid / 2 + TELK_PLATE.radius * SF, g = 0.2 * SF / R, arc = M_PI / 3 - g;
     int ns = nsides(R, 0.3 * bwid, arc);
     double a0 = (M_PI + g) / 2;
     newloc(lastloc, lastz, circloc(R, a0), f);
@@ -258,22 +260,25 @@ void telkrim(FILE* f)
 }
 
 // The BRISA plate: chamfered corners, a notch in the middle of the +x side and two
-// on the -y side, cut clockwise from 1.905 mm beyond the top-left chamfer.
+// on the -y side, cut clockwise from a notch radius beyond the top-left chamfer.
 void brisaoutline(FILE* f)
 {
     struct step {
         bool notch;
         vect2 p;  // the end of a side, or a notch's centre
     };
-    static const step path[] = {
-        {false, {65.786, 56.896}},   {false, {75.946, 46.736}},   {false, {75.946, 1.905}},
-        {true, {75.946, 0}},         {false, {75.946, -46.736}},  {false, {65.786, -56.896}},
-        {false, {52.705, -56.896}},  {true, {50.8, -56.896}},     {false, {-48.895, -56.896}},
-        {true, {-50.8, -56.896}},    {false, {-65.786, -56.896}}, {false, {-75.946, -46.736}},
-        {false, {-75.946, 46.736}},  {false, {-65.786, 56.896}},
+    const plate& g = BRISA_PLATE;
+    const double x = g.hx, y = g.hy, c = g.chamfer, r = g.notch;
+    const vect2 *right = &g.notches[0], *low = &g.notches[1], *left = &g.notches[2];
+    const step path[] = {
+        {false, {x - c, y}},         {false, {x, y - c}},          {false, {x, right->y + r}},
+        {true, *right},              {false, {x, c - y}},          {false, {x - c, -y}},
+        {false, {low->x + r, -y}},   {true, *low},                 {false, {left->x + r, -y}},
+        {true, *left},               {false, {c - x, -y}},         {false, {-x, c - y}},
+        {false, {-x, y - c}},        {false, {c - x, y}},
     };
     lasermode(Laser_cutting, f);
-    vect2 pos = {-67.691 * SF, 56.896 * SF};
+    vect2 pos = {(c - x - r) * SF, y * SF};
     newloc(lastloc, lastz, pos, f);
     IDent(f);
     Feedrate(f, "", slow);
@@ -325,7 +330,7 @@ int cutbrisa(Obs* a, FILE* f, opts o)
     if (n < 0)
         return 0;
     double basl = 2.4 * SF;
-    engrave(f, {-strwid(label.c_str()) * basl / 2, 56.896 * SF - 1.8 * basl}, {basl, 0}, 0,
+    engrave(f, {-strwid(label.c_str()) * basl / 2, BRISA_PLATE.hy * SF - 1.8 * basl}, {basl, 0}, 0,
             label.c_str());
     lasermode(Laser_cutting, f);
     gcomment(f, "( Alignment Holes. )");

@@ -143,10 +143,7 @@ int masktype(const Obs* a, const std::string& src)
 // millimetres, ".nc".
 std::string outname(const char* prefix, const char* stem)
 {
-    std::string s = fstem(stem, FNAME_LEN);
-    if (s.empty())
-        s = "Unnamed";
-    return prefix + s + (inchout ? "" : "m") + ".nc";
+    return prefix + smdf_stem(stem) + (inchout ? "" : "m") + ".nc";
 }
 
 // Whether name may be written: CM_WRITTEN when it does not exist or the user says
@@ -157,7 +154,7 @@ int mayoverwrite(const std::string& name)
     if (access(name.c_str(), F_OK) != 0)
         return CM_WRITTEN;
     char buf[40];
-    askmestr(buf, sizeof buf, textf(" File %s exists.  Overwrite? [no]", name.c_str()).c_str());
+    askmestr(buf, sizeof buf, strfmt(" File %s exists.  Overwrite? [no]", name.c_str()).c_str());
     const char* p = buf;
     while (*p == ' ' || *p == '\t')
         p++;

@@ -35,11 +35,6 @@ void resetlosses();
 // The clock of time stamps and date codes (time() unless a test fixes it).
 extern time_t (*cutclock)(time_t*);
 
-// Text from a printf format.
-std::string textf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// The file-name characters (letters, digits, '+', '-', '_') of the first n of s:
-// output names are built only from these.
-std::string fstem(const char* s, size_t n);
 // x of the cutter frame is the mask x times this sign: -1 (mirrored) for VORAN,
 // Centerfield, TELK3, QUILL and Other, +1 for TELK-2 and BRISA.
 int xsign(int type);

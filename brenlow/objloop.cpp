@@ -2,7 +2,6 @@
 // start of the cutting path, the loop over the objects of an SMDF, the trailer and
 // the short date of multi-mask names.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "brenlow/shapes.h"
 #include "core/astro.h"
 #include "core/lists.h"
+#include "core/vecmath.h"
 #include "engine/pathorder.h"
 #include "optics/classify.h"
 
@@ -25,31 +25,6 @@ double zlast = 0;
 double CTE = 0, Tcut = 20;
 cutlosses losses;
 time_t (*cutclock)(time_t*) = std::time;
-
-std::string textf(const char* fmt, ...)
-{
-    va_list ap, aq;
-    va_start(ap, fmt);
-    va_copy(aq, ap);
-    int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::vector<char> buf(n > 0 ? n + 1 : 1, '\0');
-    if (n > 0)
-        std::vsnprintf(buf.data(), buf.size(), fmt, aq);
-    va_end(aq);
-    return buf.data();
-}
-
-std::string fstem(const char* s, size_t n)
-{
-    std::string r;
-    for (size_t i = 0; s && i < n && s[i]; i++) {
-        unsigned char c = s[i];
-        if ((c < 128 && std::isalnum(c)) || c == '+' || c == '-' || c == '_')
-            r += char(c);
-    }
-    return r;
-}
 
 void resetlosses()
 {
@@ -200,16 +175,6 @@ void objcomment(FILE* f, const objq* q)
         gcomment(f, "( %s )", c);
 }
 
-vect2 add(vect2 a, vect2 b)
-{
-    return {a.x + b.x, a.y + b.y};
-}
-
-vect2 mul(vect2 a, double k)
-{
-    return {a.x * k, a.y * k};
-}
-
 // The feature paths of one object; centre c, slit direction u, width w.
 void cutobject(FILE* f, const objq* q, vect2 c, vect2 u, double w, int Minst, int rp)
 {
@@ -217,7 +182,8 @@ void cutobject(FILE* f, const objq* q, vect2 c, vect2 u, double w, int Minst, in
     switch (s.shape) {
     case RECTANGLE: {
         const slit cut = ascut(q, bwid / SF).slit;
-        vect2 p = add(c, mul(u, -SF * cut.alen)), v = mul(u, SF * (cut.alen + cut.blen));
+        vect2 p = sum2vect(c, mul2vect(u, -SF * cut.alen));
+        vect2 v = mul2vect(u, SF * (cut.alen + cut.blen));
         if (q->type == OBJ_AREA)
             zlast = carea(p, v, w, zlast, slow, f, CDhead[Minst].av, CDhead[Minst].tool);
         else
@@ -226,16 +192,16 @@ void cutobject(FILE* f, const objq* q, vect2 c, vect2 u, double w, int Minst, in
     }
     case SPACED_CROSS: {
         zlast = chole(c, w - bwid, zlast, vslow, rp, f);
-        vect2 d = mul(u, SF * s.blen + w / 2), e = mul(u, SF * s.alen);
+        vect2 d = mul2vect(u, SF * s.blen + w / 2), e = mul2vect(u, SF * s.alen);
         for (int arm = 0; arm < 4; arm++) {
-            zlast = crect(add(c, d), e, w, zlast, slow, rp, f);
+            zlast = crect(sum2vect(c, d), e, w, zlast, slow, rp, f);
             d = {-d.y, d.x};
             e = {-e.y, e.x};
         }
         break;
     }
     case SQUARE:
-        zlast = crect(add(c, mul(u, -w / 2)), mul(u, w), w, zlast, slow, rp, f);
+        zlast = crect(sum2vect(c, mul2vect(u, -w / 2)), mul2vect(u, w), w, zlast, slow, rp, f);
         break;
     default:
         zlast = chole(c, w - bwid, zlast, vslow, rp, f);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/vecmath.h"
+#include "engine/plate.h"
 #include "optics/classify.h"
 
 namespace {
@@ -60,36 +61,16 @@ double distance(const part& k, vect2 p)
     return std::hypot(std::max(a, 0.0), std::max(b, 0.0));
 }
 
-// A plate: a circle about the centre, or a rectangle with chamfered corners, and
-// notches of one radius biting into its edge.
-struct plate {
-    double radius;   // 0 for a rectangle
-    double hx, hy;   // half width and height of the rectangle
-    double chamfer;  // taken off each corner along both sides
-    std::vector<vect2> notches;
-    double notch;
-};
-
-// Whether the disc of radius r about p lies on the plate (r 0: the point).
-bool holds(const plate& g, vect2 p, double r)
-{
-    if (g.radius > 0)
-        return vect2norm(p) + r <= g.radius + PLATE_ROUNDING;
-    double x = std::fabs(p.x), y = std::fabs(p.y);
-    return x + r <= g.hx + PLATE_ROUNDING && y + r <= g.hy + PLATE_ROUNDING &&
-           (x + y - (g.hx + g.hy - g.chamfer)) / M_SQRT2 + r <= PLATE_ROUNDING;
-}
-
 bool fits(const plate& g, const part& k)
 {
-    for (vect2 n : g.notches)
-        if (distance(k, n) < g.notch - PLATE_ROUNDING)
+    for (int i = 0; i < g.nnotches; ++i)
+        if (distance(k, g.notches[i]) < g.notch - PLATE_ROUNDING)
             return false;
     if (k.disc)
-        return holds(g, k.c, k.hw);
+        return plate_holds(g, k.c, k.hw, PLATE_ROUNDING);
     vect2 a = mul2vect(k.u, k.hl), b = mul2vect(across(k.u), k.hw);
     for (vect2 corner : {sum2vect(a, b), sub2vect(a, b), neg2vect(sum2vect(a, b)), sub2vect(b, a)})
-        if (!holds(g, sum2vect(k.c, corner), 0))
+        if (!plate_holds(g, sum2vect(k.c, corner), 0, PLATE_ROUNDING))
             return false;
     return true;
 }
@@ -118,16 +99,11 @@ objq ascut(const objq* q, double beam)
 
 bool onplate(const objq* q, int Minst, double flange, double beam)
 {
-    // TELK3's rim is cut at 93.3 mm; TELK-2 masks are blanks of the same size.
-    static const plate TELK = {93.3, 0, 0, 0, {}, 0};
-    static const plate QUILL = {0, 175, 143.25, 0, {}, 0};
-    static const plate BRISA = {0, 75.946, 56.896, 10.16, {{75.946, 0}, {50.8, -56.896}, {-50.8, -56.896}},
-                                1.905};
-    const plate voran = {flange, 0, 0, 0, {}, 0};
+    const plate voran = {flange, 0, 0, 0, 0, 0, {}};
     const plate* g = Minst == M_voran   ? &voran
-                     : Minst == M_telk2 || Minst == M_telk3 ? &TELK
-                     : Minst == M_quill ? &QUILL
-                     : Minst == M_brisa ? &BRISA
+                     : Minst == M_telk2 || Minst == M_telk3 ? &TELK_PLATE
+                     : Minst == M_quill ? &QUILL_PLATE
+                     : Minst == M_brisa ? &BRISA_PLATE
                                         : nullptr;
     if (!g)
         return true;

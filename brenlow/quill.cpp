@@ -7,6 +7,7 @@
 #include "brenlow/layouts.h"
 #include "brenlow/shapes.h"
 #include "core/lists.h"
+#include "core/strutil.h"
 #include "optics/classify.h"
 
 namespace {
@@ -158,8 +159,8 @@ int cutmul_qwl(sortq* queue, opts o)
             break;
         }
         std::string name = b.name.substr(0, b.name.size() - 3);
-        std::string label = serno >= 1 ? textf("%s  %s  %d", name.c_str(), curdate(1), serno)
-                                       : textf("%s  %s", name.c_str(), curdate(1));
+        std::string label = serno >= 1 ? strfmt("%s  %s  %d", name.c_str(), curdate(1), serno)
+                                       : strfmt("%s  %s", name.c_str(), curdate(1));
         std::printf("  Mask label:  %s\n", label.c_str());
         inst = M_quill;
         setzoff(M_quill, o.dbug);
@@ -223,7 +224,7 @@ int cutquill(Obs* a, FILE* f, opts o)
     lasermode(Laser_engraving, f);
     Astop = 0;
     lasermode(Exact_stop_off, f);
-    std::string one = textf("%d %.8s", s + 1, a->fname), two = textf("  %.16s", a->oname);
+    std::string one = strfmt("%d %.8s", s + 1, a->fname), two = strfmt("  %.16s", a->oname);
     vect2 p = mm(-167, 144.25 + (s - 4) * 12 + o.offset);
     gcomment(f, "( Label: %s )", one.c_str());
     IDent(f);

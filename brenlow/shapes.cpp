@@ -7,19 +7,10 @@
 #include <string>
 
 #include "brenlow/gcode.h"
+#include "core/vecmath.h"
 #include "optics/classify.h"
 
 namespace {
-
-vect2 add(vect2 a, vect2 b)
-{
-    return {a.x + b.x, a.y + b.y};
-}
-
-vect2 scale(vect2 a, double k)
-{
-    return {a.x * k, a.y * k};
-}
 
 // The feed word of hole paths, two decimals.
 std::string holefeed(double fr)
@@ -92,7 +83,7 @@ double chole(vect2 c, double d, double h, double fr, int rc, FILE* f)
     }
     lasermode(Laser_off, f);
     // The head stops s inside the leftmost point, not at the centre.
-    lastloc = add(c, aqrot({s - r, 0}));
+    lastloc = sum2vect(c, aqrot({s - r, 0}));
     return res;
 }
 
@@ -123,12 +114,12 @@ void a_slot(double r, double a, double d, double b, adjustment w, FILE* f)
 {
     double th = (a + w.angle_adjust) * M_PI / 180;
     vect2 along = {std::cos(th), std::sin(th)}, across = {-along.y, along.x};
-    vect2 Q = scale(along, SF * r);
-    vect2 e = scale(along, SF * (b - w.beam_diam + w.clearance));
-    vect2 fv = scale(across, SF * (d - w.beam_diam + w.clearance));
-    vect2 g = scale(e, 0.5), k = scale(fv, 0.5);
-    vect2 m = scale(across, 5 * bwid);
-    vect2 P = add(add(Q, g), add(k, scale(m, -1)));
+    vect2 Q = mul2vect(along, SF * r);
+    vect2 e = mul2vect(along, SF * (b - w.beam_diam + w.clearance));
+    vect2 fv = mul2vect(across, SF * (d - w.beam_diam + w.clearance));
+    vect2 g = mul2vect(e, 0.5), k = mul2vect(fv, 0.5);
+    vect2 m = mul2vect(across, 5 * bwid);
+    vect2 P = sum2vect(sum2vect(Q, g), sum2vect(k, mul2vect(m, -1)));
     if (!clearofavoid(Q, std::hypot(g.x, g.y) + std::hypot(k.x, k.y) + bwid / 2, "Flange slot"))
         return;
     newloc(lastloc, maskz(P), P, f);
@@ -140,19 +131,19 @@ void a_slot(double r, double a, double d, double b, adjustment w, FILE* f)
     for (int pass = 0; pass < 2; pass++) {
         if (pass)
             Feedrate(f, "", 2 * slow);
-        halfcircle(f, scale(fv, -1), scale(k, -1));
-        xymove(f, " G1 ", scale(e, -1));
+        halfcircle(f, mul2vect(fv, -1), mul2vect(k, -1));
+        xymove(f, " G1 ", mul2vect(e, -1));
         halfcircle(f, fv, k);
         xymove(f, " G1 ", e);
     }
-    xymove(f, "    ", scale(m, -1));
+    xymove(f, "    ", mul2vect(m, -1));
     lasermode(Laser_off, f);
     lasermode(Autofocus_off, f);
 }
 
 double cutdif(vect2* last, vect2 v, double h, FILE* f)
 {
-    *last = add(*last, v);
+    *last = sum2vect(*last, v);
     double nh = maskz(*last);
     VXYdp(f, v, 0);
     // The height follows what was written, so small steps add up to a Z word.
@@ -165,7 +156,7 @@ double cutdif(vect2* last, vect2 v, double h, FILE* f)
 
 double cutabs(vect2* last, vect2 v, double h, FILE* f)
 {
-    vect2 to = add(*last, v);
+    vect2 to = sum2vect(*last, v);
     double res = newloc(*last, h, to, f);
     *last = to;
     return res;
@@ -173,7 +164,7 @@ double cutabs(vect2* last, vect2 v, double h, FILE* f)
 
 double cutarc(vect2* last, vect2 cd, double f, FILE* u)
 {
-    vect2 c = add(*last, cd);
+    vect2 c = sum2vect(*last, cd);
     double turn = 2 * M_PI * f;
     int n = nsides(std::hypot(cd.x, cd.y), 0.3 * bwid, turn) + 1;
     double h = maskz(*last);
@@ -196,29 +187,29 @@ double crect(vect2 p, vect2 a, double w, double hp, double fr, int rc, FILE* f)
     // as the slit would make the pieces grow instead.
     if (x > SF * LongSlit && x > gap && inst != M_quill) {
         double hx = (x - gap) / 2;
-        vect2 piece = scale(a, hx / x);
+        vect2 piece = mul2vect(a, hx / x);
         double h1 = crect(p, piece, w, hp, fr, rc, f);
-        return crect(add(p, scale(a, (x - hx) / x)), piece, w, h1, fr, rc, f);
+        return crect(sum2vect(p, mul2vect(a, (x - hx) / x)), piece, w, h1, fr, rc, f);
     }
     double y = std::max(w - bwid, 0.0);
-    vect2 ux = la > 0 ? scale(a, 1 / la) : vect2{1, 0}, uy = {-ux.y, ux.x};
-    vect2 D = add(p, add(scale(ux, bwid / 2), scale(uy, -y / 2)));
+    vect2 ux = la > 0 ? mul2vect(a, 1 / la) : vect2{1, 0}, uy = {-ux.y, ux.x};
+    vect2 D = sum2vect(p, sum2vect(mul2vect(ux, bwid / 2), mul2vect(uy, -y / 2)));
     double t = std::min(5 * bwid, std::min(x, y) / 2);
-    vect2 lead = scale(add(ux, uy), t);
-    double h = newloc(lastloc, hp, add(D, lead), f);
+    vect2 lead = mul2vect(sum2vect(ux, uy), t);
+    double h = newloc(lastloc, hp, sum2vect(D, lead), f);
     bool absolute = std::hypot(x, y) > SF * (CDhead ? CDhead[inst].dmx : 0) && (Autofocus & 2);
-    vect2 pos = add(D, lead);
+    vect2 pos = sum2vect(D, lead);
     auto cut = [&](vect2 v) {
         h = absolute ? cutabs(&pos, v, h, f) : cutdif(&pos, v, h, f);
     };
     Feedrate(f, absolute ? " G90" : " G91", fr);
     lasermode(Laser_on, f);
     if (absolute) {
-        cut(scale(ux, -t));
-        cut(scale(uy, -t));
+        cut(mul2vect(ux, -t));
+        cut(mul2vect(uy, -t));
     } else if (t > 0) {
-        VXYdp(f, scale(ux, -t), 1);
-        VXYdp(f, scale(uy, -t), 1);
+        VXYdp(f, mul2vect(ux, -t), 1);
+        VXYdp(f, mul2vect(uy, -t), 1);
     }
     bool line = (x == 0) != (y == 0);
     for (int pass = 0; pass < rc; pass++) {
@@ -235,12 +226,12 @@ double crect(vect2 p, vect2 a, double w, double hp, double fr, int rc, FILE* f)
         }
         pos = D;
         if (x > 0)
-            cut(scale(ux, x));
+            cut(mul2vect(ux, x));
         if (y > 0) {
-            cut(scale(uy, y));
+            cut(mul2vect(uy, y));
             if (x > 0) {
-                cut(scale(ux, -x));
-                cut(scale(uy, -y));
+                cut(mul2vect(ux, -x));
+                cut(mul2vect(uy, -y));
             }
         }
     }
@@ -250,7 +241,7 @@ double crect(vect2 p, vect2 a, double w, double hp, double fr, int rc, FILE* f)
         VXYdp(f, lead, 1);
     // Relative words leave the head where the path ended, not where it began.
     if (!absolute)
-        lastloc = add(pos, lead);
+        lastloc = sum2vect(pos, lead);
     lasermode(Laser_off, f);
     return h;
 }

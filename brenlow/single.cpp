@@ -7,6 +7,7 @@
 #include "brenlow/layouts.h"
 #include "brenlow/shapes.h"
 #include "brenlow/strokefont.h"
+#include "core/strutil.h"
 #include "optics/classify.h"
 
 const char MULTIOFFSET[] = " G59  ( Work offset for Multi-mask )";
@@ -166,9 +167,9 @@ void labelline(FILE* f, const char* kind, const std::string& text)
 // reading clockwise with the letters pointing outwards.
 void arclabels(FILE* f, const Obs* a)
 {
-    std::string stem = serno >= 1 ? textf("%.8s  %d", a->fname, serno) : textf("%.8s", a->fname);
+    std::string stem = serno >= 1 ? strfmt("%.8s  %d", a->fname, serno) : strfmt("%.8s", a->fname);
     double basl = 4.5 * SF, rad = 312 * SF - 2 * basl;
-    const std::string texts[] = {stem, textf("%.16s", a->oname)};
+    const std::string texts[] = {stem, strfmt("%.16s", a->oname)};
     for (int k = 0; k < 2; k++) {
         labelline(f, "Label", texts[k]);
         if (k == 1)
@@ -183,8 +184,8 @@ void arclabels(FILE* f, const Obs* a)
 // 7.5 mm left of it, on the edge beyond the flange, engraved 3.5 mm higher.
 void edgelabels(FILE* f, const Obs* a)
 {
-    std::string one = textf("%.16s  %.8s", a->oname, a->fname);
-    std::string two = serno >= 1 ? textf("%s  %d", tstamp, serno) : std::string(tstamp);
+    std::string one = strfmt("%.16s  %.8s", a->oname, a->fname);
+    std::string two = serno >= 1 ? strfmt("%s  %d", tstamp, serno) : std::string(tstamp);
     gcomment(f, "( Edge Label: %s )", one.c_str());
     Gpause(f, 0.35);
     IDent(f);
@@ -291,10 +292,10 @@ int cuttelk(Obs* a, FILE* f, opts opt)
     object_loop(f, a->ob, M_telk2, 0, opt.repc);
     lasermode(Laser_engraving, f);
     double basl = 4 * SF, y = basl / 2 - 57.15 * SF;
-    std::string who = serno >= 1 ? textf("%.16s %d", a->oname, serno) : textf("%.16s", a->oname);
+    std::string who = serno >= 1 ? strfmt("%.16s %d", a->oname, serno) : strfmt("%.16s", a->oname);
     labelline(f, "Label", who);
     engrave(f, {1.5 * basl - 76.2 * SF, y}, {basl, 0}, 0, who.c_str());
-    std::string stem = textf("%.8s", a->fname);
+    std::string stem = strfmt("%.8s", a->fname);
     labelline(f, "Label", stem);
     engrave(f, {76.2 * SF - 1.5 * basl - strwid(stem.c_str()) * basl, y}, {basl, 0}, 0,
             stem.c_str());

@@ -33,12 +33,14 @@ struct runopts {
 // Exit statuses: every file made its outputs; the help text; a named file was
 // refused or failed; the signing key, the optical definition or the cutting
 // configuration cannot be used; every file made its outputs but a plot window could
-// not be opened, or the X server went away under one (the run ends there).
+// not be opened, or the X server went away under one (the run ends there); memory
+// ran out (the run ends at that file).
 constexpr int KV_OK = 0;
 constexpr int KV_HELP = 1;
 constexpr int KV_REFUSED = 2;
 constexpr int KV_NODATA = 3;
 constexpr int KV_NOWINDOW = 4;
+constexpr int KV_NOMEMORY = 5;
 
 // The program's base name (at most 16 characters); the banner's version text is
 // XVERSION (signing/versions.h).
@@ -56,7 +58,8 @@ const char* opticname(const runopts& o);
 // One observation file through the engine with the element ring gs and the
 // cutting table CDhead; the settings are the run's as given, whatever an earlier
 // file changed. KV_OK when its outputs were written, else KV_REFUSED; KV_NOWINDOW
-// when they were written but the plot window could not be opened.
+// when they were written but the plot window could not be opened; KV_NOMEMORY,
+// said on standard error, when memory ran out before the mask was written.
 int road(const char* filename, element* gs, runopts o);
 
 // Deactivates the active, non-exempt objects outside the usable mask (the slicer's

@@ -30,12 +30,17 @@ void ask_file(runopts* o)
     if (buf[0]) o->files.push_back(buf);
 }
 
-// A refused file outweighs a window that could not be opened.
+// A refused file outweighs a window that could not be opened; memory running out
+// ends the run.
 int run_files(const runopts& o, element* gs)
 {
     int status = KV_OK;
     for (const std::string& f : o.files) {
         const int r = road(f.c_str(), gs, o);
+        if (r == KV_NOMEMORY) {
+            status = r;
+            break;
+        }
         if (r == KV_REFUSED || (r == KV_NOWINDOW && status == KV_OK)) status = r;
     }
     pwin_close();

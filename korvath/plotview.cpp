@@ -201,8 +201,8 @@ outline mask_outline(int mtype)
     switch (mtype) {
     case M_voran: return {outline::CIRCLE, 313.0, 0, 0};
     case M_telk2:
-    case M_telk3: return {outline::CIRCLE, 93.3, 0, 0};
-    case M_quill: return {outline::BOX, 0, 175, 143.25};
+    case M_telk3: return {outline::CIRCLE, TELK_PLATE.radius, 0, 0};
+    case M_quill: return {outline::BOX, 0, QUILL_PLATE.hx, QUILL_PLATE.hy};
     case M_brisa: return {outline::BOX, 0, BRISA_PLATE.hx, BRISA_PLATE.hy};
     default: return {outline::NONE, 0, 0, 0};
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/files.h"
 #include "core/lists.h"
@@ -471,12 +472,24 @@ bool travel(trip& t, element* gs)
 
 }  // namespace
 
+// A field dense enough can hold more conflicting pairs than memory. What the file
+// built is left as it stands (an allocation may have failed halfway through a
+// record) and no further file is tried.
 int road(const char* filename, element* gs, runopts o)
 {
     fresh_state();
     trip t;
     t.filename = filename;
     t.o = std::move(o);
-    if (!travel(t, gs)) return KV_REFUSED;
+    try {
+        if (!travel(t, gs)) return KV_REFUSED;
+    } catch (const std::bad_alloc&) {
+        t.rob.release();
+        t.obs.release();
+        tdiscard();
+        fflush(stdout);
+        fprintf(stderr, " ** Out of memory with \"%s\": no mask written, korvath stops.\n", filename);
+        return KV_NOMEMORY;
+    }
     return t.window ? KV_NOWINDOW : KV_OK;
 }

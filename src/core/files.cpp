@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +194,25 @@ int iclose(FILE* f)
     return fclose(f);
 }
 
+namespace {
+
+// Temporary files that topen made and tclose has not settled yet.
+std::vector<std::string> unsettled;
+
+void settle(const std::string& tmp)
+{
+    auto at = std::find(unsettled.begin(), unsettled.end(), tmp);
+    if (at != unsettled.end()) unsettled.erase(at);
+}
+
+}  // namespace
+
+void tdiscard()
+{
+    for (const std::string& t : unsettled) unlink(t.c_str());
+    unsettled.clear();
+}
+
 FILE* topen(const char* target, std::string& tmp)
 {
     tmp = std::string(target ? target : "") + ".XXXXXX";
@@ -218,6 +238,7 @@ FILE* topen(const char* target, std::string& tmp)
         return nullptr;
     }
     setfnt(fd, target);
+    unsettled.push_back(tmp);
     return f;
 }
 
@@ -229,6 +250,7 @@ int tclose(FILE* f, std::string& tmp, const char* target, bool keep)
     int err = ferror(f) ? (errno ? errno : EIO) : 0;
     if (fflush(f) != 0 || (keep && !err && fsync(fileno(f)) != 0)) err = errno;
     if (iclose(f) != 0 && !err) err = errno;
+    settle(tmp);
     if (keep && !err) {
         if (rename(tmp.c_str(), target) == 0) {
             tmp.clear();

@@ -49,6 +49,9 @@ int iclose(FILE* f);
 // 'Writing "<target>": <reason>'. tclose returns 0 on success, -1 otherwise.
 FILE* topen(const char* target, std::string& tmp);
 int tclose(FILE* f, std::string& tmp, const char* target, bool keep);
+// Removes every temporary file of topen that tclose has not settled, for a run that
+// has to end in the middle of a write (out of memory): nothing half-written stays.
+void tdiscard();
 
 // Replaces *nam by the value of the environment variable it names, if set.
 void evtran(char** nam);

@@ -139,6 +139,16 @@ char* cpyan(char* dest, size_t cap, const char* src)
     return dest;
 }
 
+std::string fstem(const char* s, size_t n)
+{
+    std::string r;
+    for (size_t i = 0; s && i < n && s[i]; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if ((c < 128 && isalnum(c)) || c == '+' || c == '-' || c == '_') r += s[i];
+    }
+    return r;
+}
+
 double posvalue(const char* field)
 {
     // A loop rather than recursion, so that a field of many ':' cannot exhaust the

@@ -47,6 +47,10 @@ char* cpyan(char (&dest)[N], const char* src)
 {
     return cpyan(dest, N, src);
 }
+// The file-name characters (ASCII letters and digits, '+', '-', '_') among the first
+// n characters of s, in order; "" for null s. Names of output files are made of
+// these only, so that a name taken from a file cannot lead out of the folder.
+std::string fstem(const char* s, size_t n = std::string::npos);
 
 // Value parsers of a text field; a null field or one that does not scan gives 0.
 // posvalue reads sexagesimal text: "-12:30:36" is -12.51, each ':' field weighs a

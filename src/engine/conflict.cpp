@@ -1,5 +1,5 @@
-// Conflict records: their two-way bookkeeping (one ring of all records, one chain
-// per object), deactivation of an object together with its conflicts, the pair
+// Conflict records: their two-way bookkeeping (the store of all records, a chain per
+// object), deactivation of an object together with its conflicts, the pair
 // test with its rules, and the windowed scan over the sorted ring.
 #include "engine/conflict.h"
 
@@ -7,9 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
-#include "core/lists.h"
 #include "core/intervals.h"
+#include "engine/cflstore.h"
 #include "engine/cutcfg.h"
 #include "engine/footprint.h"
 
@@ -23,6 +24,9 @@ namespace {
 
 // Extra-order images examined per object and pair.
 constexpr int MAX_IMAGES = 11;
+// Records between the one dropped and those whose partners' counts (and, twice as
+// far, entries) are fetched.
+constexpr int FETCH_AHEAD = 8;
 
 const char* nm(const objq* q)
 {
@@ -34,11 +38,11 @@ cfl* held(const objq* q)
     return q && q->val ? q->val->cfq : nullptr;
 }
 
+// Records in q's chain, as the store counts them.
 int chain_count(const objq* q)
 {
-    int n = 0;
-    for (cfl* c = held(q); c; c = c->fwd) ++n;
-    return n;
+    const cfl_store::entry* e = cfstore.counted(q);
+    return e ? static_cast<int>(e->held) : 0;
 }
 
 // Objects of a ring or chain for which pred holds.
@@ -54,41 +58,39 @@ int count_objs(objq* ring, P pred)
     return n;
 }
 
-// A record of the ring of all records, from the nearest object holding one in
-// either direction: the scan enters records next to those it entered last, so
-// the walk stays short where find_cfl's forward walk may cross the whole ring.
-cfl* ring_entry(objq* q)
+// The first record of the partner's chain naming c's object, other than c.
+cfl* named_back(cfl* c)
 {
-    objq* f = q;
-    objq* b = q;
-    while (f || b) {
-        if (cfl* c = held(f)) return c;
-        if (cfl* c = held(b)) return c;
-        f = f && f->next != q ? f->next : nullptr;
-        b = b && b->last != q ? b->last : nullptr;
-    }
+    objq* o = c->obj();
+    for (cfl* x = held(c->other()); x; x = x->fwd())
+        if (x != c && x->other() == o) return x;
     return nullptr;
 }
 
-// Takes c out of the ring of all records and out of its object's chain, moving
-// the chain head on when c was the head; c is left a ring of one with no chain.
-void unlink_cfl(cfl* c)
+// Drops c and, unless inhibit, its mirror, without finding what follows c.
+void drop(cfl* c, int inhibit)
 {
-    c->last->next = c->next;
-    c->next->last = c->last;
-    if (c->fwd) c->fwd->bak = c->bak;
-    if (c->bak) c->bak->fwd = c->fwd;
-    objval* v = c->obj ? c->obj->val : nullptr;
-    if (v && v->cfq == c) v->cfq = c->fwd;
-    c->next = c->last = c;
-    c->fwd = c->bak = nullptr;
+    if (!inhibit) {
+        if (cfl* m = cfstore.mirror(c)) {
+            cfstore.drop(m, true, false);
+            cfstore.drop(c, true, false);
+            return;
+        }
+        if (cfl* n = named_back(c)) drop(n, 1);
+    }
+    cfstore.drop(c, true, true);
 }
 
 }  // namespace
 
+void reset_conflicts()
+{
+    cfstore.clear();
+}
+
 cfl* push_cfl(cfl* a, cfl* b)
 {
-    return ring_join(a, b);
+    return b ? b : a;
 }
 
 cfl* find_cfl(objq* ring)
@@ -106,81 +108,90 @@ cfl* add_conflict(objq* cur, objq* other, int type, int inhibit)
     if (!cur) return nullptr;
     if (cur == Tobj) return held(cur);
     if (!cur->val) return nullptr;
-    cfl* c = static_cast<cfl*>(calloc(1, sizeof(cfl)));
-    c->type = type;
-    c->obj = cur;
-    c->other = other;
-    c->next = c->last = c;
-    push_cfl(c, ring_entry(cur));
-    c->fwd = cur->val->cfq;
-    if (c->fwd) c->fwd->bak = c;
-    cur->val->cfq = c;
-    if (!inhibit) {
-        cfl* m = other ? add_conflict(other, cur, type, 1) : nullptr;
-        if (m && other != Tobj) {  // the trial object hands back a record it holds
-            c->mate = m;
-            m->mate = c;
-        }
-        if (dodebug > 1) {
-            printf(" -- Secondary add_conflict");
-            printf(" %s - %s type %d\n", other ? nm(other) : "NULL", nm(cur), type);
-        }
+    const bool mirrored = !inhibit && other && other != Tobj && other->val;
+    if (cfstore.live == 0) cfstore.forget();
+    const uint32_t cn = cfstore.num(cur), on = cfstore.num(other);
+    cfl* c = cfstore.enter(cn, on, type, mirrored);
+    if (!inhibit && dodebug > 1) {
+        printf(" -- Secondary add_conflict");
+        printf(" %s - %s type %d\n", other ? nm(other) : "NULL", nm(cur), type);
     }
-    ++cur->val->ncf;
     return c;
 }
 
+int has_mirror(cfl* c)
+{
+    return c && (cfl_store::mirrored(c) || named_back(c));
+}
+
+// The ring of all records is the store in the order of its places.
 cfl* pop_cfl(cfl* c)
 {
     if (!c) return nullptr;
-    cfl* r = c->next != c ? c->next : c->last != c ? c->last : nullptr;
-    unlink_cfl(c);
+    cfl* r = cfstore.after(c);
+    spop_cfl(c);
     return r;
 }
 
 cfl* spop_cfl(cfl* c)
 {
     if (!c) return nullptr;
-    cfl* r = c->fwd ? c->fwd : c->bak;
-    unlink_cfl(c);
+    cfl* r = c->fwd();
+    if (!r) r = cfstore.newer(c);
+    cfstore.drop(c, false, true);
     return r;
 }
 
 cfl* drop_conflict(cfl* c, int inhibit)
 {
     if (!c) return nullptr;
-    if (!inhibit && c->mate) {
-        drop_conflict(c->mate, 1);
-    } else if (!inhibit && c->other && c->other->val) {
-        for (cfl* m = c->other->val->cfq; m; m = m->fwd)
-            if (m->other == c->obj) {
-                drop_conflict(m, 1);
-                break;
-            }
-    }
-    if (c->mate) c->mate->mate = nullptr;
-    cfl* following = c->fwd;
-    spop_cfl(c);
-    if (c->obj && c->obj->val) --c->obj->val->ncf;
-    free(c);
-    return following;
+    drop(c, inhibit);
+    return c->fwd();
 }
 
-int set_inactive(objq* ob)
+int set_inactive(objq* ob, std::vector<objq*>* emptied)
 {
     if (!ob || !(ob->flag & OBF_ACTIVE)) return 0;
     ob->flag &= ~OBF_ACTIVE;
     objval* v = ob->val;
     int k = v ? v->ncf : 0;
     if (k == 0) return 0;
+    // The object is swept: its records are taken from the head on, each mirror
+    // counted out with it as drop_conflict would but left unread (a mirror naming a
+    // swept object counts as dropped). The partners' counts lie all over memory:
+    // they are fetched some records ahead.
+    const uint32_t on = cfstore.counted(ob) ? v->cfnum : 0;
+    if (on) cfstore.sweep(on);
+    const cfl *far = v->cfq, *near = v->cfq;
+    for (int i = 0; i < 2 * FETCH_AHEAD && far; ++i) far = cfstore.fetch_far(far);
+    for (int i = 0; i < FETCH_AHEAD && near; ++i) near = cfstore.fetch_near(near);
     int dropped = 0;
-    for (; v->cfq; ++dropped) drop_conflict(v->cfq, 0);
+    for (cfl* c = on ? v->cfq : nullptr; c; c = cfstore.swept_below(c), ++dropped) {
+        if (far) far = cfstore.fetch_far(far);
+        if (near) near = cfstore.fetch_near(near);
+        objq* gone = nullptr;
+        if (cfl_store::mirrored(c)) {
+            if (c->other() != ob) gone = cfstore.take_mirror(c);  // a self pair: both halves are here
+        } else if (cfl* n = named_back(c)) {
+            drop(n, 1);
+            gone = c->other()->val->ncf <= 0 ? c->other() : nullptr;
+        }
+        if (emptied && gone && gone != ob) emptied->push_back(gone);
+        cfstore.take(c);
+    }
+    if (on) cfstore.empty(on);
     if (v->ncf != 0) {
         printf(" *Setting %s inactive, conflict count remains %d!",
                ob->dat.name ? ob->dat.name : "", v->ncf);
         printf(" (was %d, count %d)\n", k, dropped);
     }
     return k;
+}
+
+int single_conflicts(const objq* q)
+{
+    const cfl_store::entry* e = cfstore.counted(q);
+    return e ? static_cast<int>(e->single) : 0;
 }
 
 int active_objs(objq* ring)
@@ -200,7 +211,7 @@ void forget_cfl(objq* a)
     if (!a) return;
     for (objq* q = a->next; q && q != a; q = q->next) {
         if (!q->val) continue;
-        for (cfl* c = q->val->cfq; c;) c = c->other == a ? drop_conflict(c, 1) : c->fwd;
+        for (cfl* c = q->val->cfq; c;) c = c->other() == a ? drop_conflict(c, 1) : c->fwd();
     }
 }
 
@@ -227,21 +238,13 @@ void check_cfcount(objq* ring, const char* title)
                 int n = chain_count(q);
                 if (n != q->val->ncf)
                     printf(" %s Node %s type %d, ncf=%d, count=%d\n", t, nm(q),
-                           q->val->cfq ? q->val->cfq->type : 0, q->val->ncf, n);
+                           q->val->cfq ? q->val->cfq->type() : 0, q->val->ncf, n);
                 ncf += q->val->ncf;
                 csq += n;
             }
             q = q->next;
         } while (q && q != ring);
-    int all = 0;
-    cfl* first = find_cfl(ring);
-    if (first) {
-        cfl* c = first;
-        do {
-            ++all;
-            c = c->next;
-        } while (c != first);
-    }
+    const int all = find_cfl(ring) ? static_cast<int>(cfstore.live) : 0;
     if (all == ncf)
         printf(" %s Total conflicts = %d", t, all);
     else
@@ -446,21 +449,66 @@ int find_conflict(objq* pri, objq* sec, Obs* obs)
     return spectra(pri, sec, obs, made);
 }
 
+namespace {
+
+// Objects between the one tested and the ones fetched ahead of it (objval at half
+// the distance, footprint at a quarter): the ring lies all over memory.
+constexpr size_t WALK_AHEAD = 8;
+
+void fetch(const objq* q)
+{
+    __builtin_prefetch(&q->smpos);
+    __builtin_prefetch(&q->slit);
+    __builtin_prefetch(&q->val);
+}
+
+void fetch_sod(const spect* s)
+{
+    for (size_t b = 0; b < sizeof(spect); b += CACHE_LINE)
+        __builtin_prefetch(reinterpret_cast<const char*>(s) + b);
+}
+
+// The objects of the ring from q on, to the ring's tail (or back at q).
+std::vector<objq*> from(objq* q, const objq* head)
+{
+    std::vector<objq*> v;
+    for (objq* s = q; s; s = s->next) {
+        v.push_back(s);
+        if (s->next == q || s->next == head) break;
+    }
+    return v;
+}
+
+// seek_conflict of v[i] over v[i] and those after it.
+int walk(const std::vector<objq*>& v, size_t i, Obs* obs)
+{
+    Tobj = nullptr;
+    objq* pri = v[i];
+    if (!obs || !(pri->flag & OBF_ACTIVE) || !pri->val) return 0;
+    int count = 0;
+    const size_t n = v.size();
+    for (size_t j = i; j < n; ++j) {
+        if (j + WALK_AHEAD < n) fetch(v[j + WALK_AHEAD]);
+        if (j + WALK_AHEAD / 2 < n && v[j + WALK_AHEAD / 2]->val)
+            __builtin_prefetch(v[j + WALK_AHEAD / 2]->val);
+        if (j + WALK_AHEAD / 4 < n && v[j + WALK_AHEAD / 4]->val && v[j + WALK_AHEAD / 4]->val->sod)
+            fetch_sod(v[j + WALK_AHEAD / 4]->val->sod);
+        int k = find_conflict(pri, v[j], obs);
+        if (k < 0 || !pri->val->sod) break;
+        count += k;
+    }
+    return count;
+}
+
+}  // namespace
+
 // The walk ends at the ring's tail: a pair is tested from its earlier member only,
 // so no conflict is entered twice however wide the window.
 int seek_conflict(objq* pri, int, Obs* obs)
 {
     Tobj = nullptr;
-    if (!pri || !obs || !(pri->flag & OBF_ACTIVE) || !pri->val) return 0;
-    int count = 0;
-    objq* sec = pri;
-    do {
-        int k = find_conflict(pri, sec, obs);
-        if (k < 0 || !pri->val->sod) break;
-        count += k;
-        sec = sec->next;
-    } while (sec && sec != pri && sec != obs->ob);
-    return count;
+    if (!pri || !obs) return 0;
+    return walk(from(pri, obs->ob), 0, obs);
 }
 
 int scan_conflicts(Obs* obs)
@@ -470,14 +518,14 @@ int scan_conflicts(Obs* obs)
     Maskx = m < 0 ? M_other : static_cast<Mindx>(m);
     DeltaX = 1.1 * scan_window(obs->ob);
     if (obs->dlevel > 1) printf("  Scan delta = %.2f vs. old 2.5 mm.\n", DeltaX);
+    if (!obs->ob) return 0;
     int total = 0;
-    objq* q = obs->ob;
-    if (q) do {
-            int n = seek_conflict(q, 1, obs);
-            if (obs->dlevel >= 2 && n > 0) printf(" Got %d conflicts for \"%s\".\n", n, nm(q));
-            total += n;
-            q = q->next;
-        } while (q && q != obs->ob);
+    const std::vector<objq*> ring = from(obs->ob, obs->ob);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        int n = walk(ring, i, obs);
+        if (obs->dlevel >= 2 && n > 0) printf(" Got %d conflicts for \"%s\".\n", n, nm(ring[i]));
+        total += n;
+    }
     return total;
 }
 

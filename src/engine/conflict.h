@@ -2,6 +2,8 @@
 // the windowed scan over the sorted object ring, and the counts over the ring.
 #pragma once
 
+#include <vector>
+
 #include "engine/obs.h"
 #include "optics/classify.h"
 
@@ -12,7 +14,8 @@ extern int Noutdet;    // objects flagged outside the detector or mask, whole ru
 extern int Nduppos;    // duplicate mask positions found, whole run
 extern Mindx Maskx;    // mask type of the observation in hand (slicer-subfield test)
 
-// b with the ring of records a joined after its tail (a when b is null).
+// Every record of the program is in one ring: push_cfl(a, b) gives b, or a when b
+// is null.
 cfl* push_cfl(cfl* a, cfl* b);
 // The first record met walking the object ring from ring on: an entry into the
 // ring of all records; null when no object holds one.
@@ -20,23 +23,34 @@ cfl* find_cfl(objq* ring);
 // Records a conflict of cur with other (null: the boundary) at the front of cur's
 // chain and, unless inhibit, the mirror record in other's; returns cur's record.
 // Nothing is recorded for Tobj (its chain head is returned); null for null cur.
+// Throws std::bad_alloc when the store can take no more records.
 cfl* add_conflict(objq* cur, objq* other, int type, int inhibit);
+// 1 when c's partner holds a record naming c's object: the one entered with c
+// from the other side, or another; else 0.
+int has_mirror(cfl* c);
 
-// Unlinks c from the observation's ring of records and from its object's chain and
-// returns its former ring neighbour (next, else last, else null); spop_cfl returns
-// the record that followed c in its object's chain (else the one before it). Both
-// move the object's chain head on when c was the head and leave c unlinked.
+// Take c out of the ring of records and out of its object's chain, c's count left
+// as it is. pop_cfl returns c's former ring neighbour (next, else last, else null);
+// spop_cfl the record that followed c in its object's chain (else the one before
+// it). Both move the object's chain head on when c was the head.
 cfl* pop_cfl(cfl* c);
 cfl* spop_cfl(cfl* c);
-// Drops c and, unless inhibit, the first mirror record in its partner's chain;
-// frees c and returns the record that followed it in its object's chain.
+// Drops c and, unless inhibit, its mirror: the record entered with it from the
+// other side, else the first of the partner's chain naming c's object. Returns the
+// record that followed c in its object's chain.
 cfl* drop_conflict(cfl* c, int inhibit);
+// Forgets every record of the program (for a test that starts afresh).
+void reset_conflicts();
 // Clears the active bit and drops every conflict of the object with its mirrors;
-// returns the former conflict count (0 for an object that was not active).
-int set_inactive(objq* ob);
+// returns the former conflict count (0 for an object that was not active). With
+// emptied, each partner whose count falls to nothing on the way is appended to it.
+int set_inactive(objq* ob, std::vector<objq*>* emptied = nullptr);
 // Drops the records of the other members of a's ring that name a as partner; an
 // object about to be freed leaves no record pointing at it.
 void forget_cfl(objq* a);
+// The records of q that no partner can settle, which drop_single_confs acts on:
+// those without a partner, naming q itself, or of type 1 or 5.
+int single_conflicts(const objq* q);
 // Active objects, and active alignment stars, of a ring or chain; 0 for null.
 int active_objs(objq* ring);
 int RefCount(objq* ring);

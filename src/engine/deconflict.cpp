@@ -7,8 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <queue>
+#include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/vecmath.h"
@@ -67,28 +68,31 @@ objq* duplicate_victim(objq* q, objq* p)
     return q->order < p->order ? p : q;
 }
 
-// One object's chain as drop_single_confs reads it; counts its removals.
+// One object's chain as drop_single_confs reads it, for an object that holds a
+// record of the kinds it acts on (single_conflicts); counts its removals. After a
+// partner goes the walk goes on after the record that named it: the records before
+// it are of types 3 and 4, which a removal may take away but never makes count.
 void single_confs(objq* q, const Obs* obs, int& single, int& dups)
 {
     const bool keep_star = q->type == OBJ_REFERENCE && !(obs->Flag & OF_AUTOREF);
     for (cfl* c = chain(q); c;) {
-        objq* p = c->other;
-        if (!p || c->type == 1 || p == q) {
+        objq* p = c->other();
+        if (!p || c->type() == 1 || p == q) {
             if (!keep_star) {
                 set_inactive(q);
                 ++single;
             }
             return;
         }
-        if (c->type != 5) {
-            c = c->fwd;
+        if (c->type() != 5) {
+            c = c->fwd();
             continue;
         }
         objq* victim = duplicate_victim(q, p);
         set_inactive(victim);
         ++dups;
         if (victim == q) return;
-        c = chain(q);
+        c = c->fwd();
     }
 }
 
@@ -115,8 +119,8 @@ int star_clashes(const std::vector<objq*>& all)
     int k = 0;
     for (objq* s : all) {
         if (s->type != OBJ_REFERENCE || !active(s)) continue;
-        for (cfl* c = chain(s); c; c = c->fwd) {
-            const objq* p = c->other ? c->other : c->obj;
+        for (cfl* c = chain(s); c; c = c->fwd()) {
+            const objq* p = c->other() ? c->other() : c->obj();
             if (p->type == OBJ_GAP || (p->type == OBJ_REFERENCE && p->order < s->order)) {
                 set_inactive(s);
                 ++k;
@@ -189,71 +193,75 @@ objq* low_queue(objq** ring, double p)
     return low;
 }
 
-// Ranking of the low queue: most conflicts first, then the larger priority value,
-// then the later entry (as max_conflict picks).
-struct ranked {
-    int n;
-    objq* q;
-    bool operator<(const ranked& o) const
-    {
-        return n != o.n ? n < o.n : priority_decide(q, o.q) > 0;
-    }
-};
-
-// The low queue as max_conflict would work it, removal by removal, but from a heap
-// instead of a walk of the whole queue per removal. Counts only fall, so an entry
-// may rank a target too high: it is then put back with its present count. Targets
-// return to the ring in the order max_conflict would hand them back: by the call
-// that finds them conflict-free, then by queue order.
+// The low queue as max_conflict would work it, removal by removal, but from
+// buckets by conflict count instead of a walk of the whole queue per removal. In a
+// bucket the targets wait by rank: the larger priority value first, then the later
+// entry, as max_conflict breaks ties. Counts only fall, so a target may wait in too
+// high a bucket: it then moves to the bucket of its present count. Targets return
+// to the ring in the order max_conflict would hand them back: by the call that
+// finds them conflict-free, then by queue order.
 struct low_work {
-    std::vector<objq*> queue;              // the low queue in its order
-    std::unordered_map<objq*, size_t> at;  // place in queue
-    std::vector<int> freed;                // call that finds each one conflict-free
-    std::priority_queue<ranked> heap;
+    std::vector<objq*> queue;                    // the low queue in its order
+    std::unordered_map<const objq*, size_t> at;  // place in queue
+    std::vector<int> freed;                      // call that finds each one conflict-free
+    std::vector<objq*> ranked;                   // the queue, best first on equal counts
+    std::vector<const objval*> counts;           // where the count of each is, by rank
+    std::vector<std::vector<uint32_t>> bucket;   // ranks by count, each a heap of the least first
+    int top = 0;                                 // no bucket above holds a rank
+    std::vector<objq*> emptied;                  // partners left without conflict
     int calls = 0;
 
-    explicit low_work(objq* low) : queue(members(low)), freed(queue.size(), -1)
+    explicit low_work(objq* low) : queue(members(low)), freed(queue.size(), -1), ranked(queue)
     {
         at.reserve(queue.size());
-        for (size_t i = 0; i < queue.size(); ++i) {
-            at[queue[i]] = i;
-            if (records(queue[i]) > 0)
-                heap.push({records(queue[i]), queue[i]});
-            else
-                freed[i] = 0;
+        for (size_t i = 0; i < queue.size(); ++i) at[queue[i]] = i;
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](objq* a, objq* b) { return priority_decide(b, a) > 0; });
+        for (uint32_t r = 0; r < ranked.size(); ++r) {
+            objq* q = ranked[r];
+            counts.push_back(q->val);
+            const int n = records(q);
+            if (n <= 0) {
+                freed[at[q]] = 0;
+                continue;
+            }
+            if (n >= static_cast<int>(bucket.size())) bucket.resize(n + 1);
+            bucket[n].push_back(r);  // ranks come in rising: each bucket is a heap
+            top = std::max(top, n);
         }
     }
 
     objq* next()
     {
-        while (!heap.empty()) {
-            ranked top = heap.top();
-            heap.pop();
-            const int now = records(top.q);
-            if (now == top.n) return top.q;
-            if (now > 0) heap.push({now, top.q});
+        while (top > 0) {
+            std::vector<uint32_t>& b = bucket[top];
+            if (b.empty()) {
+                --top;
+                continue;
+            }
+            std::pop_heap(b.begin(), b.end(), std::greater<>());
+            const uint32_t r = b.back();
+            b.pop_back();
+            const int now = counts[r] ? counts[r]->ncf : 0;
+            if (now == top) return ranked[r];
+            if (now > 0) {
+                bucket[now].push_back(r);
+                std::push_heap(bucket[now].begin(), bucket[now].end(), std::greater<>());
+            }
         }
         return nullptr;
     }
 
-    // The partners of q in the low queue, before q's records go.
-    std::vector<size_t> partners(const objq* q) const
-    {
-        std::vector<size_t> v;
-        for (cfl* c = chain(q); c; c = c->fwd) {
-            auto i = c->other && c->other != q ? at.find(c->other) : at.end();
-            if (i != at.end()) v.push_back(i->second);
-        }
-        return v;
-    }
-
-    // After the removal of q: who of it and its partners has no conflict left.
-    void removed(objq* q, const std::vector<size_t>& hit)
+    // After the removal of q: q and the partners its removal left without a
+    // conflict (as set_inactive found them) are done with.
+    void removed(objq* q)
     {
         ++calls;
         freed[at.at(q)] = calls;
-        for (size_t i : hit)
-            if (freed[i] < 0 && records(queue[i]) <= 0) freed[i] = calls;
+        for (objq* p : emptied) {
+            auto i = at.find(p);
+            if (i != at.end() && freed[i->second] < 0) freed[i->second] = calls;
+        }
     }
 
     // The queue handed back to the ring.
@@ -270,29 +278,31 @@ struct low_work {
 };
 
 // The low-priority targets, the one with most conflicts first, until none of them
-// conflicts. k counts all removals of deconflict so far.
+// conflicts. k counts all removals of deconflict so far. The clock is read only
+// when its figures are printed.
 int low_priority(Obs* obs, objq** ring, int k)
 {
-    const std::clock_t start = std::clock();
+    const bool timed = obs->dlevel > 0;
+    const std::clock_t start = timed ? std::clock() : 0;
     double choose = 0, remove = 0;
     const double p = std::max(obs->Pdecide, obs->Pmusthave);
     low_work low(low_queue(ring, p));
     int n = k;
     for (;;) {
-        std::clock_t t = std::clock();
+        std::clock_t t = timed ? std::clock() : 0;
         objq* q = low.next();
-        choose += seconds(t);
+        if (timed) choose += seconds(t);
         if (!q) break;
         if (n < 100 * (obs->dlevel - 1)) printf("  --Remove node %s\n", nm(q));
-        t = std::clock();
-        std::vector<size_t> hit = low.partners(q);
-        n += set_inactive(q);
-        remove += seconds(t);
-        low.removed(q, hit);
+        if (timed) t = std::clock();
+        low.emptied.clear();
+        n += set_inactive(q, &low.emptied);
+        if (timed) remove += seconds(t);
+        low.removed(q);
         ++k;
     }
     *ring = low.give_back(*ring);
-    if (k > 0 && obs->dlevel > 0) {
+    if (k > 0 && timed) {
         printf("  Conflict count removed %d objects in %.3f seconds.\n", k, seconds(start));
         if (k > 1) printf("  Logic used %.3f sec., removal %.3f millisec.\n", choose, 1000 * remove);
     }
@@ -300,51 +310,40 @@ int low_priority(Obs* obs, objq** ring, int k)
 }
 
 // Most important first, each object removes the non-must-have targets it
-// conflicts with; returns how many.
+// conflicts with; returns how many. After a removal the walk goes on after the
+// record that named the target: the records before it name no one it may remove.
 int priority_pass(Obs* obs)
 {
-    const std::clock_t start = std::clock();
+    const bool timed = obs->dlevel > 1;
+    const std::clock_t start = timed ? std::clock() : 0;
     obs->ob = sort_obj(obs->ob, priority_decide);
     if (obs->dlevel > 1) check_cfcount(obs->ob, "dcf:1");
     int k = 0;
     for (objq* q : members(obs->ob)) {
-        for (cfl* c = chain(q); c;) {
-            objq* p = c->other;
+        for (cfl* c = chain(q); c; c = c->fwd()) {
+            objq* p = c->other();
             if (p && p != q && p->type == OBJ_OBJECT && p->dat.priority > obs->Pmusthave) {
                 set_inactive(p);
                 ++k;
-                c = chain(q);
-            } else {
-                c = c->fwd;
             }
         }
     }
-    if (k > 0 && obs->dlevel > 1) printf(" Removed %d objects in %.3f millisec.\n", k, 1000 * seconds(start));
+    if (k > 0 && timed) printf(" Removed %d objects in %.3f millisec.\n", k, 1000 * seconds(start));
     if (obs->dlevel > 1) check_cfcount(obs->ob, "dcf:2");
     return k;
 }
 
-// One line of the conflict report: a record with its partner (none: the boundary).
-struct report_line {
-    objq* obj;
-    objq* other;
-};
-
-bool same_pair(const report_line& r, const objq* a, const objq* b)
-{
-    return (r.obj == a && r.other == b) || (r.obj == b && r.other == a);
-}
-
-void print_conflict(const report_line& r, Obs* obs)
+// One line of the conflict report: an object with its partner (none: the boundary).
+void print_conflict(objq* q, objq* p, Obs* obs)
 {
     char t1[10], t2[10];
-    get_type(t1, r.obj, obs);
-    if (!r.other) {
-        printf(" ** CONFLICT -- %s \"%s\" is off detector.\n", t1, nm(r.obj));
+    get_type(t1, q, obs);
+    if (!p) {
+        printf(" ** CONFLICT -- %s \"%s\" is off detector.\n", t1, nm(q));
         return;
     }
-    get_type(t2, r.other, obs);
-    printf(" ** CONFLICT between %s \"%s\" <and> %s \"%s\".\n", t1, nm(r.obj), t2, nm(r.other));
+    get_type(t2, p, obs);
+    printf(" ** CONFLICT between %s \"%s\" <and> %s \"%s\".\n", t1, nm(q), t2, nm(p));
 }
 
 void table_row(const char* title, const int n[3])
@@ -359,7 +358,7 @@ int drop_single_confs(Obs* obs)
     if (!obs) return 0;
     int single = 0, dups = 0;
     for (objq* q : members(obs->ob))
-        if (active(q) && q->val) single_confs(q, obs, single, dups);
+        if (active(q) && single_conflicts(q) > 0) single_confs(q, obs, single, dups);
     if (obs->dlevel > 0) {
         if (single > 0) printf(" %4d objects removed for single conflicts.\n", single);
         if (dups > 0) printf(" %4d objects removed as duplicates.\n", dups);
@@ -418,20 +417,29 @@ int order_decide(objq* a, objq* b)
     return b->order > a->order ? 1 : b->order < a->order ? -1 : 0;
 }
 
-// Each pair is listed once, however many records (types, or images) join it.
+// Each pair is listed once, however many records (types, or images) join it: a
+// record is passed when its object has listed that partner already, or when the
+// partner came first in the ring and holds a record naming the object, which it
+// listed then.
 int repconf(Obs* obs)
 {
     if (!obs) return 0;
-    std::vector<report_line> list;
-    for (objq* q : members(obs->ob))
-        for (cfl* c = chain(q); c; c = c->fwd) {
-            objq* p = c->other == q ? nullptr : c->other;
-            bool seen = std::any_of(list.begin(), list.end(),
-                                    [&](const report_line& r) { return same_pair(r, q, p); });
-            if (!seen) list.push_back({q, p});
+    std::unordered_set<const objq*> visited;
+    std::unordered_map<const objq*, const objq*> listed;  // partner: the last object listing it
+    int n = 0;
+    for (objq* q : members(obs->ob)) {
+        visited.insert(q);
+        for (cfl* c = chain(q); c; c = c->fwd()) {
+            objq* p = c->other() == q ? nullptr : c->other();
+            auto l = listed.find(p);
+            if (l != listed.end() && l->second == q) continue;
+            if (p && visited.count(p) && has_mirror(c)) continue;
+            listed[p] = q;
+            print_conflict(q, p, obs);
+            ++n;
         }
-    for (const report_line& r : list) print_conflict(r, obs);
-    return static_cast<int>(list.size());
+    }
+    return n;
 }
 
 void repobj(objq* ring)

@@ -14,6 +14,8 @@ namespace {
 // The classes of an end segment against an edge settle in two or three rounds for
 // real spectra; the cap only stops input that never settles.
 constexpr int MAX_CLASS_ROUNDS = 20;
+// Extra orders are made up to this far from order 0.
+constexpr int MAX_EXORDER = 19;
 
 // The straight edge through r and u (x as a function of y), flat when they share y.
 void straight(sp_edge& e)
@@ -168,6 +170,20 @@ bool spect_overlap(spect* a, spect* b, int flag)
     };
     return end_meets(a->e1.r, a->e2.r, a->e1.u, b) || end_meets(a->e1.u, a->e2.u, a->e1.r, b) ||
            end_meets(b->e1.r, b->e2.r, b->e1.u, a) || end_meets(b->e1.u, b->e2.u, b->e1.r, a);
+}
+
+void order_images(Obs* obs, objq* ob)
+{
+    for (int dir : {1, -1})
+        for (int o = obs->order + dir; o >= -MAX_EXORDER && o <= MAX_EXORDER; o += dir) {
+            spect* s = getspect(obs, ob, o, obs->pb);
+            if (!s || s->on_det == OV_NONE) {
+                kill_spect(s);
+                break;
+            }
+            s->next = ob->val->img;
+            ob->val->img = s;
+        }
 }
 
 // A crossing of either edge counts; so does a segment lying on the inner side of

@@ -18,6 +18,10 @@ sp_edge getedge(Obs* obs, objq* ob, vect2 slend, double ovl, double xcent, int o
 // A new footprint of the object in the given order (freed by the caller with
 // kill_spect); null for an inactive object.
 spect* getspect(Obs* obs, objq* ob, int order, passband wl);
+// The footprints of the orders beyond the observation's, each way in turn (higher
+// orders first) up to 19 from order 0 and until the first that misses the detector,
+// pushed onto the head of the object's image chain.
+void order_images(Obs* obs, objq* ob);
 // x of edge e at detector y.
 double edge_x(sp_edge e, double y);
 // Detector box of the slit's direct image.

@@ -4,6 +4,7 @@
 // detector positions mm. Memory is malloc'd; kill_obs frees a record with all it owns.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/constants.h"
@@ -40,19 +41,21 @@ struct objq;
 struct objval;
 
 // One conflict of obj with other (null: the detector or mask boundary). All records
-// of an observation form one ring (next, last); each object's own records a chain
-// (fwd, bak) headed by its objval's cfq. A conflict of two objects is entered once
-// from each side. Types: 1 outside, 3 spectrum overlap or star in a gap, 4 extra-
-// order image overlap, 5 duplicate position or overlapping alignment images.
+// of the program live in one store (cflstore.h), whose held records in the order of
+// their places are the ring of all records; each object's own records form a chain
+// headed by its objval's cfq, newest first. A conflict of two objects is entered
+// once from each side. Types: 1 outside, 3 spectrum overlap or star in a gap, 4
+// extra-order image overlap, 5 duplicate position or overlapping alignment images.
+// Only the store makes and changes them.
 struct cfl {
-    cfl* next;
-    cfl* last;
-    int type;
-    cfl* bak;
-    cfl* fwd;
-    objq* obj;
-    objq* other;
-    cfl* mate;  // the record entered from the other side with this one, if any
+    cfl* fwd();           // the next record of obj's chain, null at its end
+    objq* obj() const;    // the object the record belongs to
+    objq* other() const;  // its partner, null for the boundary
+    int type() const;
+
+  private:
+    friend struct cfl_store;
+    uint32_t word;  // the partner's number in the store, two marks and the type
 };
 
 // Derived values of a placed object: its conflicts, spectrum footprints (a chain,
@@ -61,6 +64,7 @@ struct cfl {
 struct objval {
     int ncf;
     cfl* cfq;
+    uint32_t cfnum;  // the object's number in the conflict store, 0 none yet
     spect* sod;
     spect* img;
     bbox dimg;

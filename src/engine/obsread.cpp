@@ -193,9 +193,7 @@ void kw_observer(reader& r, const args& x)
 // component are taken, so no name leads out of the current folder.
 void kw_filename(reader& r, const args& x)
 {
-    std::string name;
-    for (char c : x.text.substr(x.text.rfind('/') + 1))
-        if (isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '_') name += c;
+    std::string name = fstem(x.text.substr(x.text.rfind('/') + 1).c_str());
     if (name.empty()) name = ".";
     if (name != x.text && !x.text.empty()) {
         printf(" ** FILENAME \"%s\" is no plain file name; \"%s\" is used.\n", x.text.c_str(),

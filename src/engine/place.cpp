@@ -33,7 +33,6 @@ constexpr double REF_REACH = 251;       // mm: 12' off axis, the reach without t
 constexpr double DET_REACH = 200;       // mm from the detector origin
 constexpr double PROBE = 0.005;         // mm: half the probe along a slit through the slicer
 constexpr double ANGLE_FLOOR = -3.0543261909900767;  // -175 degrees
-constexpr int MAX_EXORDER = 19;
 constexpr int MSG_LIMIT = 5;            // run-wide messages while the count is at most this
 constexpr int AREA_USES = 999;          // areas (and unknown kinds) are never used up
 const char NO_ADC_TELESCOPE[] = "QorNoADC";
@@ -209,30 +208,13 @@ void length_test(Obs* obs, const objq* ob, const spect* s)
     }
 }
 
-// Footprints of the orders beyond the observation's in steps of dir, up to 19
-// away from order 0, until the first that misses the detector; each kept one
-// goes to the head of the image chain.
-void order_run(Obs* obs, objq* ob, int dir)
-{
-    for (int o = obs->order + dir; o >= -MAX_EXORDER && o <= MAX_EXORDER; o += dir) {
-        spect* s = getspect(obs, ob, o, obs->pb);
-        if (!s || s->on_det == OV_NONE) {
-            kill_spect(s);
-            return;
-        }
-        s->next = ob->val->img;
-        ob->val->img = s;
-    }
-}
-
 // Extra-order images as EXORDER asks (bit 2 targets, bit 1 alignment stars);
 // the echellette's orders are its footprint already.
 void extra_orders(Obs* obs, objq* ob)
 {
     const int want = ob->type == OBJ_OBJECT ? 2 : ob->type == OBJ_REFERENCE ? 1 : 0;
     if (!(obs->ex_order & want) || (obs->Flag & OF_JEX) || ob->val->img) return;
-    order_run(obs, ob, 1);
-    order_run(obs, ob, -1);
+    order_images(obs, ob);
 }
 
 }  // namespace

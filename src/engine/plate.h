@@ -1,24 +1,38 @@
-// The plate a mask is cut from, where it and not the mask circle bounds the
-// openings: the BRISA sub-mask, a rectangle with chamfered corners and notches on
-// its edge. Mask mm; the cutter cuts BRISA masks unmirrored, so its frame is this.
+// The plates masks are cut from: a circle about the mask centre, or a rectangle with
+// chamfered corners and notches on its edge. Korvath bounds BRISA openings by its
+// plate, not by the mask circle. Mask mm; the cutter cuts BRISA masks unmirrored, so
+// its frame is this.
 #pragma once
 
 #include "engine/obs.h"
 
 struct plate {
-    double hx, hy;      // half width and half height
+    double radius;      // of the circle; 0 for a rectangle
+    double hx, hy;      // half width and half height of the rectangle
     double chamfer;     // each corner cut off at 45 degrees, this far along both sides
     double notch;       // radius of the notches
+    int nnotches;       // how many of notches[] there are
     vect2 notches[3];   // their centres, on the edge
 };
 
 // The BRISA plate: 151.892 by 113.792 mm, corners chamfered by 10.16 mm, notches of
 // 1.905 mm in the middle of the +x side and at x = +-50.8 mm on the -y side.
-constexpr plate BRISA_PLATE = {75.946, 56.896, 10.16, 1.905,
+constexpr plate BRISA_PLATE = {0, 75.946, 56.896, 10.16, 1.905, 3,
                                {{75.946, 0}, {50.8, -56.896}, {-50.8, -56.896}}};
 
-// The plate of a mask type (Mindx), null for the types bounded by their circle.
+// The TELK-2 and TELK3 plate: TELK3's rim is cut at 93.3 mm, and TELK-2 masks are
+// blanks of the same size.
+constexpr plate TELK_PLATE = {93.3, 0, 0, 0, 0, 0, {}};
+// The QUILL plate: 350 by 286.5 mm.
+constexpr plate QUILL_PLATE = {0, 175, 143.25, 0, 0, 0, {}};
+
+// The plate of a mask type (Mindx) as korvath bounds it, null for the types bounded
+// by their circle.
 const plate* plate_of(int mtype);
+// True when the disc of radius r (mm, 0 for a point) about p lies within the plate's
+// circle or its chamfered rectangle, passing the edge by at most slack (mm); the
+// notches are not looked at. False for a position that is not a number.
+bool plate_holds(const plate& g, vect2 p, double r, double slack);
 // True when the opening of q (its working slit at its mask position) lies wholly on
 // the plate, within the rectangle and the chamfers and clear of the notches; a
 // corner is judged by the opening's bounding box. False for a position or size that

@@ -40,8 +40,6 @@ constexpr double START_BACK = 0.001;
 // length plus the slack (mm).
 constexpr double OK_FACTOR = 1.5;
 constexpr double OK_SLACK = 0.005;
-// Extra orders are rebuilt up to this far from order 0.
-constexpr int MAX_EXORDER = 19;
 
 // The largest footprint extent of the ring, kept while extend_slits runs: trials
 // change no ring member, and augment_side drops it when it lengthens one.
@@ -102,21 +100,6 @@ double subfield_scale(const Obs* obs, const objq* o)
     const cpoly* t = sf->s[o->sfx].trans;
     if (!t) return 1;
     return t->order < 1 ? 0 : std::hypot(t->coef[1].x, t->coef[1].y);
-}
-
-// Footprints of the orders beyond the observation's in steps of dir, up to 19
-// from order 0, until the first off the detector; each goes to the chain's head.
-void order_images(Obs* obs, objq* o, int dir)
-{
-    for (int n = obs->order + dir; n >= -MAX_EXORDER && n <= MAX_EXORDER; n += dir) {
-        spect* s = getspect(obs, o, n, obs->pb);
-        if (!s || s->on_det == OV_NONE) {
-            kill_spect(s);
-            return;
-        }
-        s->next = o->val->img;
-        o->val->img = s;
-    }
 }
 
 void drop_images(objval* v)
@@ -420,8 +403,7 @@ void augment_side(Obs* obs, objq* o, int e, double a)
     const int kind = o->type == OBJ_OBJECT ? 0x2 : o->type == OBJ_REFERENCE ? 0x1 : 0;
     if (obs->ex_order & kind) {
         drop_images(o->val);
-        order_images(obs, o, 1);
-        order_images(obs, o, -1);
+        order_images(obs, o);
     }
 }
 

@@ -4,8 +4,13 @@
 // status line signs the whole.
 #pragma once
 
+#include <string>
+
 #include "engine/obs.h"
 
+// The stem of a mask's files, the SMDF's NAME and the cutter's G-code: the file-name
+// characters of the first 8 of fname, "Unnamed" when there are none.
+std::string smdf_stem(const char* fname);
 // Writes "<fname>.SMF" (the file-name characters of the first 8 of fname) into the
 // current directory and signs it; a temporary file takes its place until then, so
 // no half-written file is left. 0 when written, -1 when nothing was written.
@@ -15,8 +20,9 @@ int write_smdf_at(Obs* obs, double jd);
 
 // Reads an SMDF found along VQPATH as name, name.SMF or name.smf into a new
 // observation (freed by the caller with kill_obs); null when it cannot be found or
-// opened, or when an object line misses a field or holds one that is not a number
-// or out of range (each such line is reported with its file and line). ring is the
+// opened, when an object line misses a field or holds one that is not a number or
+// out of range, or when a line is longer than SMDF_LINE_CAP characters (each such
+// line is reported with its file and line). ring is the
 // optical element ring or null; without one the observation owns the telescope,
 // instrument and front-end elements it names.
 Obs* read_smdf(const char* name, element* ring);

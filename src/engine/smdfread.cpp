@@ -484,8 +484,15 @@ Obs* read_smdf(const char* name, element* ring)
     reader r{defobs(ring), ring, {path, 0}, 0, false, nullptr, nullptr, nullptr, nullptr, "", ""};
     free(path);
     std::string s;
-    while (next_line(f, s)) {
+    bool longer;
+    while (next_line(f, s, SMDF_LINE_CAP, &longer)) {
         ++r.at.line;
+        if (longer) {
+            printf(" ** Line longer than %zu characters; the mask is refused.\n", SMDF_LINE_CAP);
+            where(r);
+            r.refused = true;
+            continue;
+        }
         if (s.empty()) continue;
         if (s[0] == '!' || s[0] == '#') comment_line(r, s);
         else data_line(r, s);

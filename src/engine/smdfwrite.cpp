@@ -1,6 +1,5 @@
 // The SMDF writer: the header rows in their fixed order, one line per slit, hole
 // and area, and the status line. Each line shape has one formatting helper.
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,22 +62,6 @@ void comments(const sink& o, namlist* h, char mark, bool echoed)
             echoed ? o.put(s) : o.quiet(s);
             n = n->next;
         } while (n && n != h);
-}
-
-bool isvalidch(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u < 128 && isalnum(u)) || c == '+' || c == '-' || c == '_';
-}
-
-// The file stem: only file-name characters of the first 8 of fname, so that a name
-// from a file can never lead the output out of the current directory.
-std::string stem(const char* fname)
-{
-    std::string s;
-    for (int i = 0; i < FNAME_LEN && fname[i]; ++i)
-        if (isvalidch(fname[i])) s += fname[i];
-    return s.empty() ? "Unnamed" : s;
 }
 
 // Object names are one token that the reader must not take for a comment: its
@@ -155,7 +138,7 @@ void field(const sink& o, const Obs* a)
     if (a->consub > 0 && a->consub < 90)
         o.put(strfmt("!Constellation (%s) %s\n", Cnam[a->consub].a, Cnam[a->consub].n));
     comments(o, a->pcom, '#', true);
-    o.put(strfmt("!.OC %.8s %s %s %6.1f 0.0 0.0 %7.2f OFF ", stem(a->fname).c_str(), ra.c_str(),
+    o.put(strfmt("!.OC %.8s %s %s %6.1f 0.0 0.0 %7.2f OFF ", smdf_stem(a->fname).c_str(), ra.c_str(),
               sexa(a->dec * R2D, -3, 2).c_str(), a->equinox, rotator(a)));
     gpout(a->gp1, o.f, stderr, o.echo);
     gpout(a->gp2, o.f, stderr, o.echo);
@@ -164,7 +147,7 @@ void field(const sink& o, const Obs* a)
 
 void header(const sink& o, Obs* a, int pi, double jd)
 {
-    o.put(strfmt("NAME %.8s\n", stem(a->fname).c_str()));
+    o.put(strfmt("NAME %.8s\n", smdf_stem(a->fname).c_str()));
     o.put(strfmt("OBSERVER %.16s\n", a->oname));
     o.put(a->title ? strfmt("TITLE %s\n", a->title) : "# Untitled\n");
     o.put(made(jd));
@@ -244,6 +227,12 @@ void objects(const sink& o, Obs* a)
 
 }  // namespace
 
+std::string smdf_stem(const char* fname)
+{
+    std::string s = fstem(fname, FNAME_LEN);
+    return s.empty() ? "Unnamed" : s;
+}
+
 int write_smdf(Obs* obs)
 {
     return write_smdf_at(obs, jdnow());
@@ -252,7 +241,7 @@ int write_smdf(Obs* obs)
 int write_smdf_at(Obs* obs, double jd)
 {
     if (!obs) return -1;
-    std::string target = stem(obs->fname) + ".SMF", tmp;
+    std::string target = smdf_stem(obs->fname) + ".SMF", tmp;
     FILE* f = topen(target.c_str(), tmp);
     if (!f) {
         perror(("Opening output file \"" + target + "\"").c_str());

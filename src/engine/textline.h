@@ -24,3 +24,6 @@ bool next_line(FILE* f, std::string& s, size_t cap, bool* longer);
 
 // Characters of the longest line the observation and object-list readers take.
 constexpr size_t LINE_CAP = 4096;
+// Characters of the longest SMDF line: an object line holds the name and comment of
+// an object-list line of up to LINE_CAP characters after fields of its own.
+constexpr size_t SMDF_LINE_CAP = 2 * LINE_CAP;

@@ -167,7 +167,7 @@ bool listed_star(xmlrpc_env* env, xmlrpc_value* e, int i, CATstar* s)
 bool xmlspace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // True when every <i8> element of the reply (of any name prefix) holds a plain
-// 64-bit integer and nothing else. The parser of this xmlrpc-c release crashes on
+// 64-bit integer and nothing else, not even a blank. The parser of this xmlrpc-c release crashes on
 // any other content, so such a reply must never reach it.
 bool sound_i8(const char* xml, std::size_t len)
 {
@@ -180,8 +180,8 @@ bool sound_i8(const char* xml, std::size_t len)
         if (tag != "i8" && (tag.size() < 3 || tag.compare(tag.size() - 3, 3, ":i8") != 0)) continue;
         const char* gt = static_cast<const char*>(std::memchr(n, '>', end - n));
         if (!gt || (n < end && !xmlspace(*n) && *n != '>') || gt[-1] == '/') return false;
+        // Blanks around the number are refused too: the parser crashes on them.
         const char* v = gt + 1;
-        while (v < end && xmlspace(*v)) ++v;
         const char* digits = v < end && (*v == '-' || *v == '+') ? v + 1 : v;
         const char* e = digits;
         while (e < end && std::isdigit(static_cast<unsigned char>(*e))) ++e;
@@ -189,7 +189,6 @@ bool sound_i8(const char* xml, std::size_t len)
         errno = 0;
         std::strtoll(std::string(v, e).c_str(), nullptr, 10);
         if (errno == ERANGE) return false;
-        while (e < end && xmlspace(*e)) ++e;
         std::string close = "</" + tag;
         if (static_cast<std::size_t>(end - e) < close.size() + 1 || std::string(e, close.size()) != close)
             return false;

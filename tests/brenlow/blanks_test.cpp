@@ -9,6 +9,7 @@
 #include "brenlow/driver.h"
 #include "brenlow/layouts.h"
 #include "brenlow/shapes.h"
+#include "core/strutil.h"
 #include "cutenv.h"
 #include "cutfixture.h"
 #include "engine/smdf.h"
@@ -325,7 +326,7 @@ TEST_F(Blank, NextFreeNumber)
     EXPECT_EQ(slurp("T24B0501.nc"), "taken");
     EXPECT_EQ(nexfile("T24B05", ".nc"), 3);
     for (int k = 3; k <= 99; k++)
-        spill(textf("T24B05%02d.nc", k), "taken");
+        spill(strfmt("T24B05%02d.nc", k), "taken");
     EXPECT_EQ(nexfile("T24B05", ".nc"), 0);
     std::string console;
     EXPECT_EQ(cut(cutmul_telk, masks("L", 3, "TELK3", {HOLE0}), o, &console), 0);

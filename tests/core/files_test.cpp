@@ -494,3 +494,25 @@ TEST(Open, OnlyRegularFiles)
     std::ifstream in(plain);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "y");
 }
+
+// A run that must end in the middle of its writes removes every temporary file it
+// has not settled; files already settled stay.
+TEST(Open, DiscardRemovesUnsettledTemporaryFiles)
+{
+    scratchdir d;
+    std::string done = d.path("done.txt"), tmp0;
+    FILE* f0 = topen(done.c_str(), tmp0);
+    ASSERT_NE(f0, nullptr);
+    ASSERT_EQ(tclose(f0, tmp0, done.c_str(), true), 0);
+    std::string a = d.path("a.txt"), b = d.path("b.txt"), ta, tb;
+    FILE* fa = topen(a.c_str(), ta);
+    FILE* fb = topen(b.c_str(), tb);
+    ASSERT_TRUE(fa && fb);
+    fputs("half", fa);
+    iclose(fa);
+    iclose(fb);
+    tdiscard();
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(d.path())) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"done.txt"});
+}

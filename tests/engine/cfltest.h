@@ -63,14 +63,15 @@ inline std::vector<std::string> names_of(objq* head)
 inline std::vector<std::string> records_of(const objq* q)
 {
     std::vector<std::string> v;
-    for (cfl* c = q->val ? q->val->cfq : nullptr; c; c = c->fwd)
-        v.push_back(std::string(c->other ? c->other->dat.name : "-") + ":" +
-                    std::to_string(c->type));
+    for (cfl* c = q->val ? q->val->cfq : nullptr; c; c = c->fwd())
+        v.push_back(std::string(c->other() ? c->other()->dat.name : "-") + ":" +
+                    std::to_string(c->type()));
     return v;
 }
 
 // An observation with the detector box [-60, 60] x [-60, 60] mm and radius 100
-// mm, no instrument, debug level 1; the scan's program-wide state is fresh.
+// mm, no instrument, debug level 1; the scan's program-wide state is fresh and no
+// conflict record is held.
 struct scanfix : testing::Test {
     Obs* a = nullptr;
     void SetUp() override
@@ -83,6 +84,7 @@ struct scanfix : testing::Test {
         Tobj = nullptr;
         Noutdet = Nduppos = 0;
         Maskx = M_other;
+        reset_conflicts();
     }
     void TearDown() override { kill_obs(a); }
     // The pair test with its output.

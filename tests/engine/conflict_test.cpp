@@ -455,7 +455,7 @@ TEST_F(Conflicts, AddRecords)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               " -- Secondary add_conflict s - p type 3\n"
               " -- Secondary add_conflict NULL - p type 1\n");
-    EXPECT_EQ(c->obj, p);
+    EXPECT_EQ(c->obj(), p);
     EXPECT_EQ(records_of(p), (names{"-:1", "s:3"}));
     EXPECT_EQ(records_of(s), names{"p:3"});
     EXPECT_EQ(find_cfl(s), s->val->cfq);
@@ -515,7 +515,6 @@ TEST_F(Conflicts, CountChecks)
               " t Node p type 3, ncf=2, count=1\n"
               " t Total cfl=2, total ncf=3, total csq=2.\n");
     p->val->ncf = 1;
-    s->val->cfq->type = 5;
     testing::internal::CaptureStdout();
     check_cfcount(r, "t");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " t Total conflicts = 2.\n");
@@ -560,9 +559,9 @@ TEST_F(Conflicts, RandomFieldAgainstAllPairs)
     EXPECT_EQ(scan_conflicts(a), static_cast<int>(pairs));
     for (objq* q : v) {
         std::multiset<std::string> got;
-        for (cfl* c = q->val->cfq; c; c = c->fwd) {
-            EXPECT_EQ(c->type, 3);
-            got.insert(c->other->dat.name);
+        for (cfl* c = q->val->cfq; c; c = c->fwd()) {
+            EXPECT_EQ(c->type(), 3);
+            got.insert(c->other()->dat.name);
         }
         const std::set<std::string>& w = want[q->dat.name];
         EXPECT_EQ(got, std::multiset<std::string>(w.begin(), w.end())) << q->dat.name;
@@ -582,5 +581,5 @@ TEST_F(Conflicts, RandomFieldAgainstAllPairs)
     said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(said, " r Total conflicts = " + std::to_string(left) + ".\n");
     for (objq* q : v)
-        for (cfl* c = q->val->cfq; c; c = c->fwd) EXPECT_TRUE(c->other->flag & OBF_ACTIVE);
+        for (cfl* c = q->val->cfq; c; c = c->fwd()) EXPECT_TRUE(c->other()->flag & OBF_ACTIVE);
 }

@@ -478,8 +478,8 @@ TEST(ObsRing, KillingAnActiveObjectDropsItsConflictsAndMirrors)
     EXPECT_EQ(c->val->ncf, 1);
     EXPECT_EQ(chainlen(b), 1);
     EXPECT_EQ(chainlen(c), 1);
-    EXPECT_EQ(listcount(keep), 2);
-    EXPECT_EQ(keep->other, b);
+    EXPECT_EQ(count_conobj(b), 2);
+    EXPECT_EQ(keep->other(), b);
     kill_objq(b);
 }
 
@@ -545,22 +545,21 @@ TEST(ObsConflicts, SetInactiveDropsEveryRecord)
 
 TEST(ObsConflicts, PopReturnsANeighbour)
 {
+    reset_conflicts();
     objq* a = mkobj("a", OBJ_OBJECT, OBF_ACTIVE, true);
     cfl* all = nullptr;
     cfl* c1 = cflrec(a, nullptr, 1, &all);
     cfl* c2 = cflrec(a, nullptr, 1, &all);
     cfl* c3 = cflrec(a, nullptr, 1, &all);  // chain c3 c2 c1, ring c1 c2 c3
     EXPECT_EQ(spop_cfl(c2), c1);
-    EXPECT_EQ(c3->fwd, c1);
-    EXPECT_EQ(c2->next, c2);
-    EXPECT_EQ(c2->fwd, nullptr);
-    free(c2);
+    EXPECT_EQ(c3->fwd(), c1);
+    EXPECT_EQ(spop_cfl(c1), c3);  // the last of the chain: the one before it
+    EXPECT_EQ(a->val->cfq, c3);
+    c1 = cflrec(a, nullptr, 1, &all);  // chain c1 c3
     EXPECT_EQ(pop_cfl(c3), c1);
     EXPECT_EQ(a->val->cfq, c1);
-    free(c3);
     EXPECT_EQ(pop_cfl(c1), nullptr);
     EXPECT_EQ(a->val->cfq, nullptr);
-    free(c1);
     a->val->ncf = 0;
     kill_obj(a);
 }

@@ -1,5 +1,5 @@
 // Helpers of the observation tests: a small synthetic element ring, objects made by
-// hand, and conflict pairs entered the way the conflict scan enters them.
+// hand, and conflict records entered one side at a time.
 #pragma once
 
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "optest.h"
+#include "engine/conflict.h"
 #include "engine/obs.h"
 
 // Instruments of each kind the observation code tells apart, with a detector whose
@@ -46,27 +47,12 @@ inline objq* mkobj(const char* name, int type, int flag, bool placed)
     return q;
 }
 
-// One record of o naming other, at the front of o's chain and joined to the ring
-// of all records held by *all.
+// One record of o naming other at the front of o's chain, entered from o's side
+// only; *all holds an entry into the ring of all records.
 inline cfl* cflrec(objq* o, objq* other, int type, cfl** all)
 {
-    cfl* c = static_cast<cfl*>(calloc(1, sizeof(cfl)));
-    c->type = type;
-    c->obj = o;
-    c->other = other;
-    c->next = c->last = c;
-    c->fwd = o->val->cfq;
-    if (c->fwd) c->fwd->bak = c;
-    o->val->cfq = c;
-    ++o->val->ncf;
-    if (!*all) {
-        *all = c;
-    } else {
-        c->next = *all;
-        c->last = (*all)->last;
-        (*all)->last->next = c;
-        (*all)->last = c;
-    }
+    cfl* c = add_conflict(o, other, type, 1);
+    *all = push_cfl(c, *all);
     return c;
 }
 
@@ -80,7 +66,7 @@ inline void cflpair(objq* a, objq* b, int type, cfl** all)
 inline int chainlen(const objq* o)
 {
     int n = 0;
-    for (cfl* c = o->val ? o->val->cfq : nullptr; c; c = c->fwd) ++n;
+    for (cfl* c = o->val ? o->val->cfq : nullptr; c; c = c->fwd()) ++n;
     return n;
 }
 

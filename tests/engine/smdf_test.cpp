@@ -21,6 +21,7 @@
 #include "core/astro.h"
 #include "core/lists.h"
 #include "engine/smdf.h"
+#include "engine/textline.h"
 #include "obstest.h"
 #include "ringtest.h"
 #include "signing/settings.h"
@@ -780,8 +781,9 @@ TEST_F(Smdf, RefusedLinesNameFileAndLine)
 // as 0 and cut on top of another opening.
 TEST_F(Smdf, ObjectLinesThatCannotBeCutRefuseTheMask)
 {
+    const std::string slit = "SLIT a --- --- 5 5 0.3 3.0 3.0 0 ! ";
     struct row {
-        const char* line;
+        std::string line;
         std::string says;
     } rows[] = {
         {"SLIT a --- --- 1O.5 2 1 3 3 0", "SLIT x \"1O.5\" is not a number"},
@@ -796,11 +798,11 @@ TEST_F(Smdf, ObjectLinesThatCannotBeCutRefuseTheMask)
         {"SLIT a --- --- 5 5 0.3 3.0 -1 0", "SLIT length \"-1\" is out of range (0 to 1000 mm)"},
         {"HOLE a --- --- 5 5 1 x 0 0 0", "HOLE shape \"x\" is not a whole number"},
         {"SLIT a --- --- 5 5 0.3 3.0 3.0 1e9", "SLIT angle \"1e9\" is out of range (-360 to 360 degrees)"},
+        {slit + std::string(SMDF_LINE_CAP + 1 - slit.size(), 'x'), "Line longer than 8192 characters"},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(r.line);
-        EXPECT_EQ(read_text(std::string("NAME m\nSLIT b 0 0 1 1 1 0\n") + r.line + "\nSLIT c 0 0 1 1 1 0\n",
-                            gs.head),
+        SCOPED_TRACE(r.line.substr(0, 80));
+        EXPECT_EQ(read_text("NAME m\nSLIT b 0 0 1 1 1 0\n" + r.line + "\nSLIT c 0 0 1 1 1 0\n", gs.head),
                   nullptr);
         EXPECT_NE(out.find(" ** " + r.says + "; the mask is refused.\n" + at(3)), std::string::npos) << out;
     }
@@ -836,6 +838,11 @@ TEST_F(Smdf, LongLinesAreReadWhole)
     EXPECT_EQ(names(b->comments), (std::vector<std::string>{longtext}));
     EXPECT_EQ(std::string(b->ob->dat.comment), "!" + longtext);
     EXPECT_EQ(out.find("Unknown"), std::string::npos);
+    // An object line written for a full object-list line (its name and comment after
+    // the SMDF's own fields) is longer than that line; a line of the cap is read whole.
+    const std::string slit = "SLIT a 0 0 1 2 2 0 !";
+    ASSERT_NE(read_text(slit + std::string(SMDF_LINE_CAP - slit.size(), 'c') + "\n", gs.head), nullptr);
+    EXPECT_EQ(std::string(b->ob->dat.comment).size(), SMDF_LINE_CAP - slit.size() + 1);
 }
 
 }  // namespace

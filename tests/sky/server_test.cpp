@@ -296,7 +296,8 @@ TEST(ServerReply, TextReplies)
     d = decode("<methodResponse", GETSTARS);
     EXPECT_TRUE(d.fault);
     for (const char* i8 : {"<i8>3x</i8>", "<i8>-</i8>", "<i8>99999999999999999999</i8>", "<ex:i8>x</ex:i8>",
-                           "<i8 >1<!-- -->x</i8>", "<i8>&#120;</i8>", "<i8/>"}) {
+                           "<i8 >1<!-- -->x</i8>", "<i8>&#120;</i8>", "<i8/>", "<i8>3000000123 </i8>",
+                           "<i8> 12</i8>"}) {
         d = decode(response(i8), GETSTARS);
         EXPECT_TRUE(d.fault) << i8;
         EXPECT_EQ(d.text, "The star server's reply holds a malformed i8 value") << i8;

@@ -1,6 +1,7 @@
 #include "kvtest.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,7 +104,7 @@ std::vector<std::string> environment(const kvdir& dir, const edits& extra)
 }  // namespace
 
 pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const input& in,
-              const edits& env, const std::string& prog)
+              const edits& env, const std::string& prog, size_t space)
 {
     if (in) spill(dir.at(".in"), *in);
     std::vector<std::string> envs = environment(dir, env);
@@ -122,6 +123,8 @@ pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const inpu
             o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
             e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if ((!closed && i < 0) || o < 0 || e < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
+        const rlimit as{space, space};
+        if (space && setrlimit(RLIMIT_AS, &as) != 0) _exit(127);
         if (closed) close(0);
         else dup2(i, 0);
         dup2(o, 1);
@@ -148,9 +151,9 @@ kvrun kvwait(pid_t pid, const kvdir& dir)
 }
 
 kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const input& in,
-              const edits& env, const std::string& prog)
+              const edits& env, const std::string& prog, size_t space)
 {
-    return run_program(prog, args, dir, in, env);
+    return kvwait(kvstart(args, dir, in, env, prog, space), dir);
 }
 
 kvrun plenor(const std::vector<std::string>& args, const kvdir& dir, const input& in,

@@ -45,8 +45,9 @@ using input = std::optional<std::string>;
 
 // Starts prog with args in dir as run_program() below does, standard input from
 // the input given, output and errors into dir/.out and dir/.err; the child's pid.
+// space, when given, limits the program's address space (bytes, setrlimit RLIMIT_AS).
 pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const input& in = "",
-              const edits& env = {}, const std::string& prog = KORVATH_BIN);
+              const edits& env = {}, const std::string& prog = KORVATH_BIN, size_t space = 0);
 
 // Waits for a program started with kvstart and collects what it did.
 kvrun kvwait(pid_t pid, const kvdir& dir);
@@ -60,7 +61,7 @@ kvrun run_program(const std::string& prog, const std::vector<std::string>& args,
 
 // The built korvath and plenor (prog: a link to the built one under another name).
 kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const input& in = "",
-              const edits& env = {}, const std::string& prog = KORVATH_BIN);
+              const edits& env = {}, const std::string& prog = KORVATH_BIN, size_t space = 0);
 kvrun plenor(const std::vector<std::string>& args, const kvdir& dir, const input& in = "",
              const edits& env = {}, const std::string& prog = PLENOR_BIN);
 
