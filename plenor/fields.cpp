@@ -3,8 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -155,6 +153,8 @@ const filtelem filters[] = {
 const char* const FILE_ENTRIES[] = {"  Save", " Save As", "", " SavExit", "Quit nosav", "  Exit"};
 constexpr int SEPARATOR = 256;
 const char* const EQ_ENTRIES[] = {"1950", "2000", "today", "set"};
+const char* const SHAPE_ENTRIES[] = {"Slit", "Hole", "Box"};
+const char* const EXO_ENTRIES[] = {" - Off -", "Reference", " - All -"};
 const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const int MONTH_DAYS[] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -164,7 +164,6 @@ constexpr double NS_BIAS = 90;   // degrees of the N & S rotation
 constexpr double PA_OFFSET = 90;  // degrees the slit-angle field adds to the position angle
 constexpr double MJD_DAY_START = 2400000 + 0.6666666666667;  // the date turns at 4 h UT
 constexpr double EQ_HIGH = 3000, EQ_LOW = 1000;
-constexpr char TESTNAME[] = "tplenor";
 
 bool window_open() { return dw.mwin.disp != nullptr; }
 Obs* obs() { return dw.Gob ? dw.Gob->obs : nullptr; }
@@ -244,7 +243,6 @@ void make_button(buttonid t)
     dw.butlist = bladd(dw.butlist, b);
 }
 
-
 Menu* menu(menuid m) { return &dw.mu[m]; }
 
 void add_entries(menuid m, const char* const* texts, int count)
@@ -308,11 +306,10 @@ void make_equinox_menu(const Obs* a)
     menu(eqfield)->sel = sel;
 }
 
-// A number typed into a field: the whole leading number, finite.
+// The number a typed text begins with, when it begins with one and it is finite.
 bool typed_number(const char* text, double* v)
 {
     char* end;
-    errno = 0;
     *v = strtod(text, &end);
     return end != text && std::isfinite(*v);
 }
@@ -390,12 +387,6 @@ void image_mode(Obs* a, element* gs)
     snprintf(dw.but[actfield].label, sizeof dw.but[actfield].label, "Obscat");
 }
 
-}  // namespace
-
-// ---- State and tables
-
-namespace {
-
 // The place, size, label and window of a block from its row of the tables.
 template <class B, class D>
 void place_block(B& b, const D& d)
@@ -410,6 +401,8 @@ void place_block(B& b, const D& d)
 }
 
 }  // namespace
+
+// ---- State and tables
 
 void reset_dwindow()
 {
@@ -489,9 +482,9 @@ void make_widgets(Obf* f, int today)
     make_toggle(slxfld, &a->slext, GWX_RED);
     make_toggle(drefld, &a->dref, GWX_RED);
     make_menu(ssfield);
-    add_entries(ssfield, std::array<const char*, 3>{"Slit", "Hole", "Box"}.data(), 3);
+    add_entries(ssfield, SHAPE_ENTRIES, 3);
     make_menu(exordfld);
-    add_entries(exordfld, std::array<const char*, 3>{" - Off -", "Reference", " - All -"}.data(), 3);
+    add_entries(exordfld, EXO_ENTRIES, 3);
     if (!run.IMAGUI) make_button(objlfld);
     for (fieldid i : {rwidfield, robfield, rrefield, rsefield, mhpfield, pdfield, xpfield}) make_field(i, a);
     if (dodebug > 0) {

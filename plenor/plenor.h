@@ -71,6 +71,9 @@ extern filestate cur;
 // Frees the observation and clears the rest.
 void reset_file();
 
+// The start of the test build's program name.
+inline constexpr char TESTNAME[] = "tplenor";
+
 // Component tag and version texts of the designer.
 inline constexpr char PROGNAME[] = "Tamberlay";
 inline constexpr char PRODUCER[] = "Plenor";
