@@ -178,6 +178,8 @@ TEST_F(Designer, DateMenus)
     reopen();
     EXPECT_EQ(sel(yearfield), 0);
     EXPECT_EQ(dw.yr, 2000);
+    pick(m, 3);
+    EXPECT_EQ(cur.mjd, 51604) << "the file's year stays when the month changes";
     cur.mjd = 0;
     dw.yr = 2100;
     dw.mo = 2;
@@ -296,6 +298,32 @@ TEST_F(Designer, WidgetsDoNotOverlap)
             bool apart = p.x + p.w <= q.x || q.x + q.w <= p.x || p.y + p.h <= q.y || q.y + q.h <= p.y;
             EXPECT_TRUE(apart) << "\"" << p.what << "\" and \"" << q.what << "\"";
         }
+}
+
+// The image test mode changes labels, values and what is made before the widgets
+// are made: no instrument, disperser, filter, wavelength, slit or reference
+// widgets, and the action button makes the observing catalogue.
+TEST_F(Designer, ImageModeBeforeTheWidgets)
+{
+    make(nullptr, nullptr);
+    run.IMAGUI = 1;
+    reopen();
+    run.IMAGUI = 0;
+    EXPECT_STREQ(dw.fld[datafile].label, "Object Name:");
+    EXPECT_STREQ(dw.fld[titlefld].label, "Obscat file:");
+    EXPECT_STREQ(a->title, "observing.cat");
+    EXPECT_EQ(field_text(titlefld), "observing.cat");
+    EXPECT_EQ(a->ra, HALFPI);
+    EXPECT_EQ(field_text(RAfield), " 06:00:00.000");
+    EXPECT_STREQ(dw.but[actfield].label, "Obscat");
+    EXPECT_EQ(dw.mu[iqfield].n, 1);
+    EXPECT_STREQ(dw.mu[iqfield].entry[0].text, "  Exit");
+    for (fieldid x : {cwfield, blupbfld, swidfield, slafield, rwidfield, rsefield, ordfield})
+        EXPECT_EQ(BlockOfWin(dw.winlist, dw.fld[x].ew), nullptr) << x;
+    for (fieldid x : {datafile, titlefld, RAfield, DECfield, slitpaf, hafield, mhpfield})
+        EXPECT_NE(BlockOfWin(dw.winlist, dw.fld[x].ew), nullptr) << x;
+    EXPECT_EQ(BlockOfBut(dw.butlist, dw.bu + slxfld), nullptr);
+    EXPECT_NE(BlockOfBut(dw.butlist, dw.bu + actfield), nullptr);
 }
 
 }  // namespace
