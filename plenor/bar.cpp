@@ -1,9 +1,9 @@
 // The field's constellation, the rotator warning and the hour-angle bar: over the
 // hours the field is up, when it is high, where the rotator conflicts, and, with a
 // date, the Sun's and the Moon's rows of the night.
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "core/astro.h"
 #include "core/constants.h"

@@ -4,9 +4,11 @@
 // that make no sense for that configuration off (and back on).
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "core/constants.h"
 #include "designer.h"

@@ -1,10 +1,9 @@
 // The designer's window of one observation: the defaults file, the toolkit opened
 // once per run, the window scaled to the font, its widgets, and the polling event
 // loop that also serves the sky window and the IFU locator and redraws on demand.
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "core/files.h"
