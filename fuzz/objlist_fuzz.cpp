@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lists.h"
 #include "engine/objlist.h"
 
 namespace {
@@ -45,17 +46,6 @@ std::string write_text(Obs* ob, objq* ring)
     std::string s(buf, n);
     free(buf);
     return s;
-}
-
-std::vector<objq*> members(objq* ring)
-{
-    std::vector<objq*> v;
-    objq* q = ring;
-    if (q) do {
-            v.push_back(q);
-            q = q->next;
-        } while (q != ring);
-    return v;
 }
 
 bool same_text(const char* a, const char* b)

@@ -4,6 +4,8 @@
 // Names ending in _c serve rings, those ending in _l chains.
 #pragma once
 
+#include <vector>
+
 #include "core/vqtypes.h"
 
 // Unlinks x and leaves it a one-element ring; returns its successor, or null when
@@ -59,6 +61,20 @@ T* ring_pop(T* a)
     if (l) l->next = n;
     a->next = a->last = a;
     return n ? n : l;
+}
+
+// Every member of a ring (or of a chain ending in null), the head first, in ring
+// order: a walk over the copy may move or free members as it goes. None for null.
+template <typename T>
+std::vector<T*> members(T* ring)
+{
+    std::vector<T*> v;
+    T* p = ring;
+    if (p) do {
+            v.push_back(p);
+            p = p->next;
+        } while (p && p != ring);
+    return v;
 }
 
 // Exchanges the two string pointers.

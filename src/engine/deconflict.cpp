@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/lists.h"
 #include "core/vecmath.h"
 #include "engine/conflict.h"
 #include "engine/sortq.h"
@@ -41,18 +42,6 @@ int records(const objq* q)
 cfl* chain(const objq* q)
 {
     return q->val ? q->val->cfq : nullptr;
-}
-
-// The members of a ring in ring order, so a walk may deactivate or move them.
-std::vector<objq*> members(objq* ring)
-{
-    std::vector<objq*> v;
-    objq* q = ring;
-    if (q) do {
-            v.push_back(q);
-            q = q->next;
-        } while (q && q != ring);
-    return v;
 }
 
 double seconds(std::clock_t since)

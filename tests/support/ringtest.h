@@ -5,20 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/lists.h"
 #include "engine/obs.h"
-
-// Every member of ring, the head first; none for null.
-template <class T>
-std::vector<T*> members(T* ring)
-{
-    std::vector<T*> v;
-    T* p = ring;
-    if (p) do {
-            v.push_back(p);
-            p = p->next;
-        } while (p && p != ring);
-    return v;
-}
 
 // The texts of a comment ring, "" for a member without one.
 inline std::vector<std::string> names(namlist* h)
