@@ -18,7 +18,6 @@ namespace {
 
 // The leading '+' stops the options at the first file name.
 constexpr char OPTSTRING[] = "+cd::f:ikmorstwh";
-constexpr char TESTNAME[] = "tplenor";
 constexpr int FONT_DEFAULT = 18;  // pixels
 constexpr int WEB_STARS = 3;      // the star source: the web service only
 constexpr char SKYWIN[] = "SkyWin";

@@ -50,8 +50,9 @@ extern runstate run;
 void reset_run();
 
 // How a per-file step ended: its file written, nothing loaded (no optical data, a
-// file that could not be read), the window taken, or only the cache reported.
-enum step_end { STEP_WRITTEN, STEP_UNREAD, STEP_WINDOW, STEP_REPORT };
+// file that could not be read), the window needed but not had (no defaults file,
+// display or font), the window closed without a save, or only the cache reported.
+enum step_end { STEP_WRITTEN, STEP_UNREAD, STEP_WINDOW, STEP_EDITED, STEP_REPORT };
 
 // The file being worked on: the one Obf of the run, files written by the current
 // step and how it ended, whether the telescope lacks its dispersion corrector, the
@@ -70,6 +71,9 @@ extern filestate cur;
 // Frees the observation and clears the rest.
 void reset_file();
 
+// The start of the test build's program name.
+inline constexpr char TESTNAME[] = "tplenor";
+
 // Component tag and version texts of the designer.
 inline constexpr char PROGNAME[] = "Tamberlay";
 inline constexpr char PRODUCER[] = "Plenor";
@@ -78,7 +82,7 @@ const char* version_text();
 
 // Exit statuses: the run went through; the help text; a refresh left a named file
 // unwritten (or it could not be read); the signing key or the optical definition cannot be used;
-// a file needed the window, which this build does not have.
+// a file needed the window, which could not be opened, or the X server went away.
 constexpr int PL_OK = 0;
 constexpr int PL_HELP = 1;
 constexpr int PL_NOTWRITTEN = 2;
@@ -126,8 +130,8 @@ bool order_overlap(const Obs* a);
 // Guide stars set (nonzero epoch): 0 to 2.
 int guide_stars(const Obs* a);
 
-// A warning before a save: true when the user goes on. Without the window's
-// toolkit the text goes to the console and the save goes on.
+// A warning before a save: true when the user goes on. While the window is open an
+// alert box asks; without it the text goes to the console and the save goes on.
 bool confirm(const std::string& text);
 
 // Framed messages on standard error: a frame line of n stars, one centred text
@@ -138,6 +142,6 @@ void ErrorDisplay(const char* title, const char* message);
 // A debug stop above debug level 3: an answer beginning n or N ends the program.
 void dpause(const char* text);
 
-// The window of one observation, until it is closed; this build has none and
-// says so on standard error.
-void pgui(Obf* f, int h);
+// The window of one observation with font height h (pixels), until it is closed;
+// false when it could not be opened (no defaults file, display or font).
+bool pgui(Obf* f, int h);

@@ -13,7 +13,6 @@
 #include "optics/classify.h"
 #include "plenor.h"
 #include "sky/starlist.h"
-#include "sky/starlist.h"
 #include "rotator.h"
 
 filestate cur;
@@ -114,6 +113,7 @@ int step_status(bool refresh_named, element* gs)
     switch (cur.ended) {
     case STEP_UNREAD: return gs ? PL_NOTWRITTEN : PL_NODATA;
     case STEP_WINDOW: return refresh_named ? PL_NOTWRITTEN : PL_NOWINDOW;
+    case STEP_EDITED: return refresh_named ? PL_NOTWRITTEN : PL_OK;
     default: return PL_OK;
     }
 }
@@ -194,8 +194,8 @@ int sm_process(opts o, const char* infile, element* gs)
     a->dlevel = o.dbug;
     cur.skywin_active = o.skwa;
     if (o.refr && infile) refresh(o, f, infile);
-    cur.ended = cur.writ ? STEP_WRITTEN : STEP_WINDOW;
-    if (!cur.writ) pgui(&f, o.size);
+    bool window = !cur.writ && pgui(&f, o.size);
+    cur.ended = cur.writ ? STEP_WRITTEN : window ? STEP_EDITED : STEP_WINDOW;
     return cur.writ ? 1 : 0;
 }
 

@@ -1,14 +1,13 @@
 // The generator's plot window on the private X server: the built korvath runs on
 // a bundled VORAN sample, the test finds its window, saves screenshots of both
 // views, probes their pixels and closes the window as a user would.
-#include "xfix.h"
+#include "xshot.h"
 
 #include <X11/keysym.h>
 
 #include <vector>
 
 #include "kvtest.h"
-#include "xshot.h"
 
 namespace {
 
@@ -27,39 +26,7 @@ pid_t start(const kvdir& dir, const std::vector<std::string>& args, const std::s
     return kvstart(args, dir, "", {{"DISPLAY", display_name()}}, prog);
 }
 
-// Exit status of the child within ms, -1 when it did not end (it is then killed).
-int finish(pid_t pid, int ms)
-{
-    int st = 0;
-    for (int t = 0; t < ms; t += 50) {
-        if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        gwx_msleep(50);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &st, 0);
-    return -1;
-}
-
-void press_key(Window w, KeySym k)
-{
-    Display* d = gwx_app->disp;
-    XEvent ev{};
-    ev.xkey.type = KeyPress;
-    ev.xkey.display = d;
-    ev.xkey.window = w;
-    ev.xkey.root = gwx_app->rwin;
-    ev.xkey.same_screen = True;
-    ev.xkey.keycode = XKeysymToKeycode(d, k);
-    XSendEvent(d, w, True, KeyPressMask, &ev);
-    XSync(d, False);
-}
-
-// Pointer actions through XTest, relative to window w.
-int robot_on(Window w, const std::string& acts)
-{
-    std::string cmd = "xdotool mousemove --window " + std::to_string(w) + " " + acts + " >/dev/null 2>&1";
-    return system(cmd.c_str());
-}
+void save(const shot& s, const std::string& name) { xfix::save(s, KV_ARTIFACTS, name); }
 
 bool plot_drawn(const shot& s) { return s.at(275, 325) == BLACK && s.near(14, 325, RED); }
 bool detector_drawn(const shot& s) { return s.count(BLUE) > 100 && s.at(100, 150) == IVORY; }
@@ -76,7 +43,7 @@ TEST_F(window_test, korvathShowsTheMaskAndTheDetector)
     shot s = wait_for(w, plot_drawn);
     ASSERT_EQ(s.w, 550);
     ASSERT_EQ(s.h, 600);
-    save(s, KV_ARTIFACTS, "korvath-mask.png");
+    save(s, "korvath-mask.png");
     EXPECT_TRUE(s.near(14, 325, RED));
     EXPECT_TRUE(s.near(275, 64, RED));
     EXPECT_TRUE(s.near(536, 325, RED));
@@ -94,7 +61,7 @@ TEST_F(window_test, korvathShowsTheMaskAndTheDetector)
                               " 40 36 sleep 0.5 mouseup 1"),
               0);
     s = wait_for(w, detector_drawn);
-    save(s, KV_ARTIFACTS, "korvath-detector.png");
+    save(s, "korvath-detector.png");
     EXPECT_TRUE(detector_drawn(s));
     EXPECT_TRUE(s.near(30, 150, BLACK) && s.near(520, 150, BLACK)) << "detector box";
 

@@ -100,3 +100,58 @@ inline std::string joined(const std::vector<std::string>& v)
     for (const std::string& l : v) s += l + "\n";
     return s;
 }
+
+// The designer's main window as records, without a display, on an observation of
+// the bundled optics; the date menus are made for 2024 January 1.
+#include "designer.h"
+#include "night.h"
+
+class Designer : public Plenor {
+protected:
+    static constexpr int TODAY = 60310;  // 2024-01-01
+    Obf f{};
+
+    void SetUp() override
+    {
+        Plenor::SetUp();
+        reset_dwindow();
+        reset_night();
+    }
+    void TearDown() override
+    {
+        reset_dwindow();
+        reset_night();
+        Plenor::TearDown();
+    }
+    // The window's widgets for an observation of instrument, disperser and front end.
+    void open(const char* inst, const char* disp, const char* front = nullptr)
+    {
+        make(inst, disp);
+        if (front) a->Frontend = el(front);
+        reopen();
+    }
+    // The widgets made anew for the observation as it is.
+    void reopen()
+    {
+        reset_dwindow();
+        f.obs = a;
+        f.gs = optics();
+        f.changed = 0;
+        snprintf(f.filename, sizeof f.filename, "%s", dir.path("test01.obs").c_str());
+        testing::internal::CaptureStdout();
+        make_widgets(&f, TODAY);
+        out = testing::internal::GetCapturedStdout();
+    }
+    // Types text into a field and presses Return.
+    void type(fieldid field, const char* text)
+    {
+        EditWindow* e = dw.fld[field].ew;
+        snprintf(e->text, sizeof e->text, "%s", text);
+        TextBack(e);
+    }
+    bool on(fieldid x) const { return enabled(dw.fld[x].ew); }
+    bool on(buttonid x) const { return enabled(dw.but[x].bu); }
+    bool on(menuid x) const { return enabled(&dw.mu[x]); }
+    int sel(menuid x) const { return dw.mu[x].sel; }
+    std::string entry(menuid x) const { return dw.mu[x].entry[dw.mu[x].sel].text; }
+};

@@ -54,7 +54,8 @@ std::string openings(const std::string& path)
     return s;
 }
 
-const char WINDOW[] = "window is not available in this build";
+// Runs without a display: the window a file needs cannot be opened.
+const char WINDOW[] = "Interface: GWX_InitXlib() failed\n";
 
 // Standard error without the note on the bundled optical definition, which carries
 // no status line.
@@ -114,8 +115,8 @@ TEST_P(Sample, RefreshedFileMakesTheSameMask)
 INSTANTIATE_TEST_SUITE_P(Bundled, Sample, testing::ValuesIn(samples()),
                          [](const testing::TestParamInfo<std::string>& i) { return i.param; });
 
-// A refresh that fails its checks says why in frames, writes nothing, and the
-// window it would open is not in this build.
+// A refresh that fails its checks says why in frames, writes nothing, and opens
+// the window, which needs a display.
 TEST(Program, FailedRefreshLeavesTheFile)
 {
     kvdir dir;
@@ -136,8 +137,7 @@ TEST(Program, FailedRefreshLeavesTheFile)
                               "   ** -- File not written to \"voran01\" -- **\n"
                               "   ** * * * * * * * * * * * * * * * * * * **\n"
                               "\n"
-                              " ** The designer's window is not available in this build: \"voran01.obs\" was not "
-                              "processed.\n");
+                              "Interface: GWX_InitXlib() failed\n");
     EXPECT_EQ(slurp(dir.at("voran01.obs")), text);
 }
 
@@ -217,7 +217,7 @@ TEST(Program, PromptsUntilAnEmptyAnswer)
 }
 
 // An empty first answer (or none at all) edits one new observation, which needs
-// the window.
+// the window; the toolkit is tried once in a run.
 TEST(Program, NewObservationNeedsTheWindow)
 {
     kvdir dir;

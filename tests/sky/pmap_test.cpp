@@ -5,6 +5,7 @@
 #include "optics/element.h"
 #include "skyfix.h"
 #include "sky/pmap.h"
+#include "sky/sections.h"
 
 namespace {
 
@@ -207,6 +208,42 @@ TEST_F(Pmap, BundledFileMatchesTheGeneratorsGuideStarWindows)
             while ((s = s->next) != ring);
             EXPECT_TRUE(found) << inst;
         }
+}
+
+// The designer's lists of each group in file order; the last section marked
+// default becomes the group's current one (the first without a mark); names too
+// long for the designer are cut to what it keeps.
+TEST_F(Pmap, SectionListsAndDefaults)
+{
+    ASSERT_NE(load("telescope North\n name = The north one\n latitude = 20\n"
+                   "telescope South\ndefault\n name = " + std::string(100, 'x') + "\n longitude = -70.8\n"
+                   " latitude = -29.01418\ntelescope East\ndefault\ntelescope West\n"
+                   "camera Cam\n name = CCD\n"),
+              nullptr);
+    std::vector<section*> t = get_sections(SECT_TELESCOPE);
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_STREQ(t[0]->name, "North");
+    EXPECT_STREQ(t[3]->name, "West");
+    EXPECT_EQ(Site.nsects[SECT_TELESCOPE], 4);
+    EXPECT_STREQ(Gcam.GDAT->telescope->name, "East");
+    EXPECT_TRUE(get_sections(SECT_GUIDER).empty());
+    EXPECT_EQ(Site.nsects[SECT_GUIDER], 0);
+    EXPECT_EQ(get_sections(SECT_CAMERA).size(), 1u);
+    EXPECT_TRUE(get_sections(7).empty());
+    setup_defaults();
+    EXPECT_STREQ(Site.t_name, "Telescope?");
+    EXPECT_STREQ(Gcam.c_name, "CCD");
+    EXPECT_STREQ(Gcam.g_name, "Guider?");
+    Gcam.GDAT->telescope = t[1];
+    setup_defaults();
+    EXPECT_EQ(std::string(Site.t_name), std::string(GNAME_MAX, 'x'));
+    EXPECT_DOUBLE_EQ(Site.tellong, -70.8);
+    EXPECT_DOUBLE_EQ(Site.tellat, -29.01418);
+    load("");
+    EXPECT_TRUE(get_sections(SECT_TELESCOPE).empty());
+    setup_defaults();
+    EXPECT_STREQ(Site.t_name, "Telescope?");
+    EXPECT_EQ(Site.tellat, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/vecmath.h"
 #include "engine/obs.h"
 #include "signing/settings.h"
+#include "sky/sections.h"
 #include "sky/cache.h"
 #include "sky/catalog.h"
 #include "sky/pmap.h"
@@ -26,6 +27,7 @@ extern char** environ;
 void reset_sky()
 {
     reset_guidecam();
+    reset_site();
     reset_catalog();
     reset_starlist();
     reset_cache();

@@ -1,11 +1,15 @@
-// Screenshots of the window tests: a top-level window found by its name, its
-// pixels as 0xRRGGBB, waits for a look, and PNG files saved as CI artefacts.
+// What the window tests of the programs share: the built program's exit status
+// within a time, its top-level window found by name, screenshots of a window as
+// 0xRRGGBB pixels saved as PNG artefacts, and the pointer and keyboard driven
+// through XTest (xdotool) or synthetic key events.
 #pragma once
 
 #include "xfix.h"
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,11 +18,25 @@
 
 namespace xfix {
 
-// A top-level window of the given name, 0 when none shows within 20 s.
-inline Window find_window(const char* name)
+// Exit status of the child within ms, -1 when it did not end (it is then killed).
+inline int finish(pid_t pid, int ms)
+{
+    int st = 0;
+    for (int t = 0; t < ms; t += 50) {
+        if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        gwx_msleep(50);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+    return -1;
+}
+
+// A top-level window of the given name on the library's display, 0 when none
+// shows within ms.
+inline Window find_window(const char* name, int ms = 20000)
 {
     Display* d = gwx_app->disp;
-    for (int t = 0; t < 400; t++) {
+    for (int t = 0; t < ms; t += 50) {
         Window root, parent, *kids = nullptr;
         unsigned int n = 0;
         Window found = 0;
@@ -88,13 +106,34 @@ inline shot wait_for(Window w, const std::function<bool(const shot&)>& ready)
     return s;
 }
 
-// Saves the screenshot as the PNG file dir/name (a CI artefact).
+// Saves a screenshot as dir/name (PNG), making dir.
 inline void save(const shot& s, const std::string& dir, const std::string& name)
 {
     mkdir(dir.c_str(), 0755);
     std::vector<uint8_t> rgb;
     for (unsigned long p : s.px) rgb.insert(rgb.end(), {(uint8_t)(p >> 16), (uint8_t)(p >> 8), (uint8_t)p});
     EXPECT_TRUE(png::write(dir + "/" + name, s.w, s.h, rgb)) << name;
+}
+
+inline void press_key(Window w, KeySym k)
+{
+    Display* d = gwx_app->disp;
+    XEvent ev{};
+    ev.xkey.type = KeyPress;
+    ev.xkey.display = d;
+    ev.xkey.window = w;
+    ev.xkey.root = gwx_app->rwin;
+    ev.xkey.same_screen = True;
+    ev.xkey.keycode = XKeysymToKeycode(d, k);
+    XSendEvent(d, w, True, KeyPressMask, &ev);
+    XSync(d, False);
+}
+
+// Pointer and keyboard actions through XTest, the first move relative to window w.
+inline int robot_on(Window w, const std::string& acts)
+{
+    std::string cmd = "xdotool mousemove --window " + std::to_string(w) + " " + acts + " >/dev/null 2>&1";
+    return system(cmd.c_str());
 }
 
 }  // namespace xfix

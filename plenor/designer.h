@@ -1,0 +1,196 @@
+// The designer's main window as data: its fields, buttons and menus (descriptor
+// blocks of the layout layer with the toolkit records they use), the observation
+// they are bound to, the date menus' state and the rules that run when a field is
+// edited or a menu entry chosen. Everything here works on the records alone, with
+// or without a display: a widget that has a window is also enabled, disabled and
+// redrawn on the screen, one without only in its record, which tests read.
+#pragma once
+
+#include <string>
+
+#include "gwx/layout.h"
+#include "gwx/paint.h"
+#include "plenor.h"
+
+// The edit fields, toggles and buttons, and menus of the main window.
+enum fieldid {
+    datafile, observer, titlefld, RAfield, DECfield, slitpaf, hafield, ordfield, cwfield,
+    blupbfld, redpbfld, bludbfld, reddbfld, swidfield, slafield, slbfield, dcafield, dcbfield,
+    ovlfield, rwidfield, robfield, rrefield, rsefield, mhpfield, pdfield, xpfield, FIELDS
+};
+enum buttonid { slxfld, drefld, nsrfld, objlfld, actfield, killfld, BUTTONS };
+enum menuid {
+    iqfield, OPTfield, eqfield, yearfield, monthfield, dayfield, instfield, dispfield, filtfield,
+    ssfield, exordfld, gapfield, MENUS
+};
+
+// Rows of the instrument menu (instme); the menu ends at INST_dummy.
+enum instrow {
+    INST_sel, INST_Vsc, INST_Qss, INST_Vlc, INST_Qsl, INST_Qslx, INST_Qsal, INST_Tc_nor,
+    INST_Tc_mic, INST_Tc_mac, INST_dummy
+};
+// The disperser row of the echellette.
+constexpr int DISP_JEX = 5;
+// Kinds of disperser an instrument row takes.
+enum { DTYPE_unknown = 0, DTYPE_grating = 1, DTYPE_grism = 2 };
+// Entries of the shape, extra-order, equinox and Options menus.
+enum { SHAPE_SLIT, SHAPE_HOLE, SHAPE_BOX };
+enum { EXO_OFF, EXO_REF, EXO_ALL };
+enum { EQ_1950, EQ_2000, EQ_TODAY, EQ_SET };
+enum { OPT_SKYWIN, OPT_IFU };
+// A disabled widget's state, and a menu entry shown disabled.
+constexpr int W_OFF = 16;
+// Nod-and-shuffle rotations below this size (radians) are none.
+constexpr double NSBIAS_MIN = 0.00436;
+
+// A filter of the filter menu: its name and passband (Angstrom).
+struct filtelem {
+    char name[32];
+    passband pb;
+};
+
+// The colour of the "Obs. Date:" label: no date, within 21 days of today (past
+// dates included), within 42 days, later.
+enum datecolour { DATE_NONE, DATE_SOON, DATE_NEAR, DATE_LATER };
+
+// The main window: the observation (Gob, while the window is open), the blocks with
+// their toolkit records and rings, the N & S toggle's state, the flags of the event
+// loop, and the date menus' state (yr, mo, dy 0 when not chosen; baseyear the year
+// of the year menu's dash entry; cmjd today's modified Julian day, cepoch the epoch
+// of now). The observation's date (mjd) is cur.mjd.
+struct dwindow {
+    Obf* Gob = nullptr;
+    MainWindow mwin{};
+    winblock fld[FIELDS];
+    butblock but[BUTTONS];
+    mnublock mnu[MENUS];
+    EditWindow ew[FIELDS];
+    Button bu[BUTTONS];
+    Menu mu[MENUS];
+    wble* winlist = nullptr;
+    bble* butlist = nullptr;
+    mble* mnulist = nullptr;
+    const IMenuEntry* disptab = nullptr;  // the disperser menu's table
+    IMenuEntry filtents[10];              // the filter menu's table
+    int nrbiask = 0;
+    int IFU_active = 0;  // the IFU locator is wanted open
+    int done = 0, warnflag = 0, iconized = 0, redraw = 1;
+    int FontSize = 18;
+    int yr = 0, mo = 0, dy = 0, baseyear = 0, cmjd = 0;
+    double cepoch = 2000;
+};
+extern dwindow dw;
+
+// A fresh window state, the tables copied in: what each window run starts from.
+void reset_dwindow();
+
+// Makes every widget of the observation f in the order of the window (with the
+// toolkit when dw.mwin is open, else as records alone), then applies the starting
+// rules: menu entries and selections, the N & S state, enabled widgets, the
+// aperture mode and the rotator prediction. today is the modified Julian day of
+// the date menus (0: the clock's).
+void make_widgets(Obf* f, int today);
+// Frees the rings (the records stay in dw).
+void release_widgets();
+
+// ---- Field and toggle callbacks
+
+// Edit callback of every field: stores the field's text into its variable and
+// refreshes the field. 0 when no field block owns the edit window.
+void TextBack(void* editwindow);
+// Updater of every field, run after each refresh: the reactions to a changed value.
+int TextUpdate(winblock* b);
+// Callback of the three toggles.
+void ToggleButton(void* button);
+// Takes over what was typed into the text fields; 1 when a variable changed.
+int take_texts();
+
+// ---- Widget records, with or without their windows
+
+bool enabled(const EditWindow* e);
+bool enabled(const Button* b);
+bool enabled(const Menu* u);
+// Enabling touches only a disabled widget, disabling only an enabled one.
+void set_enabled(fieldid f, bool on);
+void set_enabled(buttonid b, bool on);
+void set_enabled(menuid m, bool on);
+// Selects an entry of a menu and redraws it.
+void select_entry(menuid m, int entry);
+// Stores a value into a field's variable and refreshes the field.
+void set_field(fieldid f, double value);
+// Refreshes a field from its variable (its updater runs); nonzero when the text
+// shown changed.
+int refresh_field(fieldid f);
+// The text a field shows.
+std::string field_text(fieldid f);
+
+// ---- Menus
+
+// Row of a menu table whose name matches: the first unflagged exact match, else the
+// first unflagged match without regard to case, else 0.
+int Mselectn(const char* name, const IMenuEntry* table);
+// The camera angle (degrees) of a slit position angle (degrees).
+float get_cp(float pa);
+
+// The equinox a "set" answer stands for: its size, brought into 1000..3000 by
+// steps of 3000 down and 1000 up; false for a value that is not a number.
+bool equinox_of(double answer, double* equinox);
+// Equinox menu entry c (EQ_SET with the answer; a cancelled box gives no answer).
+void equinox_choose(int c, const double* answer);
+void handle_eqmenu();
+void handle_optmenu(void* menu);
+void handle_datemnu(void* menu);
+void setup_dates();
+datecolour date_colour(int mjd, int today);
+void filter_choose(int c);
+void handle_filtmenu();
+
+// ---- Instrument configuration rules
+
+extern const IMenuEntry instme[];
+// The disperser table of an instrument row (never null).
+const IMenuEntry* disp_table(int row);
+void inst_choose(int r);
+void disp_choose(int d);
+void gap_choose(int c);
+void shape_choose(int c);
+void exorder_choose(int c);
+void handle_instmenu();
+void handle_dispmenu();
+void handle_gapmenu();
+void handle_shape();
+void handle_exmenu();
+void fill_gapmenu(menuid m, const element* inst);
+void check_jex(int inst, int disp);
+void disable4ap(int flag);
+// The starting rows and states of the instrument widgets of an observation.
+void start_rules();
+
+// ---- The window
+
+// Grid units (pixels), font height and window size (pixels) for a font height h:
+// below 9 pixels 9; a window beyond 1270 by 1024 pixels shrinks to fit.
+struct gridscale {
+    double Hunit, Vunit;
+    int FontSize;
+    int w, h;
+};
+gridscale grid_scale(int h);
+// The constellation and rotator labels and the hour-angle bar, from the night and
+// the rotator prediction, drawn on p in the main window's grid.
+void redraw_warnings(GWX_Painter& p);
+
+// ---- Where the designer's window meets its other windows and actions
+
+// The File menu, the test builds' Exit button and the Object Files and action
+// buttons.
+void handle_iqmenu(void* menu);
+void handle_button(void* button);
+void handle_active(void* button);
+// One step of the sky window and of the IFU locator from the event loop; the
+// number of sky-window events handled.
+int skywin_step(int* sleep);
+void ifu_step(int* sleep);
+// The Save As dialog (from the save path built), the object-file list.
+void save_as(Obf* f, const std::string& path);
+void object_files();

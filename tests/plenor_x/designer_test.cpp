@@ -1,0 +1,323 @@
+// The designer's window on the private X server: the built plenor opens its window
+// for an observation with the geometry, title and icon name of -f 18 on a 1280 by
+// 1024 screen; fields typed into and menu entries chosen through XTest change the
+// observation, which the File menu saves; screenshots go to the artefacts. Also:
+// no defaults file, no window; the X server killed, the run ends; idle, the loop
+// sleeps.
+#include "xshot.h"
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/astro.h"
+#include "core/strutil.h"
+#include "core/textform.h"
+#include "designer.h"
+#include "kvtest.h"
+
+namespace {
+
+using namespace xfix;
+
+const char TITLE[] = "ZudiZezu Darodazuz -- Ver. 4.70.32";
+constexpr int WIDTH = 681, HEIGHT = 680;  // -f 18
+constexpr unsigned long RED = 0xFF0000, BLACK = 0, GREEN = 0x00FF00, LGREY = 0xD3D3D3;
+constexpr int ROW = 19;  // pixels of a menu row at -f 18
+
+pid_t start(const kvdir& dir, const std::vector<std::string>& args, const edits& env = {})
+{
+    edits e = {{"DISPLAY", display_name()}};
+    e.insert(e.end(), env.begin(), env.end());
+    return kvstart(args, dir, std::nullopt, e, PLENOR_BIN);
+}
+
+// Where the window's blocks are at -f 18, from its own tables.
+struct layout {
+    layout()
+    {
+        reset_dwindow();
+        gridscale g = grid_scale(18);
+        Hunit = g.Hunit;
+        Vunit = g.Vunit;
+    }
+    static std::string centre(int x, int y, int w, int h) { return at({x + w / 2, y + h / 2}); }
+    std::string of(fieldid f) const
+    {
+        BlockPlace p = gwx_EditPlace(&dw.fld[f]);
+        return centre(p.x, p.y, p.w, p.h);
+    }
+    std::string of(menuid m, int down = 0) const
+    {
+        int x, tl, w;
+        AlignMenu(&dw.mnu[m], &x, &tl, &w);
+        return centre(x, Yloc(dw.mnu[m].yloc) + down * ROW, w, ROW);
+    }
+    // Row r of the File menu's list, which drops below its button.
+    std::string file_row(int r) const { return of(iqfield, r + 1); }
+};
+
+// Presses on a popup menu showing entry `from` and releases on entry `to`.
+std::string pick(Window w, const layout& l, menuid m, int from, int to)
+{
+    std::string id = std::to_string(w);
+    // The loop may sleep 200 ms before it sees the press and opens the list.
+    return l.of(m) + " sleep 0.2 mousedown 1 sleep 0.4 mousemove --window " + id + " " + l.of(m, to - from) +
+           " sleep 0.25 mouseup 1 sleep 0.3 mousemove --window " + id + " ";
+}
+
+std::string file_entry(Window w, const layout& l, int r)
+{
+    return l.of(iqfield) + " sleep 0.3 mousedown 1 sleep 0.4 mousemove --window " + std::to_string(w) + " " +
+           l.file_row(r) + " sleep 0.4 mouseup 1";
+}
+
+enum { SAVE = 0, QUIT_NOSAV = 4 };
+
+// Inside the bar of no date, clear of the axis (y 221) and the meridian tick (x 340).
+constexpr int BAR_X = 345, BAR_Y = 230;
+bool bar_drawn(const shot& s) { return s.at(BAR_X, BAR_Y) == GREEN || s.at(BAR_X, BAR_Y) == RED; }
+
+std::vector<std::string> lines_of(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::vector<std::string> v;
+    for (std::string l; std::getline(f, l);) v.push_back(l);
+    return v;
+}
+
+bool has_line(const std::vector<std::string>& v, const std::string& l)
+{
+    for (const std::string& x : v)
+        if (x == l) return true;
+    return false;
+}
+
+// The window of a bundled observation: place, size, names and what it shows;
+// "Quit nosav" ends the run without writing.
+TEST_F(window_test, designerOpensItsWindow)
+{
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    const std::string before = slurp(dir.at("voran01.obs"));
+    pid_t pid = start(dir, {"-f", "18", "voran01"});
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(gwx_app->disp, w, &a));
+    EXPECT_EQ(a.width, WIDTH);
+    EXPECT_EQ(a.height, HEIGHT);
+    EXPECT_EQ(a.x, 587);
+    EXPECT_EQ(a.y, 154);
+    char* icon = nullptr;
+    ASSERT_TRUE(XGetIconName(gwx_app->disp, w, &icon));
+    EXPECT_STREQ(icon, "SM-GUI");
+    XFree(icon);
+    shot s = wait_for(w, bar_drawn);
+    save(s, KV_ARTIFACTS, "plenor-main.png");
+    EXPECT_EQ(s.at(BAR_X, BAR_Y), GREEN) << "the field is high at the meridian";
+    EXPECT_EQ(s.at(75, BAR_Y), LGREY) << "and up near the bar's ends";
+    EXPECT_GT(s.count(BLACK), 2000) << "labels and texts";
+    layout l;
+    ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(slurp(dir.at("voran01.obs")), before);
+}
+
+// A new observation: the field at the pole never rises, the rotator flips at the
+// meridian (a red dot mid-bar) and its label is black.
+TEST_F(window_test, newObservationShowsTheFlip)
+{
+    kvdir dir;
+    pid_t pid = start(dir, {});
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    shot s = wait_for(w, bar_drawn);
+    save(s, KV_ARTIFACTS, "plenor-new.png");
+    EXPECT_EQ(s.at(BAR_X, BAR_Y), RED);
+    EXPECT_EQ(s.at(360, BAR_Y), 0xBEBEBEu) << "a dot, not a band";
+    int black = 0;
+    for (int x = 525; x < 620; ++x)
+        for (int y = 165; y < 182; ++y) black += s.at(x, y) == BLACK;
+    EXPECT_GT(black, 100) << "!ROTATOR! in black";
+    for (int x = 525; x < 620; ++x)
+        for (int y = 165; y < 182; ++y) ASSERT_NE(s.at(x, y), RED) << x << "," << y;
+    layout l;
+    ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK);
+}
+
+// Typing and choosing change the observation; Save writes what was chosen.
+TEST_F(window_test, typingAndChoosingThenSaving)
+{
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    pid_t pid = start(dir, {"voran01"});
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    wait_for(w, bar_drawn);
+    layout l;
+    // xdotool's type and key take every word after them: each ends its own call.
+    for (const std::string& act : {l.of(swidfield) + " sleep 0.3 type --delay 40 1.5", l.of(swidfield) + " key Return",
+                                   l.of(observer) + " sleep 0.3 key Escape",
+                                   l.of(observer) + " type --delay 40 Tester", l.of(observer) + " key Return"})
+        ASSERT_EQ(robot_on(w, act), 0) << act;
+    std::string acts = pick(w, l, instfield, INST_Vsc, INST_Vlc) + pick(w, l, dispfield, 0, 3) +
+                       pick(w, l, ssfield, SHAPE_SLIT, SHAPE_BOX) + pick(w, l, yearfield, 0, 3) +
+                       pick(w, l, monthfield, 0, 6) + pick(w, l, dayfield, 0, 15) + file_entry(w, l, SAVE);
+    ASSERT_EQ(robot_on(w, acts), 0);
+    for (int t = 0; t < 100 && slurp(dir.at("voran01.obs")).find("VORAN_lc") == std::string::npos; ++t)
+        gwx_msleep(50);
+    shot s = take(w);
+    save(s, KV_ARTIFACTS, "plenor-edited.png");
+    ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    int year;
+    date4mjd(static_cast<long>(jdnow() - 2400000.6666666666667), &year, nullptr, nullptr);
+    std::vector<std::string> v = lines_of(dir.at("voran01.obs"));
+    for (const std::string& want : {std::string("OBSERVER  Tester"), std::string("INSTRUMENT VORAN_lc"),
+                                    std::string("DISPERSER  VORAN_600A"),
+                                    std::string("SLITSIZE  1.500 1 0.750 0.750 0.000"),
+                                    strfmt("DATE %5ld", mjdate(year, 6, 15))})
+        EXPECT_TRUE(has_line(v, want)) << want << "\n" << slurp(dir.at("voran01.obs"));
+    EXPECT_NE(slurp(dir.at(".out")).find(" == Writing to \"voran01.obs\"\n"), std::string::npos);
+}
+
+// Without the defaults file the window does not open: the note, and the file
+// counts as needing the window.
+TEST_F(window_test, noDefaultsFileNoWindow)
+{
+    kvdir dir, empty;
+    kvrun r = kvwait(start(dir, {"voran01"}, {{"VQPATH", dir.path + ":" + empty.path}}), dir);
+    EXPECT_EQ(r.status, PL_NOWINDOW);
+    EXPECT_NE(r.err.find(" ** pmap.dat file not available.\n Set \"DEFAULTS\" or obtain pmap.dat,\n"
+                         " Or set VQPATH to include possible directories.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("GWX_InitXlib"), std::string::npos);
+    EXPECT_EQ(find_window(TITLE, 300), 0u);
+}
+
+// Idle, the loop sleeps up to 200 ms between polls: a few seconds of an open
+// window take well under 2 % of a processor.
+TEST_F(window_test, idleLoopSleeps)
+{
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    pid_t pid = start(dir, {"voran01"});
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u);
+    wait_for(w, bar_drawn);
+    gwx_msleep(1500);  // the sleep has grown to its ceiling
+    auto ticks = [pid] {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::istringstream in(s.substr(s.rfind(')') + 2));
+        std::string x;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && in >> x; ++i) {
+            if (i == 14) utime = std::stol(x);
+            if (i == 15) stime = std::stol(x);
+        }
+        return utime + stime;
+    };
+    const int seconds = 4;
+    long t0 = ticks();
+    gwx_msleep(seconds * 1000);
+    long used = ticks() - t0;
+    EXPECT_LT(static_cast<double>(used) / sysconf(_SC_CLK_TCK), 0.02 * seconds) << used << " ticks";
+    layout l;
+    ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK);
+}
+
+// A window whose own connection is killed (xkill) ends only that file's run: the
+// next file opens its window, and the run ends normally.
+TEST_F(window_test, killedWindowEndsOnlyItsRun)
+{
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    spill(dir.at("telk301.obs"), sample("telk301"));
+    pid_t pid = start(dir, {"voran01", "telk301"});
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u);
+    wait_for(w, bar_drawn);
+    // The next window may take the same id on the server: its end tells.
+    Display* d = gwx_app->disp;
+    XSelectInput(d, w, StructureNotifyMask);
+    XSync(d, False);
+    ASSERT_EQ(system(("xkill -id " + std::to_string(w) + " >/dev/null").c_str()), 0);
+    XEvent ev;
+    bool gone = false;
+    for (int t = 0; t < 200 && !(gone = XCheckTypedWindowEvent(d, w, DestroyNotify, &ev)); ++t) gwx_msleep(50);
+    ASSERT_TRUE(gone);
+    Window next = find_window(TITLE);
+    ASSERT_NE(next, 0u) << slurp(dir.at(".out"));
+    wait_for(next, bar_drawn);
+    layout l;
+    ASSERT_EQ(robot_on(next, file_entry(next, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_NE(slurp(dir.at(".out")).find(" Process file telk301.\n"), std::string::npos);
+}
+
+// An X server of this test alone, killed under the designer: the run ends with
+// the status of a window failure and says why, without hanging.
+TEST_F(window_test, killedServerEndsTheRun)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                          "-noreset", nullptr};
+    posix_spawn_file_actions_t acts;
+    posix_spawn_file_actions_init(&acts);
+    posix_spawn_file_actions_addclose(&acts, fds[0]);
+    posix_spawn_file_actions_addopen(&acts, 2, "/dev/null", O_WRONLY, 0);
+    pid_t server;
+    ASSERT_EQ(posix_spawnp(&server, "Xvfb", &acts, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&acts);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty());
+    const std::string display = ":" + number;
+
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    pid_t pid = kvstart({"voran01"}, dir, std::nullopt, {{"DISPLAY", display}}, PLENOR_BIN);
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+    bool shown = false;
+    for (int t = 0; t < 400 && !shown; ++t) {
+        Window root, parent, *kids = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
+            for (unsigned int i = 0; i < n && !shown; ++i) {
+                char* name = nullptr;
+                if (XFetchName(d, kids[i], &name) && name) {
+                    shown = std::string(name) == TITLE;
+                    XFree(name);
+                }
+            }
+            if (kids) XFree(kids);
+        }
+        if (!shown) gwx_msleep(50);
+    }
+    XCloseDisplay(d);
+    ASSERT_TRUE(shown) << slurp(dir.at(".err"));
+    gwx_msleep(500);
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    EXPECT_EQ(finish(pid, 20000), PL_NOWINDOW);
+    EXPECT_NE(slurp(dir.at(".err")).find(" ** The X server \"" + display + "\" went away; the run ends here.\n"),
+              std::string::npos)
+        << slurp(dir.at(".err"));
+}
+
+}  // namespace
