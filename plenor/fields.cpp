@@ -644,8 +644,12 @@ bool equinox_of(double answer, double* equinox)
 {
     if (!std::isfinite(answer)) return false;
     double v = fabs(answer);
-    // What stepping down by 3000 while above 3000 leaves, in one step.
-    if (v > EQ_HIGH) v -= EQ_HIGH * std::ceil((v - EQ_HIGH) / EQ_HIGH);
+    // What stepping down by 3000 while above 3000 leaves, in one exact step
+    // (fmod is exact for any finite value; a quotient is not).
+    if (v > EQ_HIGH) {
+        v = std::fmod(v, EQ_HIGH);
+        if (v == 0) v = EQ_HIGH;
+    }
     if (v < EQ_LOW) v += EQ_LOW;
     *equinox = v;
     return true;

@@ -1,6 +1,7 @@
 // The main window's fields, toggles and menus without a display: what a typed
 // value stores, the reactions to changed values, the equinox, date and filter
 // menus, the name lookup of menu tables, the grid scale and the window's tables.
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -115,9 +116,13 @@ TEST_F(Designer, EquinoxMenu)
     double e = 7;
     for (double bad : {INFINITY, -INFINITY, NAN}) EXPECT_FALSE(equinox_of(bad, &e));
     EXPECT_EQ(e, 7);
-    double huge = 1e300;
-    ASSERT_TRUE(equinox_of(huge, &e));
-    EXPECT_TRUE(e >= 1000 && e <= 3000) << e;
+    // Huge answers stay in range: 3e19 is a whole multiple of 3000.
+    for (double huge : {1e300, 3e19, -3e19 - 4096, 1.5e284, DBL_MAX}) {
+        ASSERT_TRUE(equinox_of(huge, &e));
+        EXPECT_TRUE(e >= 1000 && e <= 3000) << huge << " gives " << e;
+    }
+    ASSERT_TRUE(equinox_of(3e19, &e));
+    EXPECT_EQ(e, 3000);
 
     open("VORAN_lc", "VORAN_600A");
     EXPECT_EQ(sel(eqfield), EQ_2000);

@@ -263,7 +263,7 @@ TEST_F(window_test, noDefaultsFileNoWindow)
     EXPECT_EQ(find_window(TITLE, 300), 0u);
 }
 
-// Idle, the loop sleeps up to 200 ms between polls: a few seconds of an open
+// Idle, the loop sleeps up to 200 ms between polls: ten seconds of an open
 // window take well under 2 % of a processor.
 TEST_F(window_test, idleLoopSleeps)
 {
@@ -286,7 +286,7 @@ TEST_F(window_test, idleLoopSleeps)
         }
         return utime + stime;
     };
-    const int seconds = 4;
+    const int seconds = 10;
     long t0 = ticks();
     gwx_msleep(seconds * 1000);
     long used = ticks() - t0;
