@@ -296,6 +296,37 @@ TEST_F(window_test, idleLoopSleeps)
     EXPECT_EQ(finish(pid, 15000), PL_OK);
 }
 
+// An observation in IFU mode opens the locator with the window; it closes with
+// that file's window, before the next file's opens.
+TEST_F(window_test, ifuLocatorEndsWithItsFile)
+{
+    const char IFU_TITLE[] = "IFU Mode Locator";
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01", {{"IFU", "IFU  2"}}));
+    spill(dir.at("telk301.obs"), sample("telk301"));
+    pid_t pid = start(dir, {"voran01", "telk301"});
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    ASSERT_NE(find_window(IFU_TITLE, 5000), 0u);
+    wait_for(w, bar_drawn);
+    Display* d = gwx_app->disp;
+    XSelectInput(d, w, StructureNotifyMask);
+    XSync(d, False);
+    layout l;
+    ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
+    XEvent ev;
+    bool closed = false;
+    for (int t = 0; t < 100 && !(closed = XCheckTypedWindowEvent(d, w, DestroyNotify, &ev)); ++t) gwx_msleep(50);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(find_window(IFU_TITLE, 1), 0u);
+    Window next = find_window(TITLE);
+    ASSERT_NE(next, 0u);
+    wait_for(next, bar_drawn);
+    EXPECT_EQ(find_window(IFU_TITLE, 300), 0u);
+    ASSERT_EQ(robot_on(next, file_entry(next, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+}
+
 // A window whose own connection is killed (xkill) ends only that file's run: the
 // next file opens its window, and the run ends normally.
 TEST_F(window_test, killedWindowEndsOnlyItsRun)
