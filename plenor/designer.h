@@ -38,6 +38,8 @@ enum { SHAPE_SLIT, SHAPE_HOLE, SHAPE_BOX };
 enum { EXO_OFF, EXO_REF, EXO_ALL };
 enum { EQ_1950, EQ_2000, EQ_TODAY, EQ_SET };
 enum { OPT_SKYWIN, OPT_IFU };
+// The IFU locator's fields, bound to the observation's IFU position.
+enum ifufieldid { URAfield, UDECfield, IFUFIELDS };
 // A disabled widget's state, and a menu entry shown disabled.
 constexpr int W_OFF = 16;
 // Nod-and-shuffle rotations below this size (radians) are none.
@@ -74,6 +76,14 @@ struct dwindow {
     IMenuEntry filtents[10];              // the filter menu's table
     int nrbiask = 0;
     int IFU_active = 0;  // the IFU locator is wanted open
+    // The IFU locator (closed while IFUwin's connection is null), its fields, side
+    // menu and the run of one event type it does not handle.
+    MainWindow IFUwin{};
+    winblock ifld[IFUFIELDS];
+    EditWindow iew[IFUFIELDS];
+    wble* IFUwinlist = nullptr;
+    Menu sidemu{};
+    int ifu_unknown = 0, ifu_repeats = 0;
     int done = 0, warnflag = 0, iconized = 0, redraw = 1;
     int FontSize = 18;
     int yr = 0, mo = 0, dy = 0, baseyear = 0, cmjd = 0;
@@ -92,6 +102,13 @@ void reset_dwindow();
 void make_widgets(Obf* f, int today);
 // Frees the rings (the records stay in dw).
 void release_widgets();
+// Binds the field block b to var and adds it to ring: with its edit window when
+// the block's window is open, else as a record alone.
+void bind_field(wble** ring, winblock* b, void* var);
+// Frees a field ring.
+void free_fields(wble** ring);
+// The font family of the designer's windows.
+const char* font_family();
 
 // ---- Field and toggle callbacks
 
@@ -190,7 +207,7 @@ void handle_active(void* button);
 // One step of the sky window and of the IFU locator from the event loop; the
 // number of sky-window events handled.
 int skywin_step(int* sleep);
-void ifu_step(int* sleep);
+void IFU_handle(int* sleep);
 // The Save As dialog (from the save path built), the object-file list.
 void save_as(Obf* f, const std::string& path);
 void object_files();

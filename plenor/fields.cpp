@@ -15,6 +15,7 @@
 #include "core/strutil.h"
 #include "core/textform.h"
 #include "designer.h"
+#include "ifu.h"
 #include "night.h"
 #include "optics/classify.h"
 #include "rotator.h"
@@ -188,19 +189,8 @@ void free_ring(N*& ring)
 
 void make_field(fieldid f, Obs* a)
 {
-    winblock* b = &dw.fld[f];
     if (run.IMAGUI && !FIELDTAB[f].image) return;
-    void* var = field_var(f, a);
-    if (window_open()) {
-        AutoEditWin(&dw.winlist, b, var);
-        return;
-    }
-    b->data = var;
-    EditWindow* e = b->ew;
-    gwx_copy(e->text, sizeof e->text, gwx_FieldText(b, 0).c_str());
-    e->cpos = static_cast<int>(strlen(e->text));
-    e->mode = gwx_FieldMode(b->type) | 0x10;
-    dw.winlist = wladd(dw.winlist, b);
+    bind_field(&dw.winlist, &dw.fld[f], field_var(f, a));
 }
 
 void make_menu(menuid m)
@@ -319,10 +309,10 @@ bool typed_number(const char* text, double* v)
 // variable as it was.
 bool store_text(winblock* b, const char* text)
 {
-    fieldid f = static_cast<fieldid>(b - dw.fld);
     if (!b->data) return false;
     switch (b->type) {
     case TEXT: {
+        fieldid f = static_cast<fieldid>(b - dw.fld);
         size_t n = std::min(static_cast<size_t>(std::max(b->width, 0)), text_size(f) - 1);
         char* var = static_cast<char*>(b->data);
         std::string t(text, strnlen(text, n));
@@ -439,9 +429,26 @@ void reset_dwindow()
 void release_widgets()
 {
     free_ring(dw.winlist);
+    free_ring(dw.IFUwinlist);
     free_ring(dw.butlist);
     free_ring(dw.mnulist);
 }
+
+void bind_field(wble** ring, winblock* b, void* var)
+{
+    if (b->mwin && b->mwin->disp) {
+        AutoEditWin(ring, b, var);
+        return;
+    }
+    b->data = var;
+    EditWindow* e = b->ew;
+    gwx_copy(e->text, sizeof e->text, gwx_FieldText(b, 0).c_str());
+    e->cpos = static_cast<int>(strlen(e->text));
+    e->mode = gwx_FieldMode(b->type) | 0x10;
+    *ring = wladd(*ring, b);
+}
+
+void free_fields(wble** ring) { free_ring(*ring); }
 
 void make_widgets(Obf* f, int today)
 {
@@ -549,15 +556,24 @@ std::string field_text(fieldid f) { return dw.fld[f].ew->text; }
 void TextBack(void* editwindow)
 {
     EditWindow* e = static_cast<EditWindow*>(editwindow);
-    winblock* b = BlockOfWin(dw.winlist, e);
+    wble* ring = dw.winlist;
+    winblock* b = BlockOfWin(ring, e);
+    if (!b) b = BlockOfWin(ring = dw.IFUwinlist, e);
     if (!b) return;
     if (store_text(b, e->text)) mark();
-    if (HandleTextWindow(dw.winlist, e)) mark();
+    if (HandleTextWindow(ring, e)) mark();
 }
 
 int TextUpdate(winblock* b)
 {
     Obs* a = obs();
+    if (a && (b == &dw.ifld[URAfield] || b == &dw.ifld[UDECfield])) {
+        // The Dec. field's updater reruns the rotator prediction.
+        IFUfindcenter(a);
+        refresh_field(RAfield);
+        refresh_field(DECfield);
+        return 0;
+    }
     if (!a || b < dw.fld || b >= dw.fld + FIELDS) return 0;
     switch (b - dw.fld) {
     case DECfield:
@@ -687,6 +703,8 @@ void handle_optmenu(void* m)
     } else if (c == OPT_IFU) {
         dw.IFU_active = !(u->entry[c].flag & 0x80);
         GWX_CheckMenu(u, c, dw.IFU_active);
+        // Put away, the locator takes the IFU mode with it: the file is saved whole again.
+        if (!dw.IFU_active && obs()) obs()->IFUmode = 0;
         mark();
     } else {
         printf(" ?? How did I get here? (Option %d)\n", c);

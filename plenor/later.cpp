@@ -1,7 +1,7 @@
-// Where the designer's window meets what joins it later: the sky window, the IFU
-// locator, Save As, the object-file editor and the generator (or observing
-// catalogue) button. Until then each says on standard error that it is not
-// available in this build; a window that is wanted is unchecked again.
+// Where the designer's window meets what joins it later: the sky window, Save As,
+// the object-file editor and the generator (or observing catalogue) button. Until
+// then each says on standard error that it is not available in this build; a
+// window that is wanted is unchecked again.
 #include <cstdio>
 
 #include "designer.h"
@@ -20,15 +20,6 @@ int skywin_step(int*)
         GWX_CheckMenu(&dw.mu[OPTfield], OPT_SKYWIN, 0);
     }
     return 0;
-}
-
-void ifu_step(int*)
-{
-    if (dw.IFU_active) {
-        not_yet("The IFU locator");
-        dw.IFU_active = 0;
-        GWX_CheckMenu(&dw.mu[OPTfield], OPT_IFU, 0);
-    }
 }
 
 void save_as(Obf*, const std::string&) { not_yet("Save As"); }

@@ -39,12 +39,14 @@ struct cmdline {
 };
 
 // The run: the program's name (argument 0 without directory and extension), the
-// test build (the name begins "tplenor"), the image test mode and the version text.
+// test build (the name begins "tplenor"), the image test mode, the version text
+// and the IFU side last chosen (1 or 2, 0 none yet), which the next file opens with.
 struct runstate {
     char myname[32];
     unsigned TESTMODE;
     int IMAGUI;
     char XVERSION[16];
+    int oldmode;
 };
 extern runstate run;
 void reset_run();

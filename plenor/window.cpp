@@ -10,6 +10,7 @@
 #include "core/strutil.h"
 #include "core/vecmath.h"
 #include "designer.h"
+#include "ifu.h"
 #include "gwx/paint.h"
 #include "night.h"
 #include "sky/sections.h"
@@ -206,7 +207,7 @@ bool poll(XEvent* ev, int* sleep)
     while (!GWX_AutoEvent(&dw.mwin, ev, sleep)) {
         // No sleep while the sky window keeps handling events.
         int n = skywin_step(sleep);
-        ifu_step(sleep);
+        IFU_handle(sleep);
         if (dw.done || dw.warnflag) return false;
         if (n == 0) {
             dpause("In auto event loop.");
@@ -238,8 +239,7 @@ bool open_window(const gridscale& g)
         fprintf(stderr, " ** The designer's window could not be opened on \"%s\".\n", gwx_app->xserver);
         return false;
     }
-    const char* family = getenv("VORANFONT");
-    if (!family) family = FONT_FAMILY;
+    const char* family = font_family();
     if (dodebug > 0) printf(" Font = %s at size %d\n", family, dw.FontSize);
     GfC f = GWX_CreateGfC(&dw.mwin, family, "bold", dw.FontSize);
     if (dodebug > 0) printf(" Create font f_s=%p for FontSize %d\n", static_cast<void*>(f.f_struct), dw.FontSize);
@@ -255,6 +255,8 @@ bool open_window(const gridscale& g)
 
 void close_window()
 {
+    // The locator's fields are bound to this observation, which the next file replaces.
+    kill_IFUwin();
     bool lost = dw.mwin.disp && gwx_IsDead(dw.mwin.disp);
     painter.reset();
     GWX_CloseMainWindow(&dw.mwin);
@@ -264,6 +266,12 @@ void close_window()
 }
 
 }  // namespace
+
+const char* font_family()
+{
+    const char* family = getenv("VORANFONT");
+    return family ? family : FONT_FAMILY;
+}
 
 gridscale grid_scale(int h)
 {

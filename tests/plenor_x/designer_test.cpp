@@ -57,8 +57,8 @@ struct layout {
         AlignMenu(&dw.mnu[m], &x, &tl, &w);
         return centre(x, Yloc(dw.mnu[m].yloc) + down * ROW, w, ROW);
     }
-    // Row r of the File menu's list, which drops below its button.
-    std::string file_row(int r) const { return of(iqfield, r + 1); }
+    // Row r of a drop-down menu's list, which drops below its button.
+    std::string row(menuid m, int r) const { return of(m, r + 1); }
 };
 
 // Presses on a popup menu showing entry `from` and releases on entry `to`.
@@ -70,11 +70,13 @@ std::string pick(Window w, const layout& l, menuid m, int from, int to)
            " sleep 0.25 mouseup 1 sleep 0.3 mousemove --window " + id + " ";
 }
 
-std::string file_entry(Window w, const layout& l, int r)
+std::string drop_entry(Window w, const layout& l, menuid m, int r)
 {
-    return l.of(iqfield) + " sleep 0.3 mousedown 1 sleep 0.4 mousemove --window " + std::to_string(w) + " " +
-           l.file_row(r) + " sleep 0.4 mouseup 1";
+    return l.of(m) + " sleep 0.3 mousedown 1 sleep 0.4 mousemove --window " + std::to_string(w) + " " + l.row(m, r) +
+           " sleep 0.4 mouseup 1";
 }
+
+std::string file_entry(Window w, const layout& l, int r) { return drop_entry(w, l, iqfield, r); }
 
 enum { SAVE = 0, QUIT_NOSAV = 4 };
 
@@ -187,6 +189,65 @@ TEST_F(window_test, typingAndChoosingThenSaving)
     EXPECT_NE(slurp(dir.at(".out")).find(" == Writing to \"voran01.obs\"\n"), std::string::npos);
 }
 
+// Options " IFU " opens the locator over the window; a save writes the IFU mode
+// and position and ends after the telescope; the entry again puts the locator
+// away with the IFU mode, and the next save writes the whole file. A locator
+// whose connection is killed closes alone.
+TEST_F(window_test, ifuLocatorFromTheOptions)
+{
+    const char IFU_TITLE[] = "IFU Mode Locator";
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    pid_t pid = start(dir, {"-f", "18", "voran01"});
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    wait_for(w, bar_drawn);
+    layout l;
+    ASSERT_EQ(robot_on(w, drop_entry(w, l, OPTfield, OPT_IFU)), 0);
+    Window u = find_window(IFU_TITLE, 5000);
+    ASSERT_NE(u, 0u) << slurp(dir.at(".err"));
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(gwx_app->disp, u, &a));
+    EXPECT_EQ(a.width, 400);
+    EXPECT_EQ(a.height, 90);
+    EXPECT_EQ(a.x, 587 + (WIDTH - 400) / 2) << "centred over the main window";
+    EXPECT_EQ(a.y, 154 - 145);
+    shot s = wait_for(u, [](const shot& x) { return x.count(BLACK) > 300; });
+    save(s, KV_ARTIFACTS, "plenor-ifu.png");
+    EXPECT_GT(s.count(BLACK), 300) << "labels and positions";
+
+    auto saved = [&](const char* text) {
+        for (int t = 0; t < 100 && slurp(dir.at("voran01.obs")).find(text) == std::string::npos; ++t)
+            gwx_msleep(50);
+        return lines_of(dir.at("voran01.obs"));
+    };
+    ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE)), 0);
+    std::vector<std::string> v = saved("IFU  1");
+    // 13.1" west and 45.7" south of 03:32:28.000 -27:48:30.00.
+    for (const char* want : {"CENTER   03:32:28.000 -27:48:30.00", "IFU  1", "OFFCENTER 03:32:28.987 -27:49:15.70"})
+        EXPECT_TRUE(has_line(v, want)) << want << "\n" << slurp(dir.at("voran01.obs"));
+    EXPECT_FALSE(has_line(v, "INSTRUMENT VORAN_sc"));
+
+    ASSERT_EQ(robot_on(w, drop_entry(w, l, OPTfield, OPT_IFU)), 0);
+    bool gone = false;
+    for (int t = 0; t < 50 && !(gone = find_window(IFU_TITLE, 1) == 0); ++t) gwx_msleep(100);
+    EXPECT_TRUE(gone);
+    ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE)), 0);
+    v = saved("INSTRUMENT");
+    EXPECT_TRUE(has_line(v, "INSTRUMENT VORAN_sc")) << slurp(dir.at("voran01.obs"));
+    EXPECT_FALSE(has_line(v, "IFU  1"));
+
+    ASSERT_EQ(robot_on(w, drop_entry(w, l, OPTfield, OPT_IFU)), 0);
+    u = find_window(IFU_TITLE, 5000);
+    ASSERT_NE(u, 0u);
+    ASSERT_EQ(system(("xkill -id " + std::to_string(u) + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    const std::string out = slurp(dir.at(".out"));
+    EXPECT_NE(out.find(" #- Starting start_IFUwin.\n"), std::string::npos);
+    EXPECT_NE(out.find(" *IFU window killed.  Event = 53.\n"), std::string::npos) << out;
+}
+
 // Without the defaults file the window does not open: the note, and the file
 // counts as needing the window.
 TEST_F(window_test, noDefaultsFileNoWindow)
@@ -233,6 +294,37 @@ TEST_F(window_test, idleLoopSleeps)
     layout l;
     ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
     EXPECT_EQ(finish(pid, 15000), PL_OK);
+}
+
+// An observation in IFU mode opens the locator with the window; it closes with
+// that file's window, before the next file's opens.
+TEST_F(window_test, ifuLocatorEndsWithItsFile)
+{
+    const char IFU_TITLE[] = "IFU Mode Locator";
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01", {{"IFU", "IFU  2"}}));
+    spill(dir.at("telk301.obs"), sample("telk301"));
+    pid_t pid = start(dir, {"voran01", "telk301"});
+    Window w = find_window(TITLE);
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    ASSERT_NE(find_window(IFU_TITLE, 5000), 0u);
+    wait_for(w, bar_drawn);
+    Display* d = gwx_app->disp;
+    XSelectInput(d, w, StructureNotifyMask);
+    XSync(d, False);
+    layout l;
+    ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
+    XEvent ev;
+    bool closed = false;
+    for (int t = 0; t < 100 && !(closed = XCheckTypedWindowEvent(d, w, DestroyNotify, &ev)); ++t) gwx_msleep(50);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(find_window(IFU_TITLE, 1), 0u);
+    Window next = find_window(TITLE);
+    ASSERT_NE(next, 0u);
+    wait_for(next, bar_drawn);
+    EXPECT_EQ(find_window(IFU_TITLE, 300), 0u);
+    ASSERT_EQ(robot_on(next, file_entry(next, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
 }
 
 // A window whose own connection is killed (xkill) ends only that file's run: the

@@ -1,0 +1,270 @@
+// The IFU locator: where the IFU lies for a field centre and back, its window
+// over the designer's, and the window's events from the designer's loop.
+#include "ifu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/constants.h"
+#include "core/vecmath.h"
+#include "designer.h"
+
+const double IFUdx[2] = {-13.1, 13.9};
+const double IFUdy[2] = {-45.7, 16.8};
+
+namespace {
+
+constexpr int IFU_W = 400, IFU_H = 90;         // pixels, as opened
+constexpr int IFU_WMAX = 600, IFU_HMAX = 300;  // pixels the window may grow to
+constexpr int IFU_ABOVE = 90 + 55;             // pixels above the main window's top
+constexpr char TITLE[] = "IFU Mode Locator";
+constexpr char ICON[] = "IFU";
+constexpr long IFU_EVENTS = ButtonPressMask | ExposureMask | StructureNotifyMask;
+constexpr double NORTH_LIMIT = 70 * D2R;  // no IFU position for fields above this
+constexpr double COS_MIN = 0.001;         // the R.A. scale's floor near the poles
+constexpr double MOVE_MIN = 0.1 * ARCSEC;
+constexpr int PASSES = 3;
+constexpr int REPORTS = 4;  // warnings for one unknown event type in a row
+constexpr int LINE = 6;     // vertical grid units of a field: one line of the font
+const char* const SIDES[] = {"Up/right", "Down/left"};
+
+struct fielddef {
+    int x, y, width;
+    const char* label;
+    double scale;
+    int dp;
+};
+const fielddef FIELDTAB[IFUFIELDS] = {{1, 5, 9, "R.A.", H2R, 3}, {1, 15, 10, "Dec.", D2R, 2}};
+
+bool side_ok(int mode) { return mode == 1 || mode == 2; }
+
+// The offset of side 1 or 2 turned by the position angle t, radians.
+vect2 turned(int side, double t) { return rot2(vect2{IFUdx[side - 1] * ARCSEC, IFUdy[side - 1] * ARCSEC}, t); }
+
+// The length of a radian of R.A. at Dec. m, on the sky.
+double ra_scale(double m) { return std::max(std::cos(m), COS_MIN); }
+
+bool is_open() { return dw.IFUwin.disp != nullptr; }
+Obs* obs() { return dw.Gob ? dw.Gob->obs : nullptr; }
+
+void make_fields(Obs* a)
+{
+    double* vars[IFUFIELDS] = {&a->IFUra, &a->IFUdec};
+    for (int i = 0; i < IFUFIELDS; ++i) {
+        const fielddef& d = FIELDTAB[i];
+        winblock& b = dw.ifld[i];
+        b = winblock{};
+        b.xloc = d.x;
+        b.yloc = d.y;
+        b.width = d.width;
+        b.height = LINE;
+        snprintf(b.label, sizeof b.label, "%s", d.label);
+        b.type = DMS;
+        b.scale = d.scale;
+        b.dp = d.dp;
+        b.ew = &dw.iew[i];
+        b.mwin = &dw.IFUwin;
+        b.align = Title;
+        b.callback = TextBack;
+        b.updater = TextUpdate;
+        bind_field(&dw.IFUwinlist, &b, vars[i]);
+    }
+}
+
+void make_sidemu(int side)
+{
+    Menu* u = &dw.sidemu;
+    *u = Menu{};
+    if (is_open())
+        GWX_CreatePopupMenu(&dw.IFUwin, u, Xloc(89), Yloc(5) + Yloc(10) / 2, Xsize(42), Nint(LINE * Vunit + 2));
+    for (const char* s : SIDES) GWX_AddMenuEntry(u, s, 0);
+    u->sel = side - 1;
+}
+
+// The main window's R.A. and Dec. fields, which the locator drives while open; a
+// main window that is going away is left alone.
+void main_position_fields(bool on)
+{
+    if (dw.done || (dw.mwin.disp && gwx_IsDead(dw.mwin.disp))) return;
+    set_enabled(RAfield, on);
+    set_enabled(DECfield, on);
+}
+
+bool open_window()
+{
+    MainWindow* m = &dw.IFUwin;
+    *m = MainWindow{};
+    if (!gwx_app || !dw.mwin.disp) return false;
+    int x, y;
+    GWX_GetRootPos(dw.mwin.win, &x, &y);
+    const ifuplace p = IFUorigin(x, y, dw.mwin.w);
+    XSizeHints h{};
+    if (!GWX_OpenMainWindow(m, GWX_CalcPosition(p.x, p.y), IFU_W, IFU_H, &h, TITLE, ICON, 0)) {
+        fprintf(stderr, " ** The IFU window could not be opened on \"%s\".\n", gwx_app->xserver);
+        return false;
+    }
+    h.min_width = IFU_W, h.min_height = IFU_H;
+    h.max_width = IFU_WMAX, h.max_height = IFU_HMAX;
+    h.flags |= PMinSize | PMaxSize;
+    GWX_SetMainWindowProperties(m, nullptr, ICON, &h);
+    if (!GWX_CreateGfC(m, font_family(), "bold", dw.FontSize).f_struct) {
+        fprintf(stderr, " ** No font for the IFU window.\n");
+        GWX_CloseMainWindow(m);
+        return false;
+    }
+    GWX_SelectInput(m, IFU_EVENTS);
+    return true;
+}
+
+// Closes the window; `gone` when it or its connection no longer exists.
+void close_window(bool gone)
+{
+    if (gone) GWX_DropMainWindow(&dw.IFUwin);
+    else GWX_CloseMainWindow(&dw.IFUwin);
+    dw.IFU_active = 0;
+    GWX_CheckMenu(&dw.mu[OPTfield], OPT_IFU, 0);
+    free_fields(&dw.IFUwinlist);
+    dw.sidemu = Menu{};
+    for (EditWindow& e : dw.iew) e = EditWindow{};
+    main_position_fields(true);
+}
+
+}  // namespace
+
+// ---- Arithmetic
+
+void IFUfindcenter(Obs* a)
+{
+    if (!side_ok(a->IFUmode)) return;
+    vect2 c = turned(a->IFUmode, a->angle);
+    double dd = c.y, da = -c.x;
+    for (int i = 0; i < PASSES; ++i) {
+        const double m = a->IFUdec - dd / 2;
+        c = turned(a->IFUmode, std::sin(m) * da + a->angle);
+        dd = c.y;
+        da = -c.x / ra_scale(m);
+    }
+    a->ra = fmodsum(a->IFUra, -da, TWOPI);
+    a->dec = a->IFUdec - dd;
+}
+
+void IFUposition(Obs* a)
+{
+    if (!side_ok(a->IFUmode) || !(a->dec < NORTH_LIMIT)) return;
+    const vect2 c = turned(a->IFUmode, a->angle);
+    const double k = ra_scale(a->dec + c.y / 2);
+    const double ra = fmodsum(a->ra, -c.x / k, TWOPI), dec = a->dec + c.y;
+    if (std::fabs(fdifmod(ra, a->IFUra, TWOPI)) * k > MOVE_MIN) a->IFUra = ra;
+    if (std::fabs(dec - a->IFUdec) > MOVE_MIN) a->IFUdec = dec;
+}
+
+ifuplace IFUorigin(int x, int y, int w) { return {std::max(x + (w - IFU_W) / 2, 0), std::max(y - IFU_ABOVE, 0)}; }
+
+// ---- The window
+
+void start_IFUwin()
+{
+    printf(" #- Starting start_IFUwin.\n");
+    fflush(stdout);
+    if (!open_window()) {
+        close_window(true);
+        return;
+    }
+    make_IFUwidgets();
+}
+
+void make_IFUwidgets()
+{
+    Obs* a = obs();
+    if (!a) return;
+    // The window shows the side the file will carry.
+    const int side = a->IFUmode ? a->IFUmode : run.oldmode;
+    a->IFUmode = run.oldmode = side_ok(side) ? side : 1;
+    IFUposition(a);
+    free_fields(&dw.IFUwinlist);
+    make_fields(a);
+    make_sidemu(a->IFUmode);
+    redraw_IFUwin();
+    main_position_fields(false);
+}
+
+void kill_IFUwin() { close_window(false); }
+
+void redraw_IFUwin()
+{
+    if (!is_open() || !GWX_IsMapped(dw.IFUwin.win)) return;
+    redraw_windows(dw.IFUwinlist);
+    refresh_field(RAfield);
+    refresh_field(DECfield);
+    GWX_UpdateMenu(&dw.sidemu);
+    GWX_Flush(&dw.IFUwin);
+}
+
+void handle_sidemu() { sidemu_choose(GWX_HandleMenu(&dw.sidemu)); }
+
+void sidemu_choose(int e)
+{
+    Obs* a = obs();
+    if (!a || e < 0 || e > 1) return;
+    run.oldmode = e + 1;
+    if (a->IFUmode != e + 1) {
+        a->IFUmode = e + 1;
+        dw.Gob->changed = 1;
+        IFUfindcenter(a);
+    }
+    dw.sidemu.sel = e;
+    GWX_UpdateMenu(&dw.sidemu);
+}
+
+void IFU_event(const XEvent& ev)
+{
+    switch (ev.type) {
+    case ButtonPress:
+        if (is_open() && ev.xbutton.window == dw.sidemu.win) handle_sidemu();
+        break;
+    case KeyPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify:
+    case Expose:
+    case UnmapNotify:
+    case MapNotify:
+    case ReparentNotify:
+    case ConfigureNotify:
+    case MappingNotify:
+        break;
+    case DestroyNotify:
+        if (!is_open() || ev.xdestroywindow.window != dw.IFUwin.win) break;
+        close_window(true);
+        printf(" *IFU window closed.  Event = %d.\n", ev.type);
+        break;
+    case GWX_DEAD:
+        close_window(true);
+        printf(" *IFU window killed.  Event = %d.\n", ev.type);
+        break;
+    default:
+        if (ev.type != dw.ifu_unknown) dw.ifu_repeats = 0;
+        dw.ifu_unknown = ev.type;
+        if (++dw.ifu_repeats <= REPORTS) fprintf(stderr, "unknown IFU event '%d'\n", ev.type);
+        redraw_IFUwin();
+        return;
+    }
+    dw.ifu_unknown = 0;
+    redraw_IFUwin();
+}
+
+void IFU_handle(int* sleep)
+{
+    if (!is_open()) {
+        if (!dw.IFU_active) return;
+        start_IFUwin();
+        if (!is_open()) return;
+    } else if (!dw.IFU_active) {
+        kill_IFUwin();
+        return;
+    }
+    XEvent ev;
+    if (GWX_AutoEvent(&dw.IFUwin, &ev, sleep)) IFU_event(ev);
+}

@@ -1,0 +1,235 @@
+// The IFU locator without a display: where the IFU lies for a field centre and
+// back, the side menu, the fields that move the centre, the Options entry that
+// puts the locator away, the window's place and the warnings for unknown events.
+// gtest before Xlib, whose macros (None, Bool) clash with gtest names.
+#include "plentest.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/constants.h"
+#include "core/vecmath.h"
+#include "ifu.h"
+
+namespace {
+
+// Distance on the sky between two positions, arcseconds.
+double apart(double ra1, double dec1, double ra2, double dec2)
+{
+    double dra = fdifmod(ra1, ra2, TWOPI) * std::cos((dec1 + dec2) / 2);
+    return std::hypot(dra, dec1 - dec2) / ARCSEC;
+}
+
+class IFU : public Designer {
+protected:
+    // An observation in IFU mode (side) at a field centre (radians).
+    void centre(int side, double ra, double dec, double angle)
+    {
+        make("VORAN_sc", "VORAN_grism_300");
+        a->IFUmode = side;
+        a->ra = ra;
+        a->dec = dec;
+        a->angle = angle;
+        a->IFUra = a->IFUdec = 0;
+    }
+};
+
+// Side 1 at position angles 0 and 90: the IFU lies 45.7" south and 13.1" west of
+// the centre, turned by the angle; R.A. offsets are on the sky, divided by the
+// cosine of the mean Dec. The centre comes back from the IFU position.
+TEST_F(IFU, SideOneTurnedByThePositionAngle)
+{
+    struct row {
+        double pa, west, north;  // degrees, arcseconds
+    } rows[] = {{0, 13.1, -45.7}, {90, -45.7, -13.1}};
+    const double ra = 2.5, dec = -30 * D2R;
+    for (const row& r : rows) {
+        centre(1, ra, dec, r.pa * D2R);
+        IFUposition(a);
+        EXPECT_NEAR(a->IFUdec, dec + r.north * ARCSEC, 1e-12) << r.pa;
+        EXPECT_NEAR(a->IFUra, ra + r.west * ARCSEC / std::cos(dec + r.north / 2 * ARCSEC), 1e-12) << r.pa;
+        a->ra = a->dec = 1;
+        IFUfindcenter(a);
+        EXPECT_LT(apart(a->ra, a->dec, ra, dec), 0.01) << r.pa;
+    }
+}
+
+// Centre to IFU and back, over position angles, sides and declinations, at an R.A.
+// by 0 so that the IFU's R.A. wraps round: the centre returns within 0.1".
+TEST_F(IFU, CentreToIFUAndBack)
+{
+    const double ra = 1e-5;
+    for (double pa : {0.0, 90.0, 237.0})
+        for (int side : {1, 2})
+            for (double dec : {-80.0, -30.0, 0.0, 60.0}) {
+                std::string at = "pa " + std::to_string(pa) + " side " + std::to_string(side) + " dec " +
+                                 std::to_string(dec);
+                centre(side, ra, dec * D2R, pa * D2R);
+                IFUposition(a);
+                EXPECT_GE(a->IFUra, 0) << at;
+                EXPECT_LT(a->IFUra, TWOPI) << at;
+                double offset = std::hypot(IFUdx[side - 1], IFUdy[side - 1]);
+                EXPECT_NEAR(apart(a->IFUra, a->IFUdec, ra, dec * D2R), offset, 0.1) << at;
+                a->ra = a->dec = 1;
+                IFUfindcenter(a);
+                EXPECT_LT(apart(a->ra, a->dec, ra, dec * D2R), 0.1) << at;
+                EXPECT_GE(a->ra, 0) << at;
+                EXPECT_LT(a->ra, TWOPI) << at;
+            }
+}
+
+// Above Dec. +70 the IFU position stays; below it a position within 0.1" stays
+// too, and one further off is replaced.
+TEST_F(IFU, WhenThePositionIsReplaced)
+{
+    centre(1, 1, 75 * D2R, 0);
+    a->IFUra = 0.5, a->IFUdec = 0.25;
+    IFUposition(a);
+    EXPECT_EQ(a->IFUra, 0.5);
+    EXPECT_EQ(a->IFUdec, 0.25);
+
+    centre(2, 1, -40 * D2R, 0.3);
+    IFUposition(a);
+    const double ra = a->IFUra, dec = a->IFUdec;
+    const double perra = ARCSEC / std::cos(a->IFUdec);  // R.A. of an arcsecond there
+    a->IFUra = ra + 0.05 * perra, a->IFUdec = dec - 0.05 * ARCSEC;
+    IFUposition(a);
+    EXPECT_EQ(a->IFUra, ra + 0.05 * perra);
+    EXPECT_EQ(a->IFUdec, dec - 0.05 * ARCSEC);
+    a->IFUra = ra + 0.2 * perra, a->IFUdec = dec - 0.2 * ARCSEC;
+    IFUposition(a);
+    EXPECT_NEAR(a->IFUra, ra, 1e-12);
+    EXPECT_NEAR(a->IFUdec, dec, 1e-12);
+    // Not in IFU mode, nothing moves.
+    a->IFUmode = 0;
+    a->ra = a->dec = 0.7;
+    IFUfindcenter(a);
+    EXPECT_EQ(a->ra, 0.7);
+    EXPECT_EQ(a->dec, 0.7);
+}
+
+// The side the locator opens with: the observation's, else the one last chosen,
+// else 1; it is the observation's from then on.
+TEST_F(IFU, OpeningSide)
+{
+    struct row {
+        int mode, last, side;
+    } rows[] = {{2, 1, 2}, {0, 2, 2}, {0, 0, 1}, {0, 7, 1}, {5, 2, 1}};
+    for (const row& r : rows) {
+        centre(r.mode, 1, -0.5, 0);
+        reopen();
+        run.oldmode = r.last;
+        make_IFUwidgets();
+        EXPECT_EQ(a->IFUmode, r.side) << r.mode << " " << r.last;
+        EXPECT_EQ(run.oldmode, r.side);
+        EXPECT_EQ(dw.sidemu.sel, r.side - 1);
+        EXPECT_STREQ(dw.sidemu.entry[1].text, "Down/left");
+        kill_IFUwin();
+    }
+}
+
+// Switching the side keeps the IFU where it is and moves the centre by the
+// difference of the offsets; the same side again changes nothing.
+TEST_F(IFU, SideSwitchMovesTheCentre)
+{
+    centre(1, 1, -0.5, 0.4);
+    reopen();
+    make_IFUwidgets();
+    const double ira = a->IFUra, idec = a->IFUdec, ra = a->ra, dec = a->dec;
+    f.changed = 0;
+    sidemu_choose(1);
+    EXPECT_EQ(a->IFUmode, 2);
+    EXPECT_EQ(run.oldmode, 2);
+    EXPECT_EQ(dw.sidemu.sel, 1);
+    EXPECT_EQ(f.changed, 1);
+    EXPECT_EQ(a->IFUra, ira);
+    EXPECT_EQ(a->IFUdec, idec);
+    double between = std::hypot(IFUdx[1] - IFUdx[0], IFUdy[1] - IFUdy[0]);
+    EXPECT_NEAR(apart(a->ra, a->dec, ra, dec), between, 0.1);
+    f.changed = 0;
+    const double moved = a->ra;
+    for (int e : {1, -1, 2}) sidemu_choose(e);
+    EXPECT_EQ(f.changed, 0);
+    EXPECT_EQ(a->ra, moved);
+    EXPECT_EQ(a->IFUmode, 2);
+}
+
+// Typing an IFU position moves the centre, which the main window's fields show;
+// the main R.A. and Dec. fields are the locator's while it is open.
+TEST_F(IFU, FieldsMoveTheCentre)
+{
+    centre(1, 1, -0.5, 0);
+    reopen();
+    make_IFUwidgets();
+    EXPECT_FALSE(on(RAfield));
+    EXPECT_FALSE(on(DECfield));
+    EditWindow* e = dw.ifld[UDECfield].ew;
+    snprintf(e->text, sizeof e->text, "-30:00:00");
+    TextBack(e);
+    EXPECT_NEAR(a->IFUdec, -30 * D2R, 1e-12);
+    EXPECT_NEAR(a->dec, -30 * D2R + 45.7 * ARCSEC, 0.01 * ARCSEC);
+    EXPECT_EQ(field_text(DECfield), " -29:59:14.30");
+    EXPECT_EQ(std::string(dw.iew[UDECfield].text), " -30:00:00.00");
+    EXPECT_EQ(f.changed, 1);
+    EXPECT_EQ(dw.warnflag, 1);
+    kill_IFUwin();
+    EXPECT_TRUE(on(RAfield));
+    EXPECT_TRUE(on(DECfield));
+    EXPECT_EQ(dw.IFUwinlist, nullptr);
+}
+
+// The Options entry: choosing it opens the locator on the next poll; choosing it
+// again puts it away with the IFU mode, and the observation counts as changed.
+TEST_F(IFU, OptionsEntryPutsTheModeAway)
+{
+    centre(0, 1, -0.5, 0);
+    reopen();
+    Menu* u = &dw.mu[OPTfield];
+    EXPECT_EQ(dw.IFU_active, 0);
+    u->sel = OPT_IFU;
+    handle_optmenu(u);
+    EXPECT_EQ(dw.IFU_active, 1);
+    EXPECT_EQ(u->entry[OPT_IFU].flag & 0x80, 0x80);
+    EXPECT_EQ(f.changed, 1);
+    make_IFUwidgets();
+    EXPECT_EQ(a->IFUmode, 1);
+    f.changed = 0;
+    handle_optmenu(u);
+    EXPECT_EQ(dw.IFU_active, 0);
+    EXPECT_EQ(a->IFUmode, 0);
+    EXPECT_EQ(f.changed, 1);
+}
+
+// Centred over the main window and 145 pixels above it, held on the screen.
+TEST_F(IFU, WindowPlace)
+{
+    struct row {
+        int x, y, w, ix, iy;
+    } rows[] = {{587, 154, 681, 727, 9}, {10, 150, 300, 0, 5}, {600, 20, 681, 740, 0}};
+    for (const row& r : rows) {
+        ifuplace p = IFUorigin(r.x, r.y, r.w);
+        EXPECT_EQ(p.x, r.ix) << r.x << "," << r.y;
+        EXPECT_EQ(p.y, r.iy) << r.x << "," << r.y;
+    }
+}
+
+// A run of one unknown event type is reported four times, then not until
+// another type has come.
+TEST_F(IFU, UnknownEventsReportedFourTimes)
+{
+    auto events = [](std::initializer_list<int> types) {
+        testing::internal::CaptureStderr();
+        for (int t : types) {
+            XEvent ev{};
+            ev.type = t;
+            IFU_event(ev);
+        }
+        return testing::internal::GetCapturedStderr();
+    };
+    const std::string three = "unknown IFU event '3'\n";
+    EXPECT_EQ(events({3, 3, 3, 3, 3, 3}), three + three + three + three);
+    EXPECT_EQ(events({3, 9, 9, 3}), "unknown IFU event '9'\n" + std::string("unknown IFU event '9'\n") + three);
+    EXPECT_EQ(events({Expose, 3}), three);
+}
+
+}  // namespace
