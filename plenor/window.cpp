@@ -253,9 +253,12 @@ bool open_window(const gridscale& g)
     return true;
 }
 
+// The sky window and the IFU locator close with the window of their observation.
 void close_window()
 {
     bool lost = dw.mwin.disp && gwx_IsDead(dw.mwin.disp);
+    sky_detach();
+    kill_IFUwin();
     painter.reset();
     GWX_CloseMainWindow(&dw.mwin);
     release_widgets();
@@ -314,6 +317,7 @@ bool pgui(Obf* f, int h)
     }
     dpause("Opened window.");
     dpause("Start to create menu");
+    sky_attach(f);
     make_widgets(f, 0);
     dpause("Done width fields.  Next starts loop.");
     event_loop();
