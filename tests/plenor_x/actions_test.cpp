@@ -65,7 +65,7 @@ std::string bin_dir(const std::string& program) { return std::filesystem::path(p
 
 std::string path_with(const std::string& dir) { return dir + ":" + getenv("PATH"); }
 
-std::string click_at(int x, int y) { return std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 click 1"; }
+std::string click_at(int x, int y) { return click(std::to_string(x) + " " + std::to_string(y)); }
 
 // Waits (10 s at most) until text shows in what the program printed into file.
 bool printed(const kvdir& dir, const char* file, const std::string& text) { return file_holds(dir.at(file), text); }
@@ -83,14 +83,12 @@ TEST_F(window_test, endToEndWithTheRealPrograms)
     const planept chosen = polar(925, 100);
     const std::vector<liststar> stars = voran_field(chosen);
     mkcatalog(dir.at("cats"), stars, "usno-a");
-    pid_t pid = start(dir, {"voran01"},
-                      {{"CATPATH", dir.at("cats")}, {"CATCACHE", "/dev/null"}, {"CATSERVER", ""}, {"MYDISPLAY", ""},
-                       {"PATH", path_with(bin_dir(KORVATH_BIN))}},
-                      PLENOR_BIN, "yes\n");  // for the generator's question on its few alignment stars
-    reaper guard{pid};
-    Window w = find_window(TITLE);
+    designer_run run(dir, {"voran01"},
+                     {{"CATPATH", dir.at("cats")}, {"CATCACHE", "/dev/null"}, {"CATSERVER", ""}, {"MYDISPLAY", ""},
+                      {"PATH", path_with(bin_dir(KORVATH_BIN))}},
+                     PLENOR_BIN, "yes\n");  // for the generator's question on its few alignment stars
+    const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
-    wait_for(w, bar_drawn);
     layout l;
     for (const std::string& act : {l.of(swidfield) + " sleep 0.3 type --delay 40 1.5", l.of(swidfield) + " key Return"})
         ASSERT_EQ(robot_on(w, act), 0) << act;
@@ -130,7 +128,7 @@ TEST_F(window_test, endToEndWithTheRealPrograms)
     save(take(w), KV_ARTIFACTS, "plenor-saved.png");
 
     // The generator button: korvath reads the saved file by its full path.
-    ASSERT_EQ(robot_on(w, l.of(actfield) + " sleep 0.2 click 1"), 0);
+    ASSERT_EQ(robot_on(w, click(l.of(actfield))), 0);
     Window plot = find_window(PLOT_TITLE);
     ASSERT_NE(plot, 0u) << slurp(dir.at(".out")) << slurp(dir.at(".err"));
     wait_for(plot, plot_drawn);
@@ -139,7 +137,7 @@ TEST_F(window_test, endToEndWithTheRealPrograms)
         << slurp(dir.at(".out"));
     EXPECT_TRUE(printed(dir, ".out", " Objects - Slits  Alignment Other")) << slurp(dir.at(".out"));
     ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
-    EXPECT_EQ(finish(pid, 20000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(finish(run.pid, 20000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_EQ(slurp(dir.at(".err")).find("The generator"), std::string::npos) << slurp(dir.at(".err"));
     EXPECT_FALSE(dir.has("voran01.SMF")) << "a quick look writes no mask";
 
@@ -177,20 +175,18 @@ TEST_F(window_test, generatorButtonWithAStandIn)
     standin_generator g(dir);
     const std::string file = dir.at("v;1.obs");
     spill(file, sample("voran01"));
-    pid_t pid = start(dir, {"v;1"}, {{"PATH", path_with(g.bin)}});
-    reaper guard{pid};
-    Window w = find_window(TITLE);
+    designer_run run(dir, {"v;1"}, {{"PATH", path_with(g.bin)}});
+    const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
-    wait_for(w, bar_drawn);
     const std::string before = slurp(file);
     layout l;
-    ASSERT_EQ(robot_on(w, l.of(actfield) + " sleep 0.2 click 1"), 0);
+    ASSERT_EQ(robot_on(w, click(l.of(actfield))), 0);
     ASSERT_TRUE(file_holds(g.log, "sockets")) << slurp(dir.at(".out")) << slurp(dir.at(".err"));
     EXPECT_EQ(lines_of(g.log), (std::vector<std::string>{"-q", "-c", "--", file, "sockets 0"}));
     EXPECT_TRUE(printed(dir, ".err", " ** The generator \"korvath\" ended with status 3.\n"));
     EXPECT_EQ(slurp(file), before) << "an unchanged file is not written again";
     ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
-    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
 }
 
 // A new observation has no name: the refusal's box, and no generator.
@@ -198,20 +194,17 @@ TEST_F(window_test, refusalBoxAndNoGenerator)
 {
     kvdir dir;
     standin_generator g(dir);
-    pid_t pid = start(dir, {}, {{"PATH", path_with(g.bin)}});
-    reaper guard{pid};
-    Window w = find_window(TITLE);
+    designer_run run(dir, {}, {{"PATH", path_with(g.bin)}});
+    const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
-    wait_for(w, bar_drawn);
     layout l;
-    ASSERT_EQ(robot_on(w, l.of(actfield) + " sleep 0.2 click 1"), 0);
-    Window box = find_window("No file name found.");
+    const Window box = box_after(w, click(l.of(actfield)), "No file name found.");
     ASSERT_NE(box, 0u);
     XWindowAttributes a;
     XGetWindowAttributes(gwx_app->disp, box, &a);
     ASSERT_EQ(robot_on(box, click_at(a.width / 2, 65)), 0);  // OK
     ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
-    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_FALSE(dir.has("argv.log"));
 }
 
@@ -223,15 +216,12 @@ TEST_F(window_test, objectFilesSaveAsAndExit)
     spill(dir.at("voran01.obs"), sample("voran01"));
     const std::string link = dir.at("tplenor");
     ASSERT_EQ(symlink(PLENOR_BIN, link.c_str()), 0);
-    pid_t pid = start(dir, {"voran01"}, {}, link);
-    reaper guard{pid};
-    Window w = find_window(TITLE);
+    designer_run run(dir, {"voran01"}, {}, link);
+    const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
-    wait_for(w, bar_drawn);
     layout l;
 
-    ASSERT_EQ(robot_on(w, l.of(objlfld) + " sleep 0.2 click 1"), 0);
-    Window box = find_window("Object Files");
+    const Window box = box_after(w, click(l.of(objlfld)), "Object Files");
     ASSERT_NE(box, 0u);
     const char* labels[] = {" ", " ", " ", " ", " ", " ", ""};
     const std::string wide(16, ' ');
@@ -249,8 +239,7 @@ TEST_F(window_test, objectFilesSaveAsAndExit)
     ASSERT_TRUE(file_holds(dir.at("voran01.obs"), "OBJFILE  " + name + ".cat\n")) << slurp(dir.at(".err"));
     EXPECT_NE(slurp(dir.at("voran01.obs")).find("OBJFILE  voran01s.cat\nOBJFILE  " + name), std::string::npos);
 
-    ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE_AS)), 0);
-    Window ask = find_window("Save As");
+    const Window ask = box_after(w, file_entry(w, l, SAVE_AS), "Save As");
     ASSERT_NE(ask, 0u);
     XWindowAttributes a;
     XGetWindowAttributes(gwx_app->disp, ask, &a);
@@ -260,8 +249,8 @@ TEST_F(window_test, objectFilesSaveAsAndExit)
     ASSERT_EQ(robot_on(ask, std::to_string(a.width / 2) + " 57 key Return"), 0);
     ASSERT_TRUE(file_holds(dir.at("xy.z/longfile.obs"), "FILENAME  longfile\n")) << slurp(dir.at(".err"));
 
-    ASSERT_EQ(robot_on(w, l.of(killfld) + " sleep 0.2 click 1"), 0);
-    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    ASSERT_EQ(robot_on(w, click(l.of(killfld))), 0);
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
 }
 
 // Image test mode: "Obscat" appends the line of the blank observation to
@@ -270,22 +259,20 @@ TEST_F(window_test, imageModeCatalogueButton)
 {
     kvdir dir;
     mkcatalog(dir.at("cats"), {{6, 0, 12, ""}}, "usno-a");
-    pid_t pid = start(dir, {"-t"}, {{"CATPATH", dir.at("cats")}, {"CATCACHE", "/dev/null"}, {"CATSERVER", ""}});
-    reaper guard{pid};
-    Window w = find_window(TITLE);
+    designer_run run(dir, {"-t"}, {{"CATPATH", dir.at("cats")}, {"CATCACHE", "/dev/null"}, {"CATSERVER", ""}});
+    const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
-    wait_for(w, bar_drawn);
     ASSERT_NE(find_window(SKY_TITLE), 0u) << "-t opens the sky window";
     layout l;
     snprintf(dw.but[actfield].label, sizeof dw.but[actfield].label, "Obscat");
-    ASSERT_EQ(robot_on(w, l.of(actfield) + " sleep 0.2 click 1"), 0);
+    ASSERT_EQ(robot_on(w, click(l.of(actfield))), 0);
     const std::string line =
         "001 Unnamed 06:00:00.000 +00:00:00.00 2000.0 0.0 0.0 -136.15 OFF  0.0 0.0 0.0 0.0 0.0 0.0 \n";
     EXPECT_TRUE(file_holds(dir.at("observing.cat"), line)) << slurp(dir.at(".err"));
     EXPECT_TRUE(printed(dir, ".err", line));
     ASSERT_EQ(raise_window(w), 0);
     ASSERT_EQ(robot_on(w, file_entry(w, l, 0)), 0);
-    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
 }
 
 }  // namespace

@@ -97,6 +97,36 @@ enum { SAVE = 0, SAVE_AS = 1, QUIT_NOSAV = 4 };
 constexpr int BAR_X = 345, BAR_Y = 230;
 inline bool bar_drawn(const shot& s) { return s.at(BAR_X, BAR_Y) == GREEN || s.at(BAR_X, BAR_Y) == RED; }
 
+// The designer's window once it has drawn its bar; 0 when none shows.
+inline Window drawn_window()
+{
+    const Window w = find_window(TITLE);
+    if (w) wait_for(w, bar_drawn);
+    return w;
+}
+
+// The built plenor started (as start does) until its window has drawn its bar;
+// w is 0 when no window showed. A run the test leaves is ended.
+struct designer_run {
+    pid_t pid;
+    reaper guard;
+    Window w;
+    designer_run(const kvdir& dir, const std::vector<std::string>& args, const edits& env = {},
+                 const std::string& prog = PLENOR_BIN, const input& in = std::nullopt)
+        : pid(start(dir, args, env, prog, in)), guard{pid}, w(drawn_window())
+    {
+    }
+};
+
+// A click of the left button at a place of a window.
+inline std::string click(const std::string& place) { return place + " sleep 0.2 click 1"; }
+
+// Does acts on window w and waits for the box of that title; 0 when none shows.
+inline Window box_after(Window w, const std::string& acts, const char* title)
+{
+    return robot_on(w, acts) == 0 ? find_window(title) : 0;
+}
+
 inline std::vector<std::string> lines_of(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
