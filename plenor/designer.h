@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "gwx/layout.h"
 #include "gwx/paint.h"
@@ -208,6 +209,83 @@ void handle_active(void* button);
 // number of sky-window events handled.
 int skywin_step(int* sleep);
 void IFU_handle(int* sleep);
-// The Save As dialog (from the save path built), the object-file list.
+
+// The sky window's view of the observation f being edited, from the window's start
+// to its end; sky_detach closes the sky window.
+void sky_attach(Obf* f);
+void sky_detach();
+// The observation's object lists changed: an open sky window reads and shows them
+// anew.
+void sky_objects_changed();
+
+// ---- Saving
+
+// Where a save goes: the folder of f's file, its eight-character name and ".obs".
+std::string target(const Obf* f);
+// Writes f to path, which becomes its file; an "Error Alert" box when it fails.
+// True when written.
+bool save_to(Obf* f, const std::string& path);
+// Save As: the file-name box preset with path, then save_answer.
 void save_as(Obf* f, const std::string& path);
+// The new name and path a Save As answer gives: the first 8 characters of the
+// answer's file-name run, and the answer with that run replaced by the name and
+// ".obs". An empty name for an answer without one.
+struct saveas_target {
+    std::string name, path;
+};
+saveas_target saveas_of(const std::string& answer);
+// Saves f as the answer to the Save As box says (the name, an existing file
+// overwritten only when the user agrees).
+void save_answer(Obf* f, const char* answer);
+
+// Bytes of the answer of ZEL_DialogBox, its NUL included.
+constexpr int ZEL_ANSWER = 128;
+// A modal box showing text with one edit field preset to answer (ZEL_ANSWER bytes);
+// 1 with the edited text in answer after OK (or Return in the field), 0 when
+// cancelled.
+int ZEL_DialogBox(const char* title, const char* text, char* answer);
+// Its layout in the grid units Hunit and Vunit, texts measured by width.
+BoxPlan zel_plan(const char* title, const char* text, const char* answer, const gwx_Measure& width);
+
+// ---- The object-file list
+
+// Bytes of a row of the object-file box: what its edit windows can return.
+constexpr int OBJROW = 128;
+// The box of the observation's object files, with spare rows; its answer becomes
+// the list.
 void object_files();
+// The rows the box shows for a list: each file, three single blanks and sixteen
+// blanks.
+std::vector<std::string> objfile_rows(const Obs* a);
+// Takes the box's answer: when a file's row differs from its name or a spare row
+// holds more than blanks, the trimmed non-empty rows in order become the list.
+// True when the list was replaced.
+bool take_objfile_rows(Obs* a, const std::vector<std::string>& rows);
+
+// ---- The generator and the observing catalogue
+
+// Why the generator is not started for an observation whose instrument and
+// disperser menus show the rows given: the first refusal that applies, null when
+// none does.
+struct refusal {
+    const char* title;
+    const char* text;
+};
+const refusal* launch_refusal(const Obs* a, int inst_row, int disp_row);
+// The generator for the designer's name: "tkorvath" beside a test build
+// ("tplenor..."), "./korvath" beside "gplenor...", else "korvath" along PATH.
+std::string generator_program(const char* myname);
+// Its argument vector for the saved file at path (made absolute).
+std::vector<std::string> generator_argv(const std::string& prog, const std::string& path);
+// Runs the generator on the file at path and waits for it; its wait status, -1
+// when it could not be started (each reported on standard error).
+int run_generator(const std::string& prog, const std::string& path);
+
+// The highest sequence number of an observing catalogue (the first blank-delimited
+// token of a line that reads as a decimal integer), 0 for none or no file.
+int hsn(const char* filename);
+// The observing-catalogue line of an observation (its sequence number n).
+std::string obscat_line(const Obs* a, int n);
+// Appends that line, numbered after the highest, to the catalogue named by the
+// observation's title, and shows it on standard error.
+void handle_obscat(Obs* a);

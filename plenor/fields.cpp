@@ -19,6 +19,8 @@
 #include "night.h"
 #include "optics/classify.h"
 #include "rotator.h"
+#include "sky/skyrun.h"
+#include "sky/skywin.h"
 
 dwindow dw;
 
@@ -468,12 +470,13 @@ void make_widgets(Obf* f, int today)
         menu(iqfield)->entry[2].flag = SEPARATOR;
     }
     make_menu(OPTfield);
-    GWX_AddMenuEntry(menu(OPTfield), "Skywin", cur.skywin_active ? 0x80 : 0);
+    GWX_AddMenuEntry(menu(OPTfield), "Skywin", Skyrun.skywin_active ? 0x80 : 0);
     dw.IFU_active = a->IFUmode != 0;
     GWX_AddMenuEntry(menu(OPTfield), " IFU ", dw.IFU_active ? 0x80 : 0);
     make_button(actfield);
     if (strncmp(run.myname, TESTNAME, strlen(TESTNAME)) == 0) make_button(killfld);
     for (fieldid i : {datafile, observer, titlefld, RAfield, DECfield}) make_field(i, a);
+    init_gcenter();
     make_equinox_menu(a);
     for (fieldid i : {slitpaf, hafield}) make_field(i, a);
     make_menu(instfield);
@@ -698,8 +701,8 @@ void handle_optmenu(void* m)
     int c = u->sel;
     if (c < 0) return;
     if (c == OPT_SKYWIN) {
-        cur.skywin_active = !(u->entry[c].flag & 0x80);
-        GWX_CheckMenu(u, c, cur.skywin_active);
+        Skyrun.skywin_active = !(u->entry[c].flag & 0x80);
+        GWX_CheckMenu(u, c, Skyrun.skywin_active);
     } else if (c == OPT_IFU) {
         dw.IFU_active = !(u->entry[c].flag & 0x80);
         GWX_CheckMenu(u, c, dw.IFU_active);

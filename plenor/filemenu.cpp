@@ -1,6 +1,9 @@
 // The File menu and the test builds' Exit button: saving the observation where it
-// came from under its eight-character name, and leaving the window with or
-// without saving.
+// came from under its eight-character name or under a name asked for, and leaving
+// the window with or without saving.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,11 +15,12 @@ namespace {
 
 enum { FILE_SAVE, FILE_SAVEAS, FILE_DUMMY, FILE_DONE, FILE_KILL, FILE_EXIT };
 
-// The folder of the file being edited, its eight-character name and ".obs".
-std::string target(const Obf* f)
+// A path the Obf cannot hold is refused, never cut.
+bool fits(const std::string& path)
 {
-    std::string dir(f->filename, filenamloc(f->filename) - f->filename);
-    return dir + std::string(f->obs->fname, strnlen(f->obs->fname, FNAME_LEN)) + ".obs";
+    if (path.size() < sizeof(Obf::filename)) return true;
+    printf(" ** Path \"%s\" is too long: %zu bytes or more.\n", path.c_str(), sizeof(Obf::filename));
+    return false;
 }
 
 void save(Obf* f, const std::string& path)
@@ -26,20 +30,68 @@ void save(Obf* f, const std::string& path)
         return;
     }
     printf(" == Writing to \"%s\"\n", path.c_str());
-    if (path.size() >= sizeof f->filename) {
-        printf(" ** Path \"%s\" is too long: %zu bytes or more.\n", path.c_str(), sizeof f->filename);
-    } else {
-        snprintf(f->filename, sizeof f->filename, "%s", path.c_str());
-        if (writeobs(f->filename, f->obs)) {
-            f->changed = 0;
-            ++cur.writ;
-            return;
-        }
-    }
-    GWX_MessageBox("Error Alert", strfmt(" !! File not written to \"%s\"", path.c_str()).c_str());
+    save_to(f, path);
 }
 
 }  // namespace
+
+std::string target(const Obf* f)
+{
+    std::string dir(f->filename, filenamloc(f->filename) - f->filename);
+    return dir + std::string(f->obs->fname, strnlen(f->obs->fname, FNAME_LEN)) + ".obs";
+}
+
+bool save_to(Obf* f, const std::string& path)
+{
+    if (fits(path) && writeobs(path.c_str(), f->obs)) {
+        snprintf(f->filename, sizeof f->filename, "%s", path.c_str());
+        f->changed = 0;
+        ++cur.writ;
+        return true;
+    }
+    GWX_MessageBox("Error Alert", strfmt(" !! File not written to \"%s\"", path.c_str()).c_str());
+    return false;
+}
+
+saveas_target saveas_of(const std::string& answer)
+{
+    saveas_target t;
+    t.name = std::string(getfilenam(answer.c_str())).substr(0, FNAME_LEN);
+    if (t.name.empty()) return t;
+    const size_t dir = filenamloc(answer.c_str()) - answer.c_str();
+    t.path = answer.substr(0, dir) + t.name + ".obs";
+    return t;
+}
+
+void save_answer(Obf* f, const char* answer)
+{
+    const saveas_target t = saveas_of(answer);
+    fprintf(stderr, " !From request %s at %s got filename %s\n", answer, filenamloc(answer), t.name.c_str());
+    if (t.name.empty()) {
+        const char* why = "No Save -- NULL Data File not allowed.";
+        fprintf(stderr, "%s\n", why);
+        GWX_MessageBox("No Save Done", why);
+        return;
+    }
+    fprintf(stderr, " !File %s part of spec: %s\n", filenamloc(t.path.c_str()), t.path.c_str());
+    if (!fits(t.path)) {
+        GWX_MessageBox("Error Alert", strfmt(" !! File not written to \"%s\"", t.path.c_str()).c_str());
+        return;
+    }
+    if (access(t.path.c_str(), F_OK) == 0 &&
+        !GWX_AlertBox("Overwrite File Alert", strfmt("File \"%s\" exists!  Overwrite?", t.name.c_str()).c_str()))
+        return;
+    snprintf(f->obs->fname, sizeof f->obs->fname, "%s", t.name.c_str());
+    refresh_field(datafile);
+    save_to(f, t.path);
+}
+
+void save_as(Obf* f, const std::string& path)
+{
+    char answer[ZEL_ANSWER];
+    snprintf(answer, sizeof answer, "%s", path.c_str());
+    if (ZEL_DialogBox("Save As", "Filespec to save data into:", answer)) save_answer(f, answer);
+}
 
 void handle_iqmenu(void* menu)
 {
@@ -76,4 +128,34 @@ void handle_button(void* button)
     if (b == dw.but[killfld].bu) dw.done = 1;
     else object_files();
     GWX_ReleaseButton(b);
+}
+
+// ---- The file-name box
+
+BoxPlan zel_plan(const char* title, const char* text, const char* answer, const gwx_Measure& width)
+{
+    const int ph = static_cast<int>(6 * Vunit), pw = static_cast<int>(4 * Hunit);
+    const int fh = ph + 6, ty = ph / 2 + ph, fy = ph / 2 + 2 * ph, by = ph / 2 + 4 * ph + 6;
+    const int okw = 4 * pw, cancelw = 6 * pw + pw / 2;
+    auto len = [](const char* s) { return static_cast<int>(strlen(s)); };
+    const int w = std::max({16 * pw, pw * (len(title) + 3), pw * (len(answer) + 15), pw * (len(text) + 1),
+                            width(title) + 3 * pw, width(answer) + 15 * pw, width(text) + pw});
+    BoxPlan p{w, 5 * ph + 2 * (ph / 2) + 12, {}, {}, {}};
+    p.texts.push_back(BoxItem{(w - width(text)) / 2 + 5, ty, 0, 0, text});
+    p.fields.push_back(BoxItem{pw, fy, w - 2 * pw, fh, answer});
+    p.buttons.push_back(BoxItem{w / 4 - okw / 2, by, okw, fh, "OK"});
+    p.buttons.push_back(BoxItem{2 * w / 3 - cancelw / 2, by, cancelw, fh, "cancel"});
+    return p;
+}
+
+int ZEL_DialogBox(const char* title, const char* text, char* answer)
+{
+    GWX_Box b{100, 1, 1, {}, {}, {}, {}};
+    auto plan = [&](const gwx_Measure& w) { return zel_plan(title, text, answer, w); };
+    if (!GWX_OpenBox(&b, plan, title, "ParBox")) return 0;
+    const int r = GWX_RunBox(&b, [](int) { return 1; }, true);
+    const bool ok = r == 0 || r == GWX_BOX_RETURN;
+    if (ok) snprintf(answer, ZEL_ANSWER, "%s", b.fields[0].text);
+    GWX_CloseBox(&b);
+    return ok;
 }

@@ -20,6 +20,7 @@
 #include "plenor.h"
 #include "rotator.h"
 #include "signing/status.h"
+#include "sky/skywin.h"
 
 namespace {
 
@@ -368,5 +369,6 @@ bool writeobs(const char* filename, Obs* ob)
         ok = tclose(f, tmp, filename, ok) == 0;
     }
     if (!ok) printf(" ** No save possible to \"%s\".\n", filename);
+    else init_gcenter();  // the sky window's ReCenter goes back to what was saved
     return ok;
 }

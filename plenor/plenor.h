@@ -67,7 +67,6 @@ struct filestate {
     int NoADC;
     int mjd;
     double rafc, defc, eqfc, wepoch;
-    int skywin_active;
 };
 extern filestate cur;
 // Frees the observation and clears the rest.
@@ -125,6 +124,11 @@ bool writeobs(const char* filename, Obs* ob);
 const char* filenamloc(const char* path);
 // The file stem of a path, at most 15 characters, in a static buffer.
 const char* getfilenam(const char* path);
+
+// Northernmost declination the telescope reaches (radians, 61 degrees).
+constexpr double DEC_MAX = 1.064650843716541;
+// The observation has no file name of its own (empty, or "Unnamed").
+bool unnamed(const Obs* a);
 
 // Extra orders for all objects outside the IFU mode, with the order's red end
 // beyond the next order's blue end.

@@ -12,6 +12,7 @@
 #include "core/strutil.h"
 #include "optics/classify.h"
 #include "plenor.h"
+#include "sky/skyrun.h"
 #include "sky/starlist.h"
 #include "rotator.h"
 
@@ -20,7 +21,6 @@ filestate cur;
 namespace {
 
 constexpr int ANSWER = 110;                // bytes of a file name asked on the console
-constexpr double DEC_MAX = 61 * D2R;       // northernmost declination the telescope reaches
 constexpr double CHUECO_RANGE = 10;        // degrees either side of the default offset
 constexpr double TELK_ROTOFF = -62.5;      // degrees
 constexpr double BLANK_ROTOFF = -46.15;    // degrees, without an instrument
@@ -48,11 +48,6 @@ void no_optics()
     printf("  Please be sure \"OPTICDEF\" is properly defined,\n");
     printf("  or that a link to opticdef.dat is present in the\n");
     printf("  current default directory.\n");
-}
-
-bool unnamed(const Obs* a)
-{
-    return !a->fname[0] || strncmp(a->fname, "Unnamed", FNAME_LEN) == 0;
 }
 
 // The checks of a refresh, each failing one framed on standard error; true when
@@ -119,6 +114,11 @@ int step_status(bool refresh_named, element* gs)
 }
 
 }  // namespace
+
+bool unnamed(const Obs* a)
+{
+    return !a->fname[0] || strncmp(a->fname, "Unnamed", FNAME_LEN) == 0;
+}
 
 void reset_file()
 {
@@ -192,7 +192,7 @@ int sm_process(opts o, const char* infile, element* gs)
     cur.wepoch = a->epoch;
     rot.pdx.lat = SITE_LAT;
     a->dlevel = o.dbug;
-    cur.skywin_active = o.skwa;
+    Skyrun.skywin_active = o.skwa;
     if (o.refr && infile) refresh(o, f, infile);
     bool window = !cur.writ && pgui(&f, o.size);
     cur.ended = cur.writ ? STEP_WRITTEN : window ? STEP_EDITED : STEP_WINDOW;

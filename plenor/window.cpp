@@ -253,11 +253,13 @@ bool open_window(const gridscale& g)
     return true;
 }
 
+// The sky window and the IFU locator close with the window of their observation.
 void close_window()
 {
     // The locator's fields are bound to this observation, which the next file replaces.
     kill_IFUwin();
     bool lost = dw.mwin.disp && gwx_IsDead(dw.mwin.disp);
+    sky_detach();
     painter.reset();
     GWX_CloseMainWindow(&dw.mwin);
     release_widgets();
@@ -322,6 +324,7 @@ bool pgui(Obf* f, int h)
     }
     dpause("Opened window.");
     dpause("Start to create menu");
+    sky_attach(f);
     make_widgets(f, 0);
     dpause("Done width fields.  Next starts loop.");
     event_loop();

@@ -1,6 +1,7 @@
 // Guide-star positions as text, the form of the slit-mask definition file and the
 // designer's observing catalogue.
 #include <cstdio>
+#include <string>
 
 #include "core/textform.h"
 #include "core/tokens.h"
@@ -18,7 +19,7 @@ bool is_set(const gpos& g)
 
 }  // namespace
 
-void gpout(gpos g, FILE* f1, FILE* f2, int wl)
+std::string gptext(gpos g)
 {
     char text[96] = " 0.0 0.0 0.0";
     if (is_set(g)) {
@@ -27,8 +28,14 @@ void gpout(gpos g, FILE* f1, FILE* f2, int wl)
         sexigw(dec, g.dec, -3, 0);
         snprintf(text, sizeof text, " %s %s %.1f", ra, dec, g.ep != 0 ? g.ep : 2000.0);
     }
-    if (f1) fputs(text, f1);
-    if (wl && f2) fputs(text, f2);
+    return text;
+}
+
+void gpout(gpos g, FILE* f1, FILE* f2, int wl)
+{
+    const std::string text = gptext(g);
+    if (f1) fputs(text.c_str(), f1);
+    if (wl && f2) fputs(text.c_str(), f2);
 }
 
 char* gpin(gpos* g, char* p)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "engine/obs.h"
 
@@ -39,7 +40,8 @@ void fprifdif(FILE* f, const char* form, const char* label, double val, double s
 void dumq(namlist* h, const char* p);
 
 // Guide-star text " hh:mm:ss.s +dd:mm:ss epoch", or " 0.0 0.0 0.0" for a star
-// that is not set; to f1 and, when wl is non-zero, to f2 as well.
+// that is not set; gpout writes it to f1 and, when wl is non-zero, to f2 as well.
+std::string gptext(gpos g);
 void gpout(gpos g, FILE* f1, FILE* f2, int wl);
 // Reads ra (hours), dec (degrees) and epoch from p; a non-zero epoch sets the
 // catalogue number 3. Returns the position after what was read.

@@ -3,6 +3,7 @@
 #include "gwx/duv.h"
 
 #include <X11/cursorfont.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,19 @@ int gwx_min(int a, int b) { return a < b ? a : b; }
 void gwx_copy(char* dst, size_t cap, const char* src) { snprintf(dst, cap, "%s", src ? src : ""); }
 
 int gwx_VersionOK(int version) { return (version >> 4) == (GWX_VERSION >> 4); }
+
+// A connection closes on exec: a program the windows start must not hold the
+// server's socket, nor write into it.
+static Display* open_display(const char* name)
+{
+    Display* d = XOpenDisplay(name && name[0] ? name : nullptr);
+    if (d) {
+        const int fd = ConnectionNumber(d);
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+    return d;
+}
 
 // ---- The library mutex
 
@@ -253,7 +267,7 @@ Application* DUV_OpenLib(const char* display, int version)
     Application* a = (Application*)calloc(1, sizeof(Application));
     gwx_app = a;
     gwx_copy(a->xserver, sizeof a->xserver, display);
-    a->disp = XOpenDisplay(display[0] ? display : nullptr);
+    a->disp = open_display(display);
     if (!a->disp) {
         free_context(a);
         return nullptr;
@@ -324,7 +338,7 @@ Window GWX_OpenMainWindow(MainWindow* m, int pos, int w, int h, XSizeHints* hint
                           const char* name, const char* icon, int fixed)
 {
     GWX_Lock(0);
-    Display* d = XOpenDisplay(gwx_app->xserver[0] ? gwx_app->xserver : nullptr);
+    Display* d = open_display(gwx_app->xserver);
     if (d) watch_conn(d);
     GWX_Unlock();
     if (!d) return 0;

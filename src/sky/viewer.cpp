@@ -1,18 +1,14 @@
-// Image viewers: fork and exec with one argument, no shell; a pipe closed on exec
-// tells the parent at once whether the program could be started.
+// Image viewers: started with one argument, no shell, and left running.
 #include "sky/viewer.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "core/spawn.h"
 #include "core/strutil.h"
 #include "signing/settings.h"
 
@@ -37,38 +33,10 @@ std::string survey_address(double ra2000, double dec2000)
 
 int view_start(const std::string& program, const std::string& arg)
 {
-    int fd[2];
-    if (pipe2(fd, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, " ** The image viewer \"%s\" was not started: %s\n", program.c_str(), std::strerror(errno));
-        return -1;
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only calls that are safe after fork: the X connections and buffers the
-        // child inherited are left alone.
-        close(fd[0]);
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(arg.c_str()), nullptr};
-        execvp(argv[0], argv);
-        const int e = errno;
-        if (write(fd[1], &e, sizeof e) < 0) _exit(127);
-        _exit(127);
-    }
-    close(fd[1]);
+    std::string why;
+    const pid_t pid = spawn_program({program, arg}, &why);
     if (pid < 0) {
-        std::fprintf(stderr, " ** The image viewer \"%s\" was not started: %s\n", program.c_str(), std::strerror(errno));
-        close(fd[0]);
-        return -1;
-    }
-    int e = 0;
-    ssize_t got;
-    while ((got = read(fd[0], &e, sizeof e)) < 0 && errno == EINTR) {
-    }
-    close(fd[0]);
-    if (got == (ssize_t)sizeof e) {
-        waitpid(pid, nullptr, 0);
-        std::fprintf(stderr, " ** The image viewer \"%s\" could not be started: %s\n", program.c_str(), std::strerror(e));
+        std::fprintf(stderr, " ** The image viewer \"%s\" could not be started: %s\n", program.c_str(), why.c_str());
         return -1;
     }
     running.push_back(pid);

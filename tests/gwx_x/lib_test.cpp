@@ -2,6 +2,8 @@
 // handlers, window checks, and the loss of the library's own connection.
 #include "xfix.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,6 +33,16 @@ TEST_F(window_test, openingAgainForTheSameServerKeepsTheContext)
 {
     Application* a = gwx_app;
     EXPECT_EQ(DUV_OpenLib(a->xserver, 0x4061), a);
+}
+
+// A program a window starts (an image viewer, the mask generator) gets none of the
+// connections: they close on exec.
+TEST_F(window_test, connectionsCloseOnExec)
+{
+    MainWindow* m = window();
+    open(m, 10, 10, 100, 60);
+    for (Display* d : {gwx_app->disp, m->disp})
+        EXPECT_EQ(fcntl(ConnectionNumber(d), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
 }
 
 TEST_F(window_test, aMissingFontLeavesNoFontStructure)

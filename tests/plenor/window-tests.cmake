@@ -5,9 +5,9 @@ set(plenor_x_work ${CMAKE_CURRENT_BINARY_DIR}/work_plenor_x)
 file(MAKE_DIRECTORY ${plenor_x_work})
 
 add_executable(test_plenor_x ${plenor_x_sources})
-target_link_libraries(test_plenor_x PRIVATE plenorlib testsupport GTest::gtest GTest::gtest_main)
+target_link_libraries(test_plenor_x PRIVATE plenorlib skytestsupport testsupport GTest::gtest GTest::gtest_main)
 target_compile_definitions(test_plenor_x PRIVATE KV_ARTIFACTS="${CMAKE_BINARY_DIR}/artifacts")
-add_dependencies(test_plenor_x plenor)
+add_dependencies(test_plenor_x plenor korvath brenlow)
 
 gtest_discover_tests(test_plenor_x WORKING_DIRECTORY ${plenor_x_work} DISCOVERY_TIMEOUT 60
   TEST_PREFIX plenor_x.

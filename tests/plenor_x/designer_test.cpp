@@ -4,7 +4,7 @@
 // observation, which the File menu saves; screenshots go to the artefacts. Also:
 // no defaults file, no window; the X server killed, the run ends; idle, the loop
 // sleeps.
-#include "xshot.h"
+#include "designerx.h"
 
 #include <fcntl.h>
 
@@ -24,80 +24,8 @@ namespace {
 
 using namespace xfix;
 
-const char TITLE[] = "ZudiZezu Darodazuz -- Ver. 4.70.32";
 constexpr int WIDTH = 681, HEIGHT = 680;  // -f 18
-constexpr unsigned long RED = 0xFF0000, BLACK = 0, GREEN = 0x00FF00, LGREY = 0xD3D3D3;
-constexpr int ROW = 19;  // pixels of a menu row at -f 18
-
-pid_t start(const kvdir& dir, const std::vector<std::string>& args, const edits& env = {})
-{
-    edits e = {{"DISPLAY", display_name()}};
-    e.insert(e.end(), env.begin(), env.end());
-    return kvstart(args, dir, std::nullopt, e, PLENOR_BIN);
-}
-
-// Where the window's blocks are at -f 18, from its own tables.
-struct layout {
-    layout()
-    {
-        reset_dwindow();
-        gridscale g = grid_scale(18);
-        Hunit = g.Hunit;
-        Vunit = g.Vunit;
-    }
-    static std::string centre(int x, int y, int w, int h) { return at({x + w / 2, y + h / 2}); }
-    std::string of(fieldid f) const
-    {
-        BlockPlace p = gwx_EditPlace(&dw.fld[f]);
-        return centre(p.x, p.y, p.w, p.h);
-    }
-    std::string of(menuid m, int down = 0) const
-    {
-        int x, tl, w;
-        AlignMenu(&dw.mnu[m], &x, &tl, &w);
-        return centre(x, Yloc(dw.mnu[m].yloc) + down * ROW, w, ROW);
-    }
-    // Row r of a drop-down menu's list, which drops below its button.
-    std::string row(menuid m, int r) const { return of(m, r + 1); }
-};
-
-// Presses on a popup menu showing entry `from` and releases on entry `to`.
-std::string pick(Window w, const layout& l, menuid m, int from, int to)
-{
-    std::string id = std::to_string(w);
-    // The loop may sleep 200 ms before it sees the press and opens the list.
-    return l.of(m) + " sleep 0.2 mousedown 1 sleep 0.4 mousemove --window " + id + " " + l.of(m, to - from) +
-           " sleep 0.25 mouseup 1 sleep 0.3 mousemove --window " + id + " ";
-}
-
-std::string drop_entry(Window w, const layout& l, menuid m, int r)
-{
-    return l.of(m) + " sleep 0.3 mousedown 1 sleep 0.4 mousemove --window " + std::to_string(w) + " " + l.row(m, r) +
-           " sleep 0.4 mouseup 1";
-}
-
-std::string file_entry(Window w, const layout& l, int r) { return drop_entry(w, l, iqfield, r); }
-
-enum { SAVE = 0, QUIT_NOSAV = 4 };
-
-// Inside the bar of no date, clear of the axis (y 221) and the meridian tick (x 340).
-constexpr int BAR_X = 345, BAR_Y = 230;
-bool bar_drawn(const shot& s) { return s.at(BAR_X, BAR_Y) == GREEN || s.at(BAR_X, BAR_Y) == RED; }
-
-std::vector<std::string> lines_of(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::vector<std::string> v;
-    for (std::string l; std::getline(f, l);) v.push_back(l);
-    return v;
-}
-
-bool has_line(const std::vector<std::string>& v, const std::string& l)
-{
-    for (const std::string& x : v)
-        if (x == l) return true;
-    return false;
-}
+constexpr unsigned long LGREY = 0xD3D3D3;
 
 // The window of a bundled observation: place, size, names and what it shows;
 // "Quit nosav" ends the run without writing.

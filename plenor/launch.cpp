@@ -1,0 +1,149 @@
+// The action button: the observation saved when changed and the mask generator run
+// on the saved file and waited for; in the image test mode, the line of the
+// observation appended to the observing catalogue instead.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/constants.h"
+#include "core/files.h"
+#include "core/spawn.h"
+#include "core/strutil.h"
+#include "core/textform.h"
+#include "designer.h"
+#include "engine/objlist.h"
+#include "engine/obstext.h"
+#include "rotator.h"
+
+namespace {
+
+constexpr char GENERATOR[] = "korvath";
+constexpr char GENERATOR_TEST[] = "tkorvath";
+constexpr char HERE_PREFIX[] = "gplenor";  // a designer whose generator is ./korvath
+
+// The file the generator reads: the one saved, by its full path, so that neither
+// the current folder nor VQPATH can put another in its place.
+std::string absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+std::string joined(const std::vector<std::string>& v)
+{
+    std::string s;
+    for (const std::string& x : v) s += (s.empty() ? "" : " ") + x;
+    return s;
+}
+
+void launch(Obf* f)
+{
+    const Obs* a = f->obs;
+    if (const refusal* r = launch_refusal(a, dw.mu[instfield].sel, dw.mu[dispfield].sel)) {
+        GWX_MessageBox(r->title, r->text);
+        return;
+    }
+    // An unchanged observation is run from its file, unless it has none yet.
+    if (f->changed || access(f->filename, R_OK) != 0) {
+        const std::string path = target(f);
+        printf(" == Writing to \"%s\"\n", path.c_str());
+        if (!save_to(f, path)) return;
+    }
+    run_generator(generator_program(run.myname), f->filename);
+}
+
+}  // namespace
+
+const refusal* launch_refusal(const Obs* a, int inst_row, int disp_row)
+{
+    static const refusal table[] = {
+        {"No file name found.", "Please enter a file name."},
+        {"No instrument found.", "Please enter an instrument."},
+        {"No disperser found.", "Please enter a disperser."},
+        {"No object files found.", "Please enter an object file."},
+        {"Invalid position found.", "Please enter a valid position."},
+    };
+    const bool applies[] = {unnamed(a), inst_row == 0, disp_row == 0, a->objfiles == nullptr, a->dec > DEC_MAX};
+    for (size_t i = 0; i < sizeof table / sizeof table[0]; ++i)
+        if (applies[i]) return &table[i];
+    return nullptr;
+}
+
+std::string generator_program(const char* myname)
+{
+    if (strncmp(myname, TESTNAME, strlen(TESTNAME)) == 0) return GENERATOR_TEST;
+    if (strncmp(myname, HERE_PREFIX, strlen(HERE_PREFIX)) == 0) return std::string("./") + GENERATOR;
+    return GENERATOR;
+}
+
+std::vector<std::string> generator_argv(const std::string& prog, const std::string& path)
+{
+    return {prog, "-q", "-c", "--", absolute(path)};
+}
+
+int run_generator(const std::string& prog, const std::string& path)
+{
+    const std::vector<std::string> argv = generator_argv(prog, path);
+    printf("-Executing: \"%s\" \n", joined(argv).c_str());
+    std::string why;
+    const pid_t pid = spawn_program(argv, &why);
+    if (pid < 0) {
+        fprintf(stderr, " ** The generator \"%s\" could not be started: %s\n", prog.c_str(), why.c_str());
+        return -1;
+    }
+    const int st = wait_program(pid);
+    if (st != 0) fprintf(stderr, " ** The generator \"%s\" ended with %s.\n", prog.c_str(), wait_text(st).c_str());
+    return st;
+}
+
+void handle_active(void* button)
+{
+    Obf* f = dw.Gob;
+    if (f && f->obs) {
+        if (take_texts()) f->changed = 1;
+        if (run.IMAGUI) handle_obscat(f->obs);
+        else launch(f);
+    }
+    GWX_ReleaseButton(static_cast<Button*>(button));
+}
+
+// ---- The observing catalogue
+
+int hsn(const char* filename)
+{
+    std::ifstream in(filename);
+    int high = 0;
+    for (std::string line; std::getline(in, line);) {
+        int n;
+        if (sscanf(line.c_str(), "%d", &n) == 1 && n > high) high = n;
+    }
+    return high;
+}
+
+std::string obscat_line(const Obs* a, int n)
+{
+    char ra[32], dec[32];
+    sexigw(ra, a->ra * R2H, 3, 3);
+    sexigw(dec, a->dec * R2D, -3, 2);
+    std::string line = strfmt("%03d %.8s %s %s %6.1f 0.0 0.0 %7.2f OFF ", n, a->fname, ra, dec, a->equinox,
+                              rotator_angle(a->angle * R2D, rs.RotOff));
+    line += gptext(a->gp1) + gptext(a->gp2);
+    return line + " \n";
+}
+
+void handle_obscat(Obs* a)
+{
+    const char* file = a->title ? a->title : "";
+    const std::string line = obscat_line(a, hsn(file) + 1);
+    FILE* f = iopen(file, "a");
+    if (!f) return;
+    fputs(line.c_str(), f);
+    fputs(line.c_str(), stderr);
+    iclose(f);
+}

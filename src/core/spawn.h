@@ -1,0 +1,20 @@
+// Child programs of the interactive programs: started without a shell from an
+// argument vector found along PATH, so that no name can become a second command
+// or an option of a shell, and waited for by their own pid.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Starts argv[0] (searched along PATH when it holds no '/') with the arguments
+// argv. Standard output and error are flushed first; the child only executes the
+// program (exit status 127 when that fails). The child's pid, or -1 with the
+// reason in *why when it could not be started (the child then already collected).
+pid_t spawn_program(const std::vector<std::string>& argv, std::string* why);
+// Waits for that child (through interrupted waits); its wait status, or -1 when
+// there is no such child.
+int wait_program(pid_t pid);
+// A wait status as text for a message: "status N" or "signal N".
+std::string wait_text(int status);

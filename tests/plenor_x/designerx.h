@@ -1,0 +1,155 @@
+// What the designer's window tests share: the built plenor started on the private
+// display, where the window's blocks are at -f 18 (from the window's own tables),
+// the robot's actions on its menus, and what the window and its files show.
+#pragma once
+
+#include "xshot.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "designer.h"
+#include "kvtest.h"
+
+namespace xfix {
+
+inline const char TITLE[] = "ZudiZezu Darodazuz -- Ver. 4.70.32";
+constexpr unsigned long RED = 0xFF0000, BLACK = 0, GREEN = 0x00FF00;
+constexpr int ROW = 19;  // pixels of a menu row at -f 18
+
+inline pid_t start(const kvdir& dir, const std::vector<std::string>& args, const edits& env = {},
+                   const std::string& prog = PLENOR_BIN, const input& in = std::nullopt)
+{
+    edits e = {{"DISPLAY", display_name()}};
+    e.insert(e.end(), env.begin(), env.end());
+    return kvstart(args, dir, in, e, prog);
+}
+
+// Ends a program a failed test left running, so that its window cannot stand in
+// for the next test's.
+struct reaper {
+    pid_t pid;
+    ~reaper()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Where the window's blocks are at -f 18, from its own tables.
+struct layout {
+    layout()
+    {
+        reset_dwindow();
+        gridscale g = grid_scale(18);
+        Hunit = g.Hunit;
+        Vunit = g.Vunit;
+    }
+    static std::string centre(int x, int y, int w, int h) { return at({x + w / 2, y + h / 2}); }
+    std::string of(fieldid f) const
+    {
+        BlockPlace p = gwx_EditPlace(&dw.fld[f]);
+        return centre(p.x, p.y, p.w, p.h);
+    }
+    std::string of(buttonid b) const
+    {
+        BlockPlace p = gwx_ButtonPlace(&dw.but[b], 0);
+        return centre(p.x, p.y, p.w, p.h);
+    }
+    std::string of(menuid m, int down = 0) const
+    {
+        int x, tl, w;
+        AlignMenu(&dw.mnu[m], &x, &tl, &w);
+        return centre(x, Yloc(dw.mnu[m].yloc) + down * ROW, w, ROW);
+    }
+};
+
+// Presses on a popup menu showing entry `from` and releases on entry `to`.
+inline std::string pick(Window w, const layout& l, menuid m, int from, int to)
+{
+    std::string id = std::to_string(w);
+    // The loop may sleep 200 ms before it sees the press and opens the list.
+    return l.of(m) + " sleep 0.2 mousedown 1 sleep 0.4 mousemove --window " + id + " " + l.of(m, to - from) +
+           " sleep 0.25 mouseup 1 sleep 0.3 mousemove --window " + id + " ";
+}
+
+// Entry r of a drop-down menu (File, Options), whose list drops below its button.
+inline std::string drop_entry(Window w, const layout& l, menuid m, int r)
+{
+    return l.of(m) + " sleep 0.3 mousedown 1 sleep 0.4 mousemove --window " + std::to_string(w) + " " +
+           l.of(m, r + 1) + " sleep 0.4 mouseup 1";
+}
+
+// Brings window w over the others (the sky window opens over the designer's menus).
+inline int raise_window(Window w) { return system(("xdotool windowraise " + std::to_string(w)).c_str()); }
+
+// Joins two actions on window w.
+inline std::string then(Window w) { return " sleep 0.3 mousemove --window " + std::to_string(w) + " "; }
+
+inline std::string file_entry(Window w, const layout& l, int r) { return drop_entry(w, l, iqfield, r); }
+
+enum { SAVE = 0, SAVE_AS = 1, QUIT_NOSAV = 4 };
+
+// Inside the bar of no date, clear of the axis (y 221) and the meridian tick (x 340).
+constexpr int BAR_X = 345, BAR_Y = 230;
+inline bool bar_drawn(const shot& s) { return s.at(BAR_X, BAR_Y) == GREEN || s.at(BAR_X, BAR_Y) == RED; }
+
+// The designer's window once it has drawn its bar; 0 when none shows.
+inline Window drawn_window()
+{
+    const Window w = find_window(TITLE);
+    if (w) wait_for(w, bar_drawn);
+    return w;
+}
+
+// The built plenor started (as start does) until its window has drawn its bar;
+// w is 0 when no window showed. A run the test leaves is ended.
+struct designer_run {
+    pid_t pid;
+    reaper guard;
+    Window w;
+    designer_run(const kvdir& dir, const std::vector<std::string>& args, const edits& env = {},
+                 const std::string& prog = PLENOR_BIN, const input& in = std::nullopt)
+        : pid(start(dir, args, env, prog, in)), guard{pid}, w(drawn_window())
+    {
+    }
+};
+
+// A click of the left button at a place of a window.
+inline std::string click(const std::string& place) { return place + " sleep 0.2 click 1"; }
+
+// Does acts on window w and waits for the box of that title; 0 when none shows.
+inline Window box_after(Window w, const std::string& acts, const char* title)
+{
+    return robot_on(w, acts) == 0 ? find_window(title) : 0;
+}
+
+inline std::vector<std::string> lines_of(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::vector<std::string> v;
+    for (std::string l; std::getline(f, l);) v.push_back(l);
+    return v;
+}
+
+inline bool has_line(const std::vector<std::string>& v, const std::string& l)
+{
+    for (const std::string& x : v)
+        if (x == l) return true;
+    return false;
+}
+
+// Waits (10 s at most) until the file at path holds text.
+inline bool file_holds(const std::string& path, const std::string& text)
+{
+    for (int t = 0; t < 200; ++t) {
+        if (slurp(path).find(text) != std::string::npos) return true;
+        gwx_msleep(50);
+    }
+    return false;
+}
+
+}  // namespace xfix
