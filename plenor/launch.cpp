@@ -1,12 +1,14 @@
 // The action button: the observation saved when changed and the mask generator run
 // on the saved file and waited for; in the image test mode, the line of the
 // observation appended to the observing catalogue instead.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "core/constants.h"
@@ -117,12 +119,24 @@ void handle_active(void* button)
 
 int hsn(const char* filename)
 {
-    std::ifstream in(filename);
+    // No catalogue yet is the usual start; a device or folder is refused by the
+    // opener, never read without end.
+    struct stat st;
+    if (!filename || stat(filename, &st) != 0) return 0;
+    FILE* in = iopen(filename, "r");
+    if (!in) return 0;
     int high = 0;
-    for (std::string line; std::getline(in, line);) {
-        int n;
-        if (sscanf(line.c_str(), "%d", &n) == 1 && n > high) high = n;
+    char* line = nullptr;
+    size_t cap = 0;
+    while (getline(&line, &cap, in) >= 0) {
+        // A number too large for the next one to follow it is not a sequence number.
+        char* end;
+        errno = 0;
+        const long n = strtol(line, &end, 10);
+        if (end != line && errno == 0 && n > high && n < INT_MAX) high = static_cast<int>(n);
     }
+    free(line);
+    iclose(in);
     return high;
 }
 

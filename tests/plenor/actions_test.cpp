@@ -48,6 +48,7 @@ TEST_F(Plenor, HighestSequenceNumberOfACatalogue)
         {"", 0},
         {"008 x\n009 y\n", 9},  // decimal, not octal
         {"# notes\n  012 indented\nabc 99\n005\n", 12},
+        {"004\n2147483647 too far\n99999999999999999999\n", 4},  // no next number
     };
     for (const auto& r : rows) {
         const std::string path = dir.path("cat");
@@ -55,6 +56,8 @@ TEST_F(Plenor, HighestSequenceNumberOfACatalogue)
         if (r.text) dir.write("cat", r.text);
         EXPECT_EQ(hsn(path.c_str()), r.high) << (r.text ? r.text : "(no file)");
     }
+    // A device named as the catalogue is refused, not read without end.
+    EXPECT_EQ(hsn("/dev/zero"), 0);
 }
 
 // The catalogue line: the rotator angle is that of the mask file's rotator line,
