@@ -371,11 +371,11 @@ TEST(WingHoles, Twins)
 {
     objq* a = wing_holes(3, 308.2, 15, 0.5175);
     const int n = number_of(a);
-    char want[4][8];
-    snprintf(want[0], 8, "wcr%02d", n);
-    snprintf(want[1], 8, "wcl%02d", n);
-    snprintf(want[2], 8, "wcr%02d", n + 1);
-    snprintf(want[3], 8, "wcl%02d", n + 1);
+    char want[4][16];
+    snprintf(want[0], sizeof want[0], "wcr%02d", n);
+    snprintf(want[1], sizeof want[1], "wcl%02d", n);
+    snprintf(want[2], sizeof want[2], "wcr%02d", n + 1);
+    snprintf(want[3], sizeof want[3], "wcl%02d", n + 1);
     auto rows = holes_of(a);
     ASSERT_EQ(rows.size(), 4u);
     const double xy[4][2] = {{308.2, 15}, {-308.2, 15}, {308.2, -15}, {-308.2, -15}};
@@ -393,8 +393,8 @@ TEST(WingHoles, Twins)
     objq* b = wing_holes(0, 5, 7, 0.3);
     objq* c = wing_holes(1, 0, 7, 0.3);
     objq* d = wing_holes(2, 5, 0, 0.3);
-    char nb[8];
-    snprintf(nb, 8, "wcx%02d", n + 2);
+    char nb[16];
+    snprintf(nb, sizeof nb, "wcx%02d", n + 2);
     EXPECT_EQ(holes_of(b).size(), 1u);
     EXPECT_STREQ(b->dat.name, nb);
     EXPECT_EQ(holes_of(c).size(), 1u);
