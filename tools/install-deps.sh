@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev
   libssl-dev openssl
   libxmlrpc-core-c3-dev
-  xvfb xfonts-base x11-utils
+  xvfb xfonts-base x11-utils twm
   xfonts-75dpi xfonts-100dpi xdotool x11-apps imagemagick
   python3 python3-pyftpdlib
   clang libclang-rt-14-dev
