@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr double WL_MIN = 3399;   // Angstrom: the bounds every wavelength must keep
-constexpr double WL_MAX = 12000;
 constexpr double NS_MIN = 0.00436;  // rad: smaller nod-and-shuffle rotations are none
 constexpr int COUNT_LOUD = 6;       // run counters above this are always printed
 constexpr int TELE_ANSWER = 30;     // bytes of the answers to the console questions
@@ -266,10 +264,21 @@ bool nothing_refused(const trip& t)
     return false;
 }
 
+// Without a CENTER line the field would sit at the pole, where none of its objects
+// is; the slicer-aperture mode cuts its subfields wherever the field is.
+bool centre_given(const trip& t)
+{
+    if (t.qwlap || !centre_unset(t.obs.get())) return true;
+    printf(" ** %s has no CENTER line: the field centre is not given.  Processing denied.\n",
+           t.path.get());
+    return false;
+}
+
 // The observation is sound enough to place its objects.
 bool checks_pass(trip& t)
 {
-    if (!nothing_refused(t) || !elements_present(t) || !name_matches(t) || !producer_accepted(t))
+    if (!nothing_refused(t) || !elements_present(t) || !centre_given(t) || !name_matches(t) ||
+        !producer_accepted(t))
         return false;
     apply_settings(t);
     const Obs* a = t.obs.get();
@@ -397,6 +406,20 @@ void resolve_conflicts(trip& t)
     }
 }
 
+// A mask with nothing to cut is no mask: neither it nor the use counts are written.
+bool anything_on_mask(const trip& t)
+{
+    const objq* q = t.obs->ob;
+    if (q) do {
+            if ((q->flag & OBF_ACTIVE) && !(q->flag & OBF_EXEMPT) &&
+                (q->type == OBJ_OBJECT || q->type == OBJ_REFERENCE || q->type == OBJ_AREA))
+                return true;
+            q = q->next;
+        } while (q && q != t.obs->ob);
+    printf(" ** No object lands on the mask of %s.  Processing denied.\n", t.filename);
+    return false;
+}
+
 void alignment_banner(const char* middle)
 {
     printf(" \n ** * * * * * * * *  ERROR  * * * * * * * * **\n%s\n", middle);
@@ -465,7 +488,7 @@ bool travel(trip& t, element* gs)
     if (!objects_checked(t)) return false;
     find_conflicts(t);
     resolve_conflicts(t);
-    if (!alignment_accepted(t)) return false;
+    if (!anything_on_mask(t) || !alignment_accepted(t)) return false;
     const bool written = write_object_files(t);
     return finish_mask(t) && written;
 }

@@ -111,6 +111,11 @@ bool wl_unset(double w)
     return fmod(w, 1.0) == 0.0625;
 }
 
+bool centre_unset(const Obs* a)
+{
+    return a && a->ra == 2 * M_PI && a->dec == M_PI / 2;
+}
+
 Obs* defobs(element* gs)
 {
     Obs* a = static_cast<Obs*>(calloc(1, sizeof(Obs)));

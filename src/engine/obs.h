@@ -124,6 +124,10 @@ constexpr int FNAME_LEN = 8;
 constexpr double TEMP_UNSET = 12.0390625;
 bool wl_unset(double w);
 
+// Wavelengths a mask is designed for, Angstrom (bounds included).
+constexpr double WL_MIN = 3399;
+constexpr double WL_MAX = 12000;
+
 // Observation flag bits.
 constexpr int OF_EXORDER = 0x1;
 constexpr int OF_JEXALSO = 0x2;
@@ -225,6 +229,8 @@ int good_guider(Obs* a, int g);
 double foclen(Obs* ob);              // mm
 double pbmean(passband p);
 void get_type(char* t, objq* ob, Obs* obs);  // t holds 10 characters
+// True while the field centre is still its marker: no CENTER line gave it.
+bool centre_unset(const Obs* a);
 
 // The object ring.
 objq* pop_obj(objq* a);

@@ -20,6 +20,7 @@
 #include "core/srcpos.h"
 #include "engine/textline.h"
 #include "optics/classify.h"
+#include "optics/transform.h"
 #include "core/constants.h"
 
 namespace {
@@ -32,6 +33,8 @@ struct reader {
     namlist* comments;  // file comments, appended after HEADER lines at the end
     namlist* pcom;
     int gaps;
+    srcpos order_at;         // the ORDER line in force, judged with the disperser at the end
+    std::string order_text;
 };
 
 // The argument of a keyword line: its whole text and its blank-delimited tokens.
@@ -216,8 +219,19 @@ void kw_header(reader& r, const args& x)
 
 void kw_ignored(reader&, const args&) {}
 
+// The centre lies on the sky: R.A. 0 to 24 hours, Dec. -90 to +90 degrees, ends
+// included (24 hours at the pole is what a centre never set is written as).
 void kw_center(reader& r, const args& x)
 {
+    double ra = pos(x.at(0)), dec = pos(x.at(1));
+    if (!(ra >= 0 && ra <= 24)) {
+        refuse(r, std::string("CENTER R.A. \"") + x.at(0) + "\" is out of range (0 to 24 hours)");
+        return;
+    }
+    if (!(fabs(dec) <= 90)) {
+        refuse(r, std::string("CENTER Dec. \"") + x.at(1) + "\" is out of range (-90 to +90 degrees)");
+        return;
+    }
     set_pos(&r.a->ra, &r.a->dec, x);
     get_mpos(r.a);
 }
@@ -440,7 +454,12 @@ void kw_debugfile(reader& r, const args& x)
     if (dodebug > 0) printf(" ** Debug file opened at %s.\n", name.c_str());
 }
 
-void kw_order(reader& r, const args& x) { set_int(&r.a->order, x); }
+void kw_order(reader& r, const args& x)
+{
+    if (!inum(x.at(0), &r.a->order)) return;
+    r.order_at = r.at;
+    r.order_text = x.at(0);
+}
 void kw_gaps(reader& r, const args& x) { set_int(&r.gaps, x); }
 
 void kw_date(reader& r, const args& x)
@@ -558,6 +577,24 @@ int detector_status(const Obs* a, int gaps)
     return st;
 }
 
+// An order the disperser cannot send light of the shortest wavelength into leaves
+// no spectrum on the detector: refused with its line, the default order kept.
+void judge_order(reader& r)
+{
+    const element* d = r.a->Disperser;
+    if (r.order_at.line == 0 || !d) return;
+    int top = highest_order(grooves(d), WL_MIN);
+    long m = r.a->order;
+    if (m >= -top && m <= top) return;
+    char range[64];
+    snprintf(range, sizeof range, "%d to %d", -top, top);
+    printf(" ** ORDER \"%s\" is out of range for %s (%s); line ignored.\n", r.order_text.c_str(),
+           d->name ? d->name : "", range);
+    where(r.order_at);
+    r.a->order = 0;
+    r.a->Flag |= OF_REFUSED;
+}
+
 bool readable(const char* tok)
 {
     double v;
@@ -647,7 +684,7 @@ void check_source(Obs* a, const char* line)
 
 Obs* read_obsfile(FILE* input, element* gs)
 {
-    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0};
+    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, ""};
     if (char* name = fhn(input)) {
         r.at.file = name;
         free(name);
@@ -664,6 +701,7 @@ Obs* read_obsfile(FILE* input, element* gs)
         if (s[0] == '!' || s[0] == '#') comment_line(r, s);
         else keyword_line(r, s);
     }
+    judge_order(r);
     Obs* a = r.a;
     a->comments = push_name(r.comments, a->comments);
     a->pcom = push_name(r.pcom, a->pcom);

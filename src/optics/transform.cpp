@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -359,6 +360,24 @@ double Gr_Angle(double lambda, double density, double Camangle, int order)
     }
     double c = k / R;
     return Camangle / 2 - acos(c > 1 ? 1 : c < -1 ? -1 : c);
+}
+
+double grooves(const element* d)
+{
+    if (!d || !d->data) return 0;
+    switch (d->kw) {
+    case GRAting: return *static_cast<const double*>(d->data);
+    case GRIsm: return static_cast<const stgrism*>(d->data)->lpmm;
+    case EGRIsm: return static_cast<const egrism*>(d->data)->lpmm;
+    case ECHelle: return static_cast<const stechel*>(d->data)->lpmm;
+    default: return 0;
+    }
+}
+
+int highest_order(double density, double lambda)
+{
+    double m = std::floor(2 / (std::fabs(density) * lambda * 1e-7));
+    return std::isfinite(m) && m < INT_MAX ? static_cast<int>(m) : INT_MAX;
 }
 
 double wavsolve(const std::function<double(double)>& y)

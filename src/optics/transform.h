@@ -40,6 +40,13 @@ double indxref(const char* gn, element** ge, element* gs, double rls);
 // lines/mm along a camera at Camangle (radians) from the collimator, solved from
 // the grating equation. When no tilt exists it says so and returns NaN.
 double Gr_Angle(double lambda, double density, double Camangle, int order);
+// Grooves per mm of a disperser's grating (Grating, Grism, EGrism, Echelle); 0 for
+// any other element, for a null one and for one without grating.
+double grooves(const element* d);
+// The highest order |m| into which a grating of density lines/mm sends light of
+// lambda (Angstrom): the grating equation m lambda / d = sin a + sin b keeps
+// |m| lambda / d at most 2. INT_MAX for a density of 0, where the order is no matter.
+int highest_order(double density, double lambda);
 
 // 1 when p takes directions, 0 when it takes positions.
 double zval(element* p);

@@ -449,6 +449,57 @@ TEST_F(ObsReader, SlitSizesOutOfRange)
     EXPECT_EQ(a->default_slit.alen, 0);
 }
 
+// Mended: a field centre off the sky and an order no grating has were taken, and
+// the mask came out empty. Each is refused with its value, file and line; the edges
+// of each range pass. A 300 lines/mm grating sends 3399 A into orders up to 19.
+TEST_F(ObsReader, CentreAndOrderKeepToWhatExists)
+{
+    const std::string ra = " is out of range (0 to 24 hours); line ignored.\n";
+    const std::string dec = " is out of range (-90 to +90 degrees); line ignored.\n";
+    const std::string orders = " is out of range for G300 (-19 to 19); line ignored.\n";
+    struct row {
+        const char* text;
+        std::string said;  // empty: taken
+        double ra, dec;    // hours and degrees kept (10 and -30 when refused)
+        int order;         // after normalisation
+    } rows[] = {
+        {"CENTER 25:00:00 +91:00:00", " ** CENTER R.A. \"25:00:00\"" + ra, 10, -30, 1},
+        {"CENTER 99:99:99 -99:99:99", " ** CENTER R.A. \"99:99:99\"" + ra, 10, -30, 1},
+        {"CENTER 24:00:00.1 0", " ** CENTER R.A. \"24:00:00.1\"" + ra, 10, -30, 1},
+        {"CENTER -0:00:01 0", " ** CENTER R.A. \"-0:00:01\"" + ra, 10, -30, 1},
+        {"CENTER 12 +90:00:00.1", " ** CENTER Dec. \"+90:00:00.1\"" + dec, 10, -30, 1},
+        {"CENTER 12 -90:00:01", " ** CENTER Dec. \"-90:00:01\"" + dec, 10, -30, 1},
+        {"CENTER 24:00:00 +90:00:00", "", 24, 90, 1},
+        {"CENTER 0:00:00 -90:00:00", "", 0, -90, 1},
+        {"ORDER 2147483647", " ** ORDER \"2147483647\"" + orders, 10, -30, 1},
+        {"ORDER -2147483648", " ** ORDER \"-2147483648\"" + orders, 10, -30, 1},
+        {"ORDER 99999999999", " ** ORDER \"99999999999\"" + orders, 10, -30, 1},
+        {"ORDER 20", " ** ORDER \"20\"" + orders, 10, -30, 1},
+        {"ORDER -20", " ** ORDER \"-20\"" + orders, 10, -30, 1},
+        {"ORDER 19", "", 10, -30, 19},
+        {"ORDER -19", "", 10, -30, -19},
+    };
+    for (const row& r : rows) {
+        read(std::string("DISPERSER G300\nCENTER 10 -30\n") + r.text + "\n");
+        EXPECT_EQ(out, r.said.empty() ? "" : r.said + at(3)) << r.text;
+        EXPECT_EQ((a->Flag & OF_REFUSED) != 0, !r.said.empty()) << r.text;
+        EXPECT_NEAR(a->ra, r.ra * H2R, 1e-12) << r.text;
+        EXPECT_NEAR(a->dec, r.dec * D2R, 1e-12) << r.text;
+        EXPECT_EQ(a->order, r.order) << r.text;
+    }
+    // The order is judged with the disperser named anywhere in the file; without a
+    // grating any order is as good as another.
+    read("ORDER 20\nDISPERSER G300\n");
+    EXPECT_EQ(out, " ** ORDER \"20\"" + orders + at(1));
+    read("ORDER 20\nORDER 2\nDISPERSER G300\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(a->order, 2);
+    read("DISPERSER JEX\nORDER 2147483647\n");
+    EXPECT_EQ(out, " * JEX recognized. *\n");
+    read("ORDER -2147483648\n");
+    EXPECT_EQ(out, "");
+}
+
 // Mended: FILENAME named the output files as written, so "../x" wrote beside the
 // current folder. Only the file-name characters of its last component are taken.
 TEST_F(ObsReader, FileNameKeepsToTheCurrentFolder)

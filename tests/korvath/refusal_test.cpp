@@ -337,6 +337,7 @@ std::vector<std::vector<std::string>> slit_lines(const std::string& smdf)
 
 const std::string REFUSED = " ** Lines or values of telk301 were refused.  Processing denied.\n";
 const std::string NO_OBJECTS = " ** No objects for telk301: ";
+const std::string NOTHING_LANDS = " ** No object lands on the mask of telk301.  Processing denied.\n";
 
 }  // namespace
 
@@ -348,6 +349,9 @@ TEST(Refusal, AlteredBundledFiles)
     const std::string edge = "@edge " + sky_at("brisa01", {0, 62}) + " -3";
     const std::string longtitle = "TITLE " + std::string(5000, 't') + " OBJFILE evil.cat";
     const std::string size_range = " is out of range (width above 0, lengths from 0, at most 3600 arcsec); line ignored.\n";
+    const std::string hours = " is out of range (0 to 24 hours); line ignored.\n";
+    const std::string orders = " is out of range for TELK3_Low (-19 to 19); line ignored.\n";
+    const std::string centre_at = "/telk301.obs line " + std::to_string(line_of(sample("telk301"), "CENTER")) + ".\n";
     const std::vector<refusal> cases = {
         // The BRISA plate is smaller than the 88 mm circle that bounded its objects.
         {"off the BRISA plate", "brisa01", "", {}, {"-d2"}, "yes\n",
@@ -417,6 +421,35 @@ TEST(Refusal, AlteredBundledFiles)
         {"optical definition a folder", "telk301", "", {}, {}, "", {" ** Could not read \"opticdef.dat\".\n"},
          KV_NODATA, "", "", "", {}, {}, {"Opening \"opticdef.dat\": not a regular file\n"}, std::nullopt,
          [](const kvdir& d) { std::filesystem::create_directory(d.at("opticdef.dat")); }},
+        // A field centre off the sky or never given, and orders no grating has
+        // (TELK3_Low: 300 lines/mm, orders -19 to 19), gave empty masks.
+        {"centre off the sky", "telk301", "", {{"CENTER", "CENTER 25:00:00 +91:00:00"}}, {}, "",
+         {" ** CENTER R.A. \"25:00:00\"" + hours, centre_at, REFUSED}, KV_REFUSED},
+        {"centre of nines", "telk301", "", {{"CENTER", "CENTER 99:99:99 -99:99:99"}}, {}, "",
+         {" ** CENTER R.A. \"99:99:99\"" + hours, centre_at, REFUSED}, KV_REFUSED},
+        {"declination past the pole", "telk301", "", {{"CENTER", "CENTER 22:58:48.4 -90:00:00.1"}}, {},
+         "", {" ** CENTER Dec. \"-90:00:00.1\" is out of range (-90 to +90 degrees); line ignored.\n",
+              centre_at, REFUSED},
+         KV_REFUSED},
+        {"no CENTER line", "telk301", "", {{"CENTER", ""}}, {}, "",
+         {"/telk301.obs has no CENTER line: the field centre is not given.  Processing denied.\n"},
+         KV_REFUSED},
+        {"highest order", "telk301", "", {{"ORDER", "ORDER 2147483647"}}, {}, "",
+         {" ** ORDER \"2147483647\"" + orders, REFUSED}, KV_REFUSED},
+        {"lowest order", "telk301", "", {{"ORDER", "ORDER -2147483648"}}, {}, "",
+         {" ** ORDER \"-2147483648\"" + orders, REFUSED}, KV_REFUSED},
+        {"order just past the grating's", "telk301", "", {{"ORDER", "ORDER 20"}}, {}, "",
+         {" ** ORDER \"20\"" + orders, REFUSED}, KV_REFUSED},
+        // In range, and the file is judged further on.
+        {"the grating's highest order", "telk301", "", {{"ORDER", "ORDER 19"}}, {}, "",
+         {"** Center wavelength out of bounds.\n"}, KV_REFUSED, "", " ** ORDER"},
+        {"order 2", "telk301", "", {{"ORDER", "ORDER 2"}}, {}, "", {" On Mask:     0       4       0\n"},
+         KV_OK, "telk301.SMF", " ** ORDER"},
+        // A mask on which nothing lands is not written, nor are its use counts.
+        {"centre at the south pole", "telk301", "", {{"CENTER", "CENTER 0:00:00 -90:00:00"}}, {}, "",
+         {" On Mask:     0       0       0\n", NOTHING_LANDS}, KV_REFUSED, "", "out of range"},
+        {"centre a degree from its objects", "telk301", "", {{"CENTER", "CENTER 22:58:48.400 -33:48:00.00"}},
+         {}, "", {" On Mask:     0       0       0\n", NOTHING_LANDS}, KV_REFUSED},
         // Observations without objects.
         {"no object list", "telk301", "", {{"OBJFILE", ""}}, {}, "",
          {NO_OBJECTS + "no object list is named.  Processing denied.\n"}, KV_REFUSED},
