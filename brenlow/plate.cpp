@@ -102,7 +102,7 @@ bool onplate(const objq* q, int Minst, double flange, double beam)
     const plate voran = {flange, 0, 0, 0, 0, 0, {}};
     const plate* g = Minst == M_voran   ? &voran
                      : Minst == M_telk2 || Minst == M_telk3 ? &TELK_PLATE
-                     : Minst == M_quill ? &QUILL_PLATE
+                     : Minst == M_quill ? &QUILL_PIECE
                      : Minst == M_brisa ? &BRISA_PLATE
                                         : nullptr;
     if (!g)

@@ -62,8 +62,9 @@ const char* opticname(const runopts& o);
 // said on standard error, when memory ran out before the mask was written.
 int road(const char* filename, element* gs, runopts o);
 
-// Deactivates the active, non-exempt objects outside the usable mask (the slicer's
-// subfields on a QUILL mask) or touching an avoid circle; returns how many.
+// Deactivates the active, non-exempt objects outside the usable mask (on a QUILL
+// mask their slicer subfields and the QUILL piece at every stacking position) or
+// touching an avoid circle; returns how many.
 int mask_space(Obs* ob);
 
 // The plot window of the observation (view 1 the detector, 0 the mask), until it

@@ -1,6 +1,6 @@
 // The usable part of the mask: the circle of the mask radius, the plate of a BRISA
-// mask, or on a slicer mask the focal-plane box of each object's subfield, less
-// the avoid circles.
+// mask, or on a slicer mask the focal-plane box of each object's subfield and the
+// QUILL piece at every stacking position, less the avoid circles.
 #include <cstdio>
 
 #include "core/intervals.h"
@@ -33,19 +33,20 @@ const char* subfield_fault(const Obs* ob, const objq* q)
 }
 
 // Why any object cannot stay (and from which debug level that is said), null when
-// it may.
-const char* bound_fault(const Obs* ob, const objq* q, int mtype, double radius, int* level)
+// it may. The slicer-aperture mode cuts its subfields whole, so only the plate
+// bounds them.
+const char* bound_fault(const Obs* ob, const objq* q, int mtype, double radius, bool aperture,
+                        int* level)
 {
     const char* why = nullptr;
     *level = 0;
     const plate* p = plate_of(mtype);
-    if (mtype == M_quill) {
-        why = subfield_fault(ob, q);
-    } else if (p ? !on_plate(q, *p) : Xcircle(q, {0, 0}, radius) != -1) {
+    if (mtype == M_quill && !aperture) why = subfield_fault(ob, q);
+    if (!why && (p ? !on_plate(q, *p) : Xcircle(q, {0, 0}, radius) != -1)) {
         why = " Object \"%s\" outside mask boundary.\n";
         *level = 1;
     }
-    if (why || inst == I_telk3 || !CDhead || mtype < 0) return why;
+    if (why || aperture || inst == I_telk3 || !CDhead || mtype < 0) return why;
     const cdata& cd = CDhead[mtype];
     return avoidanc(q, cd.av, cd.tool) ? " Object \"%s\" in an avoidance.\n" : nullptr;
 }
@@ -56,7 +57,7 @@ int mask_space(Obs* ob)
 {
     if (!ob) return 0;
     int mtype = MaskIndx(ob);
-    if (FeatIndx(ob) == F_qwlap) return 0;
+    const bool aperture = FeatIndx(ob) == F_qwlap;
     inst = InstNdx(ob);
     double radius = inst == I_voran ? VORAN_RADIUS : OTHER_RADIUS;
     int count = 0;
@@ -65,7 +66,7 @@ int mask_space(Obs* ob)
     do {
         int level;
         const char* why = (q->flag & OBF_ACTIVE) && !(q->flag & OBF_EXEMPT)
-                              ? bound_fault(ob, q, mtype, radius, &level)
+                              ? bound_fault(ob, q, mtype, radius, aperture, &level)
                               : nullptr;
         if (why) {
             q->flag &= ~OBF_ACTIVE;

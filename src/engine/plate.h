@@ -1,7 +1,7 @@
 // The plates masks are cut from: a circle about the mask centre, or a rectangle with
-// chamfered corners and notches on its edge. Korvath bounds BRISA openings by its
-// plate, not by the mask circle. Mask mm; the cutter cuts BRISA masks unmirrored, so
-// its frame is this.
+// chamfered or rounded corners and notches on its edge. Korvath bounds BRISA and QUILL
+// openings by their plate, not by the mask circle. Mask mm; the cutter cuts BRISA
+// masks unmirrored, so its frame is this (the QUILL piece is symmetric in x).
 #pragma once
 
 #include "engine/obs.h"
@@ -13,6 +13,11 @@ struct plate {
     double notch;       // radius of the notches
     int nnotches;       // how many of notches[] there are
     vect2 notches[3];   // their centres, on the edge
+    double corner = 0;  // radius of rounded corners of the rectangle
+    // The openings of one mask are cut at stack positions, slide apart in y and
+    // centred on the plate; they must fit at every one of them.
+    int stack = 1;
+    double slide = 0;
 };
 
 // The BRISA plate: 151.892 by 113.792 mm, corners chamfered by 10.16 mm, notches of
@@ -25,13 +30,18 @@ constexpr plate BRISA_PLATE = {0, 75.946, 56.896, 10.16, 1.905, 3,
 constexpr plate TELK_PLATE = {93.3, 0, 0, 0, 0, 0, {}};
 // The QUILL plate: 350 by 286.5 mm.
 constexpr plate QUILL_PLATE = {0, 175, 143.25, 0, 0, 0, {}};
+// The QUILL piece cut out of it, the mask the slicer takes: 102.5 by 144 mm with
+// corners of radius 35. Up to five masks share it, 12 mm apart in y, and which
+// position a mask gets depends on the cutting run, so its openings fit at all five.
+constexpr plate QUILL_PIECE = {0, 51.25, 72, 0, 0, 0, {}, 35, 5, 12};
 
 // The plate of a mask type (Mindx) as korvath bounds it, null for the types bounded
 // by their circle.
 const plate* plate_of(int mtype);
 // True when the disc of radius r (mm, 0 for a point) about p lies within the plate's
-// circle or its chamfered rectangle, passing the edge by at most slack (mm); the
-// notches are not looked at. False for a position that is not a number.
+// circle or its chamfered or rounded rectangle at each of its stacking positions,
+// passing the edge by at most slack (mm); the notches are not looked at. False for a
+// position that is not a number.
 bool plate_holds(const plate& g, vect2 p, double r, double slack);
 // True when the opening of q (its working slit at its mask position) lies wholly on
 // the plate, within the rectangle and the chamfers and clear of the notches; a

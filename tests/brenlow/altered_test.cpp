@@ -76,10 +76,10 @@ protected:
 TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
 {
     const std::string brisa = bundledsmdf("brisa01"), voran = bundledsmdf("voran01"),
-                      telk = bundledsmdf("telk201"), cfg = bundledcfg();
+                      telk = bundledsmdf("telk201"), quill = bundledsmdf("quill01"), cfg = bundledcfg();
     const std::string blank = "Q[0-9][0-9][1-9A-C][0-9][0-9]01.nc";
     const std::string vslit = slitfield(voran, NAME), bslit = slitfield(brisa, NAME),
-                      tslit = slitfield(telk, NAME);
+                      tslit = slitfield(telk, NAME), qslit = slitfield(quill, NAME);
     std::string beam = cfg, cut = cfg, longline = cfg;
     beam.replace(beam.find("Beam      0.05"), 14, "Beam     -0.05");
     cut.replace(cut.find("Cut       254.0"), 15, "Cut       0");
@@ -89,6 +89,15 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
          firstslit(brisa, X, "75.000"), cfg, "",
          {"  Object \"" + bslit + "\" off mask boundry, skipped.\n", " Failed 1 files.\n"}, 1,
          {blank, "brenlow.cfg", "brisa01.SMF"}},
+        // The QUILL piece is 102.5 mm wide: a slit ending 51.35 mm from the middle
+        // crosses its side, one ending at 51.25 mm reaches it.
+        {"an opening off its plate: a QUILL slit across the piece's side", "quill01",
+         firstslit(firstslit(firstslit(quill, X, "51.100"), ALEN, "0.250"), BLEN, "0.250"), cfg, "",
+         {"  Object \"" + qslit + "\" off mask boundry, skipped.\n", " Failed 1 files.\n"}, 1,
+         {blank, "brenlow.cfg", "quill01.SMF"}},
+        {"a QUILL slit reaching the piece's side", "quill01",
+         firstslit(firstslit(firstslit(quill, X, "51.000"), ALEN, "0.250"), BLEN, "0.250"), cfg, "",
+         {" Processed 1 files.\n"}, 0, {blank, "brenlow.cfg", "quill01.SMF"}},
         {"an opening off its plate: a VORAN slit 1e300 mm from the centre", "voran01",
          firstslit(voran, Y, "1e300"), cfg, "",
          {"  Object \"" + vslit + "\" off mask boundry, skipped.\n", " Failed 1 files.\n"}, 1,

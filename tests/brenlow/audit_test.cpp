@@ -121,3 +121,33 @@ TEST_F(Audit, PinsOnSlitsHolesAreasOutlinesAndLabels)
         EXPECT_EQ(a.faults, "");
     }
 }
+
+// Mended: the bundled slicer laid its slices 176 mm across, so the main job cut
+// openings outside the QUILL piece, 102.5 x 144 mm with corners of radius 35 mm.
+// The main job's QUILL mask, cut five times onto one piece (every stacking
+// position), read back: each opening, grown by the half beam, lies inside it.
+TEST_F(Audit, QuillOpeningsInsideThePieceAtEveryStackingPosition)
+{
+    const std::string smdf = bundledsmdf("quill01");
+    std::vector<std::string> args = {"-e"};
+    for (int i = 1; i <= 5; i++) {
+        spill("quill0" + std::to_string(i) + ".SMF", smdf);
+        args.push_back("quill0" + std::to_string(i));
+    }
+    spill("brenlow.cfg", bundledcfg());
+    runresult run = brenlow(args);
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> files = listing("Q", ".nc");
+    ASSERT_EQ(files.size(), 1u) << run.out;
+    const std::string text = slurp(files[0]);
+    int openings = 0;
+    for (const char* kind : {"\nSLIT ", "\nHOLE ", "\nAREA "})
+        for (size_t at = smdf.find(kind); at != std::string::npos; at = smdf.find(kind, at + 1))
+            openings++;
+    ASSERT_GT(openings, 5);
+    const std::vector<std::string> lines = gcodelines(files[0]);
+    for (int s = 1; s <= 5; s++)
+        EXPECT_EQ(countlines(lines, "( [" + std::to_string(s) + "] "), 1) << s;
+    EXPECT_EQ(countlines(lines, "( Obj: "), 5 * openings);
+    EXPECT_EQ(describe(pieceaudit(text, 51.25, 72, 35, 0, 0.05 / 2)), "");
+}

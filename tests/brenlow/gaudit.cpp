@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "brenlow/gcode.h"
@@ -63,13 +64,27 @@ vect2 invert(vect2 q)
     return p;
 }
 
+// Whether an object's opening is being cut: from its "( Obj: ...)" line to the
+// next comment of something else (the object's own comment stays with it).
+bool objectsection(const std::string& line, bool before)
+{
+    if (line.compare(0, 7, "( Obj: ") == 0)
+        return true;
+    for (const char* other : {"( Label", "( Central Hole", "( Centered", "( End cutting", "( ["})
+        if (line.compare(0, std::strlen(other), other) == 0)
+            return false;
+    return before;
+}
+
 struct auditor {
-    const avoids* circles;
-    double tool;
+    // Whether a point (mm, in the mask's frame) is a fault.
+    std::function<bool(vect2)> faulty;
+    bool openings;  // only the points an object's opening is cut at are checked
     const unplacer& unplace;
     std::vector<gfault> faults;
     double scale = 1;  // mm per unit of the file
     int submask = -1;
+    bool inobject = false;
     int line = 0;
 
     vect2 frame(vect2 p) const
@@ -82,12 +97,11 @@ struct auditor {
     {
         if (!faults.empty() && faults.back().line == line)
             return;
+        if (openings && (!inobject || std::strcmp(what, "move end") == 0))
+            return;
         vect2 q = frame(p);
-        for (const avoids* c = circles; c; c = c->next)
-            if (std::hypot(q.x - c->x, q.y - c->y) < c->r + tool - SLACK_MM) {
-                faults.push_back({line, q, what});
-                return;
-            }
+        if (faulty(q))
+            faults.push_back({line, q, what});
     }
     void segment(vect2 a, vect2 b)
     {
@@ -109,18 +123,17 @@ struct auditor {
     }
 };
 
-}  // namespace
-
-std::vector<gfault> avoidaudit(const std::string& gcode, const avoids* circles, double tool,
-                               const unplacer& unplace)
+// Reads the file as the controller runs it and checks every place the auditor
+// looks at.
+std::vector<gfault> walk(const std::string& gcode, auditor& a)
 {
-    auditor a{circles, tool, unplace, {}};
     bool rel = false, arcs = false, on = false;
     vect2 at = {0, 0};
     for (const std::string& text : crlf_lines(gcode)) {
         a.line++;
         if (!text.empty() && text[0] == '(') {
             a.submask = submaskof(text, a.submask);
+            a.inobject = objectsection(text, a.inobject);
             continue;
         }
         bool dwell = false;
@@ -158,6 +171,34 @@ std::vector<gfault> avoidaudit(const std::string& gcode, const avoids* circles, 
         at = to;
     }
     return a.faults;
+}
+
+}  // namespace
+
+std::vector<gfault> avoidaudit(const std::string& gcode, const avoids* circles, double tool,
+                               const unplacer& unplace)
+{
+    auto within = [circles, tool](vect2 q) {
+        for (const avoids* c = circles; c; c = c->next)
+            if (std::hypot(q.x - c->x, q.y - c->y) < c->r + tool - SLACK_MM)
+                return true;
+        return false;
+    };
+    auditor a{within, false, unplace, {}};
+    return walk(gcode, a);
+}
+
+std::vector<gfault> pieceaudit(const std::string& gcode, double hw, double hh, double r, double o,
+                               double margin)
+{
+    auto outside = [=](vect2 q) {
+        double x = std::fabs(q.x), y = std::fabs(q.y - o), cx = hw - r, cy = hh - r;
+        double m = margin - SLACK_MM;
+        return x + m > hw || y + m > hh || (x > cx && y > cy && std::hypot(x - cx, y - cy) + m > r);
+    };
+    const unplacer none;
+    auditor a{outside, true, none, {}};
+    return walk(gcode, a);
 }
 
 unplacer blankframe(int type, const opts& o)

@@ -1,8 +1,8 @@
-// The avoid-circle audit of the cutter's G-code: the file is read as the
-// controller runs it (absolute and relative words, inch or millimetre units,
-// clockwise arcs, laser switches and dwells), and every place where a move ends,
-// the laser is switched on or cuts, is checked against the avoid circles grown by
-// the tool radius.
+// The audits of the cutter's G-code: the file is read as the controller runs it
+// (absolute and relative words, inch or millimetre units, clockwise arcs, laser
+// switches and dwells), and every place where a move ends, the laser is switched on
+// or cuts, is checked against the avoid circles grown by the tool radius; or every
+// place an opening is cut, against the piece it must lie in.
 #pragma once
 
 #include <functional>
@@ -31,6 +31,14 @@ struct gfault {
 // file's positions are the mask's.
 std::vector<gfault> avoidaudit(const std::string& gcode, const avoids* circles, double tool,
                                const unplacer& unplace = nullptr);
+
+// The places where the G-code text cuts an object's opening outside a piece of
+// half width hw and half height hh (mm) with corners of radius r about (0, o), each
+// grown by margin (mm, the half beam); a point within a micron is no fault. Only
+// laser-on points between an object's "( Obj:" line and the next label, outline,
+// notch or hole are looked at.
+std::vector<gfault> pieceaudit(const std::string& gcode, double hw, double hh, double r, double o,
+                               double margin);
 
 // The unplacer of a blank of mask type `type` (TELK3 or BRISA; any other: none),
 // for an inch file written without thermal correction with the options o. Uses the

@@ -272,7 +272,7 @@ TEST(ObjectLoop, AvoidCirclesSitWhereTheHeadAvoidsThem)
 }
 
 // Every opening, as it is cut, against the outline of its own mask type: the
-// circle of TELK-2 and TELK3, the QUILL plate, and BRISA's rectangle with its
+// circle of TELK-2 and TELK3, the QUILL piece, and BRISA's rectangle with its
 // chamfered corners and notches. A mask that loses an opening counts as failed.
 TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
 {
@@ -293,8 +293,14 @@ TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
         {"BRISA, in a chamfered corner", M_brisa, 72, 52, hole(1), false},
         {"BRISA, on the side notch", M_brisa, 74, 0, hole(1), false},
         {"BRISA, on a bottom notch", M_brisa, -50.8, -55.5, hole(1), false},
-        {"QUILL, on the plate", M_quill, -170, 0, rect(0.3, 3, 3, 0), true},
-        {"QUILL, across its end", M_quill, 174, 0, rect(0.3, 3, 3, 0), false},
+        // The QUILL piece, 102.5 x 144 mm with corners of radius 35, at each of
+        // the five positions 12 mm apart that a mask may take on it.
+        {"QUILL, on the piece", M_quill, -48, 0, rect(0.3, 3.2, 0.2, 0), true},
+        {"QUILL, across its side", M_quill, -48, 0, rect(0.3, 3.3, 0.2, 0), false},
+        {"QUILL, where the plate was", M_quill, -170, 0, rect(0.3, 3, 3, 0), false},
+        {"QUILL, short of the top at the highest position", M_quill, 0, 47.4, hole(1), true},
+        {"QUILL, across the top at the highest position", M_quill, 0, 47.6, hole(1), false},
+        {"QUILL, across a rounded corner", M_quill, 48, -30, hole(1), false},
         {"VORAN, inside the flange", M_voran, 0, 300, hole(1), true},
         // Both lengths 0: cut as a line across, one beam long; once tested as lying
         // inside every circle.

@@ -243,7 +243,7 @@ TEST(Footprint, QuillSlicesLandOnTheDetector)
     for (const setup& st : setups) {
         scene sc(st);
         sc.a->Frontend = find_element(bundled(), "QUILL");
-        for (double x = -98; x <= 98; x += 7)
+        for (double x = -50; x <= 50; x += 5)
             for (double y : {-1.5, 0.0, 1.5}) {
                 spect* s = sc.spec(sc.obj(x, y));
                 EXPECT_EQ(s->on_det, OV_INSIDE) << label(st) << " " << x << " " << y;

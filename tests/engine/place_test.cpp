@@ -331,9 +331,9 @@ TEST(SlicerPlacement, QuillSubfields)
         vect2 shift;  // of the slice on the mask; sfx -1 or a slit out: rejected
         bool keep;
     } rows[] = {
-        {"s0", {3, -6}, 0, {-88, 6}, true},   {"s1", {-4, -3.2}, 1, {-44, 3}, true},
-        {"s2", {-5, 0.5}, 2, {0, 0}, true},   {"s3", {1, 3}, 3, {44, -3}, true},
-        {"s4", {0, 6.2}, 4, {88, -6}, true},  {"out", {0, 9}, -1, {0, 0}, false},
+        {"s0", {3, -6}, 0, {-40, 6}, true},   {"s1", {-4, -3.2}, 1, {-20, 3}, true},
+        {"s2", {-5, 0.5}, 2, {0, 0}, true},   {"s3", {1, 3}, 3, {20, -3}, true},
+        {"s4", {0, 6.2}, 4, {40, -6}, true},  {"out", {0, 9}, -1, {0, 0}, false},
         {"edge", {9, 0}, 2, {0, 0}, false},   {"seam", {0, 1.45}, 2, {0, 0}, false},
     };
     std::vector<objq*> qs;

@@ -139,17 +139,59 @@ TEST(MaskSpace, Table)
     }
 }
 
-// The slicer-aperture mode and a missing record test nothing.
+// A missing record tests nothing; the slicer-aperture mode tests neither subfields
+// nor avoid circles (its objects are the subfields), only the piece (below).
 TEST(MaskSpace, NothingTested)
 {
     table t;
     EXPECT_EQ(mask_space(nullptr), 0);
-    objq* q = target("far", {500, 0}, 1);
+    objq* q = target("nosub", {0, 0}, 1);
     Obs* a = observation("VORAN_gdl", "QUILL", q, 2);
     ASSERT_EQ(FeatIndx(a), F_qwlap);
     EXPECT_EQ(mask_space(a), 0);
     EXPECT_TRUE(q->flag & OBF_ACTIVE);
     kill_obs(a);
+}
+
+// Mended: QUILL openings were bounded by their subfields only, and the bundled
+// slices lay outside the piece the cutter cuts, 102.5 by 144 mm with corners of
+// radius 35 mm. An opening must now fit the piece at each of the five positions,
+// 12 mm apart in y, that a mask may take on it; in the slicer-aperture mode too.
+TEST(MaskSpace, QuillPieceAtEveryStackingPosition)
+{
+    table t;
+    const char* out = " Object \"t\" outside mask boundary.\n";
+    struct row {
+        const char* what;
+        const char* inst;
+        vect2 on;        // mask position; the focal-plane one is the centre of slice 2
+        double halflen;  // slits 0.345 mm wide along x
+        bool kept;
+    } rows[] = {
+        {"reaching the right edge", "VORAN_sc", {49.25, 0}, 2, true},
+        {"across the right edge", "VORAN_sc", {49.3, 0}, 2, false},
+        {"across the left edge", "VORAN_sc", {-49.3, 0}, 2, false},
+        {"short of the top at the highest position", "VORAN_sc", {0, 47.8}, 2, true},
+        {"across the top at the highest position", "VORAN_sc", {0, 47.9}, 2, false},
+        {"across the bottom at the lowest position", "VORAN_sc", {0, -47.9}, 2, false},
+        {"short of a rounded corner", "VORAN_sc", {47, -20}, 2, true},
+        {"across a rounded corner", "VORAN_sc", {48.5, -30}, 2, false},
+        {"aperture slice inside", "VORAN_gdl", {40, 0}, 11, true},
+        {"aperture slice across the edge", "VORAN_gdl", {40, 0}, 11.5, false},
+    };
+    for (const row& r : rows) {
+        objq* q = target("t", r.on, r.halflen);
+        q->fpos = {0, 0};
+        q->sfx = 2;
+        Obs* a = observation(r.inst, "QUILL", q, 2);
+        CaptureStdout();
+        int n = mask_space(a);
+        std::string said = GetCapturedStdout();
+        EXPECT_EQ(n, r.kept ? 0 : 1) << r.what;
+        EXPECT_EQ((q->flag & OBF_ACTIVE) != 0, r.kept) << r.what;
+        EXPECT_EQ(said, r.kept ? "" : out) << r.what;
+        kill_obs(a);
+    }
 }
 
 // Only the objects outside are counted; the others keep their place in the ring.

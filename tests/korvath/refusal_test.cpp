@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -395,6 +396,27 @@ TEST(Refusal, AlteredBundledFiles)
                  EXPECT_GT(std::stod(w.at(7)), 0) << w.at(1);
                  EXPECT_GT(std::stod(w.at(8)), 0) << w.at(1);
              }
+         }},
+        // The QUILL piece is 102.5 mm wide: a slice laid across its outline keeps the
+        // objects whose openings would cross it off the mask, in the slicer-aperture
+        // mode the slice's own area; the mask is made of the rest.
+        {"a slice across the QUILL piece", "quill01", "", {}, {"-d2"}, "",
+         {" Object \"q1k07\" outside mask boundary.\n"}, KV_OK, "quill01.SMF", "", "", {},
+         {{"  tran  4", "  tran  4 2  52 -6   1 0  0 0"}}, {},
+         std::vector<std::string>{"quill01.SMF", "quill01.obw"}, nullptr,
+         [](const kvdir& d) {
+             std::set<std::string> names;
+             for (const auto& w : slit_lines(slurp(d.at("quill01.SMF")))) names.insert(w.at(1));
+             EXPECT_EQ(names.count("q1k07"), 0u);
+             EXPECT_EQ(names.count("q1k01"), 1u);
+         }},
+        {"a slicer-aperture slice across the QUILL piece", "quill01", "", {{"INSTRUMENT", "INSTRUMENT VORAN_gdl"}},
+         {"-d2"}, "", {" Object \"subfld04\" outside mask boundary.\n"}, KV_OK, "quill01.SMF", "", "", {},
+         {{"  tran  4", "  tran  4 2  42 -6   1 0  0 0"}}, {}, std::vector<std::string>{"quill01.SMF"}, nullptr,
+         [](const kvdir& d) {
+             const std::string smf = slurp(d.at("quill01.SMF"));
+             EXPECT_EQ(smf.find("AREA subfld04 "), std::string::npos);
+             EXPECT_NE(smf.find("AREA subfld03 "), std::string::npos);
          }},
         // Long lines.
         {"long observation line", "telk301", "", {{"TITLE", longtitle}}, {}, "",

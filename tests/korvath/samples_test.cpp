@@ -4,6 +4,7 @@
 // beyond the conflicts the run reported between objects it may not remove.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -89,10 +90,21 @@ std::set<std::pair<std::string, std::string>> allowed_pairs(const std::string& o
     return s;
 }
 
+// The QUILL piece, 102.5 by 144 mm with corners of radius 35 mm, holds p (mm)
+// when the mask sits shift mm up in it.
+bool in_quill_piece(vect2 p, double shift)
+{
+    const double x = fabs(p.x), y = fabs(p.y + shift), edge = ROUNDING;
+    const double cx = 51.25 - 35, cy = 72 - 35;
+    return x <= 51.25 + edge && y <= 72 + edge &&
+           (x <= cx || y <= cy || hypot(x - cx, y - cy) <= 35 + edge);
+}
+
 // Every written opening lies inside the mask: the circle of the mask radius, the
-// BRISA plate, or the QUILL plate. Slit extension may take an end to the edge
-// itself, which the file's micron may then pass by as much. None touches an avoid
-// circle of the cutter, which would skip it (TELK3 masks are not tested).
+// BRISA plate, or the QUILL piece at each of its five stacking positions. Slit
+// extension may take an end to the edge itself, which the file's micron may then
+// pass by as much. None touches an avoid circle of the cutter, which would skip it
+// (TELK3 masks are not tested).
 void expect_inside(const Obs* a, const objq* q)
 {
     const char* n = q->dat.name;
@@ -104,7 +116,10 @@ void expect_inside(const Obs* a, const objq* q)
         EXPECT_EQ(avoidanc(q, cd[MaskIndx(a)].av, cd[MaskIndx(a)].tool), 0) << n;
     }
     if (MaskIndx(a) == M_quill) {
-        EXPECT_EQ(bbover(b, {{-175, 175}, {-143.25, 143.25}}), OV_INSIDE) << n;
+        for (double shift : {-24, -12, 0, 12, 24})
+            for (vect2 c : {vect2{b.x.lo, b.y.lo}, vect2{b.x.lo, b.y.hi}, vect2{b.x.hi, b.y.lo},
+                            vect2{b.x.hi, b.y.hi}})
+                EXPECT_TRUE(in_quill_piece(c, shift)) << n << " " << c.x << " " << c.y << " " << shift;
         return;
     }
     if (inst == I_brisa) {

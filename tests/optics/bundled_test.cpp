@@ -3,9 +3,11 @@
 // instrument maps the mask to the detector and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/constants.h"
@@ -247,18 +249,27 @@ TEST_F(Bundled, Couplings)
     // Slicer transforms have even order and unit scale, so |c1| is the magnification.
     const sfset* q = static_cast<sfset*>(el("QUILL")->data);
     ASSERT_EQ(q->n, 5);
+    std::vector<std::pair<double, double>> across;  // x extent of each slice on the mask
     for (int i = 0; i < q->n; ++i) {
         ASSERT_NE(q->s[i].trans, nullptr);
         EXPECT_EQ(q->s[i].trans->order % 2, 0);
         EXPECT_EQ(hypot(q->s[i].trans->coef[1].x, q->s[i].trans->coef[1].y), 1);
-        // Each slice lands inside the QUILL plate, in one band 12 mm tall.
-        for (vect2 c : {vect2{q->s[i].field.x.lo, q->s[i].field.y.lo},
-                        vect2{q->s[i].field.x.hi, q->s[i].field.y.hi}}) {
-            vect2 m = deval(q->s[i].trans, c);
-            EXPECT_LE(fabs(m.x), 175);
-            EXPECT_LE(fabs(m.y), 6);
+        // Each slice lands in one band 12 mm tall on the QUILL piece, 102.5 mm wide
+        // with corners of radius 35 mm, at every stacking position (up to 24 mm off
+        // the middle) clear of the corners, and 1.25 mm short of each side: room
+        // for the beam and for the aperture mode's widest area.
+        vect2 lo = deval(q->s[i].trans, {q->s[i].field.x.lo, q->s[i].field.y.lo});
+        vect2 hi = deval(q->s[i].trans, {q->s[i].field.x.hi, q->s[i].field.y.hi});
+        for (vect2 m : {lo, hi}) {
+            EXPECT_LE(fabs(m.x), 51.25 - 1.25) << i;
+            EXPECT_LE(fabs(m.y), 6) << i;
+            EXPECT_LE(fabs(m.y) + 24, 72 - 35) << i;
         }
+        across.push_back({std::min(lo.x, hi.x), std::max(lo.x, hi.x)});
     }
+    // Side by side, as the spectra need them: no two slices share a column.
+    std::sort(across.begin(), across.end());
+    for (size_t i = 1; i < across.size(); ++i) EXPECT_GE(across[i].first, across[i - 1].second) << i;
 }
 
 // The whole mask of each instrument (its usable radius, or BRISA's plate) reaches
