@@ -186,6 +186,9 @@ int cutmul(const blankkind& k, sortq* queue, opts o)
             subs++;
             i++;
         }
+        // The trailer is written on the blank itself, from where the last submask
+        // left the head.
+        lastloc = MMloc(lastloc);
         setdisp(0, 0, 0, 0, 0);
         if (feats == 0) {
             dropblank(b);

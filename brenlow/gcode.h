@@ -110,6 +110,9 @@ vect2 uvpz(vect2 a, vect2 b);
 // uncut; a path that ends inside one leaves the head on its edge with the laser
 // off (Lhold) until the path leaves the circle again.
 double newloc(vect2 a, double h, vect2 b, FILE* u);
+// The slew above the mask from a at height h to b, where the head arrives at height
+// hb; the pieces of a way round the avoid circles stay at h. Returns the height at b.
+double newlevel(vect2 a, double h, vect2 b, double hb, FILE* u);
 // Whether the disc of radius r about p (output units) keeps clear of every avoid
 // circle of the mask type with the tool radius; when not, says that the feature
 // (what: "Hole", "Label" ...) is not cut.

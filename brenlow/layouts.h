@@ -28,7 +28,8 @@ extern double CTE, Tcut;       // expansion coefficient (1/K) and cutting temper
 struct cutlosses {
     int lost = 0;      // queued for a blank that was not written: no objects, no
                        // free file name, an open or write error
-    int offplate = 0;  // cut without the openings that do not fit on their plate
+    int uncut = 0;     // cut without an opening: off its plate, in an avoid circle
+                       // or of no known shape
 };
 extern cutlosses losses;
 void resetlosses();
@@ -47,7 +48,8 @@ objq* qstart(objq* ring, int Minst, opts o);
 vect2 startat(objq* start, int Minst, double dy);
 // Cuts the objects of the ring from start on; an opening off its plate, in an avoid
 // circle, virtual or of no known shape is skipped with its message. A mask with an
-// opening off its plate counts in losses.offplate. Returns the objects cut.
+// opening skipped, other than a virtual one or an area the mask type does not cut,
+// counts in losses.uncut. Returns the objects cut.
 int object_loop(FILE* f, objq* start, int Minst, double dy, int rp);
 void end_mask(FILE* f, double h);
 // "%d-%s-%02d" (fc 1) or "%02d%c%02d" of the clock less 7 hours; static buffer.

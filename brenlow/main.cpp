@@ -146,9 +146,9 @@ int main(int argc, char** argv)
     if (o.rimh && t.processed == 0)
         t.add(cutmask(nullptr, o, &queue));
     t.processed += cutmulti(queue, o);
-    // Anything refused, not cut, lost from a blank or cut without an opening that
-    // does not fit on its plate makes the run fail.
-    int failed = t.failed + losses.lost + losses.offplate;
+    // Anything refused, not cut, lost from a blank or cut without one of its
+    // openings makes the run fail.
+    int failed = t.failed + losses.lost + losses.uncut;
     if (t.processed > 0)
         std::printf("\n Processed %d files.\n", t.processed);
     else if (t.rejected == 0 && failed == 0)

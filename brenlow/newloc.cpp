@@ -20,7 +20,20 @@ struct mover {
     int budget;
     bool noted;  // one message on circles per move is enough
     bool stuck;  // the detours ran out
+    // A slew above the mask: every piece at the height level but the one that ends
+    // at end, which arrives at endz; the surface is not followed.
+    bool flat = false;
+    double level = 0, endz = 0;
+    vect2 end = {0, 0};
 };
+
+// The height of the head over p on this move.
+double height(const mover& m, vect2 p)
+{
+    if (!m.flat)
+        return maskz(p);
+    return p.x == m.end.x && p.y == m.end.y ? m.endz : m.level;
+}
 
 void report(mover& m, const char* fmt, vect2 c)
 {
@@ -253,7 +266,7 @@ double descend(FILE* u, double h, double ha)
 
 double move(mover& m, vect2 a, double h, vect2 b, bool steer)
 {
-    double ha = maskz(a), hb = maskz(b);
+    double ha = height(m, a), hb = height(m, b);
     double t = SF * (Laseron ? 0.001 : 0.01);
     bool fresh = h != ZCONT;
     if (fresh && std::fabs(hb - h) < t && dist(a, b) < t) {
@@ -262,14 +275,15 @@ double move(mover& m, vect2 a, double h, vect2 b, bool steer)
     }
     double hs;
     if (fresh) {
-        hs = descend(m.u, h, ha);
+        hs = m.flat ? h : descend(m.u, h, ha);
     } else {
         hs = lastz;
-        rimheights(a, b, &ha, &hb);
+        if (!m.flat)
+            rimheights(a, b, &ha, &hb);
     }
     double hpiece = fresh ? h : hs;
     bool framed = false;
-    if (!(inst == 0 && flange < 0)) {
+    if (m.flat || !(inst == 0 && flange < 0)) {
         const avoids* in = steer ? holder(a) : nullptr;
         const avoids* v = in ? in : steer ? firsthit(a, b) : nullptr;
         if (v && m.budget > 0) {
@@ -307,9 +321,10 @@ double move(mover& m, vect2 a, double h, vect2 b, bool steer)
             lastz = hpiece;
             move(m, a, ZCONT, w, false);
             a = w;
-            ha = maskz(a);
-            hb = maskz(b);
-            rimheights(a, b, &ha, &hb);
+            ha = height(m, a);
+            hb = height(m, b);
+            if (!m.flat)
+                rimheights(a, b, &ha, &hb);
             hs = hpiece = lastz;
         }
         VXYout(m.u, b, 0);
@@ -344,6 +359,14 @@ double newloc(vect2 a, double h, vect2 b, FILE* u)
     mover m{u, DETOURS, false, false};
     // A path held at the edge of a circle that goes on clear of every circle: the
     // laser is as the path wants it again.
+    if (Lhold && !holder(a) && !firsthit(a, b))
+        releaselaser(u);
+    return move(m, a, h, b, true);
+}
+
+double newlevel(vect2 a, double h, vect2 b, double hb, FILE* u)
+{
+    mover m{u, DETOURS, false, false, true, h, hb, b};
     if (Lhold && !holder(a) && !firsthit(a, b))
         releaselaser(u);
     return move(m, a, h, b, true);

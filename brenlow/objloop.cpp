@@ -230,12 +230,12 @@ int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
     rp = rp < 1 ? 1 : rp > 2 ? 2 : rp;
     avoidview av(Minst);
     double sx = xsign(Minst);
-    int n = 0, off = 0;
+    int n = 0, uncut = 0;
     objq* q = start;
     do {
         fate k = judge(q, Minst, av, dy);
         skipped(q, k);
-        off += k == OFFPLATE;
+        uncut += k == OFFPLATE || k == AVOIDED || k == SHAPELESS;
         if (k == CUT) {
             gcomment(f, "( Obj: \"%s\" )", q->dat.name ? q->dat.name : "");
             objcomment(f, q);
@@ -251,8 +251,8 @@ int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
         q = q->next;
     } while (q && q != start);
     // The mask is cut, but without all of its openings: the file failed.
-    if (off > 0)
-        losses.offplate++;
+    if (uncut > 0)
+        losses.uncut++;
     return n;
 }
 
@@ -270,9 +270,9 @@ void end_mask(FILE* f, double h)
     Feol(f);
     lasermode(Autofocus_off, f);
     IDent(f);
-    XYout(f, 0, 355.6 * SF, 0);
-    Zout(f, 82.55 * SF);
-    Feol(f);
+    // To the park position, round the avoid circles like any slew: the head is only
+    // as high as h until the last piece.
+    newlevel(lastloc, h, {0, 355.6 * SF}, 82.55 * SF, f);
     IDent(f);
     std::fputs(" M30  ( End of mask. )", f);
     Feol(f);

@@ -3,10 +3,12 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@ struct readstate {
     int longest = 0;
     std::string file = CFGNAME;
     int refused = 0;
+    std::map<std::string, srcpos> refs;  // the Reference line of each case, by lower-case name
 };
 readstate st;
 
@@ -180,6 +183,21 @@ void setmetric(const kwline& k)
 
 void storerest(const kwline& k) { kventer(k.tree, st.cas.c_str(), k.word, k.rest); }
 
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Where the case's Reference was set (the last such line holds), for a loop found
+// once the whole file is read.
+void setreference(const kwline& k)
+{
+    storerest(k);
+    st.refs[lower(st.cas)] = here();
+}
+
 void storenum(const kwline& k)
 {
     if (checked(k))
@@ -250,7 +268,7 @@ const keyword keywords[] = {
     {"Tcut", storenum, false, &ROOM, 1, 1},
     {"Acon", storenum, false, &ACCEL, 1, 1},
     {"dmx", storenum, false, &ANY, 1, 1},
-    {"reference", storerest, false, nullptr, 0, 0},
+    {"reference", setreference, false, nullptr, 0, 0},
 };
 
 const keyword* handler(const char* word)
@@ -285,8 +303,8 @@ keyval* findcase(BNODE** tree, const char* cas)
     return static_cast<keyval*>(btree_find(tree, const_cast<char*>(cas), keycomp));
 }
 
-// A case whose Reference chain comes back to it; lookups stop there and go on
-// with "Default", but the file is wrong.
+// A case whose Reference chain comes back to it: no key could ever be taken from
+// where the file says, so the file is refused.
 bool refloop(BNODE** tree, const keyval* cas)
 {
     std::vector<const keyval*> seen;
@@ -311,9 +329,16 @@ BNODE* finish(BNODE** tree)
     for (const std::string& c : cases) {
         std::snprintf(text, sizeof text, "%-12.5g", maxstep(tree, c.c_str()));
         kventer(tree, c.c_str(), "dmx", text);
-        if (refloop(tree, findcase(tree, c.c_str())))
-            std::printf(" ** ERROR: %s: the Reference chain of case \"%s\" leads back to it.\n",
-                        st.file.c_str(), c.c_str());
+        keyval* k = findcase(tree, c.c_str());
+        if (!refloop(tree, k))
+            continue;
+        BNODE* keys = static_cast<BNODE*>(k->val);
+        auto at = st.refs.find(lower(c));
+        srcpos pos = at != st.refs.end() ? at->second : srcpos{st.file, 0};
+        report_at(stdout, " ** ", pos,
+                  std::string("Reference \"") + kvfind(&keys, "Reference") + "\" of case \"" + c +
+                      "\" leads back to it");
+        st.refused++;
     }
     if (st.refused > 0) {
         std::printf(" ** %s refused: %d %s cannot be used.\n", st.file.c_str(), st.refused,

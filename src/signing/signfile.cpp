@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -94,10 +95,25 @@ bool needs_newline(FILE* f, long end)
     return std::fgetc(f) != '\n';
 }
 
+// A verification key that is named but cannot be used is said once per name.
+void unusable(const std::string& why)
+{
+    static std::string told;
+    const char* path = vq_setting(VQ_VERIFYKEY);
+    if (told == path)
+        return;
+    told = path;
+    std::fprintf(stderr,
+                 " ** Verification key \"%s\" (VQ_VERIFYKEY) %s; no other key verifies in its"
+                 " place.\n",
+                 path, why.c_str());
+}
+
 // The verification key: the caller's, the configured public key, the file's release
 // key, the current release key, the configured signing key. A key the installation
 // configured comes before any downloaded one, whose local copy anybody who can write
-// the working folder may have planted. *own tells whether the caller must free it.
+// the working folder may have planted; one configured that cannot be used leaves no
+// key at all. *own tells whether the caller must free it.
 EVP_PKEY* verikey(EVP_PKEY* key, int flags, const char* vers, int dlvl, bool* own)
 {
     int dbg = dlvl & 0xf;
@@ -107,10 +123,17 @@ EVP_PKEY* verikey(EVP_PKEY* key, int flags, const char* vers, int dlvl, bool* ow
             std::printf(" The veri-key is supplied in verifile.\n");
         return key;
     }
-    if ((key = keyfile(VQ_VERIFYKEY, nullptr))) {
+    std::string why;
+    if ((key = keyfile(VQ_VERIFYKEY, &why))) {
         if (dbg > 1)
             std::printf(" Found veri-key from VQ_VERIFYKEY (%s)\n", vq_setting(VQ_VERIFYKEY));
         return key;
+    }
+    // The key the installation named is the only one it trusts: a downloaded key or
+    // the signing key standing in would pass files the named key never saw.
+    if (!why.empty()) {
+        unusable(why);
+        return nullptr;
     }
     if (((flags & SL_VERSMIN) || (dlvl & SL_OWNKEY)) && (flags & SL_CSOK) && *vers &&
         (key = get_ftpkey(vers))) {

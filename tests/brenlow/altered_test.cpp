@@ -4,6 +4,7 @@
 // temporary one).
 #include <fnmatch.h>
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 
 #include <filesystem>
 #include <sstream>
@@ -15,11 +16,12 @@
 
 namespace {
 
-// Field k (from 0, split at blanks) of the first line that starts with "SLIT "
-// becomes value.
-std::string firstslit(const std::string& smdf, size_t k, const std::string& value)
+// Field k (from 0, split at blanks) of the first line that starts with the keyword
+// ("SLIT", "HOLE") becomes value.
+std::string firstslit(const std::string& smdf, size_t k, const std::string& value,
+                      const std::string& keyword = "SLIT")
 {
-    size_t b = smdf.find("\nSLIT ") + 1, e = smdf.find('\n', b);
+    size_t b = smdf.find("\n" + keyword + " ") + 1, e = smdf.find('\n', b);
     std::istringstream in(smdf.substr(b, e - b));
     std::vector<std::string> f;
     for (std::string w; in >> w;)
@@ -31,10 +33,10 @@ std::string firstslit(const std::string& smdf, size_t k, const std::string& valu
     return smdf.substr(0, b) + line + smdf.substr(e);
 }
 
-// Field k of the first slit's line.
-std::string slitfield(const std::string& smdf, size_t k)
+// Field k of the first line of the keyword.
+std::string slitfield(const std::string& smdf, size_t k, const std::string& keyword = "SLIT")
 {
-    size_t b = smdf.find("\nSLIT ") + 1;
+    size_t b = smdf.find("\n" + keyword + " ") + 1;
     std::istringstream in(smdf.substr(b, smdf.find('\n', b) - b));
     std::vector<std::string> f;
     for (std::string w; in >> w;)
@@ -42,8 +44,8 @@ std::string slitfield(const std::string& smdf, size_t k)
     return f.at(k);
 }
 
-// Fields of an SMDF object line.
-enum { NAME = 1, X = 4, Y = 5, WIDTH = 6, ALEN = 7, BLEN = 8 };
+// Fields of an SMDF object line (the shape only on HOLE lines).
+enum { NAME = 1, X = 4, Y = 5, WIDTH = 6, ALEN = 7, BLEN = 8, SHAPE = 7 };
 
 std::vector<std::string> folder()
 {
@@ -63,7 +65,36 @@ struct altcase {
     std::vector<std::string> said;    // in the output
     int status;
     std::vector<std::string> files;   // every file left, as patterns, sorted
+    std::vector<std::pair<std::string, std::string>> env = {};  // set for the run
+    // The SMDF signed with the test key, whose public half lies in the folder as
+    // the local copy of the release key.
+    bool sealed = false;
 };
+
+// The test key's public half as the local copy of the current release key.
+void localkey()
+{
+    FILE* f = std::fopen(".loc_erlu215.pem", "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(PEM_write_PUBKEY(f, testkey::get().key), 1);
+    std::fclose(f);
+}
+
+void seal(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(signfile(f, '!', 0), 2);
+    std::fclose(f);
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        n++;
+    return n;
+}
 
 }  // namespace
 
@@ -79,8 +110,16 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
                       telk = bundledsmdf("telk201"), quill = bundledsmdf("quill01"), cfg = bundledcfg();
     const std::string blank = "Q[0-9][0-9][1-9A-C][0-9][0-9]01.nc";
     const std::string vslit = slitfield(voran, NAME), bslit = slitfield(brisa, NAME),
-                      tslit = slitfield(telk, NAME), qslit = slitfield(quill, NAME);
+                      tslit = slitfield(telk, NAME), qslit = slitfield(quill, NAME),
+                      thole = slitfield(telk, NAME, "HOLE");
     std::string beam = cfg, cut = cfg, longline = cfg;
+    // Centerfield refers to TELK2; the loop closes when TELK2 refers back.
+    const std::string loop = cfg + "\nCASE TELK2\nReference Centerfield\n",
+                      self = cfg + "\nCASE VORAN\nReference VORAN\n";
+    const std::string loopline = std::to_string(line_of(loop, "Reference Centerfield")),
+                      backline = std::to_string(line_of(loop, "Reference TELK2")),
+                      selfline = std::to_string(line_of(self, "Reference VORAN"));
+    const std::string nokey = dir.at("none.pem"), unverified = "  -Warning: File telk201.SMF signature is not valid.\n";
     beam.replace(beam.find("Beam      0.05"), 14, "Beam     -0.05");
     cut.replace(cut.find("Cut       254.0"), 15, "Cut       0");
     longline.replace(longline.find("Beam      0.05"), 14, "Beam      0.05" + std::string(800, ' ') + "x");
@@ -124,8 +163,34 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
          {"brenlow.cfg", "telk201.SMF"}},
         {"a pin on a slit (TELK-2 masks are not mirrored)", "telk201", telk,
          cfg + "\nCASE TELK2\nPin " + slitfield(telk, X) + " " + slitfield(telk, Y) + " 0.5\n", "",
-         {"  Object \"" + tslit + "\" within an avoidance zone, skipped.\n"}, 0,
+         {"  Object \"" + tslit + "\" within an avoidance zone, skipped.\n", " Failed 1 files.\n"}, 1,
          {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},
+        {"a pin on a slit of a BRISA blank", "brisa01", brisa,
+         cfg + "\nCASE BRISA\nPin " + slitfield(brisa, X) + " " + slitfield(brisa, Y) + " 0.5\n", "",
+         {"  Object \"" + bslit + "\" within an avoidance zone, skipped.\n", " Failed 1 files.\n"}, 1,
+         {blank, "brenlow.cfg", "brisa01.SMF"}},
+        {"a hole of no known shape", "telk201", firstslit(telk, SHAPE, "99", "HOLE"), cfg, "",
+         {"  Object \"" + thole + "\" has no known shape (99), skipped.\n", " Failed 1 files.\n"}, 1,
+         {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},
+        {"a Reference loop of two cases in brenlow.cfg", "telk201", telk, loop, "",
+         {"brenlow.cfg line " + backline + ": Reference \"TELK2\" of case \"Centerfield\" leads back to it.\n",
+          "brenlow.cfg line " + loopline + ": Reference \"Centerfield\" of case \"TELK2\" leads back to it.\n",
+          " ** brenlow.cfg refused: 2 lines cannot be used.\n", " *Could not open data file \"brenlow.cfg\".\n"},
+         1, {"brenlow.cfg", "telk201.SMF"}},
+        {"a case of brenlow.cfg that refers to itself", "telk201", telk, self, "",
+         {"brenlow.cfg line " + selfline + ": Reference \"VORAN\" of case \"VORAN\" leads back to it.\n",
+          " ** brenlow.cfg refused: 1 line cannot be used.\n", " *Could not open data file \"brenlow.cfg\".\n"},
+         1, {"brenlow.cfg", "telk201.SMF"}},
+        // The verdicts on status lines are advisory: the mask is cut all the same.
+        {"VQ_VERIFYKEY naming no file", "telk201", telk, cfg, "",
+         {" ** Verification key \"" + nokey + "\" (VQ_VERIFYKEY) cannot be read: No such file or directory;"
+          " no other key verifies in its place.\n", unverified},
+         0, {".loc_erlu215.pem", "Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}, {{"VQ_VERIFYKEY", nokey}}, true},
+        {"VQ_VERIFYKEY naming the private key", "telk201", telk, cfg, "",
+         {" ** Verification key \"" + testkey::get().path + "\" (VQ_VERIFYKEY) holds no RSA public key in PEM"
+          " form; no other key verifies in its place.\n", unverified},
+         0, {".loc_erlu215.pem", "Ttelk201.nc", "brenlow.cfg", "telk201.SMF"},
+         {{"VQ_VERIFYKEY", testkey::get().path}}, true},
         {"a zero-length opening beyond the TELK-2 blank", "telk201",
          firstslit(firstslit(firstslit(telk, X, "95.000"), ALEN, "0.000"), BLEN, "0.000"), cfg, "",
          {"  Object \"" + tslit + "\" off mask boundry, skipped.\n"}, 1,
@@ -140,12 +205,16 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
             std::filesystem::remove(f);
         spill("brenlow.cfg", r.cfg);
         spill(r.stem + ".SMF", r.smdf);
+        if (r.sealed) {
+            seal(r.stem + ".SMF");
+            localkey();
+        }
         const bool existing = r.said.size() == 1 && r.said[0].find("No answer") != std::string::npos;
         if (existing)
             spill("T" + r.stem + ".nc", "old");
-        runresult run = brenlow({"-e", r.stem}, r.input);
+        runresult run = brenlow({"-e", r.stem}, r.input, true, r.env);
         for (const std::string& s : r.said)
-            EXPECT_NE(run.out.find(s), std::string::npos) << s << "\n--- got:\n" << run.out;
+            EXPECT_EQ(occurrences(run.out, s), 1u) << s << "\n--- got:\n" << run.out;
         EXPECT_EQ(run.status, r.status) << run.out;
         std::vector<std::string> left = folder();
         ASSERT_EQ(left.size(), r.files.size()) << testing::PrintToString(left);

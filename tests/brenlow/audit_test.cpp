@@ -106,6 +106,10 @@ TEST_F(Audit, PinsOnSlitsHolesAreasOutlinesAndLabels)
          {"Pin 51.25 0 1", "Pin -172 0 1"},
          {" ** Cut ends inside the avoid circle at (51.250, 0.000)",
           " ** Hole at (-172.000, 0.000) touches the avoid circle"}},
+        // Midway between where the last feature leaves the head, (276.5, 161.5) on
+        // the mask and (16.5, 120.1) on the blank, and the park position (0, 355.6).
+        {"VORAN: a pin on the way to the park position", "voran01", "VORAN", {"Pin 138.25 258.55 0.5"}, {}},
+        {"BRISA: a pin on the way to the park position", "brisa01", "BRISA", {"Pin 8.25 237.87 0.5"}, {}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -239,21 +239,24 @@ fixedclock::~fixedclock()
     cutclock = saved;
 }
 
-runresult brenlow(const std::vector<std::string>& args, const std::string& input, bool sign)
+runresult brenlow(const std::vector<std::string>& args, const std::string& input, bool sign,
+                  const std::vector<std::pair<std::string, std::string>>& vars)
 {
     runresult r;
     spill(".stdin", input);
+    std::map<std::string, std::string> set = {
+        {"VQ_FTPBASE", ""}, {"VQ_VERIFYKEY", ""}, {"VQ_SIGNKEY", sign ? testkey::get().path : ""}};
+    for (const auto& [name, value] : vars)
+        set[name] = value;
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string v = *e;
         std::string name = v.substr(0, v.find('='));
-        if (name != "VQ_FTPBASE" && name != "VQ_SIGNKEY" && name != "VQ_VERIFYKEY" &&
-            name != "VQPATH" && name != "CUTDEF")
+        if (!set.count(name) && name != "VQPATH" && name != "CUTDEF")
             env.push_back(v);
     }
-    env.push_back("VQ_FTPBASE=");
-    env.push_back("VQ_VERIFYKEY=");
-    env.push_back("VQ_SIGNKEY=" + (sign ? testkey::get().path : std::string()));
+    for (const auto& [name, value] : set)
+        env.push_back(name + "=" + value);
     std::vector<char*> argv = {const_cast<char*>(BRENLOW_BIN)}, envp;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));

@@ -105,9 +105,10 @@ struct runresult {
     std::string out;   // standard output and error together
 };
 // Runs brenlow in the current folder with the arguments and the input text on its
-// standard input; no downloads, signing with the test key.
+// standard input; no downloads, signing with the test key, and the environment
+// variables of env set as given.
 runresult brenlow(const std::vector<std::string>& args, const std::string& input = "",
-                  bool sign = true);
+                  bool sign = true, const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // The SMDF korvath writes from a bundled sample observation (made once per run of
 // the tests), and the bundled cutting configuration.

@@ -103,11 +103,11 @@ struct auditor {
         if (faulty(q))
             faults.push_back({line, q, what});
     }
-    void segment(vect2 a, vect2 b)
+    void segment(vect2 a, vect2 b, const char* what)
     {
         int n = int(std::min<double>(MOST_POINTS, std::hypot(b.x - a.x, b.y - a.y) * scale / STEP_MM)) + 1;
         for (int i = 0; i <= n; i++)
-            check({a.x + (b.x - a.x) * i / n, a.y + (b.y - a.y) * i / n}, "cut");
+            check({a.x + (b.x - a.x) * i / n, a.y + (b.y - a.y) * i / n}, what);
     }
     // Clockwise about c from a to b; a full turn when they meet.
     void arc(vect2 a, vect2 b, vect2 c)
@@ -165,8 +165,8 @@ std::vector<gfault> walk(const std::string& gcode, auditor& a)
         vect2 to = target(at, X, Y, rel);
         if (on && arcs)
             a.arc(at, to, {at.x + I, at.y + J});
-        else if (on)
-            a.segment(at, to);
+        else
+            a.segment(at, to, on ? "cut" : "slew");
         a.check(to, "move end");
         at = to;
     }

@@ -2,6 +2,7 @@
 // on a cutting table built by hand and objects built in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -82,22 +83,25 @@ TEST(ObjectLoop, SkipsWhatCannotBeCut)
         int flag;
         int dbug;
         const char* message;  // "" for a silent skip, null when the object is cut
+        bool failed = false;  // an opening the mask should have: the file failed
     };
     const row rows[] = {
         {"slit beyond the VORAN flange", M_voran, "far", OBJ_OBJECT, 313, 0, rect(1, 3, 3, 90), 0, 0,
-         "  Object \"far\" off mask boundry, skipped.\n"},
+         "  Object \"far\" off mask boundry, skipped.\n", true},
         {"slit beyond the TELK3 flange", M_telk3, "far", OBJ_OBJECT, 0, -313, rect(1, 3, 3, 0), 0, 0,
-         "  Object \"far\" off mask boundry, skipped.\n"},
+         "  Object \"far\" off mask boundry, skipped.\n", true},
         {"slit inside the flange", M_voran, "in", OBJ_OBJECT, 300, 0, rect(1, 3, 3, 90), 0, 0, nullptr},
         {"slit beyond the TELK-2 blank", M_telk2, "far", OBJ_OBJECT, 93, 0, rect(1, 3, 3, 90), 0, 0,
-         "  Object \"far\" off mask boundry, skipped.\n"},
+         "  Object \"far\" off mask boundry, skipped.\n", true},
         {"slit on the TELK-2 blank", M_telk2, "in", OBJ_OBJECT, 90, 0, rect(1, 3, 3, 90), 0, 0, nullptr},
         {"virtual object, quiet", M_voran, "gap", OBJ_OBJECT, 0, 0, rect(1, 3, 3, 0), OBF_EXEMPT, 0, ""},
         {"virtual object, debug", M_voran, "gap", OBJ_OBJECT, 0, 0, rect(1, 3, 3, 0), OBF_EXEMPT, 1,
          " -Virtual object gap skipped.\n"},
         // The circle is at cutter (10, 200); VORAN mirrors x, so SMDF (-10, 200).
         {"hole touching an avoid circle", M_voran, "pin", OBJ_REFERENCE, -10, 200, hole(1), 0, 0,
-         "  Object \"pin\" within an avoidance zone, skipped.\n"},
+         "  Object \"pin\" within an avoidance zone, skipped.\n", true},
+        {"slit of no known shape", M_voran, "odd", OBJ_OBJECT, 0, 0, {0, 99, 1, 3, 3, 0}, 0, 0,
+         "  Object \"odd\" has no known shape (99), skipped.\n", true},
         {"hole at the mirror image", M_voran, "pin", OBJ_REFERENCE, 10, 200, hole(1), 0, 0, nullptr},
         {"area on TELK3", M_telk3, "box", OBJ_AREA, 0, 0, rect(10, 5, 5, 0), 0, 1, ""},
         {"area on BRISA", M_brisa, "box", OBJ_AREA, 0, 0, rect(10, 5, 5, 0), 0, 1, ""},
@@ -111,6 +115,7 @@ TEST(ObjectLoop, SkipsWhatCannotBeCut)
         tab.rec[r.type].tool = 15;
         tab.avoid({{nullptr, nullptr, 10, 200, 3}});
         dodebug = r.dbug;
+        resetlosses();
         ring q;
         q.add(r.name, r.objtype, r.x, r.y, r.s, r.flag);
         looped out = loop(q.head, r.type);
@@ -118,7 +123,9 @@ TEST(ObjectLoop, SkipsWhatCannotBeCut)
         EXPECT_EQ(out.console, r.message ? r.message : "");
         EXPECT_EQ(out.n, r.message ? 0 : 1);
         EXPECT_EQ(out.file.empty(), r.message != nullptr) << out.file;
+        EXPECT_EQ(losses.uncut, r.failed ? 1 : 0);
     }
+    resetlosses();
 }
 
 TEST(ObjectLoop, CommentsOnTheirOwnLineWhenTheyFit)
@@ -320,7 +327,7 @@ TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
         EXPECT_EQ(out.n, r.cut ? 1 : 0);
         EXPECT_EQ(out.console, r.cut ? "" : "  Object \"o\" off mask boundry, skipped.\n");
         EXPECT_EQ(out.file.empty(), !r.cut);
-        EXPECT_EQ(losses.offplate, r.cut ? 0 : 1);
+        EXPECT_EQ(losses.uncut, r.cut ? 0 : 1);
     }
     resetlosses();
 }
@@ -386,6 +393,34 @@ TEST(EndMask, ParkPositionGoesThroughTheSubmaskTransform)
     char want[80];
     std::snprintf(want, sizeof want, "N00002  X%7.3f  Y%7.3f  Z 82.550", x, y);
     EXPECT_EQ(lines.at(6), want);
+}
+
+// A pin between the last feature and the park position: the head goes round it at
+// the height it rose to, and only the last piece climbs to the park height.
+TEST(EndMask, ParkMoveGoesRoundTheAvoidCircles)
+{
+    cuttable tab(false, M_voran);
+    tab.avoid({{nullptr, nullptr, 0, 330, 3}});
+    lastloc = {10, 290};
+    std::string out = capture([](FILE* f) { end_mask(f, 80); });
+    std::vector<std::string> lines = crlf_lines(out);
+    ASSERT_GT(lines.size(), 9u) << out;   // the straight way is a single line
+    EXPECT_EQ(lines.at(6).rfind("N00002 ", 0), 0u) << out;
+    EXPECT_EQ(lines.back().rfind("N00003  M30", 0), 0u) << out;
+    std::vector<gstep> steps = simulate(out, {10, 290}, 0);
+    std::vector<gstep> park(steps.begin() + 1, steps.end());   // after the rise to 80
+    ASSERT_FALSE(park.empty());
+    for (const gstep& s : park) {
+        double t = std::clamp(((0 - s.from.x) * (s.to.x - s.from.x) + (330 - s.from.y) * (s.to.y - s.from.y)) /
+                                  std::max(1e-12, length(s) * length(s)), 0.0, 1.0);
+        vect2 near = {s.from.x + t * (s.to.x - s.from.x), s.from.y + t * (s.to.y - s.from.y)};
+        EXPECT_GE(std::hypot(near.x, near.y - 330), 18 - 1e-3);
+    }
+    for (size_t i = 0; i + 1 < park.size(); i++)
+        EXPECT_DOUBLE_EQ(park[i].z, 80);
+    EXPECT_NEAR(park.back().to.x, 0, 1e-9);
+    EXPECT_NEAR(park.back().to.y, 355.6, 1e-9);
+    EXPECT_DOUBLE_EQ(park.back().z, 82.55);
 }
 
 TEST(Qstart, PathEndsAtTheObjectNearestTheReferencePoint)

@@ -85,10 +85,6 @@ const char* const fixture[] = {
     "CASE QUILL",
     "curve 1500.0 20",
     "MyKey hello world",
-    "CASE A",
-    "Reference B",
-    "CASE B",
-    "Reference A",
     "CASE BRISA",
     "Mmode allowed",
     "CASE Centerfield",
@@ -99,9 +95,10 @@ std::vector<std::string> fixturelines() { return {std::begin(fixture), std::end(
 
 TEST(CutConfig, LookupFollowsCaseReferenceAndDefault)
 {
-    testing::internal::CaptureStdout();  // the loop A <-> B is reported there
+    testing::internal::CaptureStdout();
     cfgtree c(fixturelines());
     std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
     struct row {
         const char* cas;
         const char* key;
@@ -119,8 +116,6 @@ TEST(CutConfig, LookupFollowsCaseReferenceAndDefault)
         {"Default", "dx", nullptr},
         {"Default", "OFFSET", "0.0 0.0 1.270"},
         {"QUILL", "MyKey", "hello world"},  // unknown keys are stored
-        {"A", "Beam", "0.05"},           // a Reference loop ends with Default
-        {"B", "Curve", "0.0"},
         {"Nowhere", "Slew", "2032.0"},   // a missing case takes Default
         {nullptr, "CTE", "17.0e-6"},
         {"BRISA", "mma", "0"},           // only "Allowed" itself allows
@@ -136,12 +131,21 @@ TEST(CutConfig, LookupFollowsCaseReferenceAndDefault)
         else
             EXPECT_STREQ(v, r.want) << (r.cas ? r.cas : "null") << " " << r.key;
     }
-    for (const char* cas : {"A", "B"})
-        EXPECT_NE(out.find(" ** ERROR: brenlow.cfg: the Reference chain of case \"" + std::string(cas) +
-                             "\" leads back to it.\n"),
-                  std::string::npos)
-            << out;
-    EXPECT_EQ(out.find("TELK3"), std::string::npos) << out;
+}
+
+// The reader refuses a file with a Reference loop; a tree entered by hand may still
+// hold one, and a lookup there ends with "Default".
+TEST(CutConfig, LookupOnAReferenceLoopEndsWithDefault)
+{
+    BNODE* tree = nullptr;
+    kventer(&tree, nullptr, "Beam", "0.05");
+    kventer(&tree, "A", "Reference", "B");
+    kventer(&tree, "B", "Reference", "A");
+    kventer(&tree, "B", "Curve", "0.6");
+    EXPECT_STREQ(getval(&tree, "A", "Beam"), "0.05");
+    EXPECT_STREQ(getval(&tree, "A", "Curve"), "0.6");
+    EXPECT_EQ(getval(&tree, "B", "Slew"), nullptr);
+    btree_kill(tree, kill_kvm);
 }
 
 TEST(CutConfig, LookupTraceOnStderr)
@@ -170,7 +174,7 @@ TEST(CutConfig, MaxStepComputedForEveryCase)
         {"TELK3", 0.75 * std::sqrt(8000 * 7.5 / 0.6)},  // an inherited Curve counts
         {"QUILL", 0.75 * std::sqrt(40.0)},
         {"Default", 1000000},
-        {"A", 1000000},
+        {"Centerfield", 1000000},
     };
     for (const row& r : rows) {
         BNODE* keys = slookup(&c.tree, r.cas);
@@ -246,8 +250,7 @@ TEST(CutConfig, ReaderMessages)
         {{"Unknown 1"}, 0, nullptr},
         {{"MAX_BUFFER 10 20"}, 2, " **Config maximum line 20, data 10, keyword 10.\n"},
         {{"LongSlit 42.0", "MAX_BUFFER 10 20"}, 1, nullptr},
-        {{"CASE A", "Reference A"}, 0,
-         " ** ERROR: brenlow.cfg: the Reference chain of case \"A\" leads back to it.\n"},
+        {{"CASE A", "Reference A"}, 0, ": Reference \"A\" of case \"A\" leads back to it.\n"},
     };
     for (const row& r : rows) {
         debuglevel d(r.level);
@@ -307,6 +310,48 @@ TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
         kill_cdat(t);
         EXPECT_NE(out.find(" ** " + path + " line 3: " + r.why + ".\n"), std::string::npos) << out;
         EXPECT_NE(out.find(" ** " + path + " refused: 1 line cannot be used.\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(" ** Could not read \"" + path + "\".\n"), std::string::npos) << out;
+    }
+}
+
+// A case whose Reference chain comes back to it could never take a key from where
+// the file says: every Reference line of the loop is named, and the file refused.
+TEST(CutConfig, AReferenceLoopRefusesTheFile)
+{
+    offline();
+    struct row {
+        std::vector<std::string> lines;
+        std::vector<std::string> said;  // from line 2 on
+        int refused;
+    } rows[] = {
+        {{"CASE VORAN", "Reference voran"}, {"line 3: Reference \"voran\" of case \"VORAN\""}, 1},
+        {{"Reference TELK3", "CASE TELK3", "Beam 0.06", "Reference Default"},
+         {"line 2: Reference \"TELK3\" of case \"Default\"", "line 5: Reference \"Default\" of case \"TELK3\""},
+         2},
+        // C leads into the loop of A and B without being part of it; the later of
+        // A's two Reference lines holds.
+        {{"CASE C", "Reference A", "CASE A", "Reference C", "CASE B", "Reference A", "CASE A", "Reference B"},
+         {"line 9: Reference \"B\" of case \"A\"", "line 7: Reference \"A\" of case \"B\""}, 2},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.lines.back());
+        scratch s;
+        std::string text = "! ( Version 1.51 )\n";
+        for (const std::string& l : r.lines)
+            text += l + "\n";
+        std::string path = s.write("brenlow.cfg", text);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        cdata* t = get_cut_data(path.c_str(), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(t, nullptr);
+        kill_cdat(t);
+        for (const std::string& w : r.said)
+            EXPECT_NE(out.find(" ** " + path + " " + w + " leads back to it.\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("case \"C\""), std::string::npos) << out;
+        const std::string lines = std::to_string(r.refused) + (r.refused == 1 ? " line" : " lines");
+        EXPECT_NE(out.find(" ** " + path + " refused: " + lines + " cannot be used.\n"), std::string::npos) << out;
         EXPECT_NE(out.find(" ** Could not read \"" + path + "\".\n"), std::string::npos) << out;
     }
 }

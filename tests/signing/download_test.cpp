@@ -233,6 +233,42 @@ TEST_F(Downloads, ConfiguredKeyOutranksAPlantedLocalCopy)
     }
 }
 
+// A key the installation named but that cannot be used is said once, and nothing
+// stands in for it: neither a local copy of a downloaded key nor the signing key,
+// both of which would verify the file.
+TEST_F(Downloads, ANamedKeyThatCannotBeUsedHasNoStandIn)
+{
+    inside in(work.path);
+    {
+        envset sign{{"VQ_FTPBASE", ""}, {"VQ_SIGNKEY", key.priv}};
+        writefile("x.dat", "content\n");
+        ASSERT_EQ(signpath("x.dat"), 2);
+    }
+    writefile(".loc_erlu215.pem", readfile(key.pub));
+    writefile("empty.pem", "");
+    const std::string unverified = "  -Warning: File x.dat signature is not valid.\n";
+    const struct {
+        std::string path, why;
+    } rows[] = {
+        {work.at("none.pem"), "cannot be read: No such file or directory"},
+        {work.path, "cannot be read: Is a directory"},
+        {work.at("empty.pem"), "holds no RSA public key in PEM form"},
+        {key.priv, "holds no RSA public key in PEM form"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        envset env{{"VQ_FTPBASE", ""}, {"VQ_SIGNKEY", key.priv}, {"VQ_VERIFYKEY", r.path}};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(verdict("x.dat"), std::make_pair(1, unverified));
+        EXPECT_EQ(verdict("x.dat"), std::make_pair(1, unverified));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  " ** Verification key \"" + r.path + "\" (VQ_VERIFYKEY) " + r.why +
+                      "; no other key verifies in its place.\n");
+    }
+    envset env{{"VQ_FTPBASE", ""}, {"VQ_SIGNKEY", key.priv}, {"VQ_VERIFYKEY", ""}};
+    EXPECT_EQ(verdict("x.dat"), std::make_pair(0, std::string()));
+}
+
 // Nothing but an ftp:// address is fetched from, whatever the address would reach.
 TEST_F(Downloads, AnAddressThatIsNotFtpFetchesNothing)
 {
