@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/getdata.h"
+#include "fuzzenv.h"
 #include "engine/cutcfg.h"
 #include "optics/classify.h"
 
@@ -15,9 +16,9 @@ namespace {
 std::string path;
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    path = "/tmp/cutcfg_fuzz_" + std::to_string(getpid()) + ".cfg";
+    path = fuzzfolder("cutcfg_fuzz", argc, argv) + "/input.cfg";
     // The reader's complaints would only slow the run down.
     if (!std::freopen("/dev/null", "w", stdout))
         return 0;

@@ -67,9 +67,9 @@ void cut(Obs* a, int type, FILE* f, opts o)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    dir = fuzzfolder("cutgeometry_fuzz");
+    dir = fuzzfolder("cutgeometry_fuzz", argc, argv);
     FILE* c = std::fopen("brenlow.cfg", "w");
     if (!c)
         abort();

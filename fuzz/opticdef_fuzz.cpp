@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/getdata.h"
+#include "fuzzenv.h"
 #include "optics/opticdef.h"
 #include "optics/transform.h"
 
@@ -35,25 +37,28 @@ void exercise(element* gs)
     GRangle = nullptr;
 }
 
+std::string path;
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    path = fuzzfolder("opticdef_fuzz", argc, argv) + "/opticdef.dat";
+    mdebug = 0;
+    // The reader's complaints would only slow the run down.
+    if (!freopen("/dev/null", "w", stdout)) return 0;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quiet = [] {
-        if (!freopen("/dev/null", "w", stdout)) return false;
-        mdebug = 0;
-        return true;
-    }();
-    (void)quiet;
-    char path[] = "/tmp/opticdef_fuzz_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return 0;
-    FILE* f = fdopen(fd, "wb");
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return 0;
     fwrite(data, 1, size, f);
     fclose(f);
     element* gs = static_cast<element*>(
-        get_data(path, optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM, GD_DXCOM, "", ""));
-    unlink(path);
+        get_data(path.c_str(), optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM, GD_DXCOM, "", ""));
+    unlink(path.c_str());
     find_errors(gs);
     exercise(gs);
     kill_elementq(gs);

@@ -7,15 +7,16 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzzenv.h"
 #include "sky/pmap.h"
 
 namespace {
 std::string path;
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    path = "/tmp/pmap_fuzz_" + std::to_string(getpid()) + ".dat";
+    path = fuzzfolder("pmap_fuzz", argc, argv) + "/pmap.dat";
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzzenv.h"
 #include "sky/cache.h"
 #include "sky/catalog.h"
 #include "sky/starlist.h"
@@ -17,9 +18,9 @@ namespace {
 std::string dir;
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    dir = "/tmp/skycache_fuzz_" + std::to_string(getpid());
+    dir = fuzzfolder("skycache_fuzz", argc, argv) + "/cache";
     setenv("CATCACHE", dir.c_str(), 1);
     // The reports would only slow the run down.
     if (!std::freopen("/dev/null", "w", stdout)) return 0;
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The folder lives for one input only, so that no run leaves it behind.
+    // The cache folder lives for one input only.
     mkdir(dir.c_str(), 0700);
     std::string file = dir + "/ERLU_cat0.dat";
     FILE* f = std::fopen(file.c_str(), "wb");

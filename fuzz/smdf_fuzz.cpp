@@ -54,9 +54,9 @@ bool overflowed(const std::string& path)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    dir = fuzzfolder("smdf_fuzz");
+    dir = fuzzfolder("smdf_fuzz", argc, argv);
     if (!freopen("/dev/null", "w", stdout)) return 0;
     return 0;
 }

@@ -1,44 +1,18 @@
 #include "cutenv.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <openssl/pem.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "brenlow/layouts.h"
 #include "cutfixture.h"
+#include "keymaker.h"
 #include "signing/settings.h"
 #include "signing/status.h"
-
-extern char** environ;
-
-workdir::workdir()
-{
-    home = std::filesystem::current_path().string();
-    std::string tmpl = home + "/cutXXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    path = mkdtemp(buf.data()) ? buf.data() : home;
-    std::filesystem::current_path(path);
-}
-
-workdir::~workdir()
-{
-    std::filesystem::current_path(home);
-    if (path != home) {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-}
 
 bool exists(const std::string& path)
 {
@@ -58,23 +32,21 @@ std::vector<std::string> listing(const std::string& prefix, const std::string& s
     return names;
 }
 
+namespace {
+
+// The folder the test program started in, before any test moved elsewhere.
+const std::string started = std::filesystem::current_path().string();
+
+}  // namespace
+
 testkey& testkey::get()
 {
+    static scratchdir dir(started);
     static testkey k = [] {
         testkey t;
-        t.path = (std::filesystem::temp_directory_path() /
-                  ("brenlow_test_key_" + std::to_string(getpid()) + ".pem"))
-                     .string();
-        t.key = EVP_RSA_gen(1024);
-        FILE* f = std::fopen(t.path.c_str(), "w");
-        if (t.key && f)
-            PEM_write_PrivateKey(f, t.key, nullptr, nullptr, 0, nullptr, nullptr);
-        if (f)
-            std::fclose(f);
-        std::atexit([] {
-            std::remove(get().path.c_str());
-            EVP_PKEY_free(get().key);
-        });
+        t.path = keypair(dir.path(), "sign", 1024).priv;
+        t.key = read_pubkey(dir.path("sign_pub.pem"));
+        std::atexit([] { EVP_PKEY_free(get().key); });
         return t;
     }();
     return k;
@@ -91,31 +63,16 @@ int statusflags(const std::string& path)
 }
 
 quietenv::quietenv(bool sign)
+    : vars{{"VQ_FTPBASE", ""}, {"VQ_VERIFYKEY", ""}, {"VQ_SIGNKEY", sign ? testkey::get().path : ""}}
 {
-    const std::pair<const char*, std::string> vars[] = {
-        {"VQ_FTPBASE", ""}, {"VQ_VERIFYKEY", ""}, {"VQ_SIGNKEY", sign ? testkey::get().path : ""}};
-    for (const auto& [name, value] : vars) {
-        if (const char* was = getenv(name))
-            saved.emplace_back(name, was);
-        else
-            unset.push_back(name);
-        setenv(name, value.c_str(), 1);
-    }
-    for (const char* name : {"VQPATH", "CUTDEF"}) {
-        if (const char* was = getenv(name)) {
-            saved.emplace_back(name, was);
-            unsetenv(name);
-        }
-    }
+    vars.unset("VQPATH");
+    vars.unset("CUTDEF");
     vq_settings_load();
 }
 
 quietenv::~quietenv()
 {
-    for (const std::string& name : unset)
-        unsetenv(name.c_str());
-    for (const auto& [name, value] : saved)
-        setenv(name.c_str(), value.c_str(), 1);
+    vars.restore();
     vq_settings_load();
 }
 
@@ -242,48 +199,12 @@ fixedclock::~fixedclock()
 runresult brenlow(const std::vector<std::string>& args, const std::string& input, bool sign,
                   const std::vector<std::pair<std::string, std::string>>& vars)
 {
-    runresult r;
-    spill(".stdin", input);
-    std::map<std::string, std::string> set = {
-        {"VQ_FTPBASE", ""}, {"VQ_VERIFYKEY", ""}, {"VQ_SIGNKEY", sign ? testkey::get().path : ""}};
-    for (const auto& [name, value] : vars)
-        set[name] = value;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; e++) {
-        std::string v = *e;
-        std::string name = v.substr(0, v.find('='));
-        if (!set.count(name) && name != "VQPATH" && name != "CUTDEF")
-            env.push_back(v);
-    }
-    for (const auto& [name, value] : set)
-        env.push_back(name + "=" + value);
-    std::vector<char*> argv = {const_cast<char*>(BRENLOW_BIN)}, envp;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(".stdin", O_RDONLY);
-        int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0)
-            _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        execve(BRENLOW_BIN, argv.data(), envp.data());
-        _exit(127);
-    }
-    int st = 0;
-    if (pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st))
-        r.status = WEXITSTATUS(st);
-    r.out = slurp(".stdout");
-    std::remove(".stdin");
-    std::remove(".stdout");
-    return r;
+    edits env = {{"VQPATH", "-"}, {"CUTDEF", "-"}, {"VQ_VERIFYKEY", ""},
+                 {"VQ_SIGNKEY", sign ? testkey::get().path : ""}};
+    for (const auto& v : vars)
+        env.push_back(v);
+    kvrun r = run_program({BRENLOW_BIN, args, ".", input, env, 0, true});
+    return {r.status, r.out};
 }
 
 const std::string& bundledsmdf(const std::string& stem)

@@ -15,23 +15,14 @@
 #include "engine/cutcfg.h"
 #include "engine/obs.h"
 #include "kvtest.h"
-
-// A fresh folder under the working directory that the test runs in; removed with
-// its content at the end.
-struct workdir {
-    std::string path, home;
-    workdir();
-    ~workdir();
-    workdir(const workdir&) = delete;
-    workdir& operator=(const workdir&) = delete;
-    std::string at(const std::string& name) const { return path + "/" + name; }
-};
+#include "standin.h"
 
 bool exists(const std::string& path);
 // Names in the current folder that begin with prefix and end with suffix, sorted.
 std::vector<std::string> listing(const std::string& prefix, const std::string& suffix);
 
-// An RSA key made once per test program, written as PEM for the runs to sign with.
+// An RSA key made once per test program, written as PEM for the runs to sign with
+// into a scratch folder of the program's own.
 struct testkey {
     std::string path;
     EVP_PKEY* key = nullptr;
@@ -43,8 +34,7 @@ int statusflags(const std::string& path);
 // Settings for in-process runs: no downloads, no search path, signing with the
 // test key (or not at all); put back at the end.
 struct quietenv {
-    std::vector<std::pair<std::string, std::string>> saved;
-    std::vector<std::string> unset;
+    envvars vars;
     explicit quietenv(bool sign = true);
     ~quietenv();
 };
@@ -105,8 +95,8 @@ struct runresult {
     std::string out;   // standard output and error together
 };
 // Runs brenlow in the current folder with the arguments and the input text on its
-// standard input; no downloads, signing with the test key, and the environment
-// variables of env set as given.
+// standard input; no downloads, no search path, signing with the test key, and the
+// environment variables of env set as given.
 runresult brenlow(const std::vector<std::string>& args, const std::string& input = "",
                   bool sign = true, const std::vector<std::pair<std::string, std::string>>& env = {});
 

@@ -22,13 +22,13 @@
 //   (18,0) | (4,11) (18,11), advance 22; I: (4,21) (4,0)), drawn at 1.2 x 254.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "brenlow/gcode.h"
 #include "brenlow/shapes.h"
 #include "brenlow/strokefont.h"
 #include "cutfixture.h"
+#include "scratchdir.h"
 
 namespace {
 
@@ -81,10 +81,7 @@ void textmask(FILE* f)
 
 std::string golden(const std::string& name)
 {
-    std::ifstream in(std::string(VQ_TEST_SRC) + "/brenlow/golden/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return slurp(std::string(VQ_TEST_SRC) + "/brenlow/golden/" + name);
 }
 
 }  // namespace

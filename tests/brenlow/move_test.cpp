@@ -84,8 +84,8 @@ TEST(GcodeMove, DescentIsABlockOfItsOwn)
 {
     cuttable tab;
     Zoff = 1.27;
-    // After a bridge the laser is off with SetSlew clear: the descent used to
-    // share its block with the XY words and the height at b.
+    // After a bridge the laser is off with SetSlew clear: the head comes down in a
+    // block of its own, so that it is at the surface before it moves across.
     std::string out = capture([](FILE* f) { newloc({0, 0}, 0, {10, 0}, f); });
     EXPECT_EQ(out, "  Z  1.270\r\n X 10.000  Y  0.000\r\n");
     SetSlew = 1;

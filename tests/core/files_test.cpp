@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -336,10 +335,6 @@ TEST(Open, TemporaryFileReplacesTargetOnlyWhenKept)
 {
     scratchdir d;
     std::string target = d.write("out.txt", "old\n");
-    auto slurp = [](const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     auto entries = [&] {
         int n = 0;
         for (auto& e : std::filesystem::directory_iterator(d.path())) (void)e, ++n;
@@ -491,8 +486,7 @@ TEST(Open, OnlyRegularFiles)
         EXPECT_EQ(fputs("y", f) >= 0 && fflush(f) == 0, mode[0] != 'r' || mode[1] == '+') << mode;
         iclose(f);
     }
-    std::ifstream in(plain);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "y");
+    EXPECT_EQ(slurp(plain), "y");
 }
 
 // A run that must end in the middle of its writes removes every temporary file it

@@ -56,36 +56,38 @@ TEST_F(Timers, EndWithoutStartCountsAnError)
     T_kil(t);
 }
 
-TEST_F(Timers, SecondStartOfARestartingTimerEndsTheFirst)
+// A start while running counts an error and leaves the timer running: a restarting
+// or automatic timer ends the running interval first, a plain one forgets it.
+TEST_F(Timers, SecondStartEndsOrDropsTheFirst)
 {
-    T_timer* t = T_new("Step", T_RESTART);
-    T_beg(t);
-    wall_now += 2;
-    T_beg(t);
-    EXPECT_EQ(t->er, 1);
-    EXPECT_EQ(t->n, 1);
-    EXPECT_EQ(t->state, 1);
-    EXPECT_DOUBLE_EQ(t->ct, 2.0);
-    wall_now += 1;
-    T_end(t);
-    EXPECT_EQ(t->n, 2);
-    EXPECT_DOUBLE_EQ(t->ct, 3.0);
-    T_kil(t);
-}
-
-TEST_F(Timers, SecondStartOfAPlainTimerDropsTheFirst)
-{
-    T_timer* t = T_new("Step", 0);
-    T_beg(t);
-    wall_now += 2;
-    T_beg(t);
-    EXPECT_EQ(t->er, 1);
-    EXPECT_EQ(t->n, 0);
-    EXPECT_EQ(t->state, 1);
-    wall_now += 1;
-    T_end(t);
-    EXPECT_DOUBLE_EQ(t->ct, 1.0);
-    T_kil(t);
+    const struct {
+        const char* kind;
+        int flag;
+        int n;       // intervals after the second start
+        double ct;   // wall-clock seconds then
+        int n_end;   // and after the end, one second later
+        double ct_end;
+    } rows[] = {
+        {"restarting", T_RESTART, 1, 2.0, 2, 3.0},
+        {"automatic", T_AUTO, 1, 2.0, 2, 3.0},
+        {"plain", 0, 0, 0.0, 1, 1.0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.kind);
+        T_timer* t = T_new("Step", r.flag);
+        if (!(r.flag & T_AUTO)) T_beg(t);  // an automatic timer starts when it is made
+        wall_now += 2;
+        T_beg(t);
+        EXPECT_EQ(t->er, 1);
+        EXPECT_EQ(t->n, r.n);
+        EXPECT_EQ(t->state, 1);
+        EXPECT_DOUBLE_EQ(t->ct, r.ct);
+        wall_now += 1;
+        T_end(t);
+        EXPECT_EQ(t->n, r.n_end);
+        EXPECT_DOUBLE_EQ(t->ct, r.ct_end);
+        T_kil(t);
+    }
 }
 
 TEST_F(Timers, ClearKeepsOnlyTheTitle)

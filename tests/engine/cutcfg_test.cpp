@@ -1,12 +1,10 @@
 // The cutting configuration: keys, inheritance and defaults, avoid circles, the
 // table per mask type, the circle tests and the bundled brenlow.cfg.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "engine/cutcfg.h"
 #include "engine/obs.h"
 #include "optics/classify.h"
+#include "scratchdir.h"
 #include "signing/settings.h"
 
 namespace {
@@ -36,30 +35,6 @@ struct debuglevel {
     int saved = dodebug;
     explicit debuglevel(int level) { dodebug = level; }
     ~debuglevel() { dodebug = saved; }
-};
-
-// A scratch folder of the test's own, removed with its files.
-struct scratch {
-    std::string dir;
-    std::vector<std::string> files;
-    scratch()
-    {
-        char tmpl[] = "/tmp/cutcfgXXXXXX";
-        dir = mkdtemp(tmpl) ? tmpl : ".";
-    }
-    ~scratch()
-    {
-        for (const std::string& f : files)
-            unlink(f.c_str());
-        rmdir(dir.c_str());
-    }
-    std::string write(const char* name, const std::string& text)
-    {
-        std::string path = dir + "/" + name;
-        std::ofstream(path) << text;
-        files.push_back(path);
-        return path;
-    }
 };
 
 // Downloads off, so that the version check uses the program's own record.
@@ -298,7 +273,7 @@ TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.line);
-        scratch s;
+        scratchdir s;
         std::string path = s.write("brenlow.cfg", std::string("! ( Version 1.51 )\nCASE VORAN\n") + r.line +
                                                       "\nCut 254\n");
         testing::internal::CaptureStderr();
@@ -335,7 +310,7 @@ TEST(CutConfig, AReferenceLoopRefusesTheFile)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.lines.back());
-        scratch s;
+        scratchdir s;
         std::string text = "! ( Version 1.51 )\n";
         for (const std::string& l : r.lines)
             text += l + "\n";
@@ -371,7 +346,7 @@ TEST(CutConfig, LongLinesAreNeverReadInPieces)
         {"Avoid" + std::string(760, ' ') + "1 2 3", false},
     };
     for (const row& r : rows) {
-        scratch s;
+        scratchdir s;
         std::string path = s.write("brenlow.cfg", head + r.line + "\nFine 127\n");
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
@@ -396,7 +371,7 @@ TEST(CutConfig, LongLinesAreNeverReadInPieces)
 TEST(CutConfig, TableOfVersionCommentAloneHoldsDefaults)
 {
     offline();
-    scratch s;
+    scratchdir s;
     std::string path = s.write("brenlow.cfg", "! ( Version 1.51 )\n");
     testing::internal::CaptureStderr();
     cdata* t = get_cut_data(path.c_str(), -1);
@@ -420,7 +395,7 @@ TEST(CutConfig, TableOfVersionCommentAloneHoldsDefaults)
 TEST(CutConfig, TableByMaskType)
 {
     offline();
-    scratch s;
+    scratchdir s;
     std::string text = "! ( Version 1.51 )\n";
     for (const char* l : fixture)
         text += std::string(l) + "\n";
@@ -466,7 +441,7 @@ TEST(CutConfig, MissingFileGivesNoTable)
 TEST(CutConfig, DebugLevelNamesTheFile)
 {
     offline();
-    scratch s;
+    scratchdir s;
     std::string path = s.write("brenlow.cfg", "! ( Version 1.51 )\n");
     int before = dodebug;
     testing::internal::CaptureStderr();

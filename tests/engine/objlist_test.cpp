@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,12 +34,6 @@ namespace {
 // Mm per arcsecond at the focal length used without a telescope, 71089.123 mm.
 constexpr double SCALE = 71089.123 * 4.84813681109536e-6;
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The file without its status line, which begins with a NUL byte.
 std::string content(const std::string& path)
 {
@@ -58,13 +50,6 @@ int temporaries(const std::string& dir)
              e.path().filename().string().size() > 10;
     return n;
 }
-
-// Runs in dir for its lifetime.
-struct inside {
-    std::string old = std::filesystem::current_path();
-    explicit inside(const std::string& dir) { std::filesystem::current_path(dir); }
-    ~inside() { std::filesystem::current_path(old); }
-};
 
 class ObjList : public testing::Test {
 protected:
@@ -427,7 +412,7 @@ const char* const GOLDEN_OBW =
 
 TEST_F(ObjFile, WrittenLines)
 {
-    inside in(dir.path());
+    indir in(dir.path());
     CaptureStdout();
     write_obf(ob, 0);
     write_obf(ob, 1);
@@ -446,7 +431,7 @@ TEST_F(ObjFile, WrittenLines)
 
 TEST_F(ObjFile, WrittenFileVerifies)
 {
-    inside in(dir.path());
+    indir in(dir.path());
     ob->dlevel = -1;
     write_obf(ob, 0);
     std::string s = slurp("mask01.obw");
@@ -462,7 +447,7 @@ TEST_F(ObjFile, WrittenFileVerifies)
 
 TEST_F(ObjFile, ReadBackGivesTheSameObjectsOneUseLater)
 {
-    inside in(dir.path());
+    indir in(dir.path());
     ob->dlevel = -1;
     write_obf(ob, 0);
     std::vector<objq*> was = members(ob->ob);
@@ -501,7 +486,7 @@ TEST_F(ObjFile, ReadBackGivesTheSameObjectsOneUseLater)
 // A comment longer than any line buffer still reads back as one record.
 TEST_F(ObjFile, LongCommentReadsBack)
 {
-    inside in(dir.path());
+    indir in(dir.path());
     ob->dlevel = -1;
     std::string note = "! " + std::string(400, 'z') + " @bogus 1 2";
     free(ob->ob->dat.comment);
@@ -518,7 +503,7 @@ TEST_F(ObjFile, LongCommentReadsBack)
 
 TEST_F(ObjFile, ReplacesTheOldFile)
 {
-    inside in(dir.path());
+    indir in(dir.path());
     ob->dlevel = -1;
     dir.write("mask01.obw", "old content\n");
     EXPECT_EQ(write_obf(ob, 0), 0);
@@ -527,7 +512,7 @@ TEST_F(ObjFile, ReplacesTheOldFile)
 
 TEST_F(ObjFile, UnwritableFileIsReported)
 {
-    inside in(dir.path());
+    indir in(dir.path());
     dir.mkdir("mask01.obw/sub");
     CaptureStdout();
     EXPECT_EQ(write_obf(ob, 0), -1);
@@ -542,7 +527,7 @@ TEST_F(ObjFile, NotWrittenInSlicerApertureMode)
     ::ring gs{loadlines({"Subfield QUILL 1", "Instrument VORAN_gdl a b"})};
     ob->Instr_mt = gs.get("VORAN_gdl");
     ob->Frontend = gs.get("QUILL");
-    inside in(dir.path());
+    indir in(dir.path());
     ob->dlevel = 2;
     EXPECT_EQ(write_obf(ob, 0), 0);
     EXPECT_EQ(write_obf(ob, 1), 0);

@@ -4,8 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 #include <string>
 
 #include "core/constants.h"
@@ -44,55 +43,70 @@ bool same_box(const bbox& p, const bbox& q)
     return p.x.lo == q.x.lo && p.x.hi == q.x.hi && p.y.lo == q.y.lo && p.y.hi == q.y.hi;
 }
 
+// A new observation: the documented default of every field, a date one week from
+// now, the program's debug level, and the default detector (125 mm square, 8192
+// pixels a side, usable within 100 mm).
 TEST_F(ObsTest, DefaultsOfANewObservation)
 {
     EXPECT_STREQ(a->oname, "Annonymous");
     EXPECT_STREQ(a->fname, "Unnamed");
     EXPECT_EQ(a->title, nullptr);
     EXPECT_EQ(a->source, nullptr);
-    EXPECT_EQ(a->ra, 2 * M_PI);
-    EXPECT_EQ(a->dec, M_PI / 2);
-    EXPECT_EQ(a->equinox, 2000);
-    EXPECT_NEAR(a->epoch, Jyear(jdnow() + 7), 1e-4);
-    EXPECT_EQ(a->angle, 0);
-    EXPECT_EQ(a->temp, 12.0390625);
-    EXPECT_EQ(a->ha, 0);
-    EXPECT_EQ(a->gp1.ep, 0);
-    EXPECT_EQ(a->gp2.cn, 0u);
-    EXPECT_EQ(a->autogs, 1);
-    EXPECT_EQ(a->agscan, 0);
-    EXPECT_EQ(a->pb.blue, 4000.0625);
-    EXPECT_EQ(a->pb.red, 7900.0625);
-    EXPECT_EQ(a->pb2.blue, 4000.0625);
-    EXPECT_EQ(a->pb2.red, 7900.0625);
-    EXPECT_EQ(a->cw, 5800.0625);
-    EXPECT_EQ(a->sw, 0);
-    EXPECT_EQ(a->reuseob, 999);
-    EXPECT_EQ(a->reuserf, 999);
-    EXPECT_EQ(a->refsel, 1);
-    EXPECT_EQ(a->reflimit, 99);
-    EXPECT_EQ(a->Pmusthave, -2);
-    EXPECT_EQ(a->Pdecide, 0);
-    EXPECT_EQ(a->default_slit.shape, RECTANGLE);
-    EXPECT_EQ(a->default_slit.width, 1);
-    EXPECT_EQ(a->default_slit.alen, 6);
-    EXPECT_EQ(a->default_slit.blen, 6);
-    EXPECT_EQ(a->reference_slit.shape, SQUARE);
-    EXPECT_EQ(a->reference_slit.width, 5);
-    EXPECT_EQ(a->reference_slit.alen, 2.5);
-    EXPECT_EQ(a->reference_slit.blen, 2.5);
-    EXPECT_EQ(a->order, 0);
-    EXPECT_EQ(a->ddir.blue, 0.5);
-    EXPECT_EQ(a->ddir.red, -0.5);
+    const struct {
+        const char* field;
+        double value, want;
+    } numbers[] = {
+        {"ra", a->ra, 2 * M_PI},        {"dec", a->dec, M_PI / 2},
+        {"equinox", a->equinox, 2000},   {"angle", a->angle, 0},
+        {"temp", a->temp, 12.0390625},   {"ha", a->ha, 0},
+        {"gp1.ep", a->gp1.ep, 0},        {"gp2.cn", double(a->gp2.cn), 0},
+        {"autogs", double(a->autogs), 1},        {"agscan", double(a->agscan), 0},
+        {"pb.blue", a->pb.blue, 4000.0625}, {"pb.red", a->pb.red, 7900.0625},
+        {"pb2.blue", a->pb2.blue, 4000.0625}, {"pb2.red", a->pb2.red, 7900.0625},
+        {"cw", a->cw, 5800.0625},        {"sw", a->sw, 0},
+        {"reuseob", double(a->reuseob), 999},    {"reuserf", double(a->reuserf), 999},
+        {"refsel", double(a->refsel), 1},        {"reflimit", double(a->reflimit), 99},
+        {"Pmusthave", a->Pmusthave, -2}, {"Pdecide", a->Pdecide, 0},
+        {"order", double(a->order), 0},          {"ddir.blue", a->ddir.blue, 0.5},
+        {"ddir.red", a->ddir.red, -0.5}, {"minsep", a->minsep, 2.5},
+        {"IFUra", a->IFUra, 2 * M_PI},   {"IFUdec", a->IFUdec, M_PI / 2},
+    };
+    for (const auto& n : numbers) EXPECT_EQ(n.value, n.want) << n.field;
+    const struct {
+        const char* name;
+        const slit& s;
+        int shape;
+        double width, alen, blen;
+    } slits[] = {{"default", a->default_slit, RECTANGLE, 1, 6, 6},
+                 {"reference", a->reference_slit, SQUARE, 5, 2.5, 2.5}};
+    for (const auto& r : slits) {
+        EXPECT_EQ(r.s.shape, r.shape) << r.name;
+        EXPECT_EQ(r.s.width, r.width) << r.name;
+        EXPECT_EQ(r.s.alen, r.alen) << r.name;
+        EXPECT_EQ(r.s.blen, r.blen) << r.name;
+        EXPECT_EQ(r.s.angle, 0) << r.name;
+    }
+    // The Julian year of a week from now, from the system clock: JD 2440587.5 at its
+    // start, J2000.0 at JD 2451545.
+    const double week = 2000 + (double(time(nullptr)) / 86400 + 2440587.5 + 7 - 2451545) / 365.25;
+    EXPECT_NEAR(a->epoch, week, 1e-4);
     ASSERT_NE(a->Detect, nullptr);
+    const bbox square = {{-62.5, 62.5}, {-62.5, 62.5}};
+    for (const bbox* b : {&a->Detect->bb, &a->Detect->bbs, &a->Detect->bbn, &a->Detect->bbd})
+        EXPECT_TRUE(same_box(*b, square));
+    EXPECT_EQ(a->Detect->pcount.x, 8192);
+    EXPECT_EQ(a->Detect->psize.y, 125.0 / 8192);
     EXPECT_EQ(a->Detect->vrad, 100);
     EXPECT_EQ(a->elist, gs.head);
-    EXPECT_EQ(a->dlevel, dodebug);
-    EXPECT_EQ(a->minsep, 2.5);
-    EXPECT_EQ(a->IFUra, 2 * M_PI);
-    EXPECT_EQ(a->IFUdec, M_PI / 2);
     EXPECT_EQ(GRangle, &a->D_angle);
     EXPECT_EQ(GRorder, &a->order);
+    EXPECT_EQ(a->dlevel, dodebug);
+    const int was = dodebug;
+    dodebug = 4;
+    Obs* b = defobs(gs.head);
+    dodebug = was;
+    EXPECT_EQ(b->dlevel, 4);
+    kill_obs(b);
 }
 
 TEST_F(ObsTest, NormalisedWithoutInstrument)
@@ -729,9 +743,7 @@ TEST(ObsDumps, ObjectCountsToTheDebugFile)
     kill_obs(a);
     fclose(dbfile);
     dbfile = nullptr;
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, " #@        after scan, ob=4, a=2, s=1, c=3 tc=3, -ac=1\n");
+    EXPECT_EQ(slurp(path), " #@        after scan, ob=4, a=2, s=1, c=3 tc=3, -ac=1\n");
 }
 
 }  // namespace

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -572,9 +570,7 @@ TEST_F(ObsReader, DebugFileIsAppendedTo)
     fputs("new\n", dbfile);
     fclose(dbfile);
     dbfile = nullptr;
-    std::ifstream in(log);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "kept\nnew\n");
+    EXPECT_EQ(slurp(log), "kept\nnew\n");
 }
 
 // A debug file named in an observation file opens only as a plain name in the
@@ -592,9 +588,7 @@ TEST_F(ObsReader, DebugFileOutsideTheFolderIsRefused)
             << name;
         EXPECT_EQ(dbfile, nullptr) << name;
     }
-    std::ifstream in(victim);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "kept\n");
+    EXPECT_EQ(slurp(victim), "kept\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path("x.log")));
 }
 

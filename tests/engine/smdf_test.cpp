@@ -2,17 +2,13 @@
 // the signed file, the reader's handling of every kind of line, write-read-write
 // round trips, and the refusals that name file and line.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +22,7 @@
 #include "ringtest.h"
 #include "signing/settings.h"
 #include "signing/status.h"
+#include "standin.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -36,12 +33,6 @@ namespace {
 
 // 2024-11-06 03:00 UT (JD of 2024-11-06 0h UT is 2460620.5).
 constexpr double JD_NOV6_3H = 2460620.625;
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 // The content before the status line (which starts with a NUL byte).
 std::string body(const std::string& bytes)
@@ -67,21 +58,11 @@ objq* add(Obs* a, const char* name, int type, int flag, double ra_h, double dec_
     return q;
 }
 
-// An RSA signing key for the run, so that written files carry a signature.
+// A signing key for the run in a folder of its own, so that written files carry a
+// signature.
 struct signkey {
-    std::string path;
-    signkey()
-    {
-        path = (std::filesystem::temp_directory_path() /
-                ("smdf_test_key_" + std::to_string(getpid()) + ".pem"))
-                   .string();
-        EVP_PKEY* k = EVP_RSA_gen(1024);
-        FILE* f = fopen(path.c_str(), "w");
-        if (k && f) PEM_write_PrivateKey(f, k, nullptr, nullptr, 0, nullptr, nullptr);
-        if (f) fclose(f);
-        EVP_PKEY_free(k);
-    }
-    ~signkey() { std::remove(path.c_str()); }
+    scratchdir dir;
+    std::string path = keypair(dir.path(), "sign", 1024).priv;
 };
 
 class Smdf : public testing::Test {
@@ -89,7 +70,6 @@ protected:
     static signkey* key;
     ring gs{synthetic_ring()};
     scratchdir dir;
-    std::string home = std::filesystem::current_path().string();
     std::string out, err;
     Obs* a = nullptr;
     Obs* b = nullptr;
@@ -97,26 +77,21 @@ protected:
     static void SetUpTestSuite() { key = new signkey; }
     static void TearDownTestSuite() { delete key; }
     // No downloads, the run's key, no search path; the environment comes back after.
-    const std::vector<std::pair<const char*, const char*>> env = {
-        {"VQ_FTPBASE", ""}, {"VQ_VERIFYKEY", ""}, {"VQ_SIGNKEY", key->path.c_str()}, {"VQPATH", nullptr}};
-    std::vector<std::pair<std::string, std::string>> saved;
+    envvars env{{"VQ_FTPBASE", ""}, {"VQ_VERIFYKEY", ""}, {"VQ_SIGNKEY", key->path}};
+    std::optional<indir> here;
 
     void SetUp() override
     {
-        for (auto [name, value] : env) {
-            if (const char* was = getenv(name)) saved.emplace_back(name, was);
-            value ? setenv(name, value, 1) : unsetenv(name);
-        }
+        env.unset("VQPATH");
         vq_settings_load();
-        std::filesystem::current_path(dir.path());
+        here.emplace(dir.path());
     }
     void TearDown() override
     {
         a = kill_obs(a);
         b = kill_obs(b);
-        std::filesystem::current_path(home);
-        for (auto [name, value] : env) unsetenv(name);
-        for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+        here.reset();
+        env.restore();
         vq_settings_load();
     }
 

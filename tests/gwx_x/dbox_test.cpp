@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "scratchdir.h"
+
 namespace {
 
 using namespace xfix;
@@ -33,16 +35,8 @@ std::string type_into(const BoxItem& f, const std::string& keys)
     return "xdotool mousemove --window $id " + middle(f) + " sleep 0.3 " + keys + "; sleep 0.3; ";
 }
 
-std::string slurp(const char* path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // The geometries "WxH+X+Y" of a window's children, as xwininfo lists them.
-std::vector<std::string> children(const char* path)
+std::vector<std::string> children(const std::string& path)
 {
     std::vector<std::string> out;
     std::istringstream in(slurp(path));
@@ -75,26 +69,30 @@ protected:
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "robot status " << st;
     }
     pid_t pid = -1;
+    // What the robot's commands write for the test to read.
+    scratchdir out;
+    std::string sh(const char* name) const { return "'" + out.path(name) + "'"; }
 };
 
 TEST_F(boxes, anAlertBoxOpensCentredAndAnswersOK)
 {
     BoxPlan p = gwx_AlertPlan("WARNING", "", font_width);
     robot_for(find_box("WARNING") +
-              "xprop -id $id WM_ICON_NAME > alert_icon.txt; xwininfo -id $id > alert_info.txt; "
-              "xwininfo -id $id -children > alert_children.txt; " +
+              "xprop -id $id WM_ICON_NAME > " + sh("alert_icon.txt") +
+              "; xwininfo -id $id > " + sh("alert_info.txt") +
+              "; xwininfo -id $id -children > " + sh("alert_children.txt") + "; " +
               click(p.buttons[0]));
     EXPECT_EQ(GWX_AlertBox("WARNING", ""), 1);
     robot_done();
-    EXPECT_NE(slurp("alert_icon.txt").find("= \"Alert\""), std::string::npos);
-    const std::string info = slurp("alert_info.txt");
+    EXPECT_NE(slurp(out.path("alert_icon.txt")).find("= \"Alert\""), std::string::npos);
+    const std::string info = slurp(out.path("alert_info.txt"));
     EXPECT_NE(info.find("Width: 192\n"), std::string::npos);
     EXPECT_NE(info.find("Height: 90\n"), std::string::npos);
     int x, y;
     gwx_Position(GWX_CENTER, 192, 90, 1280, 1024, &x, &y);
     EXPECT_NE(info.find("-geometry 192x90+" + std::to_string(x) + "+" + std::to_string(y) + "\n"), std::string::npos)
         << info;
-    const std::vector<std::string> kids = children("alert_children.txt");
+    const std::vector<std::string> kids = children(out.path("alert_children.txt"));
     EXPECT_NE(std::find(kids.begin(), kids.end(), "60x22+18+54"), kids.end());
     EXPECT_NE(std::find(kids.begin(), kids.end(), "84x22+102+54"), kids.end());
 }
@@ -122,7 +120,8 @@ TEST_F(boxes, aBoxGrowsToItsMeasuredTextAndKeepsThatSize)
     const char* message = "Data changed.  Save?";
     BoxPlan first = gwx_AlertPlan("Wide", message, [](const char* s) { return s ? 12 * (int)strlen(s) : 0; });
     BoxPlan p = gwx_AlertPlan("Wide", message, font_width);
-    robot_for(find_box("Wide") + "xprop -id $id WM_NORMAL_HINTS > wide_hints.txt; xwininfo -id $id > wide_info.txt; " +
+    robot_for(find_box("Wide") + "xprop -id $id WM_NORMAL_HINTS > " + sh("wide_hints.txt") +
+              "; xwininfo -id $id > " + sh("wide_info.txt") + "; " +
               click(p.buttons[0]));
     EXPECT_EQ(GWX_AlertBox("Wide", message), 1);
     robot_done();
@@ -131,24 +130,24 @@ TEST_F(boxes, aBoxGrowsToItsMeasuredTextAndKeepsThatSize)
     gwx_app->gfs = normal;
     EXPECT_GT(p.w, first.w);
     const std::string size = std::to_string(p.w) + " by 90";
-    const std::string hints = slurp("wide_hints.txt");
+    const std::string hints = slurp(out.path("wide_hints.txt"));
     EXPECT_NE(hints.find("program specified minimum size: " + size), std::string::npos) << hints;
     EXPECT_NE(hints.find("program specified maximum size: " + size), std::string::npos) << hints;
-    EXPECT_NE(slurp("wide_info.txt").find("Width: " + std::to_string(p.w) + "\n"), std::string::npos);
+    EXPECT_NE(slurp(out.path("wide_info.txt")).find("Width: " + std::to_string(p.w) + "\n"), std::string::npos);
 }
 
 TEST_F(boxes, aParameterBoxTakesTheTypedTextOnReturn)
 {
     char value[128] = "2000.00";
     BoxPlan p = gwx_ParameterPlan("Equinox", value, font_width);
-    robot_for(find_box("Equinox") + "xprop -id $id WM_ICON_NAME > param_icon.txt; " +
+    robot_for(find_box("Equinox") + "xprop -id $id WM_ICON_NAME > " + sh("param_icon.txt") + "; " +
               type_into(p.fields[0], "key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
                                      "type --delay 60 1950.5") +
               "xdotool key Return");
     EXPECT_EQ(GWX_ParameterBox("Equinox", value), 1);
     robot_done();
     EXPECT_STREQ(value, "1950.5");
-    EXPECT_NE(slurp("param_icon.txt").find("= \"ParBox\""), std::string::npos);
+    EXPECT_NE(slurp(out.path("param_icon.txt")).find("= \"ParBox\""), std::string::npos);
 }
 
 // Escape empties the field and the box stays; OK then takes the new text.
@@ -197,17 +196,18 @@ TEST_F(boxes, aMultiFieldBoxCopiesEveryFieldBackOnOK)
     const int ro[] = {0, 1};
     BoxPlan p = gwx_MultiParPlan("Parameters", labels, values, font_width);
     robot_for(find_box("Parameters") +
-              "xprop -id $id WM_ICON_NAME > mpar_props.txt; xwininfo -id $id > mpar_info.txt; "
-              "xwininfo -id $id -children > mpar_children.txt; " +
+              "xprop -id $id WM_ICON_NAME > " + sh("mpar_props.txt") +
+              "; xwininfo -id $id > " + sh("mpar_info.txt") +
+              "; xwininfo -id $id -children > " + sh("mpar_children.txt") + "; " +
               type_into(p.fields[0], "type --delay 60 x") + type_into(p.fields[1], "type --delay 60 zz") +
               "import -window $id dialog_multipar.png; " + click(p.buttons[0]));
     EXPECT_EQ(GWX_MultiParBox("Parameters", labels, values, ro, 80), 1);
     robot_done();
     EXPECT_STREQ(name, "M31x");
     EXPECT_STREQ(locked, "keep");
-    EXPECT_NE(slurp("mpar_props.txt").find("= \"MParBox\""), std::string::npos);
-    EXPECT_NE(slurp("mpar_info.txt").find("Height: 116\n"), std::string::npos);
-    const std::vector<std::string> kids = children("mpar_children.txt");
+    EXPECT_NE(slurp(out.path("mpar_props.txt")).find("= \"MParBox\""), std::string::npos);
+    EXPECT_NE(slurp(out.path("mpar_info.txt")).find("Height: 116\n"), std::string::npos);
+    const std::vector<std::string> kids = children(out.path("mpar_children.txt"));
     const std::string fx = "+" + std::to_string(p.fields[0].x) + "+";
     EXPECT_NE(std::find(kids.begin(), kids.end(), std::to_string(p.fields[0].w) + "x22" + fx + "9"), kids.end());
     EXPECT_NE(std::find(kids.begin(), kids.end(), std::to_string(p.fields[0].w) + "x22" + fx + "40"), kids.end());
@@ -229,10 +229,11 @@ TEST_F(boxes, aMultiFieldBoxCancelledLeavesTheValues)
 TEST_F(boxes, aMessageBoxWaitsForOK)
 {
     BoxPlan p = gwx_MessagePlan("No Save Done", "No Save -- NULL Data File not allowed.", font_width);
-    robot_for(find_box("No Save Done") + "xprop -id $id WM_ICON_NAME > message_icon.txt; " + click(p.buttons[0]));
+    robot_for(find_box("No Save Done") + "xprop -id $id WM_ICON_NAME > " + sh("message_icon.txt") + "; " +
+              click(p.buttons[0]));
     GWX_MessageBox("No Save Done", "No Save -- NULL Data File not allowed.");
     robot_done();
-    EXPECT_NE(slurp("message_icon.txt").find("= \"Message\""), std::string::npos);
+    EXPECT_NE(slurp(out.path("message_icon.txt")).find("= \"Message\""), std::string::npos);
 }
 
 TEST_F(boxes, theChoiceBoxesReportTheClickedLabel)

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "scratchdir.h"
+
 namespace {
 
 using namespace xfix;
@@ -239,13 +241,14 @@ TEST_F(widgets, aPopupListOpensOverItsButton)
     view.h = 20;
     int rx, ry;
     GWX_GetRootPos(view.win, &rx, &ry);
-    ASSERT_TRUE(drive(&m, open_list(view.win) + "; xwininfo -root -children > lists.txt; xdotool mouseup 1",
+    scratchdir out;
+    const std::string lists = out.path("lists.txt");
+    ASSERT_TRUE(drive(&m, open_list(view.win) + "; xwininfo -root -children > '" + lists + "'; xdotool mouseup 1",
                       [] { return choices > 0; }));
     EXPECT_EQ(view.sel, 2);  // released where it opened
     // xwininfo lists each child as "... (has no name): ()  WxH+X+Y  +X+Y".
-    std::ifstream f("lists.txt");
-    std::string line, found;
-    while (std::getline(f, line)) {
+    std::string found;
+    for (const std::string& line : lines_of(lists)) {
         size_t p = line.find("):");
         if (line.find("has no name") == std::string::npos || p == std::string::npos) continue;
         std::istringstream in(line.substr(p + 2));

@@ -82,18 +82,54 @@ TEST(Options, DebugLevelAndFiles)
     }
 }
 
+// Each switch changes its own setting and no other; the settings start as the
+// help text describes the run without switches.
 TEST(Options, Switches)
 {
-    runopts d = parsed({});
-    EXPECT_EQ(d.ralin + d.cexit + d.aexit + d.mexit + d.dplot, 5);
-    EXPECT_EQ(d.actf + d.gsrx + d.dohelp + d.pnam + d.agrf + d.quik + d.reord + d.tfil + d.wings, 0);
-    runopts o = parsed({"-a", "-c", "-C", "-f", "-h", "-m", "-n", "-p", "-q", "-r", "-s", "-t", "-w"});
-    EXPECT_EQ(o.ralin + o.cexit + o.aexit + o.mexit + o.dplot, 0);
-    EXPECT_EQ(o.actf + o.dohelp + o.pnam + o.agrf + o.quik + o.reord + o.tfil + o.wings, 8);
+    struct flag {
+        const char* name;
+        int runopts::*field;
+    };
+    const flag flags[] = {
+        {"ralin", &runopts::ralin}, {"cexit", &runopts::cexit}, {"aexit", &runopts::aexit},
+        {"actf", &runopts::actf},   {"gsrx", &runopts::gsrx},   {"dohelp", &runopts::dohelp},
+        {"mexit", &runopts::mexit}, {"pnam", &runopts::pnam},   {"agrf", &runopts::agrf},
+        {"quik", &runopts::quik},   {"reord", &runopts::reord}, {"dplot", &runopts::dplot},
+        {"tfil", &runopts::tfil},   {"wings", &runopts::wings},
+    };
+    struct row {
+        const char* option;
+        int runopts::*field;
+        int before, after;
+    } rows[] = {
+        {"-a", &runopts::ralin, 1, 0},  {"-c", &runopts::cexit, 1, 0}, {"-C", &runopts::aexit, 1, 0},
+        {"-f", &runopts::actf, 0, 1},   {"-h", &runopts::dohelp, 0, 1}, {"-m", &runopts::mexit, 1, 0},
+        {"-n", &runopts::pnam, 0, 1},   {"-p", &runopts::agrf, 0, 1},  {"-q", &runopts::quik, 0, 1},
+        {"-r", &runopts::reord, 0, 1},  {"-s", &runopts::dplot, 1, 0}, {"-t", &runopts::tfil, 0, 1},
+        {"-w", &runopts::wings, 0, 1},
+    };
+    const runopts none = parsed({});
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.option);
+        EXPECT_EQ(none.*r.field, r.before);
+        const runopts o = parsed({r.option});
+        EXPECT_EQ(o.*r.field, r.after);
+        for (const flag& f : flags) {
+            if (f.field == r.field) continue;
+            EXPECT_EQ(o.*f.field, none.*f.field) << f.name;
+        }
+    }
+    EXPECT_EQ(none.gsrx, 0);
+    EXPECT_EQ(none.wlevel, 0);
+    // All of them at once.
+    const runopts all = parsed({"-a", "-c", "-C", "-f", "-h", "-m", "-n", "-p", "-q", "-r", "-s", "-t", "-w"});
+    for (const row& r : rows) EXPECT_EQ(all.*r.field, r.after) << r.option;
+    // Letters combine in one word.
     runopts g = parsed({"-acw"});
     EXPECT_EQ(g.ralin, 0);
     EXPECT_EQ(g.cexit, 0);
     EXPECT_EQ(g.wings, 1);
+    EXPECT_EQ(g.dplot, 1);
 }
 
 TEST(Options, UnusedLetters)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kvtest.h"
+#include "standin.h"
 
 namespace {
 
@@ -109,34 +110,15 @@ TEST_F(window_test, korvathGoesOnAfterTheWindowsConnectionIsKilled)
 // A stand-in path to the tests' X server that the test can take away: every
 // connection through it ends at once, as when the server itself goes away.
 struct xproxy {
-    pid_t pid = -1;
-    std::string display;
+    standin proxy;
+    std::string display = proxy.said;
     xproxy()
+        : proxy({STANDIN_PYTHON, std::string(VQ_TEST_SRC) + "/korvath_x/xproxy.py",
+                 "/tmp/.X11-unix/X" + display_name().substr(1)},
+                "display")
     {
-        const std::string sock = "/tmp/.X11-unix/X" + display_name().substr(1);
-        const std::string script = std::string(VQ_TEST_SRC) + "/korvath_x/xproxy.py";
-        const char* argv[] = {"/usr/bin/python3", script.c_str(), sock.c_str(), nullptr};
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t acts;
-        posix_spawn_file_actions_init(&acts);
-        posix_spawn_file_actions_adddup2(&acts, out[1], 1);
-        posix_spawn_file_actions_addclose(&acts, out[0]);
-        if (posix_spawn(&pid, argv[0], &acts, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&acts);
-        close(out[1]);
-        std::string line;
-        char c;
-        while (pid > 0 && line.find('\n') == std::string::npos && read(out[0], &c, 1) == 1) line += c;
-        close(out[0]);
-        if (line.rfind("display ", 0) == 0) display = line.substr(8, line.size() - 9);
     }
-    void cut()
-    {
-        if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    ~xproxy() { cut(); }
+    void cut() { proxy.stop(); }
 };
 
 // The X server going away under the plot window ends the run with the status of a

@@ -13,20 +13,15 @@
 #include "core/constants.h"
 #include "core/getdata.h"
 #include "kvtest.h"
+#include "optest.h"
 #include "optics/classify.h"
 #include "optics/opticdef.h"
 #include "optics/poly.h"
 #include "optics/transform.h"
 #include "scratchdir.h"
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 
-const double CAM = 3.9269908169872414;  // 225 degrees
 const std::string DATAFILE = std::string(VQ_DATA_DIR) + "/opticdef.dat";
 
 class Bundled : public testing::Test {
@@ -57,24 +52,16 @@ struct setup {
     int order;
 };
 
-// Points GRorder and GRangle at a set-up and makes its disperser current; the
-// grating tilt is the one the observation would get for wavelength cw.
-struct observing {
-    int order;
-    double angle = 0;
-    observing(element* disp, int o, double cw) : order(o)
-    {
-        set_curdisp(disp);
-        if (disp && disp->kw == GRAting)
-            angle = Gr_Angle(cw, *static_cast<double*>(disp->data), CAM, o);
-        GRorder = &order;
-        GRangle = &angle;
-    }
-    ~observing()
-    {
-        GRorder = nullptr;
-        GRangle = nullptr;
-    }
+// The grating tilt that puts wavelength cw on the detector centre in order o; 0
+// for any other disperser.
+double tilt(element* disp, int o, double cw)
+{
+    return disp && disp->kw == GRAting ? Gr_Angle(cw, *static_cast<double*>(disp->data), CAM, o) : 0;
+}
+
+// A set-up observed: its disperser current, its order and tilt for the transforms.
+struct observing : disperser {
+    observing(element* disp, int o, double cw) : disperser(o, tilt(disp, o, cw)) { set_curdisp(disp); }
 };
 
 const detector* detof(element* gs, element* inst)

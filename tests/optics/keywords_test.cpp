@@ -64,46 +64,45 @@ TEST(Classify, NamesToIndices)
     }
     EXPECT_EQ(InstIndx(nullptr), -1);
     EXPECT_EQ(MaskNamIndx(nullptr), -1);
-    EXPECT_EQ(ixindx("VORAN"), IX_other);
-    EXPECT_EQ(ixindx("voran_sc"), IX_vrx2);
-    EXPECT_EQ(ixindx("VORAN_lc"), IX_vrx4);
-    EXPECT_EQ(ixindx("VORAN_gdl"), IX_vrx4);
-    EXPECT_EQ(ixindx("TELK3"), IX_norm);
-    EXPECT_EQ(ixindx("nonsense"), IX_norm);
-    EXPECT_EQ(ixindx(nullptr), -1);
+    struct ixrow {
+        const char* name;
+        int ix;
+    } ixrows[] = {
+        {"VORAN", IX_other}, {"voran_sc", IX_vrx2}, {"VORAN_lc", IX_vrx4}, {"VORAN_gdl", IX_vrx4},
+        {"TELK3", IX_norm},  {"nonsense", IX_norm}, {nullptr, -1},
+    };
+    for (const ixrow& r : ixrows) EXPECT_EQ(ixindx(r.name), r.ix) << (r.name ? r.name : "(null)");
 }
 
 TEST(Classify, NameTables)
 {
-    EXPECT_STREQ(InstName(1), "TELK-2");
-    EXPECT_STREQ(InstCase(1), "TELK2");
-    EXPECT_STREQ(InstName(5), "Other");
-    EXPECT_STREQ(InstCase(5), "Default");
-    EXPECT_STREQ(InstName(6), "Unknown");
-    EXPECT_STREQ(MaskName(4), "QUILL");
-    EXPECT_STREQ(MaskCase(6), "Default");
-    EXPECT_STREQ(MaskName(6), "Other");
-    EXPECT_STREQ(MaskName(-1), "Unknown");
-    EXPECT_STREQ(DispName(3), "Direct");
-    EXPECT_STREQ(DispName(5), "Unknown");
-    EXPECT_STREQ(FeatName(3), "QwlAp");
-    EXPECT_STREQ(FeatName(9), "Unknown");
+    struct row {
+        const char* table;
+        const char* (*name)(int);
+        int index;
+        const char* text;
+    } rows[] = {
+        {"InstName", InstName, 1, "TELK-2"},    {"InstCase", InstCase, 1, "TELK2"},
+        {"InstName", InstName, 5, "Other"},     {"InstCase", InstCase, 5, "Default"},
+        {"InstName", InstName, 6, "Unknown"},   {"MaskName", MaskName, 4, "QUILL"},
+        {"MaskCase", MaskCase, 6, "Default"},   {"MaskName", MaskName, 6, "Other"},
+        {"MaskName", MaskName, -1, "Unknown"},  {"DispName", DispName, 3, "Direct"},
+        {"DispName", DispName, 5, "Unknown"},   {"FeatName", FeatName, 3, "QwlAp"},
+        {"FeatName", FeatName, 9, "Unknown"},
+    };
+    for (const row& r : rows) EXPECT_STREQ(r.name(r.index), r.text) << r.table << "(" << r.index << ")";
 }
 
 TEST(Classify, Observations)
 {
-    element* inst = newelement("VORAN_gdx");
-    inst->kw = INSTrument;
-    element* quill = newelement("QUILL_a");
-    quill->kw = SUBFIELD;
-    element* direct = newelement("Direct");
-    direct->kw = GRAting;
-    element* xdirect = newelement("x_direct");
-    xdirect->kw = GRAting;
-    element* jex = newelement("JEX");
-    jex->kw = ECHelle;
-    element* grism = newelement("G");
-    grism->kw = GRIsm;
+    auto made = [](const char* name, int kw) {
+        element* e = newelement(name);
+        e->kw = kw;
+        return e;
+    };
+    element *inst = made("VORAN_gdx", INSTrument), *quill = made("QUILL_a", SUBFIELD),
+            *direct = made("Direct", GRAting), *xdirect = made("x_direct", GRAting), *jex = made("JEX", ECHelle),
+            *grism = made("G", GRIsm);
     obsfields o{inst, quill, direct};
     EXPECT_EQ(MaskIndx(&o), M_quill);
     EXPECT_EQ(FeatIndx(&o), F_qwlap);

@@ -8,11 +8,6 @@
 #include "optest.h"
 #include "optics/poly.h"
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 
 std::vector<std::string> texts(const element* e)

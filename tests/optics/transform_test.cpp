@@ -10,14 +10,7 @@
 #include "optics/poly.h"
 #include "optics/transform.h"
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
 namespace {
-
-const double CAM = 3.9269908169872414;  // 225 degrees
 
 void expect_near(vect3 v, vect3 w, double tol)
 {
@@ -25,23 +18,6 @@ void expect_near(vect3 v, vect3 w, double tol)
     EXPECT_NEAR(v.y, w.y, tol);
     EXPECT_NEAR(v.z, w.z, tol);
 }
-
-// Points GRorder and GRangle at local values for one test.
-struct disperser {
-    int order;
-    double angle;
-    disperser(int o, double a) : order(o), angle(a)
-    {
-        GRorder = &order;
-        GRangle = &angle;
-    }
-    ~disperser()
-    {
-        GRorder = nullptr;
-        GRangle = nullptr;
-        set_curdisp(nullptr);
-    }
-};
 
 }  // namespace
 

@@ -22,14 +22,6 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& path)
-{
-    std::ifstream f(path);
-    std::vector<std::string> v;
-    for (std::string l; std::getline(f, l);) v.push_back(l);
-    return v;
-}
-
 std::vector<std::string> names_of(const Obs* a)
 {
     std::vector<std::string> v;

@@ -1,6 +1,9 @@
 // Loading an observation file for the designer, the rotator settings from the
 // environment, the framed messages and the command line.
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/constants.h"
@@ -198,13 +201,40 @@ TEST(Frames, CentredInOneWidth)
     EXPECT_EQ(GetCapturedStderr(), "");
 }
 
+// The debug stop at a debug level with an answer on standard input; a run that goes
+// on past the stop ends with status 7.
+void stop_at(int level, const char* answer)
+{
+    int p[2];
+    if (pipe(p) != 0) _exit(99);
+    if (write(p[1], answer, strlen(answer)) < 0) _exit(98);
+    close(p[1]);
+    dup2(p[0], 0);
+    close(p[0]);
+    dodebug = level;
+    dpause("here");
+    _exit(7);
+}
+
+// Only above level three does the run stop and ask; an answer beginning with n or
+// N ends it with status 0, any other goes on.
 TEST(Frames, DebugStopOnlyAboveLevelThree)
 {
-    dodebug = 3;
-    CaptureStderr();
-    dpause("here");
-    EXPECT_EQ(GetCapturedStderr(), "");
-    dodebug = 0;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        int level;
+        const char* answer;
+        int status;
+        bool asked;
+    } rows[] = {
+        {0, "n\n", 7, false}, {3, "n\n", 7, false}, {4, "y\n", 7, true},
+        {4, "n\n", 0, true},  {4, "No\n", 0, true}, {9, "\n", 7, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.level) + " " + r.answer);
+        EXPECT_EXIT(stop_at(r.level, r.answer), testing::ExitedWithCode(r.status),
+                    r.asked ? "^ --here-- continue\\? $" : "^$");
+    }
 }
 
 class Command : public Plenor {

@@ -84,9 +84,8 @@ protected:
     // The lines of a written file up to its status line.
     std::vector<std::string> lines(const std::string& name = "test01.obs")
     {
-        std::ifstream f(dir.path(name), std::ios::binary);
         std::vector<std::string> v;
-        for (std::string l; std::getline(f, l);) {
+        for (const std::string& l : lines_of(dir.path(name))) {
             if (!l.empty() && l[0] == '\0') break;
             v.push_back(l);
         }

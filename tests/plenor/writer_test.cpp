@@ -168,22 +168,32 @@ TEST_F(Writer, EveryKeywordRule)
     }
 }
 
+// The date eight hours before UT at time t.
+std::string edit_date(time_t t)
+{
+    t -= 8 * 3600;
+    struct tm u;
+    gmtime_r(&t, &u);
+    char date[16];
+    strftime(date, sizeof date, "%Y-%m-%d", &u);
+    return date;
+}
+
 // The fixed head of every file: its path, the producer, the edit stamp with the
 // date eight hours before UT, observer and name.
 TEST_F(Writer, HeadOfTheFile)
 {
     make();
+    // The date may turn while the file is written: either side of the turn will do.
+    const std::string before = edit_date(time(nullptr));
     ASSERT_TRUE(save());
+    const std::string after = edit_date(time(nullptr));
     std::vector<std::string> got = lines();
     ASSERT_GE(got.size(), 5u);
     EXPECT_EQ(got[0], "# Obs file (" + dir.path("test01.obs") + ")");
     EXPECT_EQ(got[1], "# Written By:  Plenor 4.70 ");
-    time_t t = time(nullptr) - 8 * 3600;
-    struct tm u;
-    gmtime_r(&t, &u);
-    char date[16];
-    strftime(date, sizeof date, "%Y-%m-%d", &u);
-    EXPECT_EQ(got[2], std::string("! Edited ") + date + " By Tamberlay version 4.70.32");
+    const std::string stamp = " By Tamberlay version 4.70.32";
+    EXPECT_TRUE(got[2] == "! Edited " + before + stamp || got[2] == "! Edited " + after + stamp) << got[2];
     EXPECT_EQ(got[3], "OBSERVER  Annonymous");
     EXPECT_EQ(got[4], "FILENAME  test01");
 }

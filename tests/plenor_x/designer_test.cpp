@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -334,6 +335,9 @@ TEST_F(window_test, killedServerEndsTheRun)
     gwx_msleep(500);
     kill(server, SIGKILL);
     waitpid(server, nullptr, 0);
+    // A server killed so leaves its socket and lock file behind.
+    std::remove(("/tmp/.X11-unix/X" + number).c_str());
+    std::remove(("/tmp/.X" + number + "-lock").c_str());
     EXPECT_EQ(finish(pid, 20000), PL_NOWINDOW);
     EXPECT_NE(slurp(dir.at(".err")).find(" ** The X server \"" + display + "\" went away; the run ends here.\n"),
               std::string::npos)

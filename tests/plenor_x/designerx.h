@@ -127,14 +127,6 @@ inline Window box_after(Window w, const std::string& acts, const char* title)
     return robot_on(w, acts) == 0 ? find_window(title) : 0;
 }
 
-inline std::vector<std::string> lines_of(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::vector<std::string> v;
-    for (std::string l; std::getline(f, l);) v.push_back(l);
-    return v;
-}
-
 inline bool has_line(const std::vector<std::string>& v, const std::string& l)
 {
     for (const std::string& x : v)

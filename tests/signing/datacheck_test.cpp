@@ -23,10 +23,10 @@ TEST(DataVersion, FindsTheVersionComment)
         {"! ( Version x )\n", 0},
         {"! ( Version 1.53\n", 0},
     };
-    scratch dir;
+    scratchdir dir;
     for (const tcase& c : cases) {
         SCOPED_TRACE(c.line);
-        writefile(dir.at("d.dat"), "# data\n" + c.line + "value 1\n");
+        spill(dir.at("d.dat"), "# data\n" + c.line + "value 1\n");
         FILE* f = std::fopen(dir.at("d.dat").c_str(), "r");
         EXPECT_FLOAT_EQ(data_version(f), c.want);
         std::fclose(f);
@@ -35,11 +35,11 @@ TEST(DataVersion, FindsTheVersionComment)
 
 TEST(DataVersion, KeepsTheStreamPosition)
 {
-    scratch dir;
+    scratchdir dir;
     std::string text;
     for (int i = 1; i <= 50; ++i)
         text += i == 40 ? "! ( Version 1.53 )\n" : "line " + std::to_string(i) + "\n";
-    writefile(dir.at("d.dat"), text);
+    spill(dir.at("d.dat"), text);
     FILE* f = std::fopen(dir.at("d.dat").c_str(), "r");
     char line[64];
     for (int i = 0; i < 10; ++i)
@@ -54,8 +54,8 @@ TEST(DataVersion, KeepsTheStreamPosition)
 
 class DataCheck : public testing::Test {
 protected:
-    scratch dir;
-    keypair key{dir.path};
+    scratchdir dir;
+    keypair key{dir.path()};
     envset env{{"VQ_FTPBASE", ""},
                {"VQ_SIGNKEY", key.priv},
                {"VQ_VERIFYKEY", ""},
@@ -64,7 +64,7 @@ protected:
 
     std::string datafile(const std::string& version, bool sign) const
     {
-        writefile(file, "! ( Version " + version + " )\nslit 1.0\n");
+        spill(file, "! ( Version " + version + " )\nslit 1.0\n");
         if (sign)
             signpath(file);
         return file;
@@ -116,9 +116,9 @@ TEST_F(DataCheck, VerdictsAgainstTheOwnRecord)
 TEST_F(DataCheck, AlteredFileIsOlder)
 {
     datafile("1.53", true);
-    std::string bytes = readfile(file);
+    std::string bytes = slurp(file);
     bytes[bytes.find("1.0")] = '2';
-    writefile(file, bytes);
+    spill(file, bytes);
     auto [v, err] = check("OpticD");
     EXPECT_EQ(v, -1);
     EXPECT_EQ(err, " *WARNING: File " + file + " has been changed from distribution.\n");
@@ -146,11 +146,11 @@ TEST_F(DataCheck, ReportsTheVersionAtDebugLevel)
 
 TEST_F(DataCheck, ServedReleaseListDecides)
 {
-    scratch served, work;
-    writefile(served.at(RELEASE_LIST), releaselist("OpticD:1.60(1.55)"));
-    ftpstandin ftp(served.path);
+    scratchdir served, work;
+    spill(served.at(RELEASE_LIST), releaselist("OpticD:1.60(1.55)"));
+    ftpstandin ftp(served.path());
     envset online{{"VQ_FTPBASE", ftp.base}};
-    inside in(work.path);
+    indir in(work.path());
     datafile("1.53", true);
     auto [v, err] = check("OpticD", 2);
     EXPECT_EQ(v, -2);

@@ -19,13 +19,13 @@ namespace {
 // program, where the local copies appear.
 class Downloads : public testing::Test {
 protected:
-    scratch served, work;
-    keypair key{served.path, "maker"};
+    scratchdir served, work;
+    keypair key{served.path(), "maker"};
     std::string list = releaselist("Release:2.15(2.14) OpticD:1.60(1.55)");
     void SetUp() override
     {
-        writefile(served.at(RELEASE_LIST), list);
-        writefile(served.at("erlu215.pem"), readfile(key.pub));
+        spill(served.at(RELEASE_LIST), list);
+        spill(served.at("erlu215.pem"), slurp(key.pub));
     }
     static bool exists(const std::string& path)
     {
@@ -45,19 +45,19 @@ protected:
 
 TEST_F(Downloads, ReleaseListAndKeyArriveAndAreKept)
 {
-    ftpstandin ftp(served.path);
+    ftpstandin ftp(served.path());
     envset env{{"VQ_FTPBASE", ftp.base}};
-    inside in(work.path);
+    indir in(work.path());
     Pvfs* p = getcurver(RELEASE_LIST);
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p->name, "FTP");
     EXPECT_FLOAT_EQ(findver("OpticD", p)->v, 1.60f);
     EXPECT_EQ(getcurver(RELEASE_LIST), p);
-    EXPECT_EQ(readfile(work.at(".loc_vqvers.dat")), list);
+    EXPECT_EQ(slurp(work.at(".loc_vqvers.dat")), list);
     EVP_PKEY* k = get_ftpkey(nullptr);
     ASSERT_NE(k, nullptr);
     EVP_PKEY_free(k);
-    EXPECT_EQ(readfile(work.at(".loc_erlu215.pem")), readfile(key.pub));
+    EXPECT_EQ(slurp(work.at(".loc_erlu215.pem")), slurp(key.pub));
     EXPECT_EQ(ftp.sent(RELEASE_LIST), 1);
     EXPECT_EQ(ftp.sent("erlu215.pem"), 1);
 }
@@ -65,8 +65,8 @@ TEST_F(Downloads, ReleaseListAndKeyArriveAndAreKept)
 // Local copies are files like any other the programs write: the umask sets their mode.
 TEST_F(Downloads, LocalCopiesTakeTheModeOfTheUmask)
 {
-    ftpstandin ftp(served.path);
-    inside in(work.path);
+    ftpstandin ftp(served.path());
+    indir in(work.path());
     const mode_t was = umask(0);
     for (auto [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}}) {
         umask(mask);
@@ -82,9 +82,9 @@ TEST_F(Downloads, LocalCopiesTakeTheModeOfTheUmask)
 
 TEST_F(Downloads, BaseAddressNeedsNoTrailingSlash)
 {
-    ftpstandin ftp(served.path);
+    ftpstandin ftp(served.path());
     envset env{{"VQ_FTPBASE", ftp.base.substr(0, ftp.base.size() - 1)}};
-    inside in(work.path);
+    indir in(work.path());
     EXPECT_NE(getcurver(RELEASE_LIST), nullptr);
 }
 
@@ -95,14 +95,14 @@ TEST_F(Downloads, LocalCopiesAreReusedWhileYoung)
         double hours;
         int downloads;
     } cases[] = {{29.9, 0}, {30.1, 1}, {-2.0 / 3600, 1}};
-    ftpstandin ftp(served.path);
-    inside in(work.path);
+    ftpstandin ftp(served.path());
+    indir in(work.path());
     int before = 0;
     for (const tcase& c : cases) {
         SCOPED_TRACE(c.hours);
         envset env{{"VQ_FTPBASE", ftp.base}};
-        writefile(".loc_vqvers.dat", list);
-        writefile(".loc_erlu215.pem", readfile(key.pub));
+        spill(".loc_vqvers.dat", list);
+        spill(".loc_erlu215.pem", slurp(key.pub));
         backdate(".loc_vqvers.dat", c.hours);
         backdate(".loc_erlu215.pem", c.hours);
         Pvfs* p = getcurver(RELEASE_LIST);
@@ -119,8 +119,8 @@ TEST_F(Downloads, LocalCopiesAreReusedWhileYoung)
 
 TEST_F(Downloads, SecondRunMakesNoConnection)
 {
-    ftpstandin ftp(served.path);
-    inside in(work.path);
+    ftpstandin ftp(served.path());
+    indir in(work.path());
     for (int run = 0; run < 2; ++run) {
         envset env{{"VQ_FTPBASE", ftp.base}};
         int was = dodebug;
@@ -138,27 +138,27 @@ TEST_F(Downloads, SecondRunMakesNoConnection)
 
 TEST_F(Downloads, ForgedLocalCopyIsReplacedAndSetsNothing)
 {
-    ftpstandin ftp(served.path);
+    ftpstandin ftp(served.path());
     envset env{{"VQ_FTPBASE", ftp.base}, {"VQ_ALLOWLIST", "VQT_FORGED"}};
     unsetenv("VQT_FORGED");
-    inside in(work.path);
+    indir in(work.path());
     std::string forged = list;
     forged.insert(forged.find(" VQunit"), " OpticD:1.70(1.70) VQT_FORGED=yes");
-    writefile(".loc_vqvers.dat", forged);
+    spill(".loc_vqvers.dat", forged);
     Pvfs* p = getcurver(RELEASE_LIST);
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p->name, "FTP");
     EXPECT_EQ(std::getenv("VQT_FORGED"), nullptr);
-    EXPECT_EQ(readfile(".loc_vqvers.dat"), list);
+    EXPECT_EQ(slurp(".loc_vqvers.dat"), list);
 }
 
 TEST_F(Downloads, AcceptedListSetsAllowedNames)
 {
-    writefile(served.at(RELEASE_LIST), releaselist("OpticD:1.53(1.53)", "VQT_SET=on"));
-    ftpstandin ftp(served.path);
+    spill(served.at(RELEASE_LIST), releaselist("OpticD:1.53(1.53)", "VQT_SET=on"));
+    ftpstandin ftp(served.path());
     envset env{{"VQ_FTPBASE", ftp.base}, {"VQ_ALLOWLIST", "VQT_SET"}};
     unsetenv("VQT_SET");
-    inside in(work.path);
+    indir in(work.path());
     ASSERT_NE(getcurver(RELEASE_LIST), nullptr);
     EXPECT_STREQ(std::getenv("VQT_SET"), "on");
     unsetenv("VQT_SET");
@@ -166,9 +166,9 @@ TEST_F(Downloads, AcceptedListSetsAllowedNames)
 
 TEST_F(Downloads, PartialTransferIsNotKept)
 {
-    ftpstandin ftp(served.path, {RELEASE_LIST, "erlu215.pem"});
+    ftpstandin ftp(served.path(), {RELEASE_LIST, "erlu215.pem"});
     envset env{{"VQ_FTPBASE", ftp.base}};
-    inside in(work.path);
+    indir in(work.path());
     EXPECT_EQ(getcurver(RELEASE_LIST), nullptr);
     EXPECT_EQ(get_ftpkey(nullptr), nullptr);
     EXPECT_EQ(ftp.sent(RELEASE_LIST), 1);
@@ -179,7 +179,7 @@ TEST_F(Downloads, PartialTransferIsNotKept)
 TEST_F(Downloads, UnreachableServerFailsWithinTheBound)
 {
     envset env{{"VQ_FTPBASE", closedbase()}};
-    inside in(work.path);
+    indir in(work.path());
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(getcurver(RELEASE_LIST), nullptr);
     EXPECT_EQ(get_ftpkey(nullptr), nullptr);
@@ -191,7 +191,7 @@ TEST_F(Downloads, UnreachableServerFailsWithinTheBound)
 TEST_F(Downloads, NoBaseMeansNoNetwork)
 {
     envset env{{"VQ_FTPBASE", ""}};
-    inside in(work.path);
+    indir in(work.path());
     EXPECT_EQ(getcurver(RELEASE_LIST), nullptr);
     char* url = ftpurl(RELEASE_LIST);
     EXPECT_STREQ(url, "");
@@ -201,31 +201,31 @@ TEST_F(Downloads, NoBaseMeansNoNetwork)
 // A file signed with the maker's key verifies through the key the stand-in serves.
 TEST_F(Downloads, ServedKeyVerifiesSignedFiles)
 {
-    ftpstandin ftp(served.path);
-    inside in(work.path);
+    ftpstandin ftp(served.path());
+    indir in(work.path());
     {
         envset signer{{"VQ_FTPBASE", ""}, {"VQ_SIGNKEY", key.priv}};
-        writefile("x.dat", "content\n");
+        spill("x.dat", "content\n");
         ASSERT_EQ(signpath("x.dat"), 2);
     }
     envset env{{"VQ_FTPBASE", ftp.base}, {"VQ_SIGNKEY", ""}, {"VQ_VERIFYKEY", ""}};
     EXPECT_EQ(verdict("x.dat"), std::make_pair(0, std::string()));
-    EXPECT_EQ(readfile(".loc_erlu215.pem"), readfile(key.pub));
+    EXPECT_EQ(slurp(".loc_erlu215.pem"), slurp(key.pub));
 }
 
 // A key the installation configured outranks a local copy of a downloaded key,
 // which anybody who can write the working folder may have planted.
 TEST_F(Downloads, ConfiguredKeyOutranksAPlantedLocalCopy)
 {
-    keypair forger(served.path, "forger");
-    inside in(work.path);
+    keypair forger(served.path(), "forger");
+    indir in(work.path());
     for (const auto& [signer, valid] : {std::pair{forger.priv, false}, std::pair{key.priv, true}}) {
         {
             envset sign{{"VQ_FTPBASE", ""}, {"VQ_SIGNKEY", signer}};
-            writefile("x.dat", "content\n");
+            spill("x.dat", "content\n");
             ASSERT_EQ(signpath("x.dat"), 2);
         }
-        writefile(".loc_erlu215.pem", readfile(forger.pub));
+        spill(".loc_erlu215.pem", slurp(forger.pub));
         envset env{{"VQ_FTPBASE", ""}, {"VQ_SIGNKEY", ""}, {"VQ_VERIFYKEY", key.pub}};
         EXPECT_EQ(verdict("x.dat"),
                   valid ? std::make_pair(0, std::string())
@@ -238,20 +238,20 @@ TEST_F(Downloads, ConfiguredKeyOutranksAPlantedLocalCopy)
 // both of which would verify the file.
 TEST_F(Downloads, ANamedKeyThatCannotBeUsedHasNoStandIn)
 {
-    inside in(work.path);
+    indir in(work.path());
     {
         envset sign{{"VQ_FTPBASE", ""}, {"VQ_SIGNKEY", key.priv}};
-        writefile("x.dat", "content\n");
+        spill("x.dat", "content\n");
         ASSERT_EQ(signpath("x.dat"), 2);
     }
-    writefile(".loc_erlu215.pem", readfile(key.pub));
-    writefile("empty.pem", "");
+    spill(".loc_erlu215.pem", slurp(key.pub));
+    spill("empty.pem", "");
     const std::string unverified = "  -Warning: File x.dat signature is not valid.\n";
     const struct {
         std::string path, why;
     } rows[] = {
         {work.at("none.pem"), "cannot be read: No such file or directory"},
-        {work.path, "cannot be read: Is a directory"},
+        {work.path(), "cannot be read: Is a directory"},
         {work.at("empty.pem"), "holds no RSA public key in PEM form"},
         {key.priv, "holds no RSA public key in PEM form"},
     };
@@ -272,13 +272,13 @@ TEST_F(Downloads, ANamedKeyThatCannotBeUsedHasNoStandIn)
 // Nothing but an ftp:// address is fetched from, whatever the address would reach.
 TEST_F(Downloads, AnAddressThatIsNotFtpFetchesNothing)
 {
-    envset env{{"VQ_FTPBASE", "file://" + served.path + "/"}};
-    inside in(work.path);
+    envset env{{"VQ_FTPBASE", "file://" + served.path() + "/"}};
+    indir in(work.path());
     testing::internal::CaptureStderr();
     EXPECT_EQ(getcurver(RELEASE_LIST), nullptr);
     EXPECT_EQ(get_ftpkey(nullptr), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              " ** VQ_FTPBASE \"file://" + served.path + "/\" is not an ftp:// address; nothing is downloaded.\n");
+              " ** VQ_FTPBASE \"file://" + served.path() + "/\" is not an ftp:// address; nothing is downloaded.\n");
     EXPECT_FALSE(exists(".loc_vqvers.dat"));
 }
 
@@ -289,11 +289,11 @@ TEST_F(Downloads, AServerThatFailedIsNotAskedAgain)
 {
     for (const char* mode : {"mute", "stall", "deny"}) {
         SCOPED_TRACE(mode);
-        ftpstandin ftp(served.path, {}, mode);
+        ftpstandin ftp(served.path(), {}, mode);
         envset env{{"VQ_FTPBASE", ftp.base}};
         ftpserver().connect_ms = 1000;
         ftpserver().total_ms = 3000;
-        inside in(work.path);
+        indir in(work.path());
         testing::internal::CaptureStderr();
         auto begin = std::chrono::steady_clock::now();
         for (int file = 0; file < 3; ++file) {
@@ -318,8 +318,8 @@ TEST_F(Downloads, AServerThatFailedIsNotAskedAgain)
 
 TEST(Fetch, LocalCopyContentAndAbsence)
 {
-    scratch dir;
-    inside in(dir.path);
+    scratchdir dir;
+    indir in(dir.path());
     EXPECT_EQ(locread(nullptr), nullptr);
     EXPECT_EQ(locread(".loc_none"), nullptr);
     putafile("text\n", ".loc_some");

@@ -2,8 +2,8 @@
 // in the status line signs files that verify; larger keys and keys that cannot be
 // read are refused once, with the reason, and never asked a passphrase for.
 #include <gtest/gtest.h>
+#include <openssl/ec.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <cstdio>
 #include <string>
@@ -33,14 +33,14 @@ std::string refusal(const std::string& path, const std::string& why)
 TEST(SigningKeys, KeysWhoseSignaturesFitVerifyLargerOnesAreRefusedAtStart)
 {
     ASSERT_EQ(KEY_BITS_MAX, 1680);
-    scratch dir;
+    scratchdir dir;
     const struct {
         int bits;
         bool fits;
     } rows[] = {{960, true}, {1024, true}, {1536, true}, {1680, true}, {1688, false}, {2048, false}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.bits);
-        keypair key(dir.path, "k" + std::to_string(r.bits), r.bits);
+        keypair key(dir.path(), "k" + std::to_string(r.bits), r.bits);
         envset env{{"VQ_FTPBASE", ""}, {"VQ_SIGNKEY", key.priv}, {"VQ_VERIFYKEY", key.pub}};
         const std::string too_large =
             refusal(key.priv, "has " + std::to_string(r.bits) +
@@ -50,7 +50,7 @@ TEST(SigningKeys, KeysWhoseSignaturesFitVerifyLargerOnesAreRefusedAtStart)
         // Nothing is signed with a key whose signatures could never verify.
         for (const auto& [content, marker] : {std::pair{TEXT, '!'}, std::pair{GCODE, '('}}) {
             std::string file = dir.at(marker == '(' ? "x.nc" : "x.dat");
-            writefile(file, content);
+            spill(file, content);
             EXPECT_EQ(signpath(file, marker), r.fits ? 2 : 1);
             auto [v, msg] = verdict(file);
             EXPECT_EQ(v, r.fits ? 0 : 1) << msg;
@@ -58,27 +58,19 @@ TEST(SigningKeys, KeysWhoseSignaturesFitVerifyLargerOnesAreRefusedAtStart)
     }
 }
 
-// An EC private key in PEM form.
-void eckey(const std::string& path)
-{
-    EVP_PKEY* k = EVP_EC_gen("P-256");
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_TRUE(k && f && PEM_write_PrivateKey(f, k, nullptr, nullptr, 0, nullptr, nullptr));
-    std::fclose(f);
-    EVP_PKEY_free(k);
-}
-
 TEST(SigningKeys, AKeyThatCannotBeUsedIsReportedOnceAtStart)
 {
-    scratch dir;
-    keypair plain(dir.path, "plain");
-    keypair locked(dir.path, "locked", 960, "secret");
-    eckey(dir.at("ec.pem"));
+    scratchdir dir;
+    keypair plain(dir.path(), "plain");
+    keypair locked(dir.path(), "locked", 960, "secret");
+    EVP_PKEY* k = EVP_EC_gen("P-256");
+    keypair ec(dir.path(), "ec", k);
+    EVP_PKEY_free(k);
     const struct {
         std::string path, why;
     } rows[] = {
         {dir.at("none.pem"), "cannot be read: No such file or directory"},
-        {dir.path, "cannot be read: Is a directory"},
+        {dir.path(), "cannot be read: Is a directory"},
         {plain.pub, "holds no RSA private key in PEM form"},
         {dir.at("ec.pem"), "holds a private key that is not RSA"},
         {locked.priv, "is protected by a passphrase"},

@@ -9,10 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -23,33 +19,6 @@
 #include "signing/settings.h"
 #include "signing/status.h"
 #include "signing/versions.h"
-
-namespace fs = std::filesystem;
-
-scratch::scratch()
-{
-    char tmpl[] = "sigXXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made)
-        throw std::runtime_error("mkdtemp failed");
-    path = fs::absolute(made).string();
-}
-
-scratch::~scratch()
-{
-    std::error_code ec;
-    fs::remove_all(path, ec);
-}
-
-inside::inside(const std::string& dir) : old(fs::current_path().string())
-{
-    fs::current_path(dir);
-}
-
-inside::~inside()
-{
-    fs::current_path(old);
-}
 
 envset::envset(std::initializer_list<std::pair<const char*, std::string>> v) : vars(v)
 {
@@ -69,20 +38,6 @@ envset::~envset()
 std::string closedbase()
 {
     return "ftp://127.0.0.1:" + std::to_string(closedport()) + "/";
-}
-
-std::string readfile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writefile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 int signpath(const std::string& path, int marker)

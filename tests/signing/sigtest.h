@@ -1,5 +1,5 @@
-// Fixtures of the signing tests: scratch folders, settings, and the keys and FTP
-// stand-in of the maker's side (standin.h).
+// Fixtures of the signing tests: settings, and the keys and FTP stand-in of the
+// maker's side (standin.h); scratch folders and whole files (scratchdir.h).
 #pragma once
 
 #include <memory>
@@ -7,22 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "scratchdir.h"
 #include "standin.h"
-
-// A fresh folder under the working directory, removed with its content at the end.
-struct scratch {
-    std::string path;
-    scratch();
-    ~scratch();
-    std::string at(const std::string& name) const { return path + "/" + name; }
-};
-
-// Runs in dir for its lifetime (local copies live in the current directory).
-struct inside {
-    std::string old;
-    explicit inside(const std::string& dir);
-    ~inside();
-};
 
 // Sets settings and other environment variables for its lifetime; the cached
 // release lists are forgotten on both ends.
@@ -35,8 +21,6 @@ struct envset {
 // A loopback address where nothing listens.
 std::string closedbase();
 
-std::string readfile(const std::string& path);
-void writefile(const std::string& path, const std::string& bytes);
 // Signs the file in place with signfile; returns signfile's result.
 int signpath(const std::string& path, int marker = '!');
 // verifide on the file: its result and what it printed.

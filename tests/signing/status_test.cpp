@@ -34,9 +34,9 @@ bool laidout(const std::string& line, const std::string& lead, const std::string
 
 class StatusLine : public testing::Test {
 protected:
-    scratch dir;
-    keypair key{dir.path};
-    keypair other{dir.path, "other"};
+    scratchdir dir;
+    keypair key{dir.path()};
+    keypair other{dir.path(), "other"};
     std::string file = dir.at("x.dat");
 
     // Offline: verification falls back to the configured signing key.
@@ -72,7 +72,7 @@ TEST_F(StatusLine, RoundTripTextAndGcodeWithAndWithoutKey)
         SCOPED_TRACE(std::string(c.marker == '(' ? "G-code" : "text") +
                      (c.keyed ? " signed" : " unsigned"));
         envset keyless{{"VQ_SIGNKEY", c.keyed ? key.priv : ""}};
-        writefile(file, c.content);
+        spill(file, c.content);
         EXPECT_EQ(signpath(file, c.marker), c.sign);
         auto [r, msg] = verdict(file);
         EXPECT_EQ(r, c.result);
@@ -84,14 +84,14 @@ TEST_F(StatusLine, LinesHaveTheirExactLayout)
 {
     for (bool keyed : {true, false}) {
         envset keyless{{"VQ_SIGNKEY", keyed ? key.priv : ""}};
-        writefile(file, TEXT);
+        spill(file, TEXT);
         signpath(file, '!');
-        std::string line = readfile(file).substr(TEXT.size());
+        std::string line = slurp(file).substr(TEXT.size());
         EXPECT_EQ(line.size(), keyed ? 198u : 37u);
         EXPECT_TRUE(laidout(line, std::string(1, '\0') + "! 2.15 ", "\n"));
-        writefile(file, GCODE);
+        spill(file, GCODE);
         signpath(file, '(');
-        line = readfile(file).substr(GCODE.size());
+        line = slurp(file).substr(GCODE.size());
         EXPECT_EQ(line.size(), keyed ? 201u : 40u);
         EXPECT_TRUE(laidout(line, "( ~ 2.15 ", ")\r\n"));
     }
@@ -122,11 +122,11 @@ TEST_F(StatusLine, TamperingDrawsItsVerdict)
     };
     for (const tcase& c : cases) {
         SCOPED_TRACE(c.what);
-        writefile(file, TEXT);
+        spill(file, TEXT);
         ASSERT_EQ(signpath(file), 2);
-        std::string bytes = readfile(file);
+        std::string bytes = slurp(file);
         c.change(bytes);
-        writefile(file, bytes);
+        spill(file, bytes);
         auto [r, msg] = verdict(file);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(msg, c.message);
@@ -137,7 +137,7 @@ TEST_F(StatusLine, SignatureByAnotherKeyIsNotValid)
 {
     {
         envset signer{{"VQ_SIGNKEY", other.priv}};
-        writefile(file, TEXT);
+        spill(file, TEXT);
         ASSERT_EQ(signpath(file), 2);
     }
     auto [r, msg] = verdict(file);
@@ -147,7 +147,7 @@ TEST_F(StatusLine, SignatureByAnotherKeyIsNotValid)
 
 TEST_F(StatusLine, ConfiguredPublicKeyVerifies)
 {
-    writefile(file, TEXT);
+    spill(file, TEXT);
     ASSERT_EQ(signpath(file), 2);
     envset verifier{{"VQ_SIGNKEY", ""}, {"VQ_VERIFYKEY", key.pub}};
     EXPECT_EQ(verdict(file), std::make_pair(0, std::string()));
@@ -188,7 +188,7 @@ TEST_F(StatusLine, HandWrittenLinesDrawTheirVerdict)
     };
     for (const tcase& c : cases) {
         SCOPED_TRACE(c.what);
-        writefile(file, TEXT + c.line);
+        spill(file, TEXT + c.line);
         auto [r, msg] = verdict(file);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(msg, c.message);
@@ -197,7 +197,7 @@ TEST_F(StatusLine, HandWrittenLinesDrawTheirVerdict)
 
 TEST_F(StatusLine, AFileOfOnlyAStatusLineIsDigestedWhole)
 {
-    writefile(file, "");
+    spill(file, "");
     ASSERT_EQ(signpath(file), 2);
     auto [r, msg] = verdict(file);
     EXPECT_EQ(r, 2);
@@ -208,13 +208,13 @@ TEST_F(StatusLine, SigningAgainReplacesTheLine)
 {
     {
         envset keyless{{"VQ_SIGNKEY", ""}};
-        writefile(file, TEXT);
+        spill(file, TEXT);
         ASSERT_EQ(signpath(file), 1);
     }
     ASSERT_EQ(signpath(file), 2);
-    std::string once = readfile(file);
+    std::string once = slurp(file);
     ASSERT_EQ(signpath(file), 2);
-    EXPECT_EQ(readfile(file), once);
+    EXPECT_EQ(slurp(file), once);
     EXPECT_EQ(once.find('\0'), once.rfind('\0'));
     EXPECT_EQ(verdict(file), std::make_pair(0, std::string()));
 }
@@ -222,10 +222,10 @@ TEST_F(StatusLine, SigningAgainReplacesTheLine)
 TEST_F(StatusLine, ContentWithoutFinalNewlineVerifies)
 {
     for (int marker : {'!', '('}) {
-        writefile(file, "no newline at the end");
+        spill(file, "no newline at the end");
         ASSERT_EQ(signpath(file, marker), 2);
         ASSERT_EQ(signpath(file, marker), 2);
-        std::string bytes = readfile(file);
+        std::string bytes = slurp(file);
         EXPECT_EQ(bytes.rfind("no newline at the end\n", 0), 0u);
         EXPECT_EQ(verdict(file), std::make_pair(0, std::string()));
     }
@@ -233,27 +233,27 @@ TEST_F(StatusLine, ContentWithoutFinalNewlineVerifies)
 
 TEST_F(StatusLine, BytesAfterANulAreCovered)
 {
-    writefile(file, std::string("before\0after\n", 13));
+    spill(file, std::string("before\0after\n", 13));
     ASSERT_EQ(signpath(file), 2);
-    std::string bytes = readfile(file);
+    std::string bytes = slurp(file);
     bytes[8] = 'X';
-    writefile(file, bytes);
+    spill(file, bytes);
     EXPECT_EQ(verdict(file).first, 2);
 }
 
 // The checksum and signature recomputed with other tools than the writer's.
 TEST_F(StatusLine, FieldsCheckIndependently)
 {
-    writefile(file, TEXT);
+    spill(file, TEXT);
     ASSERT_EQ(signpath(file), 2);
-    std::string line = readfile(file).substr(TEXT.size());
+    std::string line = slurp(file).substr(TEXT.size());
     slfields d{};
     int fl = decode_last(line.c_str() + 1, &d, 0);
     ASSERT_EQ(fl & (SL_LINE | SL_SIG), SL_LINE | SL_SIG);
     std::string cs(reinterpret_cast<char*>(d.cs), static_cast<size_t>(d.cslen));
     EXPECT_EQ(cs, sha1(TEXT + "2.15"));
-    writefile(dir.at("cs.bin"), cs);
-    writefile(dir.at("sig.bin"), std::string(reinterpret_cast<char*>(d.sig),
+    spill(dir.at("cs.bin"), cs);
+    spill(dir.at("sig.bin"), std::string(reinterpret_cast<char*>(d.sig),
                                              static_cast<size_t>(d.siglen)));
     std::string cmd = "openssl pkeyutl -verify -pubin -inkey " + key.pub +
                       " -pkeyopt digest:sha1 -in " + dir.at("cs.bin") + " -sigfile " +

@@ -216,13 +216,6 @@ TEST_F(CatalogBounds, IndicesWrapBins)
     EXPECT_EQ(last, 2000000000);
 }
 
-// Runs in a directory of its own for its lifetime.
-struct inside {
-    std::string old = std::filesystem::current_path().string();
-    explicit inside(const std::string& dir) { std::filesystem::current_path(dir); }
-    ~inside() { std::filesystem::current_path(old); }
-};
-
 class CatalogRoot : public SkyTest {
 protected:
     scratchdir dir;
@@ -251,7 +244,7 @@ TEST_F(CatalogRoot, SearchOrder)
         {":@b", nullptr, "gcats"},  // and an empty first element ends it at once
         {nullptr, "@a\t@c", "c"},
     };
-    inside in(dir.path());
+    indir in(dir.path());
     dir.mkdir("gcats/usno-o");
     for (const tcase& c : cases) {
         SCOPED_TRACE(c.catpath ? c.catpath : "-");
@@ -276,7 +269,7 @@ TEST_F(CatalogRoot, OverlongElementIsSkippedAndFallbackIsFixed)
     EXPECT_EQ(std::string(Cat.root), dir.path("c"));
     EXPECT_NE(p.err.find("CATPATH: an element of 301 characters"), std::string::npos) << p.err;
     env.set("CATPATH", dir.path("a"));
-    inside in(dir.path("a"));
+    indir in(dir.path("a"));
     EXPECT_STREQ(catpath(), "/usr/local/etc/gcats");
 }
 

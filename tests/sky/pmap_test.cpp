@@ -111,22 +111,51 @@ TEST_F(Pmap, SectionNamesMatchByLetters)
     for (const auto& c : cases) EXPECT_EQ(astrcmp(c.a, c.b), c.want) << c.a << " | " << c.b;
 }
 
+// A guider section without probes is the single field; each key missing from its
+// section gives the documented default, and each key given is the value read.
 TEST_F(Pmap, GuiderWithoutKeysIsTheSingleField)
 {
+    const struct {
+        const char* key;
+        float guidecam::*field;
+        float fallback, given;
+    } reals[] = {
+        {"offaxis-x", &guidecam::g_offaxis_x, 0, 3},  {"offaxis-y", &guidecam::g_offaxis_y, 0, -4},
+        {"field-w", &guidecam::g_field_w, 600, 500},  {"field-h", &guidecam::g_field_h, 600, 400},
+        {"unit-x", &guidecam::g_unit_x, 1, 2.5},      {"unit-y", &guidecam::g_unit_y, 1, 0.5},
+        {"maglim", &guidecam::g_maglimit, 17, 16},     {"brightlim", &guidecam::g_brightlim, 11, 9},
+        {"pixscale", &guidecam::pixscale, 1, 0.25},
+    };
+    const struct {
+        const char* key;
+        int guidecam::*field;
+        int fallback, given;
+    } integers[] = {
+        {"center-x", &guidecam::g_center_x, 0, 12}, {"center-y", &guidecam::g_center_y, 0, -7},
+        {"nchips", &guidecam::nchips, 1, 2},        {"dimx", &guidecam::dimx, 256, 1024},
+        {"dimy", &guidecam::dimy, 256, 512},
+    };
     ASSERT_NE(load("guider plain\ncamera plain\n"), nullptr);
     get_camera_defaults();
     EXPECT_EQ(Gcam.nguiders, 0);
-    EXPECT_FLOAT_EQ(Gcam.g_field_w, 600);
-    EXPECT_FLOAT_EQ(Gcam.g_field_h, 600);
-    EXPECT_FLOAT_EQ(Gcam.g_maglimit, 17);
-    EXPECT_FLOAT_EQ(Gcam.g_brightlim, 11);
-    EXPECT_FLOAT_EQ(Gcam.g_unit_x, 1);
-    EXPECT_EQ(Gcam.g_center_x, 0);
-    EXPECT_EQ(Gcam.nchips, 1);
-    EXPECT_EQ(Gcam.dimx, 256);
-    EXPECT_FLOAT_EQ(Gcam.pixscale, 1);
+    for (const auto& r : reals) EXPECT_FLOAT_EQ(Gcam.*r.field, r.fallback) << r.key;
+    for (const auto& r : integers) EXPECT_EQ(Gcam.*r.field, r.fallback) << r.key;
     EXPECT_STREQ(Gcam.g_name, "Guider?");
+    EXPECT_STREQ(Gcam.c_name, "Camera?");
     EXPECT_DOUBLE_EQ(Gcam.sx, 1960);
+
+    std::string guider = "guider keyed\nname = G1\n", camera = "camera keyed\nname = C1\n";
+    for (const auto& r : reals)
+        (r.field == &guidecam::pixscale ? camera : guider) += r.key + (" = " + std::to_string(r.given)) + "\n";
+    for (const auto& r : integers)
+        (r.key[0] == 'c' ? guider : camera) += r.key + (" = " + std::to_string(r.given)) + "\n";
+    ASSERT_NE(load(guider + camera), nullptr);
+    get_camera_defaults();
+    EXPECT_EQ(Gcam.nguiders, 0);
+    for (const auto& r : reals) EXPECT_FLOAT_EQ(Gcam.*r.field, r.given) << r.key;
+    for (const auto& r : integers) EXPECT_EQ(Gcam.*r.field, r.given) << r.key;
+    EXPECT_STREQ(Gcam.g_name, "G1");
+    EXPECT_STREQ(Gcam.c_name, "C1");
 }
 
 TEST_F(Pmap, ProbesTakeTheirOwnKindOfArea)
@@ -164,8 +193,9 @@ TEST_F(Pmap, CountsBeyondTheArraysAreRefused)
 {
     ASSERT_NE(load("guider many\nnguiders = 9\npx = 1e300\ncamera many\nnchips = 20\n"), nullptr);
     printed p = capture(get_camera_defaults);
-    EXPECT_EQ(Gcam.nguiders, GUIDERS_MAX);
-    EXPECT_EQ(Gcam.nchips, CHIPS_MAX);
+    // The arrays hold four probes and eight chips.
+    EXPECT_EQ(Gcam.nguiders, 4);
+    EXPECT_EQ(Gcam.nchips, 8);
     EXPECT_EQ(Gcam.gdr[0].px, 512);
     EXPECT_NE(p.err.find("pmap.dat line 2: \"nguiders\" value 9 is outside"), std::string::npos) << p.err;
     EXPECT_NE(p.err.find("pmap.dat line 3: \"px\" value 1e+300"), std::string::npos) << p.err;
@@ -236,7 +266,7 @@ TEST_F(Pmap, SectionListsAndDefaults)
     EXPECT_STREQ(Gcam.g_name, "Guider?");
     Gcam.GDAT->telescope = t[1];
     setup_defaults();
-    EXPECT_EQ(std::string(Site.t_name), std::string(GNAME_MAX, 'x'));
+    EXPECT_EQ(std::string(Site.t_name), std::string(63, 'x'));
     EXPECT_DOUBLE_EQ(Site.tellong, -70.8);
     EXPECT_DOUBLE_EQ(Site.tellat, -29.01418);
     load("");

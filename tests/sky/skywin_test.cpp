@@ -193,14 +193,6 @@ TEST_F(InfoLine, GuideProbes)
 
 // ---- The image viewer
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // The zombie children of this process.
 int zombies()
 {

@@ -45,15 +45,6 @@ int closed_calls, moved_calls;
 void on_closed() { closed_calls++; }
 void on_moved() { moved_calls++; }
 
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class skywin_x : public window_test {
 protected:
     scratchdir dir;

@@ -5,47 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 
 extern char** environ;
-
-kvdir::kvdir()
-{
-    std::string t = (std::filesystem::current_path() / "kvXXXXXX").string();
-    if (!mkdtemp(t.data())) throw std::runtime_error("no scratch folder");
-    path = t;
-}
-
-kvdir::~kvdir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
-
-bool kvdir::has(const std::string& name) const
-{
-    return std::filesystem::exists(at(name));
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void spill(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
 
 std::string sample(const std::string& stem, const edits& change)
 {
@@ -84,11 +51,11 @@ std::string altered(const std::string& path, const edits& change)
 
 namespace {
 
-std::vector<std::string> environment(const kvdir& dir, const edits& extra)
+std::vector<std::string> environment(const std::string& folder, const edits& extra)
 {
     std::map<std::string, std::string> set = {
         {"OPTICDEF", VQ_DATA_DIR}, {"CUTDEF", VQ_DATA_DIR},
-        {"VQPATH", dir.path + ":" + VQ_DATA_DIR}, {"VQ_FTPBASE", ""},
+        {"VQPATH", folder + ":" + VQ_DATA_DIR}, {"VQ_FTPBASE", ""},
         {"VQ_SIGNKEY", "-"}, {"DISPLAY", "-"}};
     for (const auto& [k, x] : extra) set[k] = x;
     std::vector<std::string> env;
@@ -101,30 +68,36 @@ std::vector<std::string> environment(const kvdir& dir, const edits& extra)
     return env;
 }
 
+std::string stream(const std::string& folder, const char* name)
+{
+    return folder + "/" + name;
+}
+
 }  // namespace
 
-pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const input& in,
-              const edits& env, const std::string& prog, size_t space)
+pid_t start_program(const launch& l)
 {
-    if (in) spill(dir.at(".in"), *in);
-    std::vector<std::string> envs = environment(dir, env);
-    std::vector<std::string> av = {prog};
-    av.insert(av.end(), args.begin(), args.end());
+    const std::string inp = stream(l.folder, ".in"), out = stream(l.folder, ".out"),
+                      err = stream(l.folder, ".err");
+    if (l.in) spill(inp, *l.in);
+    std::vector<std::string> envs = environment(l.folder, l.env);
+    std::vector<std::string> av = {l.prog};
+    av.insert(av.end(), l.args.begin(), l.args.end());
     std::vector<char*> argv, envp;
     for (std::string& s : av) argv.push_back(s.data());
     argv.push_back(nullptr);
     for (std::string& s : envs) envp.push_back(s.data());
     envp.push_back(nullptr);
-    const std::string inp = dir.at(".in"), out = dir.at(".out"), err = dir.at(".err");
-    const bool closed = !in;
+    const bool closed = !l.in;
+    const rlimit as{l.space, l.space};
+    std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         int i = closed ? -1 : open(inp.c_str(), O_RDONLY),
             o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-            e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if ((!closed && i < 0) || o < 0 || e < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
-        const rlimit as{space, space};
-        if (space && setrlimit(RLIMIT_AS, &as) != 0) _exit(127);
+            e = l.merged ? o : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if ((!closed && i < 0) || o < 0 || e < 0 || chdir(l.folder.c_str()) != 0) _exit(127);
+        if (l.space && setrlimit(RLIMIT_AS, &as) != 0) _exit(127);
         if (closed) close(0);
         else dup2(i, 0);
         dup2(o, 1);
@@ -135,31 +108,49 @@ pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const inpu
     return pid;
 }
 
-kvrun run_program(const std::string& prog, const std::vector<std::string>& args, const kvdir& dir,
-                  const input& in, const edits& env)
+kvrun wait_program(pid_t pid, const std::string& folder)
 {
-    return kvwait(kvstart(args, dir, in, env, prog), dir);
+    int st = 0;
+    const bool ended = pid > 0 && waitpid(pid, &st, 0) == pid;
+    kvrun r{ended && WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(stream(folder, ".out")),
+            slurp(stream(folder, ".err"))};
+    std::error_code ec;
+    for (const char* f : {".in", ".out", ".err"}) std::filesystem::remove(stream(folder, f), ec);
+    return r;
+}
+
+kvrun run_program(const launch& l)
+{
+    return wait_program(start_program(l), l.folder);
+}
+
+pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const input& in,
+              const edits& env, const std::string& prog, size_t space)
+{
+    return start_program({prog, args, dir.path, in, env, space});
 }
 
 kvrun kvwait(pid_t pid, const kvdir& dir)
 {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    kvrun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(dir.at(".out")), slurp(dir.at(".err"))};
-    for (const char* f : {".in", ".out", ".err"}) std::filesystem::remove(dir.at(f));
-    return r;
+    return wait_program(pid, dir.path);
+}
+
+kvrun run_program(const std::string& prog, const std::vector<std::string>& args, const kvdir& dir,
+                  const input& in, const edits& env)
+{
+    return run_program({prog, args, dir.path, in, env});
 }
 
 kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const input& in,
               const edits& env, const std::string& prog, size_t space)
 {
-    return kvwait(kvstart(args, dir, in, env, prog, space), dir);
+    return run_program({prog, args, dir.path, in, env, space});
 }
 
 kvrun plenor(const std::vector<std::string>& args, const kvdir& dir, const input& in,
              const edits& env, const std::string& prog)
 {
-    return run_program(prog, args, dir, in, env);
+    return run_program({prog, args, dir.path, in, env});
 }
 
 const std::vector<std::string>& samples()

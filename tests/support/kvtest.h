@@ -1,6 +1,7 @@
-// Helpers of the program tests: scratch folders, observation files made from the
-// bundled samples with lines changed, and runs of the built programs (korvath,
-// plenor) with their own environment, standard input, output and exit status.
+// Helpers of the program tests: observation files made from the bundled samples
+// with lines changed, and runs of the built programs (korvath, brenlow, plenor) with
+// their own environment, standard input, output and exit status. Scratch folders
+// and whole files: scratchdir.h.
 #pragma once
 
 #include <sys/types.h>
@@ -10,19 +11,7 @@
 #include <utility>
 #include <vector>
 
-// A fresh folder under the working directory, removed with its content at the end.
-struct kvdir {
-    std::string path;
-    kvdir();
-    ~kvdir();
-    kvdir(const kvdir&) = delete;
-    kvdir& operator=(const kvdir&) = delete;
-    std::string at(const std::string& name) const { return path + "/" + name; }
-    bool has(const std::string& name) const;
-};
-
-std::string slurp(const std::string& path);
-void spill(const std::string& path, const std::string& text);
+#include "scratchdir.h"
 
 // The text of a file with line edits: each edit replaces the first line that
 // begins with its key (a line of its own at the end when none does); an empty text
@@ -43,19 +32,33 @@ struct kvrun {
 // Standard input of a run: a text, or none (the descriptor closed).
 using input = std::optional<std::string>;
 
-// Starts prog with args in dir as run_program() below does, standard input from
-// the input given, output and errors into dir/.out and dir/.err; the child's pid.
-// space, when given, limits the program's address space (bytes, setrlimit RLIMIT_AS).
+// One run of a built program: prog with args in folder, standard input from in,
+// output and errors into folder/.out and folder/.err (both into .out when merged),
+// in the test environment: the bundled data found through OPTICDEF and CUTDEF,
+// observation files along folder and then the bundled data, no downloads, no
+// signing key, no display, and the changes of env on top (a value of "-" unsets
+// the variable). space, when given, limits the program's address space (bytes,
+// setrlimit RLIMIT_AS).
+struct launch {
+    std::string prog;
+    std::vector<std::string> args;
+    std::string folder;
+    input in = "";
+    edits env = {};
+    size_t space = 0;
+    bool merged = false;
+};
+
+// Starts a run; the child's pid.
+pid_t start_program(const launch& l);
+// Waits for a run started in folder and collects what it did; its stream files go.
+kvrun wait_program(pid_t pid, const std::string& folder);
+kvrun run_program(const launch& l);
+
+// The same for a run in the scratch folder dir.
 pid_t kvstart(const std::vector<std::string>& args, const kvdir& dir, const input& in = "",
               const edits& env = {}, const std::string& prog = KORVATH_BIN, size_t space = 0);
-
-// Waits for a program started with kvstart and collects what it did.
 kvrun kvwait(pid_t pid, const kvdir& dir);
-
-// Runs prog with args in dir, the bundled data found through OPTICDEF and CUTDEF,
-// observation files along dir and then the bundled data, no downloads, no signing
-// key, no display and the extra environment variables given (a value of "-" unsets
-// the variable).
 kvrun run_program(const std::string& prog, const std::vector<std::string>& args, const kvdir& dir,
                   const input& in = "", const edits& env = {});
 

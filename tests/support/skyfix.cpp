@@ -1,11 +1,8 @@
 #include "skyfix.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 
 #include "core/constants.h"
@@ -21,8 +18,7 @@
 #include "sky/skyrun.h"
 #include "sky/skywin.h"
 #include "sky/starlist.h"
-
-extern char** environ;
+#include "kvtest.h"
 
 void reset_sky()
 {
@@ -128,23 +124,17 @@ std::string tool(const char* name) { return std::string(VQ_TEST_SRC) + "/../tool
 void mkcatalog(const std::string& root, const std::vector<liststar>& stars, const std::string& layouts)
 {
     std::string list = root + ".stars";
-    std::ofstream(list) << starlist_text(stars);
-    std::vector<std::string> args = {STANDIN_PYTHON, tool("mkcatalog.py"), list, root};
+    spill(list, starlist_text(stars));
+    std::vector<std::string> args = {tool("mkcatalog.py"), list, root};
     if (!layouts.empty()) args.insert(args.end(), {"--layouts", layouts});
-    std::vector<char*> av;
-    for (auto& a : args) av.push_back(&a[0]);
-    av.push_back(nullptr);
-    pid_t pid;
-    int status = -1;
-    if (posix_spawn(&pid, av[0], nullptr, nullptr, av.data(), environ) == 0)
-        waitpid(pid, &status, 0);
+    kvrun r = run_program({STANDIN_PYTHON, args, std::filesystem::absolute(root).parent_path().string()});
     std::remove(list.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "mkcatalog.py failed";
+    ASSERT_EQ(r.status, 0) << "mkcatalog.py failed: " << r.err;
 }
 
 starstandin::starstandin(const std::vector<liststar>& stars, const std::vector<std::string>& options)
 {
-    std::ofstream(dir.path("stars")) << starlist_text(stars);
+    dir.write("stars", starlist_text(stars));
     std::vector<std::string> args = {STANDIN_PYTHON, tool("starserver.py"), dir.path("stars"), "--log",
                                      dir.path("calls")};
     for (const std::string& o : options)
@@ -155,9 +145,7 @@ starstandin::starstandin(const std::vector<liststar>& stars, const std::vector<s
 std::vector<std::vector<std::string>> starstandin::calls() const
 {
     std::vector<std::vector<std::string>> got;
-    std::ifstream in(dir.path("calls"));
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : lines_of(dir.path("calls"))) {
         std::vector<std::string> fields;
         std::istringstream f(line);
         std::string field;

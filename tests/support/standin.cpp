@@ -1,8 +1,6 @@
 #include "standin.h"
 
 #include <arpa/inet.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,7 +19,7 @@
 
 extern char** environ;
 
-standin::standin(const std::vector<std::string>& argv)
+standin::standin(const std::vector<std::string>& argv, const std::string& word)
 {
     std::vector<std::string> args = argv;
     std::vector<char*> av;
@@ -44,7 +42,11 @@ standin::standin(const std::vector<std::string>& argv)
            read(out[0], &c, 1) == 1)
         got += c;
     close(out[0]);
-    if (std::sscanf(got.c_str(), "port %d", &port) != 1 || port <= 0) {
+    const std::string lead = word + " ";
+    if (got.compare(0, lead.size(), lead) == 0)
+        said = got.substr(lead.size(), got.find('\n') - lead.size());
+    if (word == "port" && std::sscanf(said.c_str(), "%d", &port) != 1) port = 0;
+    if (said.empty() || (word == "port" && port <= 0)) {
         stop();
         throw std::runtime_error("stand-in " + argv.at(std::min<size_t>(1, argv.size() - 1)) +
                                  " did not start: " + got);
@@ -110,27 +112,6 @@ void envvars::restore()
     for (const auto& name : absent_) unsetenv(name.c_str());
     saved_.clear();
     absent_.clear();
-}
-
-keypair::keypair(const std::string& dir, const std::string& stem, int bits, const std::string& pass)
-    : priv(dir + "/" + stem + ".pem"), pub(dir + "/" + stem + "_pub.pem")
-{
-    EVP_PKEY* k = EVP_RSA_gen(static_cast<unsigned>(bits));
-    if (!k)
-        throw std::runtime_error("key generation failed");
-    FILE* f = std::fopen(priv.c_str(), "w");
-    FILE* g = std::fopen(pub.c_str(), "w");
-    const EVP_CIPHER* c = pass.empty() ? nullptr : EVP_aes_128_cbc();
-    bool ok = f && g &&
-              PEM_write_PrivateKey(f, k, c, nullptr, 0, nullptr, const_cast<char*>(pass.c_str())) &&
-              PEM_write_PUBKEY(g, k);
-    if (f)
-        std::fclose(f);
-    if (g)
-        std::fclose(g);
-    EVP_PKEY_free(k);
-    if (!ok)
-        throw std::runtime_error("key files not written");
 }
 
 ftpstandin::ftpstandin(const std::string& dir, const std::vector<std::string>& partial,

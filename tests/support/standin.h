@@ -1,8 +1,9 @@
 // Stand-ins of outside servers for the tests: a helper program started for one
-// test, which prints "port N" once it listens on 127.0.0.1, and ends with the test
+// test, which prints "port N" (or another word and text) once it listens on
+// 127.0.0.1, and ends with the test
 // (or when the test process goes away); the environment a test runs in; and the
-// maker's side: RSA keys made at run time and the loopback stand-in for the maker's
-// FTP folder (ftpstandin.py beside this file).
+// maker's side: RSA keys made at run time (keymaker.h) and the loopback stand-in for
+// the maker's FTP folder (ftpstandin.py beside this file).
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "keymaker.h"
+
 // Debian's Python modules are installed for the system's interpreter, whatever
 // python3 comes first on the path.
 constexpr const char* STANDIN_PYTHON = "/usr/bin/python3";
@@ -20,9 +23,11 @@ constexpr const char* STANDIN_PYTHON = "/usr/bin/python3";
 struct standin {
     pid_t pid = -1;
     int port = 0;
-    // Starts argv (argv[0] the program's path) and waits up to 20 s for its port;
-    // throws when it does not come.
-    explicit standin(const std::vector<std::string>& argv);
+    std::string said;  // its first line after the word
+    // Starts argv (argv[0] the program's path) and waits up to 20 s for its first
+    // line, "<word> <text>" ("port N": the port it listens on); throws when it does
+    // not come.
+    explicit standin(const std::vector<std::string>& argv, const std::string& word = "port");
     ~standin();
     standin(const standin&) = delete;
     standin& operator=(const standin&) = delete;
@@ -48,14 +53,6 @@ private:
     void keep(const char* name);
     std::vector<std::pair<std::string, std::string>> saved_;
     std::vector<std::string> absent_;
-};
-
-// An RSA key pair of the given size written as PEM into dir: <stem>.pem (private,
-// protected by pass when one is given) and <stem>_pub.pem (public).
-struct keypair {
-    std::string priv, pub;
-    explicit keypair(const std::string& dir, const std::string& stem = "key", int bits = 960,
-                     const std::string& pass = "");
 };
 
 // The stand-in FTP server on 127.0.0.1 serving dir; base is "ftp://127.0.0.1:N/".
