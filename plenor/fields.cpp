@@ -342,10 +342,12 @@ bool typed_value(const winblock* b, const char* text, double* v)
     return true;
 }
 
-// The fields whose values the observation reader and the generator bound, in the
-// units the fields show; `above` leaves out the lower bound itself.
+// The fields whose values the observation reader and the generator bound (a field
+// of the IFU locator when `ifu`), in the units the fields show; `above` leaves out
+// the lower bound itself.
 struct bound {
-    fieldid f;
+    int f;
+    bool ifu;
     const char* name;
     double lo, hi;
     bool above;
@@ -353,22 +355,24 @@ struct bound {
 };
 
 const bound BOUNDS[] = {
-    {RAfield, "R.A.", 0, RA_HOURS, false, " hours"},
-    {DECfield, "Dec.", -DEC_POLE, DEC_POLE, false, " degrees"},
-    {hafield, "H.A.", -HA_HOURS, HA_HOURS, false, " hours"},
-    {ordfield, "Order", 0, ORDER_MAX, false, ""},
-    {swidfield, "Slit width", 0, SLIT_MAX, true, " arcsec"},
-    {slafield, "Slit length", 0, SLIT_MAX, false, " arcsec"},
-    {slbfield, "Slit length", 0, SLIT_MAX, false, " arcsec"},
-    {rwidfield, "Align hole size", 0, SLIT_MAX, true, " arcsec"},
+    {RAfield, false, "R.A.", 0, RA_HOURS, false, " hours"},
+    {DECfield, false, "Dec.", -DEC_POLE, DEC_POLE, false, " degrees"},
+    {URAfield, true, "IFU R.A.", 0, RA_HOURS, false, " hours"},
+    {UDECfield, true, "IFU Dec.", -DEC_POLE, DEC_POLE, false, " degrees"},
+    {hafield, false, "H.A.", -HA_HOURS, HA_HOURS, false, " hours"},
+    {ordfield, false, "Order", 0, ORDER_MAX, false, ""},
+    {swidfield, false, "Slit width", 0, SLIT_MAX, true, " arcsec"},
+    {slafield, false, "Slit length", 0, SLIT_MAX, false, " arcsec"},
+    {slbfield, false, "Slit length", 0, SLIT_MAX, false, " arcsec"},
+    {rwidfield, false, "Align hole size", 0, SLIT_MAX, true, " arcsec"},
 };
 
-// True when the value typed into field f (NaN for text that does not scan) lies
-// within its bounds; else says so, naming the field and its range.
-bool within(fieldid f, const char* text, double v)
+// True when the value typed into the field of block b (NaN for text that does not
+// scan) lies within its bounds; else says so, naming the field and its range.
+bool within(const winblock* b, const char* text, double v)
 {
     for (const bound& r : BOUNDS) {
-        if (r.f != f) continue;
+        if (b != (r.ifu ? &dw.ifld[r.f] : &dw.fld[r.f])) continue;
         if ((r.above ? v > r.lo : v >= r.lo) && v <= r.hi) return true;
         std::string range = r.above ? strfmt("more than %g, at most %g%s", r.lo, r.hi, r.unit)
                                     : strfmt("%g to %g%s", r.lo, r.hi, r.unit);
@@ -398,16 +402,18 @@ std::string file_name(const winblock* b, const char* text)
 bool store_text(winblock* b, const char* text)
 {
     if (!b->data) return false;
-    fieldid f = static_cast<fieldid>(b - dw.fld);
     switch (b->type) {
     case TEXT: {
-        std::string typed = f == datafile ? file_name(b, text) : text;
+        fieldid f = b == &dw.fld[datafile] ? datafile : observer;
         size_t n = std::min(static_cast<size_t>(std::max(b->width, 0)), text_size(f) - 1);
         char* var = static_cast<char*>(b->data);
+        const std::string held(var, strnlen(var, n));
+        if (std::string(text, strnlen(text, n)) == held) return false;
+        // A name typed keeps what the file-name rule keeps; one loaded stays as it is.
+        std::string typed = f == datafile ? file_name(b, text) : text;
         std::string t(typed, 0, strnlen(typed.c_str(), n));
-        bool differs = t != std::string(var, strnlen(var, n));
         snprintf(var, n + 1, "%s", t.c_str());
-        return differs;
+        return t != held;
     }
     case DTEXT: {
         char** var = static_cast<char**>(b->data);
@@ -422,7 +428,7 @@ bool store_text(winblock* b, const char* text)
     case DMS: {
         double v;
         if (!typed_value(b, text, &v)) v = NAN;
-        if (!within(f, text, v) || !std::isfinite(v)) return true;
+        if (!within(b, text, v) || !std::isfinite(v)) return true;
         if (b->type == ITEXT) {
             v *= b->scale;
             *static_cast<int*>(b->data) = static_cast<int>(std::clamp(v, double(INT_MIN), double(INT_MAX)));

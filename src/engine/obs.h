@@ -145,7 +145,7 @@ constexpr double SLIT_MAX = 3600;
 // The sky and the orders an observation can be designed for: R.A. 0 to RA_HOURS
 // hours, Dec. within DEC_POLE degrees of the equator, the hour angle within HA_HOURS
 // hours of the meridian, and the spectral order from 0 (standing for the first) to
-// ORDER_MAX, the echellette's last: no disperser of these spectrographs goes beyond.
+// ORDER_MAX, the echellette's last, beyond which no disperser here is used.
 constexpr double RA_HOURS = 24;
 constexpr double DEC_POLE = 90;
 constexpr double HA_HOURS = 12;

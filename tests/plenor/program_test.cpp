@@ -192,15 +192,17 @@ TEST(Program, RefreshOfARefreshIsTheSame)
         const std::string file = dir.at(std::string(r.stem) + ".obs");
         spill(file, sample(r.stem, r.change));
         kvrun one = plenor({"-r", r.stem}, dir, std::nullopt);
-        ASSERT_EQ(one.status, PL_OK) << one.out << one.err;
+        EXPECT_EQ(one.status, PL_OK) << one.out << one.err;
         const std::string first = slurp(file);
         EXPECT_EQ(line_of(first, r.unwritten), 0) << first;
         kvrun two = plenor({"-r", r.stem}, dir, std::nullopt);
-        ASSERT_EQ(two.status, PL_OK) << two.out << two.err;
+        EXPECT_EQ(two.status, PL_OK) << two.out << two.err;
         EXPECT_EQ(two.err.find("Due to input errors,"), std::string::npos) << two.err;
         const std::string second = slurp(file);
         EXPECT_EQ(undated(second), undated(first));
-        if (stamp(second) == stamp(first)) EXPECT_EQ(second, first);
+        if (stamp(second) == stamp(first)) {
+            EXPECT_EQ(second, first);
+        }
     }
 }
 
