@@ -264,14 +264,14 @@ bool take_objfile_rows(Obs* a, const std::vector<std::string>& rows);
 
 // ---- The generator and the observing catalogue
 
-// Why the generator is not started for an observation whose instrument and
-// disperser menus show the rows given: the first refusal that applies, null when
-// none does.
+// Why the generator is not started for an observation: the first refusal that
+// applies (no name, instrument, disperser or object file, a position out of
+// reach), null when none does.
 struct refusal {
     const char* title;
     const char* text;
 };
-const refusal* launch_refusal(const Obs* a, int inst_row, int disp_row);
+const refusal* launch_refusal(const Obs* a);
 // The generator for the designer's name: "tkorvath" beside a test build
 // ("tplenor..."), "./korvath" beside "gplenor...", else "korvath" along PATH.
 std::string generator_program(const char* myname);

@@ -306,21 +306,114 @@ bool typed_number(const char* text, double* v)
     return end != text && std::isfinite(*v);
 }
 
+bool blank(const char* text) { return text[strspn(text, " \t")] == '\0'; }
+
+// A sexagesimal text scans when each of its fields (between colons, blanks and
+// tabs, each after its '-' signs) is a finite number.
+bool sexagesimal(const char* text)
+{
+    bool any = false;
+    for (const char* p = text + strspn(text, ": \t-"); *p; p += strspn(p, ": \t-")) {
+        size_t n = strcspn(p, ": \t");
+        std::string field(p, n);
+        char* end;
+        double v = strtod(field.c_str(), &end);
+        if (*end || !std::isfinite(v)) return false;
+        any = true;
+        p += n;
+    }
+    return any;
+}
+
+// The value typed into a number field, in the units it shows (an ITEXT field's
+// integer part); an emptied field gives 0. False for text that does not scan.
+bool typed_value(const winblock* b, const char* text, double* v)
+{
+    if (blank(text)) {
+        *v = 0;
+        return true;
+    }
+    if (b->type == DMS) {
+        *v = pdecode(text);
+        return sexagesimal(text) && std::isfinite(*v);
+    }
+    if (!typed_number(text, v)) return false;
+    if (b->type == ITEXT) *v = std::trunc(*v);
+    return true;
+}
+
+// The fields whose values the observation reader and the generator bound (a field
+// of the IFU locator when `ifu`), in the units the fields show; `above` leaves out
+// the lower bound itself.
+struct bound {
+    int f;
+    bool ifu;
+    const char* name;
+    double lo, hi;
+    bool above;
+    const char* unit;
+};
+
+const bound BOUNDS[] = {
+    {RAfield, false, "R.A.", 0, RA_HOURS, false, " hours"},
+    {DECfield, false, "Dec.", -DEC_POLE, DEC_POLE, false, " degrees"},
+    {URAfield, true, "IFU R.A.", 0, RA_HOURS, false, " hours"},
+    {UDECfield, true, "IFU Dec.", -DEC_POLE, DEC_POLE, false, " degrees"},
+    {hafield, false, "H.A.", -HA_HOURS, HA_HOURS, false, " hours"},
+    {ordfield, false, "Order", 0, ORDER_MAX, false, ""},
+    {swidfield, false, "Slit width", 0, SLIT_MAX, true, " arcsec"},
+    {slafield, false, "Slit length", 0, SLIT_MAX, false, " arcsec"},
+    {slbfield, false, "Slit length", 0, SLIT_MAX, false, " arcsec"},
+    {rwidfield, false, "Align hole size", 0, SLIT_MAX, true, " arcsec"},
+};
+
+// True when the value typed into the field of block b (NaN for text that does not
+// scan) lies within its bounds; else says so, naming the field and its range.
+bool within(const winblock* b, const char* text, double v)
+{
+    for (const bound& r : BOUNDS) {
+        if (b != (r.ifu ? &dw.ifld[r.f] : &dw.fld[r.f])) continue;
+        if ((r.above ? v > r.lo : v >= r.lo) && v <= r.hi) return true;
+        std::string range = r.above ? strfmt("more than %g, at most %g%s", r.lo, r.hi, r.unit)
+                                    : strfmt("%g to %g%s", r.lo, r.hi, r.unit);
+        printf(" ** %s \"%s\" is refused: the field takes %s.\n", r.name, text, range.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The name field keeps what the file-name rule of the observation file keeps of
+// the text, and says so when that is less.
+std::string file_name(const winblock* b, const char* text)
+{
+    std::string name = fname_of(text);
+    if (name != text) {
+        std::string label = b->label;
+        label.erase(label.find_last_not_of(": ") + 1);
+        printf(" ** %s \"%s\" is no plain file name; \"%s\" is used.\n", label.c_str(), text, name.c_str());
+    }
+    return name;
+}
+
 // Stores a field's text into its variable; true when the variable changed. A
-// text variable takes at most what it holds; a number that is not one leaves the
-// variable as it was.
+// text variable takes at most what it holds; a number that is not one, or one out
+// of its field's bounds, leaves the variable as it was (the field then shows it
+// again); an emptied number field stores 0.
 bool store_text(winblock* b, const char* text)
 {
     if (!b->data) return false;
     switch (b->type) {
     case TEXT: {
-        fieldid f = static_cast<fieldid>(b - dw.fld);
+        fieldid f = b == &dw.fld[datafile] ? datafile : observer;
         size_t n = std::min(static_cast<size_t>(std::max(b->width, 0)), text_size(f) - 1);
         char* var = static_cast<char*>(b->data);
-        std::string t(text, strnlen(text, n));
-        bool differs = t != std::string(var, strnlen(var, n));
+        const std::string held(var, strnlen(var, n));
+        if (std::string(text, strnlen(text, n)) == held) return false;
+        // A name typed keeps what the file-name rule keeps; one loaded stays as it is.
+        std::string typed = f == datafile ? file_name(b, text) : text;
+        std::string t(typed, 0, strnlen(typed.c_str(), n));
         snprintf(var, n + 1, "%s", t.c_str());
-        return differs;
+        return t != held;
     }
     case DTEXT: {
         char** var = static_cast<char**>(b->data);
@@ -330,22 +423,19 @@ bool store_text(winblock* b, const char* text)
         *var = t.empty() ? nullptr : dynamstr(t.c_str());
         return true;
     }
-    case ITEXT: {
-        double v;
-        if (!typed_number(text, &v)) return true;
-        v = std::trunc(v) * b->scale;
-        *static_cast<int*>(b->data) = static_cast<int>(std::clamp(v, double(INT_MIN), double(INT_MAX)));
-        return true;
-    }
-    case FTEXT: {
-        double v;
-        if (typed_number(text, &v) && std::isfinite(b->scale * (v - b->offset)))
-            *static_cast<double*>(b->data) = b->scale * (v - b->offset);
-        return true;
-    }
+    case ITEXT:
+    case FTEXT:
     case DMS: {
-        double v = pdecode(text) * b->scale;
-        if (std::isfinite(v)) *static_cast<double*>(b->data) = v;
+        double v;
+        if (!typed_value(b, text, &v)) v = NAN;
+        if (!within(b, text, v) || !std::isfinite(v)) return true;
+        if (b->type == ITEXT) {
+            v *= b->scale;
+            *static_cast<int*>(b->data) = static_cast<int>(std::clamp(v, double(INT_MIN), double(INT_MAX)));
+        } else {
+            double x = b->type == FTEXT ? b->scale * (v - b->offset) : v * b->scale;
+            if (std::isfinite(x)) *static_cast<double*>(b->data) = x;
+        }
         return true;
     }
     default:
@@ -627,6 +717,10 @@ int take_texts()
     int changed = 0;
     for (fieldid f : {datafile, observer, titlefld})
         if (BlockOfWin(dw.winlist, dw.fld[f].ew) && store_text(&dw.fld[f], dw.fld[f].ew->text)) changed = 1;
+    // The name field shows the name it keeps.
+    const winblock& name = dw.fld[datafile];
+    if (BlockOfWin(dw.winlist, name.ew) && name.data && field_text(datafile) != static_cast<char*>(name.data))
+        refresh_field(datafile);
     return changed;
 }
 

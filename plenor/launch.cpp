@@ -47,7 +47,7 @@ std::string joined(const std::vector<std::string>& v)
 void launch(Obf* f)
 {
     const Obs* a = f->obs;
-    if (const refusal* r = launch_refusal(a, dw.mu[instfield].sel, dw.mu[dispfield].sel)) {
+    if (const refusal* r = launch_refusal(a)) {
         GWX_MessageBox(r->title, r->text);
         return;
     }
@@ -62,7 +62,7 @@ void launch(Obf* f)
 
 }  // namespace
 
-const refusal* launch_refusal(const Obs* a, int inst_row, int disp_row)
+const refusal* launch_refusal(const Obs* a)
 {
     static const refusal table[] = {
         {"No file name found.", "Please enter a file name."},
@@ -71,7 +71,9 @@ const refusal* launch_refusal(const Obs* a, int inst_row, int disp_row)
         {"No object files found.", "Please enter an object file."},
         {"Invalid position found.", "Please enter a valid position."},
     };
-    const bool applies[] = {unnamed(a), inst_row == 0, disp_row == 0, a->objfiles == nullptr, a->dec > DEC_MAX};
+    // The observation's own instrument and disperser: some (BRISA, TELK-2) have no
+    // row in the menus, which then show none.
+    const bool applies[] = {unnamed(a), !a->Instr_mt, !a->Disperser, a->objfiles == nullptr, !reachable(a)};
     for (size_t i = 0; i < sizeof table / sizeof table[0]; ++i)
         if (applies[i]) return &table[i];
     return nullptr;

@@ -355,6 +355,9 @@ bool writeobs(const char* filename, Obs* ob)
     if (refused(filename, ob)) return false;
     bool aperture = FeatIndx(ob) == F_qwlap;
     if (aperture) ob->reflimit = 0;
+    // An order below the first is not written and reads back as the first: the
+    // record takes it now, so the centre wavelength written is that of the order read.
+    if (ob->order < 1) ob->order = 1;
     // The warnings judge what will be written: bad guide stars are cleared first, and
     // the rotator lines come from this observation's own prediction.
     normalize_obs(ob);

@@ -11,6 +11,7 @@
 #include "core/strutil.h"
 #include "plenor.h"
 #include "signing/versions.h"
+#include "sky/starlist.h"
 
 runstate run;
 
@@ -19,7 +20,7 @@ namespace {
 // The leading '+' stops the options at the first file name.
 constexpr char OPTSTRING[] = "+cd::f:ikmorstwh";
 constexpr int FONT_DEFAULT = 18;  // pixels
-constexpr int WEB_STARS = 3;      // the star source: the web service only
+constexpr int WEB_STARS = 3;      // the star source decided: the web service
 constexpr char SKYWIN[] = "SkyWin";
 
 // A decimal integer that is the whole text, else false.
@@ -86,7 +87,9 @@ void getopts(int argc, char** argv, cmdline* c)
             }
             break;
         case 'h': c->help = 1; break;
-        case 'i': if (run.TESTMODE) c->o.xmlrpc = WEB_STARS; break;
+        case 'i':
+            if (run.TESTMODE) Stars.USEXMLRPC = WEB_STARS;
+            break;
         case 'k': c->o.skwa = 1; break;
         case 'm': run.TESTMODE *= 2; break;
         case 'o': run.TESTMODE = 0; break;

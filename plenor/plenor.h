@@ -27,7 +27,6 @@ struct opts {
     int skwa = 0;    // open the sky window at once
     int refr = 0;    // refresh: check and save, no window
     int crep = 0;    // star-cache report before each file
-    int xmlrpc = 0;  // star source forced to the web service (3), for the sky window
 };
 
 // What the command line asks besides the options.
@@ -127,6 +126,8 @@ const char* getfilenam(const char* path);
 
 // Northernmost declination the telescope reaches (radians, 61 degrees).
 constexpr double DEC_MAX = 1.064650843716541;
+// The field centre's Dec. lies between the south pole and DEC_MAX.
+bool reachable(const Obs* a);
 // The observation has no file name of its own (empty, or "Unnamed").
 bool unnamed(const Obs* a);
 

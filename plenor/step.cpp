@@ -59,15 +59,17 @@ bool refresh_checks(Obs* a)
         ErrorDisplay(title.c_str(), message);
         good = false;
     };
+    // Only what the file's mode writes is checked: an aperture-mode file has no
+    // position or passband, an IFU-mode file no object files.
     bool ifu = a->IFUmode != 0, aperture = FeatIndx(a) == F_qwlap;
     if (unnamed(a)) fail("No file name present.", "Please provide a file name.");
     if (!a->Instr_mt && !ifu) fail("No instrument found.", "Please provide an instrument.");
     else if (!a->Disperser && !ifu && !aperture) fail("No disperser found.", "Please provide a disperser.");
-    if (order_overlap(a))
+    if (!aperture && order_overlap(a))
         fail(strfmt("Warning..  Order %d red overlaps order %d blue.", a->order, a->order + 1),
              "Please reduce spectral range.");
-    if (!a->objfiles) fail("No object files present.", "Please enter an object file.");
-    if (a->dec > DEC_MAX) fail("Invalid position.", "Please provide a valid position.");
+    if (!ifu && !a->objfiles) fail("No object files present.", "Please enter an object file.");
+    if (!aperture && !reachable(a)) fail("Invalid position.", "Please provide a valid position.");
     if (aperture) a->reflimit = 0;
     if (InstNdx(a) == I_voran && a->reflimit > 0 && guide_stars(a) < 2)
         fail("Fewer than 2 guide stars selected!", "Please select guide stars in skywin.");
@@ -114,6 +116,11 @@ int step_status(bool refresh_named, element* gs)
 }
 
 }  // namespace
+
+bool reachable(const Obs* a)
+{
+    return a->dec <= DEC_MAX && a->dec >= -DEC_POLE * D2R;
+}
 
 bool unnamed(const Obs* a)
 {

@@ -138,10 +138,10 @@ int openflags(const char* tp)
 // A descriptor of fs opened for tp, or -1 with the reason in why. The open does
 // not wait (a FIFO without writer would hold the program for ever), and devices,
 // FIFOs and folders are refused: no reader could trust to come to their end.
-int openregular(const char* fs, const char* tp, std::string& why)
+int openregular(const char* fs, const char* tp, std::string& why, int extra)
 {
     const int flags = openflags(tp);
-    const int fd = flags < 0 ? (errno = EINVAL, -1) : open(fs, flags | O_NONBLOCK, 0666);
+    const int fd = flags < 0 ? (errno = EINVAL, -1) : open(fs, flags | extra | O_NONBLOCK, 0666);
     if (fd < 0) {
         why = strerror(errno);
         return -1;
@@ -156,12 +156,12 @@ int openregular(const char* fs, const char* tp, std::string& why)
 
 }  // namespace
 
-// fopen of a regular file that records the path of the descriptor, or reports the
-// failure as 'Opening "<path>": <reason>'.
-static FILE* openrec(const char* fs, const char* tp)
+// fopen of a regular file (with the open flags extra) that records the path of the
+// descriptor, or reports the failure as 'Opening "<path>": <reason>'.
+static FILE* openrec(const char* fs, const char* tp, int extra = 0)
 {
     std::string why = strerror(EINVAL);
-    const int fd = fs && tp ? openregular(fs, tp, why) : -1;
+    const int fd = fs && tp ? openregular(fs, tp, why, extra) : -1;
     FILE* f = fd >= 0 ? fdopen(fd, tp) : nullptr;
     if (fd >= 0 && !f) {
         why = strerror(errno);
@@ -185,6 +185,11 @@ FILE* iopen(const char* fs, const char* tp)
 FILE* xopen(const char* fs, const char* tp)
 {
     return openrec(fs, tp);
+}
+
+FILE* xopen_nofollow(const char* fs)
+{
+    return openrec(fs, "r", O_NOFOLLOW | O_CLOEXEC);
 }
 
 int iclose(FILE* f)

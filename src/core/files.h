@@ -38,6 +38,9 @@ char* fhname(FILE* f);                  // last path component of fhn
 // device, FIFO or folder is refused ("not a regular file") without waiting on it.
 FILE* iopen(const char* fs, const char* tp);
 FILE* xopen(const char* fs, const char* tp);
+// xopen for reading that does not follow a symbolic link at the end of the path: for
+// files in a folder that others may write.
+FILE* xopen_nofollow(const char* fs);
 // Clears the record and closes f (nothing for null); returns fclose's result.
 int iclose(FILE* f);
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/constants.h"
 #include "core/vqtypes.h"
@@ -145,6 +146,15 @@ constexpr int OF_REFUSED = 0x1000;  // a line or value of its files was refused:
 // lengths of 0 or more, none above a degree, which is more than any mask spans.
 constexpr double SLIT_MAX = 3600;
 
+// The sky and the orders an observation can be designed for: R.A. 0 to RA_HOURS
+// hours, Dec. within DEC_POLE degrees of the equator, the hour angle within HA_HOURS
+// hours of the meridian, and the spectral order from 0 (standing for the first) to
+// ORDER_MAX, the echellette's last, beyond which no disperser here is used.
+constexpr double RA_HOURS = 24;
+constexpr double DEC_POLE = 90;
+constexpr double HA_HOURS = 12;
+constexpr int ORDER_MAX = 10;
+
 // Detector status bits (instruments of index I_voran only).
 constexpr int DS_ALT = 1;     // alternative detector layout
 constexpr int DS_GAPS = 2;    // detector gaps added as objects
@@ -255,5 +265,9 @@ void dumpcomments(namlist* h);
 
 // The observation file reader and its producer parser.
 Obs* read_obsfile(FILE* input, element* gs);
+// The name a FILENAME text gives, before its cut to FNAME_LEN characters: the
+// file-name characters (fstem) of its last path component, so that no name leads
+// out of the current folder; empty when there are none.
+std::string fname_of(const std::string& text);
 Vers* parse_version(const char* line, int* stat);
 void check_source(Obs* a, const char* line);

@@ -191,12 +191,11 @@ void kw_observer(reader& r, const args& x)
     snprintf(r.a->oname, sizeof r.a->oname, "%s", s.c_str());
 }
 
-// The output files are named after FILENAME: only the file-name characters
-// (letters, digits, '+', '-', '_', as the cutter takes them) of its last path
-// component are taken, so no name leads out of the current folder.
+// The output files are named after FILENAME: only the name fname_of keeps is
+// taken (letters, digits, '+', '-', '_', as the cutter takes them).
 void kw_filename(reader& r, const args& x)
 {
-    std::string name = fstem(x.text.substr(x.text.rfind('/') + 1).c_str());
+    std::string name = fname_of(x.text);
     if (name.empty()) name = ".";
     if (name != x.text && !x.text.empty()) {
         printf(" ** FILENAME \"%s\" is no plain file name; \"%s\" is used.\n", x.text.c_str(),
@@ -680,6 +679,11 @@ void check_source(Obs* a, const char* line)
         printf(" -check_sourceB source: %s version: %s\n", v->tag, vs);
         free(vs);
     }
+}
+
+std::string fname_of(const std::string& text)
+{
+    return fstem(text.substr(text.rfind('/') + 1).c_str());
 }
 
 Obs* read_obsfile(FILE* input, element* gs)

@@ -3,7 +3,6 @@
 // "cat ra dec radius count", and one line per star in the order fetched.
 #include "sky/cache.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,21 +38,6 @@ bool good(const cacheindx& s) { return (s.status & 3) == 3; }
 bool earlier(const timespec& a, const timespec& b)
 {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-// Cache files are opened without following a symbolic link: the directory may be
-// shared, and a planted link must not lead the reader elsewhere.
-FILE* open_nofollow(const std::string& path)
-{
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    FILE* f = fdopen(fd, "r");
-    if (!f) {
-        close(fd);
-        return nullptr;
-    }
-    setfnt(fd, path.c_str());
-    return f;
 }
 
 std::string slotname(const std::string& dir, int i)
@@ -205,7 +189,9 @@ int get_cachendx(int i, cachecon* cache)
     if (r) return r;
     std::string name = slotname(cache->directory, i);
     if (access(name.c_str(), R_OK) != 0) return 8;
-    FILE* f = open_nofollow(name);
+    // The directory may be shared: a planted link is not followed, and a FIFO or
+    // device is refused rather than waited on.
+    FILE* f = xopen_nofollow(name.c_str());
     if (!f) return 1;
     int dl = sky_dlevel();
     int cat = 0, n = 0;
@@ -261,7 +247,7 @@ int get_cache(double alpha, double delta, double rad)
         return 0;
     }
     cacheindx& s = Cache.ndx[slot];
-    FILE* f = open_nofollow(s.filename);
+    FILE* f = xopen_nofollow(s.filename.c_str());
     if (!f) return 0;  // gone since it was indexed: fetch instead
     if (dl > 1) std::printf(" *= Cache file %d being used.\n", slot);
     if (Skyrun.testmode) std::printf(" Star data from %s\n", s.filename.c_str());

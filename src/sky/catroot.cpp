@@ -101,17 +101,20 @@ bool load_lines(const catgrid& g, const std::string& file, int j, int rows)
             ok = false;
             break;
         }
-        long last = g.counted ? first + second - 1 : second;
+        // A bin holds records first to last (or first and a count), all within 1 ..
+        // INT32_MAX; an empty bin none. The numbers are checked before they are added.
+        bool empty = g.counted ? second == 0 : second < first;
         if (g.counted && second < 0) ok = false;
-        else if (last >= first && (first < 1 || last > INT32_MAX)) ok = false;
+        else if (!empty && (first < 1 || first > INT32_MAX)) ok = false;
+        else if (!empty && (g.counted ? second > INT32_MAX - first + 1 : second > INT32_MAX)) ok = false;
         if (!ok) {
             report_at(stderr, " ** ", at, std::string("record numbers out of range: ") + line);
             break;
         }
         int zone = g.zonestep ? j : k / g.idim, bin = g.zonestep ? k : k % g.idim;
         size_t e = zone + static_cast<size_t>(bin) * Cat.jdim;
-        Cat.a1[e] = last >= first ? static_cast<int>(first) : 1;
-        Cat.a2[e] = last >= first ? static_cast<int>(last) : 0;
+        Cat.a1[e] = empty ? 1 : static_cast<int>(first);
+        Cat.a2[e] = empty ? 0 : static_cast<int>(g.counted ? first + second - 1 : second);
     }
     std::free(line);
     iclose(f);

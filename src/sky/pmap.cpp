@@ -161,6 +161,7 @@ std::string nkey(const char* stem, int i) { return stem + std::to_string(i + 1);
 constexpr double LEN_MAX = 1e6;
 constexpr double ANG_MAX = 720;
 constexpr double MAG_MAX = 100;
+constexpr long MODE_BITS = 3;  // a probe's mode: polar area, area not widened
 
 float glen(const section* s, const std::string& k, double def)
 {
@@ -170,7 +171,8 @@ float glen(const section* s, const std::string& k, double def)
 void load_probe(const section* g, int i)
 {
     guiderdata& p = Gcam.gdr[i];
-    p.mode = static_cast<int>(gint(g, nkey("mode", i).c_str(), 0, 0, 3));
+    // Only the two mode bits count: 4 reads as 0 (a rectangle), 5 as 1.
+    p.mode = static_cast<int>(gint(g, nkey("mode", i).c_str(), 0, LONG_MIN, LONG_MAX) & MODE_BITS);
     double extent;
     if (p.mode & 1) {
         auto& a = p.position_u.p;

@@ -231,10 +231,14 @@ TEST_F(Designer, RefusalsInTheirOrder)
     open("VORAN_lc", "VORAN_600A");
     a->objfiles = pushtxt("voran01.cat", a->objfiles);
     a->dec = DEC_MAX;  // 61 degrees itself is reached
-    int inst = sel(instfield), disp = sel(dispfield);
-    ASSERT_GT(inst, 0);
-    ASSERT_GT(disp, 0);
-    EXPECT_EQ(launch_refusal(a, inst, disp), nullptr);
+    EXPECT_EQ(launch_refusal(a), nullptr);
+    // The south pole is the southern limit.
+    a->dec = -DEC_POLE * D2R;
+    EXPECT_EQ(launch_refusal(a), nullptr);
+    a->dec = -DEC_POLE * D2R - 1e-9;
+    ASSERT_NE(launch_refusal(a), nullptr);
+    EXPECT_STREQ(launch_refusal(a)->title, "Invalid position found.");
+    a->dec = DEC_MAX;
 
     // Each row adds its fault to those before it: the refusal shown is the first of
     // the order that applies.
@@ -244,14 +248,14 @@ TEST_F(Designer, RefusalsInTheirOrder)
     } rows[] = {
         {[&] { a->dec = DEC_MAX + 1e-9; }, "Invalid position found.", "Please enter a valid position."},
         {[&] { a->objfiles = kill_name(a->objfiles); }, "No object files found.", "Please enter an object file."},
-        {[&] { disp = 0; }, "No disperser found.", "Please enter a disperser."},
-        {[&] { inst = 0; }, "No instrument found.", "Please enter an instrument."},
+        {[&] { a->Disperser = nullptr; }, "No disperser found.", "Please enter a disperser."},
+        {[&] { a->Instr_mt = nullptr; }, "No instrument found.", "Please enter an instrument."},
         {[&] { snprintf(a->fname, sizeof a->fname, "Unnamed"); }, "No file name found.", "Please enter a file name."},
         {[&] { a->fname[0] = '\0'; }, "No file name found.", "Please enter a file name."},
     };
     for (const auto& r : rows) {
         r.fault();
-        const refusal* got = launch_refusal(a, inst, disp);
+        const refusal* got = launch_refusal(a);
         ASSERT_NE(got, nullptr) << r.title;
         EXPECT_STREQ(got->title, r.title);
         EXPECT_STREQ(got->text, r.text);
@@ -365,6 +369,32 @@ TEST_F(Launch, TheButtonSavesWhatChangedAndRunsTheSavedFile)
     EXPECT_EQ(testing::internal::GetCapturedStdout().find(" == Writing"), std::string::npos);
     EXPECT_TRUE(started());
     EXPECT_EQ(slurp(path), marked);
+}
+
+// BRISA and TELK-2 have no row in the instrument menu, which shows "-Select-" for
+// them: the observation's own instrument and disperser send it to the generator.
+TEST_F(Launch, InstrumentsWithoutAMenuRowGoToTheGenerator)
+{
+    for (auto [inst, disp] : {std::pair{"BRISA", "BRISA_G1"}, std::pair{"TELK-2", "TELK2_Low"}}) {
+        SCOPED_TRACE(inst);
+        std::remove(log.c_str());
+        open(inst, disp);
+        a->objfiles = pushtxt("x.cat", a->objfiles);
+        a->dec = -0.5;
+        ASSERT_EQ(sel(instfield), INST_sel);
+        EXPECT_EQ(launch_refusal(a), nullptr);
+        testing::internal::CaptureStdout();
+        handle_active(&dw.bu[actfield]);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(started());
+    }
+    // An observation without an instrument is still refused.
+    std::remove(log.c_str());
+    open(nullptr, nullptr);
+    a->objfiles = pushtxt("x.cat", a->objfiles);
+    EXPECT_STREQ(launch_refusal(a)->title, "No instrument found.");
+    handle_active(&dw.bu[actfield]);
+    EXPECT_FALSE(started());
 }
 
 }  // namespace

@@ -34,6 +34,153 @@ TEST_F(Designer, TypedValuesAndTheirDisplay)
     EXPECT_EQ(f.changed, 1);
 }
 
+// What a typed text leaves in a bounded field, in the units the field shows, and
+// what is said: a value out of the range the reader and the generator take (or text
+// that does not scan) leaves the value, shown again, and names the field and its
+// range; an emptied field stores 0, which a slit width or hole size does not take.
+TEST_F(Designer, TypedValuesWithinTheirRanges)
+{
+    open("VORAN_lc", "VORAN_600A");
+    auto shown = [&](fieldid x) -> double {
+        switch (x) {
+        case RAfield: return a->ra * R2H;
+        case DECfield: return a->dec * R2D;
+        case hafield: return a->ha;
+        case ordfield: return a->order;
+        case swidfield: return a->default_slit.width;
+        case slafield: return a->default_slit.alen;
+        case slbfield: return a->default_slit.blen;
+        case rwidfield: return a->reference_slit.width;
+        case mhpfield: return a->Pmusthave;
+        default: return NAN;
+        }
+    };
+    const std::string RA = "R.A. \"%s\" is refused: the field takes 0 to 24 hours.";
+    const std::string DEC = "Dec. \"%s\" is refused: the field takes -90 to 90 degrees.";
+    const std::string HA = "H.A. \"%s\" is refused: the field takes -12 to 12 hours.";
+    const std::string ORDER = "Order \"%s\" is refused: the field takes 0 to 10.";
+    const std::string WIDTH = "Slit width \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
+    const std::string LENGTH = "Slit length \"%s\" is refused: the field takes 0 to 3600 arcsec.";
+    const std::string HOLE = "Align hole size \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
+    const struct {
+        fieldid field;
+        const char* text;
+        double value;    // NAN: the value before stays
+        std::string said;  // with %s for the text typed; empty: nothing said
+    } rows[] = {
+        {RAfield, "12:30:36", 12.51, ""},
+        {RAfield, "0", 0, ""},
+        {RAfield, "24", 24, ""},
+        {RAfield, "24:00:01", NAN, RA},
+        {RAfield, "-0:00:01", NAN, RA},
+        {RAfield, "", 0, ""},
+        {RAfield, "12h", NAN, RA},
+        {DECfield, "99:99:99", NAN, DEC},
+        {DECfield, "-99:99:99", NAN, DEC},
+        {DECfield, "-95", NAN, DEC},
+        {DECfield, "90", 90, ""},
+        {DECfield, "-90", -90, ""},
+        {DECfield, "-90:00:01", NAN, DEC},
+        {DECfield, "90:00:00.01", NAN, DEC},
+        {DECfield, "-45:30", -45.5, ""},
+        {DECfield, "", 0, ""},
+        {DECfield, "abc", NAN, DEC},
+        {DECfield, "1e999", NAN, DEC},
+        {hafield, "12", 12, ""},
+        {hafield, "-12", -12, ""},
+        {hafield, "12.01", NAN, HA},
+        {hafield, "-13", NAN, HA},
+        {hafield, "", 0, ""},
+        {ordfield, "2", 2, ""},
+        {ordfield, "10", 10, ""},
+        {ordfield, "0", 0, ""},
+        {ordfield, "7.9", 7, ""},
+        {ordfield, "11", NAN, ORDER},
+        {ordfield, "-1", NAN, ORDER},
+        {ordfield, "99999999999", NAN, ORDER},
+        {ordfield, "", 0, ""},
+        {swidfield, "0.5", 0.5, ""},
+        {swidfield, "3600", 3600, ""},
+        {swidfield, "3600.01", NAN, WIDTH},
+        {swidfield, "0", NAN, WIDTH},
+        {swidfield, "-1", NAN, WIDTH},
+        {swidfield, "", NAN, WIDTH},
+        {swidfield, "x", NAN, WIDTH},
+        {slafield, "0", 0, ""},
+        {slafield, "3600", 3600, ""},
+        {slafield, "-0.1", NAN, LENGTH},
+        {slbfield, "4000", NAN, LENGTH},
+        {slbfield, "", 0, ""},
+        {rwidfield, "-1e9", NAN, HOLE},
+        {rwidfield, "4", 4, ""},
+        {rwidfield, "0", NAN, HOLE},
+        // A field without bounds: emptied it stores 0; text that does not scan
+        // leaves the value, silently.
+        {mhpfield, "", 0, ""},
+        {mhpfield, "x", NAN, ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(dw.fld[r.field].label) + " \"" + r.text + "\"");
+        a->ra = 10 * H2R;
+        a->dec = -30 * D2R;
+        a->ha = 1;
+        a->order = 2;
+        a->default_slit = {0, RECTANGLE, 1, 5, 5, 0};
+        a->reference_slit = {0, SQUARE, 5, 2.5, 2.5, 0};
+        a->Pmusthave = -2;
+        refresh_field(r.field);
+        const double before = shown(r.field);
+        const std::string text_before = field_text(r.field);
+        testing::internal::CaptureStdout();
+        type(r.field, r.text);
+        const std::string said = testing::internal::GetCapturedStdout();
+        if (std::isnan(r.value)) {
+            EXPECT_EQ(shown(r.field), before);
+            EXPECT_EQ(field_text(r.field), text_before);
+        } else {
+            EXPECT_NEAR(shown(r.field), r.value, 1e-9);
+        }
+        EXPECT_EQ(said, r.said.empty() ? "" : " ** " + strfmt(r.said.c_str(), r.text) + "\n");
+    }
+}
+
+// The name field keeps what the observation reader keeps of a FILENAME line: the
+// file-name characters of the last path component, so that a save stays in the
+// file's folder.
+TEST_F(Designer, NameFieldTakesTheFileNameRule)
+{
+    open("VORAN_lc", "VORAN_600A");
+    const struct {
+        const char* text;
+        const char* kept;
+        bool said;
+    } rows[] = {
+        {"../zz", "zz", true},   {"/tmp/a", "a", true},    {"a b.c", "abc", true}, {"x/..", "", true},
+        {"ok+-_9", "ok+-_9", false}, {"abcdefghijkl", "abcdefgh", false}, {"", "", false},
+    };
+    for (const auto& r : rows) {
+        testing::internal::CaptureStdout();
+        type(datafile, r.text);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_STREQ(a->fname, r.kept) << r.text;
+        EXPECT_EQ(field_text(datafile), r.kept) << r.text;
+        EXPECT_EQ(said, r.said ? strfmt(" ** Observ. File \"%s\" is no plain file name; \"%s\" is used.\n", r.text,
+                                        r.kept)
+                               : "")
+            << r.text;
+    }
+    // Typed without Return, the name is taken when the file is saved.
+    snprintf(dw.fld[datafile].ew->text, sizeof dw.fld[datafile].ew->text, "../zz");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(take_texts(), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(a->fname, "zz");
+    EXPECT_EQ(field_text(datafile), "zz");
+    EXPECT_EQ(target(&f), dir.path("zz.obs"));
+    ASSERT_TRUE(save("zz.obs")) << out;
+    EXPECT_NE(joined(lines("zz.obs")).find("\nFILENAME  zz\n"), std::string::npos);
+}
+
 // The name field takes at most its eight characters: the title beside it in the
 // record stays as it was.
 TEST_F(Designer, TextFieldsTakeWhatTheirVariableHolds)

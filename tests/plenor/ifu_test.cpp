@@ -178,6 +178,40 @@ TEST_F(IFU, FieldsMoveTheCentre)
     EXPECT_EQ(dw.IFUwinlist, nullptr);
 }
 
+// The locator's R.A. and Dec. take what the main window's do: a position beyond
+// the sky leaves the IFU and the centre where they were.
+TEST_F(IFU, FieldsTakeTheSkysRange)
+{
+    centre(1, 1, -0.5, 0);
+    reopen();
+    make_IFUwidgets();
+    const struct {
+        ifufieldid field;
+        const char* text;
+        const char* said;
+    } rows[] = {
+        {UDECfield, "-99:99:99", " ** IFU Dec. \"-99:99:99\" is refused: the field takes -90 to 90 degrees.\n"},
+        {UDECfield, "90:00:01", " ** IFU Dec. \"90:00:01\" is refused: the field takes -90 to 90 degrees.\n"},
+        {URAfield, "25", " ** IFU R.A. \"25\" is refused: the field takes 0 to 24 hours.\n"},
+        {URAfield, "-1", " ** IFU R.A. \"-1\" is refused: the field takes 0 to 24 hours.\n"},
+    };
+    for (const auto& r : rows) {
+        const double ira = a->IFUra, idec = a->IFUdec, ra = a->ra, dec = a->dec;
+        const std::string shown = dw.iew[r.field].text;
+        EditWindow* e = dw.ifld[r.field].ew;
+        snprintf(e->text, sizeof e->text, "%s", r.text);
+        testing::internal::CaptureStdout();
+        TextBack(e);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), r.said);
+        EXPECT_EQ(a->IFUra, ira) << r.text;
+        EXPECT_EQ(a->IFUdec, idec) << r.text;
+        EXPECT_NEAR(a->ra, ra, 0.01 * ARCSEC) << r.text;  // found anew from the same IFU position
+        EXPECT_NEAR(a->dec, dec, 0.01 * ARCSEC) << r.text;
+        EXPECT_EQ(std::string(dw.iew[r.field].text), shown) << r.text;
+    }
+    kill_IFUwin();
+}
+
 // The Options entry: choosing it opens the locator on the next poll; choosing it
 // again puts it away with the IFU mode, and the observation counts as changed.
 TEST_F(IFU, OptionsEntryPutsTheModeAway)

@@ -8,6 +8,7 @@
 
 #include "core/constants.h"
 #include "plentest.h"
+#include "sky/starlist.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -256,19 +257,23 @@ protected:
     std::string err;
 };
 
+// -i in a test build decides the star source: the star service (USEXMLRPC 3),
+// which the sky window then keeps.
 TEST_F(Command, Options)
 {
+    reset_starlist();
     parse("/usr/bin/tplenor.x", {"-o", "-i"});
     EXPECT_STREQ(run.myname, "tplenor");
-    EXPECT_EQ(c.o.xmlrpc, 0);
+    EXPECT_EQ(Stars.USEXMLRPC, 0);
     EXPECT_EQ(run.TESTMODE, 0u);
     parse("tplenor", {"-i", "-o"});
-    EXPECT_EQ(c.o.xmlrpc, 3);
+    EXPECT_EQ(Stars.USEXMLRPC, 3);
     EXPECT_EQ(run.TESTMODE, 0u);
+    reset_starlist();
     parse("tplenor", {"-m"});
     EXPECT_EQ(run.TESTMODE, 2u);
     parse("plenor", {"-i", "-d"});
-    EXPECT_EQ(c.o.xmlrpc, 0);
+    EXPECT_EQ(Stars.USEXMLRPC, 0);
     EXPECT_EQ(c.o.dbug, 1);
     parse("plenor", {"-d3", "-c", "-k", "-r", "-s", "a", "-h", "b"});
     EXPECT_EQ(c.o.dbug, 3);

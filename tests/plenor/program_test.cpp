@@ -155,6 +155,79 @@ TEST(Program, EveryFailedCheckIsShown)
     EXPECT_EQ(slurp(dir.at("telk301.obs")), text);
 }
 
+// The text of a written file without its edit stamp and status line, which change
+// with the date.
+std::string undated(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string s;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("! Edited ", 0) != 0 && (l.empty() || l[0] != '\0')) s += l + "\n";
+    return s;
+}
+
+// A file the designer wrote passes its own refresh, and that refresh leaves it as
+// it was: one pass leaves a file as every later pass will (byte for byte while the
+// date of the edit stamp stays).
+TEST(Program, RefreshOfARefreshIsTheSame)
+{
+    const struct {
+        const char* what;
+        const char* stem;
+        edits change;
+        const char* unwritten;  // a line the first pass leaves out
+    } rows[] = {
+        {"aperture mode: no position written", "quill01", {{"INSTRUMENT", "INSTRUMENT VORAN_gdl"}}, "CENTER"},
+        {"IFU mode: nothing after the telescope", "voran01", {{"IFU", "IFU 1"}}, "OBJFILE"},
+        {"an order below the first", "telk201", {{"ORDER", "ORDER -1"}}, "ORDER"},
+        {"order 0", "telk201", {{"ORDER", "ORDER 0"}}, "ORDER"},
+    };
+    auto stamp = [](const std::string& t) {
+        size_t b = t.find("\n! Edited ");
+        return b == std::string::npos ? "" : t.substr(b, t.find('\n', b + 1) - b);
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        kvdir dir;
+        const std::string file = dir.at(std::string(r.stem) + ".obs");
+        spill(file, sample(r.stem, r.change));
+        kvrun one = plenor({"-r", r.stem}, dir, std::nullopt);
+        EXPECT_EQ(one.status, PL_OK) << one.out << one.err;
+        const std::string first = slurp(file);
+        EXPECT_EQ(line_of(first, r.unwritten), 0) << first;
+        kvrun two = plenor({"-r", r.stem}, dir, std::nullopt);
+        EXPECT_EQ(two.status, PL_OK) << two.out << two.err;
+        EXPECT_EQ(two.err.find("Due to input errors,"), std::string::npos) << two.err;
+        const std::string second = slurp(file);
+        EXPECT_EQ(undated(second), undated(first));
+        if (stamp(second) == stamp(first)) {
+            EXPECT_EQ(second, first);
+        }
+    }
+}
+
+// A declination beyond either pole is refused like one the telescope does not
+// reach; the file is left as it was.
+TEST(Program, PositionBeyondThePolesRefused)
+{
+    for (const char* centre : {"CENTER 12:00:00 -95:00:00", "CENTER 12:00:00 -99:99:99",
+                               "CENTER 12:00:00 -90:00:01", "CENTER 12:00:00 62:00:00"}) {
+        SCOPED_TRACE(centre);
+        kvdir dir;
+        const std::string text = sample("telk301", {{"CENTER", centre}});
+        spill(dir.at("telk301.obs"), text);
+        kvrun r = plenor({"-r", "telk301"}, dir, std::nullopt);
+        EXPECT_EQ(r.status, PL_NOTWRITTEN);
+        EXPECT_NE(r.err.find("Invalid position."), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(dir.at("telk301.obs")), text);
+    }
+    // The south pole itself is taken.
+    kvdir dir;
+    spill(dir.at("telk301.obs"), sample("telk301", {{"CENTER", "CENTER 12:00:00 -90:00:00"}}));
+    kvrun r = plenor({"-r", "telk301"}, dir, std::nullopt);
+    EXPECT_EQ(r.err.find("Invalid position."), std::string::npos) << r.err;
+}
+
 // Every file starts from its own state: a file without a date gets none from the
 // file before it.
 TEST(Program, EachFileItsOwnDate)

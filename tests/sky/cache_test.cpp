@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -201,6 +208,73 @@ TEST_F(Cached, LinksAreNeitherFollowedNorRead)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().string().find(".dat."), std::string::npos);  // no temporary left
+}
+
+// Opens a FIFO for writing, again and again, once a reader has waited on it too
+// long: a reader that waits comes back, and the test says it had to be freed.
+class fifofreer {
+public:
+    explicit fifofreer(const std::string& path)
+        : path_(path), thread_([this] {
+              std::unique_lock<std::mutex> lock(m_);
+              if (cv_.wait_for(lock, std::chrono::seconds(3), [this] { return done_; })) return;
+              while (!done_) {
+                  freed_ = true;
+                  int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK);
+                  if (fd >= 0) close(fd);
+                  cv_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; });
+              }
+          })
+    {
+    }
+    // True when a reader had to be freed.
+    bool stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return freed_;
+    }
+    ~fifofreer() { stop(); }
+
+private:
+    std::string path_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::atomic<bool> freed_{false};
+    std::thread thread_;
+};
+
+// A FIFO named like a slot is refused as every reader refuses one, without waiting
+// for a writer: when the slots are indexed (the first use, or plenor -c) and when a
+// slot indexed as a file has become one by the time the window reads it.
+TEST_F(Cached, FifoSlotIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(slot(0).c_str(), 0600), 0);
+    {
+        fifofreer freer(slot(0));
+        printed p = capture([] { map_getlist(-1, 0, 0, 0); });
+        EXPECT_FALSE(freer.stop());
+        EXPECT_NE(p.err.find("Opening \"" + slot(0) + "\": not a regular file"), std::string::npos) << p.err;
+        EXPECT_EQ(Cache.ndx[0].status, 0);
+    }
+    reset_cache();
+    std::remove(slot(0).c_str());
+    start();
+    use({star(1, 12, -30, 10, "")});
+    capture([] { put_cache(12, -30, 100, 1); });
+    ASSERT_EQ(Cache.ndx[0].status, 3);
+    ASSERT_EQ(std::remove(slot(0).c_str()), 0);
+    ASSERT_EQ(mkfifo(slot(0).c_str(), 0600), 0);
+    fifofreer freer(slot(0));
+    int n = -1;
+    capture([&] { n = get_cache(12, -30, 10); });
+    EXPECT_FALSE(freer.stop());
+    EXPECT_EQ(n, 0);
 }
 
 TEST_F(Cached, DevNullTurnsCachingOff)

@@ -342,6 +342,53 @@ TEST_F(CatalogOpen, BrokenIndicesAndMissingFilesRefuseTheCatalogue)
     std::filesystem::rename(at("Gaia.keep"), at("Gaia"));
 }
 
+// The numbers of an index line are checked before they are added: a first record
+// and a count whose sum passes the integer range refuse the catalogue, and the
+// largest bin that fits is taken whole.
+TEST_F(CatalogOpen, IndexNumbersBeyondTheIntegerRange)
+{
+    const std::string zone = "usno-o/zone0600.idx";  // zone 120 of USNO-A: first record, count
+    std::string rest;
+    {
+        std::ifstream in(at(zone));
+        std::string first;
+        std::getline(in, first);
+        rest.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const struct {
+        const char* line;
+        bool taken;
+        long first, last;  // of bin 0 when taken
+    } rows[] = {
+        {"1 9223372036854775807", false, 0, 0},
+        {"2 9223372036854775807", false, 0, 0},
+        {"9223372036854775807 1", false, 0, 0},
+        {"9223372036854775807 9223372036854775807", false, 0, 0},
+        {"2147483647 2", false, 0, 0},
+        {"2147483647 1", true, 2147483647, 2147483647},
+        {"1 2147483647", true, 1, 2147483647},
+        {"9223372036854775807 0", true, 1, 0},
+        {"-9223372036854775807 0", true, 1, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        with_changed(zone, [&](const std::string& path) {
+            std::ofstream(path) << r.line << "\n" << rest;
+            printed p = capture([&] { EXPECT_EQ(cat_open(CAT_USNO_AO), r.taken ? 1 : 0); });
+            if (!r.taken) {
+                EXPECT_NE(p.err.find("zone0600.idx line 1: record numbers out of range"), std::string::npos)
+                    << p.err;
+                return;
+            }
+            EXPECT_EQ(p.err, "");
+            long first, last;
+            cat_indices(0, 120, &first, &last);
+            EXPECT_EQ(first, r.first);
+            EXPECT_EQ(last, r.last);
+        });
+    }
+}
+
 TEST_F(CatalogOpen, ReadersAnswerForTheirOwnCatalogueOnly)
 {
     CATstar s{};

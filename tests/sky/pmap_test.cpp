@@ -189,6 +189,26 @@ TEST_F(Pmap, ProbesTakeTheirOwnKindOfArea)
     EXPECT_NEAR(Gcam.sx, 3051.2, 1e-3);
 }
 
+// Only bits 0 (polar area) and 1 (area not widened) of a probe's mode count: 4 is
+// a rectangular probe, 5 a polar one, and neither is said to be out of range.
+TEST_F(Pmap, OnlyTheTwoModeBitsCount)
+{
+    const struct {
+        const char* mode;
+        int want;
+    } rows[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"4", 0}, {"5", 1}, {"6", 2}, {"7", 3}, {"0x10", 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.mode);
+        ASSERT_NE(load(std::string("guider g\nnguiders = 1\nmode1 = ") + r.mode + "\nxhi1 = 200\nrhi1 = 2000\n"),
+                  nullptr);
+        printed p = capture(get_camera_defaults);
+        EXPECT_EQ(Gcam.gdr[0].mode, r.want);
+        EXPECT_EQ(p.err, "");
+        if (r.want & 1) EXPECT_FLOAT_EQ(Gcam.gdr[0].position_u.p.rhi, 2000);
+        else EXPECT_FLOAT_EQ(Gcam.gdr[0].position_u.r.xhi, 200);
+    }
+}
+
 TEST_F(Pmap, CountsBeyondTheArraysAreRefused)
 {
     ASSERT_NE(load("guider many\nnguiders = 9\npx = 1e300\ncamera many\nnchips = 20\n"), nullptr);
