@@ -18,6 +18,7 @@
 #include "ifu.h"
 #include "night.h"
 #include "optics/classify.h"
+#include "optics/transform.h"
 #include "rotator.h"
 #include "sky/skyrun.h"
 #include "sky/skywin.h"
@@ -270,8 +271,9 @@ void MakeFiltmenu(Obs* a)
     for (; filters[n].name[0] && n < static_cast<int>(sizeof dw.filtents / sizeof *dw.filtents) - 1; ++n) {
         IMenuEntry& e = dw.filtents[n];
         e = IMenuEntry{};
-        snprintf(e.name, sizeof e.name, "%s", filters[n].name);
-        snprintf(e.text, sizeof e.text, "%s", filters[n].name);
+        // A filter name longer than a menu row is cut to the row.
+        snprintf(e.name, sizeof e.name, "%.*s", static_cast<int>(sizeof e.name - 1), filters[n].name);
+        snprintf(e.text, sizeof e.text, "%.*s", static_cast<int>(sizeof e.text - 1), filters[n].name);
         widest = std::max(widest, static_cast<int>(strlen(filters[n].name)));
     }
     dw.filtents[n] = IMenuEntry{};
@@ -360,12 +362,20 @@ const bound BOUNDS[] = {
     {URAfield, true, "IFU R.A.", 0, RA_HOURS, false, " hours"},
     {UDECfield, true, "IFU Dec.", -DEC_POLE, DEC_POLE, false, " degrees"},
     {hafield, false, "H.A.", -HA_HOURS, HA_HOURS, false, " hours"},
-    {ordfield, false, "Order", 0, ORDER_MAX, false, ""},
+    {ordfield, false, "Order", 0, -1, false, ""},  // up to what the disperser can have
     {swidfield, false, "Slit width", 0, SLIT_MAX, true, " arcsec"},
     {slafield, false, "Slit length", 0, SLIT_MAX, false, " arcsec"},
     {slbfield, false, "Slit length", 0, SLIT_MAX, false, " arcsec"},
     {rwidfield, false, "Align hole size", 0, SLIT_MAX, true, " arcsec"},
 };
+
+// The highest order the generator takes for the observation's disperser (any
+// order without one).
+double order_bound()
+{
+    const element* d = dw.Gob && dw.Gob->obs ? dw.Gob->obs->Disperser : nullptr;
+    return highest_order(grooves(d), WL_MIN);
+}
 
 // True when the value typed into the field of block b (NaN for text that does not
 // scan) lies within its bounds; else says so, naming the field and its range.
@@ -373,9 +383,10 @@ bool within(const winblock* b, const char* text, double v)
 {
     for (const bound& r : BOUNDS) {
         if (b != (r.ifu ? &dw.ifld[r.f] : &dw.fld[r.f])) continue;
-        if ((r.above ? v > r.lo : v >= r.lo) && v <= r.hi) return true;
-        std::string range = r.above ? strfmt("more than %g, at most %g%s", r.lo, r.hi, r.unit)
-                                    : strfmt("%g to %g%s", r.lo, r.hi, r.unit);
+        const double hi = r.hi >= 0 ? r.hi : order_bound();
+        if ((r.above ? v > r.lo : v >= r.lo) && v <= hi) return true;
+        std::string range = r.above ? strfmt("more than %g, at most %g%s", r.lo, hi, r.unit)
+                                    : strfmt("%g to %g%s", r.lo, hi, r.unit);
         printf(" ** %s \"%s\" is refused: the field takes %s.\n", r.name, text, range.c_str());
         return false;
     }

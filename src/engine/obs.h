@@ -146,14 +146,12 @@ constexpr int OF_REFUSED = 0x1000;  // a line or value of its files was refused:
 // lengths of 0 or more, none above a degree, which is more than any mask spans.
 constexpr double SLIT_MAX = 3600;
 
-// The sky and the orders an observation can be designed for: R.A. 0 to RA_HOURS
-// hours, Dec. within DEC_POLE degrees of the equator, the hour angle within HA_HOURS
-// hours of the meridian, and the spectral order from 0 (standing for the first) to
-// ORDER_MAX, the echellette's last, beyond which no disperser here is used.
+// The sky an observation can be designed for: R.A. 0 to RA_HOURS hours, Dec. within
+// DEC_POLE degrees of the equator, the hour angle within HA_HOURS hours of the
+// meridian. The orders are bounded by the disperser (highest_order).
 constexpr double RA_HOURS = 24;
 constexpr double DEC_POLE = 90;
 constexpr double HA_HOURS = 12;
-constexpr int ORDER_MAX = 10;
 
 // Detector status bits (instruments of index I_voran only).
 constexpr int DS_ALT = 1;     // alternative detector layout

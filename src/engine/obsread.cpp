@@ -223,11 +223,11 @@ void kw_ignored(reader&, const args&) {}
 void kw_center(reader& r, const args& x)
 {
     double ra = pos(x.at(0)), dec = pos(x.at(1));
-    if (!(ra >= 0 && ra <= 24)) {
+    if (!(ra >= 0 && ra <= RA_HOURS)) {
         refuse(r, std::string("CENTER R.A. \"") + x.at(0) + "\" is out of range (0 to 24 hours)");
         return;
     }
-    if (!(fabs(dec) <= 90)) {
+    if (!(fabs(dec) <= DEC_POLE)) {
         refuse(r, std::string("CENTER Dec. \"") + x.at(1) + "\" is out of range (-90 to +90 degrees)");
         return;
     }

@@ -58,7 +58,7 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
     const std::string RA = "R.A. \"%s\" is refused: the field takes 0 to 24 hours.";
     const std::string DEC = "Dec. \"%s\" is refused: the field takes -90 to 90 degrees.";
     const std::string HA = "H.A. \"%s\" is refused: the field takes -12 to 12 hours.";
-    const std::string ORDER = "Order \"%s\" is refused: the field takes 0 to 10.";
+    const std::string ORDER = "Order \"%s\" is refused: the field takes 0 to 9.";
     const std::string WIDTH = "Slit width \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
     const std::string LENGTH = "Slit length \"%s\" is refused: the field takes 0 to 3600 arcsec.";
     const std::string HOLE = "Align hole size \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
@@ -92,7 +92,8 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {hafield, "-13", NAN, HA},
         {hafield, "", 0, ""},
         {ordfield, "2", 2, ""},
-        {ordfield, "10", 10, ""},
+        {ordfield, "9", 9, ""},
+        {ordfield, "10", NAN, ORDER},
         {ordfield, "0", 0, ""},
         {ordfield, "7.9", 7, ""},
         {ordfield, "11", NAN, ORDER},
