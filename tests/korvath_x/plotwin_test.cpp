@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "kvtest.h"
+#include "wmfix.h"
+#include "xproxy.h"
 
 namespace {
 
@@ -87,6 +89,22 @@ TEST_F(window_test, testBuildStartsInTheDetectorViewAndDoneEnds)
     EXPECT_TRUE(dir.has("voran01.SMF"));
 }
 
+// The window manager's close (twm's f.delete) ends the window as Done does: the
+// mask stays written, the run ends normally.
+TEST_F(window_test, aWindowManagersCloseIsDone)
+{
+    kvdir dir;
+    twm wm(dir.path);
+    pid_t pid = start(dir, {"voran01"});
+    Window w = find_managed(TITLE);
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    wait_for(w, plot_drawn);
+    ASSERT_EQ(wm_close(w), 0);
+    EXPECT_EQ(finish(pid, 15000), 0) << slurp(dir.at(".err"));
+    EXPECT_TRUE(dir.has("voran01.SMF"));
+    EXPECT_EQ(slurp(dir.at(".out")).find("Other event"), std::string::npos);
+}
+
 // A window whose connection is killed ends like Done: the next file still gets
 // its window, and the run ends normally.
 TEST_F(window_test, korvathGoesOnAfterTheWindowsConnectionIsKilled)
@@ -105,39 +123,6 @@ TEST_F(window_test, korvathGoesOnAfterTheWindowsConnectionIsKilled)
     EXPECT_TRUE(dir.has("voran01.SMF"));
     EXPECT_TRUE(dir.has("telk301.SMF"));
 }
-
-// A stand-in path to the tests' X server that the test can take away: every
-// connection through it ends at once, as when the server itself goes away.
-struct xproxy {
-    pid_t pid = -1;
-    std::string display;
-    xproxy()
-    {
-        const std::string sock = "/tmp/.X11-unix/X" + display_name().substr(1);
-        const std::string script = std::string(VQ_TEST_SRC) + "/korvath_x/xproxy.py";
-        const char* argv[] = {"/usr/bin/python3", script.c_str(), sock.c_str(), nullptr};
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t acts;
-        posix_spawn_file_actions_init(&acts);
-        posix_spawn_file_actions_adddup2(&acts, out[1], 1);
-        posix_spawn_file_actions_addclose(&acts, out[0]);
-        if (posix_spawn(&pid, argv[0], &acts, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&acts);
-        close(out[1]);
-        std::string line;
-        char c;
-        while (pid > 0 && line.find('\n') == std::string::npos && read(out[0], &c, 1) == 1) line += c;
-        close(out[0]);
-        if (line.rfind("display ", 0) == 0) display = line.substr(8, line.size() - 9);
-    }
-    void cut()
-    {
-        if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    ~xproxy() { cut(); }
-};
 
 // The X server going away under the plot window ends the run with the status of a
 // window failure and says so; the mask already written stays, the next file is
