@@ -277,9 +277,11 @@ bool open_window(const gridscale& g)
 // named.
 bool close_window()
 {
+    const bool lost = dw.mwin.disp && gwx_IsDead(dw.mwin.disp);
+    // Texts typed into the fields are edits, as they are when the file is saved.
+    if (lost && take_texts()) cur.obf.changed = 1;
     // The locator's fields are bound to this observation, which the next file replaces.
     kill_IFUwin();
-    bool lost = dw.mwin.disp && gwx_IsDead(dw.mwin.disp);
     sky_detach();
     painter.reset();
     GWX_CloseMainWindow(&dw.mwin);
