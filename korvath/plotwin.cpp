@@ -513,6 +513,13 @@ int handle_event(Obs* ob, XEvent& ev)
         done = 1;
         lost = true;
         return 0;
+    case ClientMessage:
+        // A window manager's close is Done.
+        if (GWX_IsCloseRequest(&mwin, &ev)) {
+            done = 1;
+            return 0;
+        }
+        [[fallthrough]];
     default:
         printf(" Other event '%2d'\n", ev.type);
         return 0;

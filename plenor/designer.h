@@ -157,6 +157,8 @@ bool equinox_of(double answer, double* equinox);
 void equinox_choose(int c, const double* answer);
 void handle_eqmenu();
 void handle_optmenu(void* menu);
+// The Options menu's entry c as if chosen: it turns its window on or off.
+void option_choose(int c);
 void handle_datemnu(void* menu);
 void setup_dates();
 datecolour date_colour(int mjd, int today);
@@ -203,6 +205,10 @@ void redraw_warnings(GWX_Painter& p);
 // The File menu, the test builds' Exit button and the Object Files and action
 // buttons.
 void handle_iqmenu(void* menu);
+// The File menu's entry e as if chosen; a window manager's close of the main
+// window is "  Exit".
+enum { FILE_SAVE, FILE_SAVEAS, FILE_DUMMY, FILE_DONE, FILE_KILL, FILE_EXIT };
+void file_choose(int e);
 void handle_button(void* button);
 void handle_active(void* button);
 // One step of the sky window and of the IFU locator from the event loop; the
@@ -240,9 +246,12 @@ void save_answer(Obf* f, const char* answer);
 
 // Bytes of the answer of ZEL_DialogBox, its NUL included.
 constexpr int ZEL_ANSWER = 128;
+// The answer typed did not fit the field: answer holds only its start.
+constexpr int ZEL_CUT = -1;
 // A modal box showing text with one edit field preset to answer (ZEL_ANSWER bytes);
 // 1 with the edited text in answer after OK (or Return in the field), 0 when
-// cancelled.
+// cancelled (a window manager's close included), ZEL_CUT after OK when the field
+// refused characters because it was full.
 int ZEL_DialogBox(const char* title, const char* text, char* answer);
 // Its layout in the grid units Hunit and Vunit, texts measured by width.
 BoxPlan zel_plan(const char* title, const char* text, const char* answer, const gwx_Measure& width);

@@ -800,10 +800,11 @@ void handle_eqmenu()
     equinox_choose(c, answered ? &v : nullptr);
 }
 
-void handle_optmenu(void* m)
+void handle_optmenu(void* m) { option_choose(static_cast<Menu*>(m)->sel); }
+
+void option_choose(int c)
 {
-    Menu* u = static_cast<Menu*>(m);
-    int c = u->sel;
+    Menu* u = menu(OPTfield);
     if (c < 0) return;
     if (c == OPT_SKYWIN) {
         Skyrun.skywin_active = !(u->entry[c].flag & 0x80);

@@ -13,14 +13,22 @@
 
 namespace {
 
-enum { FILE_SAVE, FILE_SAVEAS, FILE_DUMMY, FILE_DONE, FILE_KILL, FILE_EXIT };
-
 // A path the Obf cannot hold is refused, never cut.
+void too_long(const std::string& path)
+{
+    printf(" ** Path \"%s\" is too long: %zu bytes or more.\n", path.c_str(), sizeof(Obf::filename));
+}
+
 bool fits(const std::string& path)
 {
     if (path.size() < sizeof(Obf::filename)) return true;
-    printf(" ** Path \"%s\" is too long: %zu bytes or more.\n", path.c_str(), sizeof(Obf::filename));
+    too_long(path);
     return false;
+}
+
+void not_written(const std::string& path)
+{
+    GWX_MessageBox("Error Alert", strfmt(" !! File not written to \"%s\"", path.c_str()).c_str());
 }
 
 void save(Obf* f, const std::string& path)
@@ -49,7 +57,7 @@ bool save_to(Obf* f, const std::string& path)
         ++cur.writ;
         return true;
     }
-    GWX_MessageBox("Error Alert", strfmt(" !! File not written to \"%s\"", path.c_str()).c_str());
+    not_written(path);
     return false;
 }
 
@@ -75,7 +83,7 @@ void save_answer(Obf* f, const char* answer)
     }
     fprintf(stderr, " !File %s part of spec: %s\n", filenamloc(t.path.c_str()), t.path.c_str());
     if (!fits(t.path)) {
-        GWX_MessageBox("Error Alert", strfmt(" !! File not written to \"%s\"", t.path.c_str()).c_str());
+        not_written(t.path);
         return;
     }
     if (access(t.path.c_str(), F_OK) == 0 &&
@@ -90,10 +98,20 @@ void save_as(Obf* f, const std::string& path)
 {
     char answer[ZEL_ANSWER];
     snprintf(answer, sizeof answer, "%s", path.c_str());
-    if (ZEL_DialogBox("Save As", "Filespec to save data into:", answer)) save_answer(f, answer);
+    const int r = ZEL_DialogBox("Save As", "Filespec to save data into:", answer);
+    if (r == ZEL_CUT) {
+        // Only the start of what was typed is known: that much is named.
+        const std::string start = std::string(answer) + "...";
+        too_long(start);
+        not_written(start);
+    } else if (r) {
+        save_answer(f, answer);
+    }
 }
 
-void handle_iqmenu(void* menu)
+void handle_iqmenu(void* menu) { file_choose(static_cast<Menu*>(menu)->sel); }
+
+void file_choose(int e)
 {
     Obf* f = dw.Gob;
     if (!f || !f->obs) return;
@@ -103,7 +121,7 @@ void handle_iqmenu(void* menu)
         dw.done = 1;
         return;
     }
-    switch (static_cast<Menu*>(menu)->sel) {
+    switch (e) {
     case FILE_SAVE: save(f, path); break;
     case FILE_SAVEAS: save_as(f, path); break;
     case FILE_DONE:
@@ -156,6 +174,7 @@ int ZEL_DialogBox(const char* title, const char* text, char* answer)
     const int r = GWX_RunBox(&b, [](int) { return 1; }, true);
     const bool ok = r == 0 || r == GWX_BOX_RETURN;
     if (ok) snprintf(answer, ZEL_ANSWER, "%s", b.fields[0].text);
+    const bool cut = b.fields[0].lost > 0;
     GWX_CloseBox(&b);
-    return ok;
+    return !ok ? 0 : cut ? ZEL_CUT : 1;
 }

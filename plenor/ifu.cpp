@@ -217,6 +217,19 @@ void sidemu_choose(int e)
     GWX_UpdateMenu(&dw.sidemu);
 }
 
+namespace {
+
+// Events of other types are reported, a run of one type at most REPORTS times.
+void unknown(const XEvent& ev)
+{
+    if (ev.type != dw.ifu_unknown) dw.ifu_repeats = 0;
+    dw.ifu_unknown = ev.type;
+    if (++dw.ifu_repeats <= REPORTS) fprintf(stderr, "unknown IFU event '%d'\n", ev.type);
+    redraw_IFUwin();
+}
+
+}  // namespace
+
 void IFU_event(const XEvent& ev)
 {
     switch (ev.type) {
@@ -244,12 +257,13 @@ void IFU_event(const XEvent& ev)
         close_window(true);
         printf(" *IFU window killed.  Event = %d.\n", ev.type);
         break;
+    case ClientMessage:
+        // A window manager's close puts the locator away as its Options entry does.
+        if (!GWX_IsCloseRequest(&dw.IFUwin, &ev)) return unknown(ev);
+        if (dw.IFU_active) option_choose(OPT_IFU);
+        break;
     default:
-        if (ev.type != dw.ifu_unknown) dw.ifu_repeats = 0;
-        dw.ifu_unknown = ev.type;
-        if (++dw.ifu_repeats <= REPORTS) fprintf(stderr, "unknown IFU event '%d'\n", ev.type);
-        redraw_IFUwin();
-        return;
+        return unknown(ev);
     }
     dw.ifu_unknown = 0;
     redraw_IFUwin();

@@ -52,8 +52,9 @@ void reset_run();
 
 // How a per-file step ended: its file written, nothing loaded (no optical data, a
 // file that could not be read), the window needed but not had (no defaults file,
-// display or font), the window closed without a save, or only the cache reported.
-enum step_end { STEP_WRITTEN, STEP_UNREAD, STEP_WINDOW, STEP_EDITED, STEP_REPORT };
+// display or font), the window closed without a save, only the cache reported, or
+// the window gone (its connection killed) with edits unsaved.
+enum step_end { STEP_WRITTEN, STEP_UNREAD, STEP_WINDOW, STEP_EDITED, STEP_REPORT, STEP_LOST };
 
 // The file being worked on: the one Obf of the run, files written by the current
 // step and how it ended, whether the telescope lacks its dispersion corrector, the
@@ -82,7 +83,8 @@ const char* version_text();
 
 // Exit statuses: the run went through; the help text; a refresh left a named file
 // unwritten (or it could not be read); the signing key or the optical definition cannot be used;
-// a file needed the window, which could not be opened, or the X server went away.
+// a file needed the window, which could not be opened, or the X server went away,
+// or the window went away with edits unsaved.
 constexpr int PL_OK = 0;
 constexpr int PL_HELP = 1;
 constexpr int PL_NOTWRITTEN = 2;
@@ -149,6 +151,7 @@ void ErrorDisplay(const char* title, const char* message);
 // A debug stop above debug level 3: an answer beginning n or N ends the program.
 void dpause(const char* text);
 
-// The window of one observation with font height h (pixels), until it is closed;
-// false when it could not be opened (no defaults file, display or font).
-bool pgui(Obf* f, int h);
+// The window of one observation with font height h (pixels), until it is closed:
+// STEP_EDITED, STEP_WINDOW when it could not be opened (no defaults file, display
+// or font), STEP_LOST when its connection was lost with edits unsaved.
+step_end pgui(Obf* f, int h);

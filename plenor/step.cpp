@@ -109,7 +109,8 @@ int step_status(bool refresh_named, element* gs)
 {
     switch (cur.ended) {
     case STEP_UNREAD: return gs ? PL_NOTWRITTEN : PL_NODATA;
-    case STEP_WINDOW: return refresh_named ? PL_NOTWRITTEN : PL_NOWINDOW;
+    case STEP_WINDOW:
+    case STEP_LOST: return refresh_named ? PL_NOTWRITTEN : PL_NOWINDOW;
     case STEP_EDITED: return refresh_named ? PL_NOTWRITTEN : PL_OK;
     default: return PL_OK;
     }
@@ -201,8 +202,13 @@ int sm_process(opts o, const char* infile, element* gs)
     a->dlevel = o.dbug;
     Skyrun.skywin_active = o.skwa;
     if (o.refr && infile) refresh(o, f, infile);
-    bool window = !cur.writ && pgui(&f, o.size);
-    cur.ended = cur.writ ? STEP_WRITTEN : window ? STEP_EDITED : STEP_WINDOW;
+    if (cur.writ) {
+        cur.ended = STEP_WRITTEN;
+        return 1;
+    }
+    // Edits lost with the window count, even after an earlier save of the file.
+    const step_end w = pgui(&f, o.size);
+    cur.ended = w == STEP_EDITED && cur.writ ? STEP_WRITTEN : w;
     return cur.writ ? 1 : 0;
 }
 

@@ -29,6 +29,15 @@ constexpr char FONT_FAMILY[] = "lucidatypewriter";
 // The toolkit, opened at the first window of the run; no second try after a failure.
 enum { LIB_UNTRIED, LIB_OPEN, LIB_FAILED } lib = LIB_UNTRIED;
 
+// Names, on standard error, the observation whose edits are lost with its window.
+void unsaved_note()
+{
+    const Obf& f = cur.obf;
+    if (!f.obs || !f.changed) return;
+    if (f.filename[0]) fprintf(stderr, " ** The edits of \"%s\" were not saved.\n", f.filename);
+    else fprintf(stderr, " ** The new observation was not saved.\n");
+}
+
 // The library's own connection lost: the X server went away, and no window can
 // follow. (A window's own connection that is lost, as xkill does it, ends only that
 // window's run, through the dispatcher.)
@@ -36,6 +45,7 @@ int server_lost(Display* d)
 {
     if (!gwx_app || d != gwx_app->disp) return gwx_fatal_error_handler(d);
     fprintf(stderr, " ** The X server \"%s\" went away; the run ends here.\n", gwx_app->xserver);
+    unsaved_note();
     exit(PL_NOWINDOW);
 }
 
@@ -168,9 +178,17 @@ void on_configure(const XEvent&)
     printf(" ..ConfigNotif (22) handled.\n");
 }
 
-void on_dead(const XEvent&) { dw.done = 1; }
 void ignore(const XEvent&) {}
 void other(const XEvent& ev) { printf(" Other event '%2d'\n", ev.type); }
+
+// A window manager's close is the File menu's "  Exit".
+void on_client(const XEvent& ev)
+{
+    if (GWX_IsCloseRequest(&dw.mwin, &ev)) file_choose(FILE_EXIT);
+    else other(ev);
+}
+
+void on_dead(const XEvent&) { dw.done = 1; }
 
 using handler = void (*)(const XEvent&);
 
@@ -188,6 +206,7 @@ struct eventtable {
         h[UnmapNotify] = on_unmap;
         h[MapNotify] = on_map;
         h[ConfigureNotify] = on_configure;
+        h[ClientMessage] = on_client;
         h[GWX_DEAD] = on_dead;
     }
 };
@@ -254,17 +273,26 @@ bool open_window(const gridscale& g)
 }
 
 // The sky window and the IFU locator close with the window of their observation.
-void close_window()
+// True when the window's connection was lost (xkill) with edits unsaved, which are
+// named.
+bool close_window()
 {
+    const bool lost = dw.mwin.disp && gwx_IsDead(dw.mwin.disp);
+    // Texts typed into the fields are edits, as they are when the file is saved.
+    if (lost && take_texts()) cur.obf.changed = 1;
     // The locator's fields are bound to this observation, which the next file replaces.
     kill_IFUwin();
-    bool lost = dw.mwin.disp && gwx_IsDead(dw.mwin.disp);
     sky_detach();
     painter.reset();
     GWX_CloseMainWindow(&dw.mwin);
     release_widgets();
     dw.Gob = nullptr;
-    if (lost) check_server();
+    if (!lost) return false;
+    check_server();
+    if (!cur.obf.changed) return false;
+    fprintf(stderr, " ** The designer's window went away.\n");
+    unsaved_note();
+    return true;
 }
 
 }  // namespace
@@ -301,15 +329,15 @@ bool confirm(const std::string& text)
     return true;
 }
 
-bool pgui(Obf* f, int h)
+step_end pgui(Obf* f, int h)
 {
     if (!f) {
         printf(" ** NULL observation function structure!\n");
-        return false;
+        return STEP_WINDOW;
     }
-    if (!read_defaults()) return false;
+    if (!read_defaults()) return STEP_WINDOW;
     if (dodebug > 0) printf(" ++ pgui starting...\n");
-    if (!open_library()) return false;
+    if (!open_library()) return STEP_WINDOW;
     reset_dwindow();
     dw.Gob = f;
     gridscale g = grid_scale(h);
@@ -320,7 +348,7 @@ bool pgui(Obf* f, int h)
         printf(" Font %d: Hunit=%.3f, Vunit=%.3f, Hsize=%d, Vsize=%d\n", dw.FontSize, Hunit, Vunit, g.w, g.h);
     if (!open_window(g)) {
         dw.Gob = nullptr;
-        return false;
+        return STEP_WINDOW;
     }
     dpause("Opened window.");
     dpause("Start to create menu");
@@ -328,6 +356,5 @@ bool pgui(Obf* f, int h)
     make_widgets(f, 0);
     dpause("Done width fields.  Next starts loop.");
     event_loop();
-    close_window();
-    return true;
+    return close_window() ? STEP_LOST : STEP_EDITED;
 }

@@ -118,6 +118,7 @@ struct EditWindow {
     int mode;  // 2 buffered, 8 numeric, 0x10 auto
     char text[128];
     char buf[128];
+    int lost;  // characters refused because the string was full, since it was last empty
 };
 
 struct MenuEntry {
@@ -200,6 +201,10 @@ void GWX_CloseMainWindow(MainWindow* m);
 // mutexes, its own graphics context and font and its connection are freed, and
 // the record is closed. Nothing for a closed record.
 void GWX_DropMainWindow(MainWindow* m);
+// Every main window declares WM_DELETE_WINDOW: a window manager's close arrives as
+// a client message, which the dispatcher hands back. 1 when the event is that
+// request for this window.
+int GWX_IsCloseRequest(MainWindow* m, const XEvent* ev);
 void GWX_SelectInput(MainWindow* m, long mask);
 void GWX_SelectInput_Ext(Display* d, Window w, long mask);
 // The window's title lives in the record's `name` (at most 63 characters), set
@@ -427,8 +432,8 @@ void gwx_DrawLamp(Lamp* l);
 // ---- Modal dialog boxes (duv_dbox.cpp)
 
 // Each box opens a fixed main window of its own at GWX_CENTER and runs its own
-// loop until answered; a box whose window cannot open, or goes away, gives the
-// cancel answer. Label lists end at an empty string. A value buffer holds `size`
+// loop until answered; a box whose window cannot open, is closed by the window
+// manager or goes away, gives the cancel answer. Label lists end at an empty string. A value buffer holds `size`
 // bytes with its terminator.
 int GWX_MultiParBox(const char* title, const char* const* labels, char** values, const int* ro,
                     int size = 128);
@@ -475,14 +480,16 @@ struct GWX_Box {
     std::vector<EditWindow> fields;  // direct-mode edit windows, border 2
     std::vector<Button> buttons;     // plain buttons
 };
-enum { GWX_BOX_GONE = -1, GWX_BOX_RETURN = -2 };
+enum { GWX_BOX_GONE = -1, GWX_BOX_RETURN = -2, GWX_BOX_CLOSED = -3 };
 // Opens the box's fixed window at GWX_CENTER with its fields and buttons; 0 when
 // there is no library context or no window.
 int GWX_OpenBox(GWX_Box* b, const gwx_Planner& plan, const char* title, const char* icon);
 // Serves the box until a completed click of mouse button 1 on a button for whose
 // index `ends` gives nonzero (the result is that index), Return in a field when
-// on_return is set (GWX_BOX_RETURN), or the loss of its window or connection
-// (GWX_BOX_GONE). The program's other windows get no service meanwhile.
+// on_return is set (GWX_BOX_RETURN), a window manager's close (GWX_BOX_CLOSED), or
+// the loss of its window or connection (GWX_BOX_GONE; a lost connection first
+// syncs the library's own, whose I/O error handler acts when the server went
+// away). The program's other windows get no service meanwhile.
 int GWX_RunBox(GWX_Box* b, const std::function<int(int)>& ends, int on_return);
 // Closes the box's window; its fields keep their texts for the caller to read.
 void GWX_CloseBox(GWX_Box* b);

@@ -205,9 +205,17 @@ int GWX_RunBox(GWX_Box* box, const std::function<int(int)>& ends, int on_return)
     GWX_Box& b = *box;
     for (;;) {
         XEvent ev;
-        if (!GWX_WaitEvent(&b.m, &ev, b.poll)) return GWX_BOX_GONE;
+        if (!GWX_WaitEvent(&b.m, &ev, b.poll)) {
+            // Its server may have gone with the connection: the library's own
+            // connection finds out, and its I/O error handler has the last word.
+            GWX_Sync_Ext(gwx_app->disp);
+            return GWX_BOX_GONE;
+        }
         const Window w = ev.xany.window;
         switch (ev.type) {
+        case ClientMessage:
+            if (GWX_IsCloseRequest(&b.m, &ev)) return GWX_BOX_CLOSED;
+            break;
         case DestroyNotify:
             if (ev.xdestroywindow.window == b.m.win) return GWX_BOX_GONE;
             break;

@@ -22,15 +22,18 @@ static void start_buffer(EditWindow* e)
     e->buf[0] = 0;
     e->cpos = 0;
     e->flag = 64;
+    e->lost = 0;
 }
 
-static void insert(char* s, int* cpos, int c)
+// False when the string is full and the character refused.
+static bool insert(char* s, int* cpos, int c)
 {
     const int n = (int)strlen(s);
-    if (n >= 127) return;
+    if (n >= 127) return false;
     memmove(s + *cpos + 1, s + *cpos, n - *cpos + 1);
     s[*cpos] = (char)c;
     ++*cpos;
+    return true;
 }
 
 static void erase(char* s, int* cpos)
@@ -48,7 +51,7 @@ static void arrow(EditWindow* e, const char* name)
     if (!strcmp(name, "Right") && e->cpos < n) e->cpos++;
 }
 
-int gwx_EditKey(EditWindow* e, int c, const char* name)
+static int edit_key(EditWindow* e, int c, const char* name)
 {
     const bool buffered = e->mode & 2;
     // A program may have written `text` behind the field's back.
@@ -84,8 +87,16 @@ int gwx_EditKey(EditWindow* e, int c, const char* name)
     if (c < 0x20 || c == 0x7f) return 0;
     if ((e->mode & 8) && !strchr("0123456789.-", c)) return 0;
     if (buffered) start_buffer(e);
-    insert(edited(e), &e->cpos, c);
+    if (!insert(edited(e), &e->cpos, c)) ++e->lost;
     return 0;
+}
+
+// A string emptied again holds nothing cut: what was refused before is forgotten.
+int gwx_EditKey(EditWindow* e, int c, const char* name)
+{
+    const int r = edit_key(e, c, name);
+    if (!edited(e)[0]) e->lost = 0;
+    return r;
 }
 
 int GWX_HandleEditWindow(EditWindow* e, XKeyEvent* ev)
@@ -199,6 +210,7 @@ Window GWX_CreateEditWindow_Ext(MainWindow* m, EditWindow* e, Window parent, GC 
     e->show_cursor = 0;
     e->buf[0] = 0;
     e->mode = mode;
+    e->lost = 0;
     return e->win;
 }
 

@@ -326,8 +326,9 @@ void gwx_Position(int code, int w, int h, int sw, int sh, int* x, int* y)
     // 12 and 35 pixels stay free for a window manager's frame.
     const int xs[3] = {0, (sw - w - 12) / 2, sw - w - 12};
     const int ys[3] = {0, (sh - h - 35) / 2, sh - h - 35};
-    *x = xs[k % 3];
-    *y = ys[k / 3];
+    // A window larger than the screen keeps its top-left corner on it.
+    *x = std::max(xs[k % 3], 0);
+    *y = std::max(ys[k / 3], 0);
 }
 
 int GWX_CalcPosition(int x, int y) { return y * 32000 + x; }
@@ -403,6 +404,10 @@ Window GWX_OpenMainWindow_Ext(Display* d, MainWindow* m, int pos, int w, int h,
     GWX_SetWMProperties_Ext(d, m->win, m->name, icon, hints);
 
     GWX_Lock(0);
+    // A window manager's close comes as a request that the program answers, never
+    // as the end of the window's connection.
+    Atom close = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, m->win, &close, 1);
     XSelectInput(d, m->win, fixed ? ExposureMask : ExposureMask | StructureNotifyMask);
     XMapRaised(d, m->win);
     add_main(m);
@@ -431,6 +436,10 @@ void GWX_CloseMainWindow(MainWindow* m)
         XFreeGC(d, m->gfs.gc);
     }
     m->gfs = GfC{};
+    // The library's own connection sends requests on this window's widgets too (the
+    // cursors of its edit fields): the server takes them before the window goes,
+    // as it orders no requests across connections.
+    if (d != gwx_app->disp) XSync(gwx_app->disp, False);
     XDestroyWindow(d, m->win);
     if (d != gwx_app->disp) {
         XCloseDisplay(d);
@@ -460,6 +469,19 @@ void GWX_DropMainWindow(MainWindow* m)
     }
     forget_main(m);
     GWX_Unlock();
+}
+
+int GWX_IsCloseRequest(MainWindow* m, const XEvent* ev)
+{
+    if (!m->disp || ev->type != ClientMessage || ev->xclient.window != m->win || ev->xclient.format != 32)
+        return 0;
+    // Known atoms are answered from the connection's cache, without a request.
+    GWX_Lock(0);
+    const Atom protocols = XInternAtom(m->disp, "WM_PROTOCOLS", True);
+    const Atom close = XInternAtom(m->disp, "WM_DELETE_WINDOW", True);
+    GWX_Unlock();
+    return protocols != None && ev->xclient.message_type == protocols &&
+           static_cast<Atom>(ev->xclient.data.l[0]) == close;
 }
 
 void GWX_SelectInput_Ext(Display* d, Window w, long mask)

@@ -444,6 +444,15 @@ bool pending(Display* d)
     return n > 0;
 }
 
+// Events of other types are reported, a run of one type at most 4 times.
+bool unknown(int type)
+{
+    if (type != Skywin.last_unknown) Skywin.unknown_run = 0;
+    Skywin.last_unknown = type;
+    if (++Skywin.unknown_run <= 4) std::fprintf(stderr, "%s\n", strfmt("unknown sky event '%d'", type).c_str());
+    return true;
+}
+
 // Handles one event; false when the window went away.
 bool on_event(const XEvent& ev)
 {
@@ -470,6 +479,11 @@ bool on_event(const XEvent& ev)
         Skywin.map_kd = 0;
         closed_by_window();
         return false;
+    case ClientMessage:
+        // A window manager's close is "Quit Window": the next step closes it.
+        if (GWX_IsCloseRequest(&Skywin.skywin, &ev)) Skywin.map_kd = 1;
+        else return unknown(ev.type);
+        break;
     case KeyPress:
     case ButtonRelease:
     case MotionNotify:
@@ -481,10 +495,7 @@ bool on_event(const XEvent& ev)
     case MappingNotify:
         break;
     default:
-        if (ev.type != Skywin.last_unknown) Skywin.unknown_run = 0;
-        Skywin.last_unknown = ev.type;
-        if (++Skywin.unknown_run <= 4) std::fprintf(stderr, "%s\n", strfmt("unknown sky event '%d'", ev.type).c_str());
-        return true;
+        return unknown(ev.type);
     }
     Skywin.last_unknown = 0;
     return true;

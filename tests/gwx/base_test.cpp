@@ -23,6 +23,10 @@ TEST(Position, codesOnA1280x1024Screen)
         {GWX_BOTTOMRIGHT, 300, 200, 968, 789},
         {GWX_CalcPosition(50, 100), 300, 200, 50, 100},
         {GWX_CalcPosition(0, 0), 10, 10, 0, 0},
+        // Larger than the screen: the top-left corner stays on it.
+        {GWX_MIDRIGHT, 1266, 1024, 2, 0},
+        {GWX_BOTTOMRIGHT, 1300, 1100, 0, 0},
+        {GWX_CENTER, 1280, 1000, 0, 0},
     };
     for (const auto& r : rows) {
         int x, y;

@@ -175,6 +175,33 @@ TEST(EditKey, the128thCharacterIsIgnored)
     EXPECT_EQ(e.cpos, 127);
 }
 
+// What a full field refuses is counted, so that a caller can tell a cut text from
+// a whole one; the count is forgotten once the string is empty again.
+TEST(EditKey, refusedCharactersAreCountedUntilTheStringIsEmpty)
+{
+    const std::string full(127, 'x');
+    EditWindow e{};
+    gwx_copy(e.text, sizeof e.text, full.c_str());
+    e.cpos = 127;
+    gwx_EditKey(&e, 'y', nullptr);
+    gwx_EditKey(&e, 'z', nullptr);
+    EXPECT_EQ(e.lost, 2);
+    gwx_EditKey(&e, 8, nullptr);
+    gwx_EditKey(&e, 'y', nullptr);
+    EXPECT_EQ(e.lost, 2) << "still the text that was cut";
+    gwx_EditKey(&e, 27, nullptr);
+    EXPECT_EQ(e.lost, 0) << "Escape emptied it";
+
+    EditWindow b{};
+    b.mode = 2;
+    for (int i = 0; i < 130; ++i) gwx_EditKey(&b, 'q', nullptr);
+    EXPECT_EQ(b.lost, 3);
+    gwx_EditKey(&b, 13, nullptr);
+    EXPECT_EQ(std::string(b.text), std::string(127, 'q'));
+    gwx_EditKey(&b, 'r', nullptr);
+    EXPECT_EQ(b.lost, 0) << "a new edit of the buffer starts empty";
+}
+
 // A program wrote a shorter text without resetting the field.
 TEST(EditKey, aStaleCursorIsHeldInsideTheText)
 {

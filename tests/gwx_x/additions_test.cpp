@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kvtest.h"
+#include "wmfix.h"
+
 namespace {
 
 using namespace xfix;
@@ -35,6 +38,32 @@ BoxPlan two_buttons(const gwx_Measure&)
     BoxPlan p{240, 80, {BoxItem{10, 20, 0, 0, "Choose"}}, {}, {}};
     p.buttons = {BoxItem{20, 40, 80, 22, "Plain"}, BoxItem{140, 40, 80, 22, "Other"}};
     return p;
+}
+
+// A window manager's close (twm's f.delete) reaches the program as a request that
+// the dispatcher hands back; the window and its connection stay.
+TEST_F(window_test, aWindowManagersCloseIsARequestHandedBack)
+{
+    kvdir dir;
+    twm wm(dir.path);
+    MainWindow* m = window();
+    MainWindow* other = window();
+    open(m, 100, 100, 200, 120, "closed by twm");
+    open(other, 400, 100, 200, 120, "left open");
+    ASSERT_NE(find_managed("closed by twm"), 0u);
+    const pid_t pid = robot("xdotool mousemove --window " + std::to_string(m->win) + " 20 20 sleep 0.3 key F9");
+    XEvent ev;
+    const bool got = pump(m, [](const XEvent& e, int r) { return r == 1 && e.type == ClientMessage; }, &ev);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(got) << "no request came";
+    EXPECT_EQ(GWX_IsCloseRequest(m, &ev), 1);
+    EXPECT_EQ(GWX_IsCloseRequest(other, &ev), 0) << "another window's";
+    XEvent note = ev;
+    note.xclient.message_type = XInternAtom(gwx_app->disp, "_NET_WM_PING", False);
+    EXPECT_EQ(GWX_IsCloseRequest(m, &note), 0) << "another message";
+    EXPECT_TRUE(GWX_IsWindow(m->win));
+    EXPECT_FALSE(gwx_IsDead(m->disp));
 }
 
 TEST_F(window_test, aBoxOfTheProgramsOwnIgnoresShiftedClicksWhenAsked)

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "kvtest.h"
 #include "scratchdir.h"
+#include "wmfix.h"
 
 namespace {
 
@@ -279,6 +281,26 @@ TEST_F(boxes, aBoxWhoseWindowGoesAwayEnds)
     testing::internal::GetCapturedStderr();
     robot_done();
     EXPECT_STREQ(value, "abc");
+    EXPECT_EQ(gwx_app->mw_list[0], nullptr);
+}
+
+// A box takes a window manager's close (twm's f.delete) as cancel; its window
+// declares the request.
+TEST_F(boxes, aWindowManagersCloseOfABoxIsCancel)
+{
+    kvdir dir;
+    twm wm(dir.path);
+    const std::string props = dir.at("protocols.txt");
+    robot_for(find_box("Closed") + "xprop -id $id WM_PROTOCOLS > " + props +
+              "; xdotool mousemove --window $id 5 5 sleep 0.3 key F9");
+    char value[128] = "abc";
+    EXPECT_EQ(GWX_ParameterBox("Closed", value), 0);
+    robot_done();
+    EXPECT_STREQ(value, "abc");
+    EXPECT_NE(slurp(props.c_str()).find("WM_DELETE_WINDOW"), std::string::npos) << slurp(props.c_str());
+    robot_for(find_box("Closed too") + "xdotool mousemove --window $id 5 5 sleep 0.3 key F9");
+    EXPECT_EQ(GWX_AlertBox("Closed too", "by the window manager"), 0);
+    robot_done();
     EXPECT_EQ(gwx_app->mw_list[0], nullptr);
 }
 

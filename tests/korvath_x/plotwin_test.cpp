@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "kvtest.h"
-#include "standin.h"
+#include "wmfix.h"
+#include "xproxy.h"
 
 namespace {
 
@@ -88,6 +89,22 @@ TEST_F(window_test, testBuildStartsInTheDetectorViewAndDoneEnds)
     EXPECT_TRUE(dir.has("voran01.SMF"));
 }
 
+// The window manager's close (twm's f.delete) ends the window as Done does: the
+// mask stays written, the run ends normally.
+TEST_F(window_test, aWindowManagersCloseIsDone)
+{
+    kvdir dir;
+    twm wm(dir.path);
+    pid_t pid = start(dir, {"voran01"});
+    Window w = find_managed(TITLE);
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    wait_for(w, plot_drawn);
+    ASSERT_EQ(wm_close(w), 0);
+    EXPECT_EQ(finish(pid, 15000), 0) << slurp(dir.at(".err"));
+    EXPECT_TRUE(dir.has("voran01.SMF"));
+    EXPECT_EQ(slurp(dir.at(".out")).find("Other event"), std::string::npos);
+}
+
 // A window whose connection is killed ends like Done: the next file still gets
 // its window, and the run ends normally.
 TEST_F(window_test, korvathGoesOnAfterTheWindowsConnectionIsKilled)
@@ -106,20 +123,6 @@ TEST_F(window_test, korvathGoesOnAfterTheWindowsConnectionIsKilled)
     EXPECT_TRUE(dir.has("voran01.SMF"));
     EXPECT_TRUE(dir.has("telk301.SMF"));
 }
-
-// A stand-in path to the tests' X server that the test can take away: every
-// connection through it ends at once, as when the server itself goes away.
-struct xproxy {
-    standin proxy;
-    std::string display = proxy.said;
-    xproxy()
-        : proxy({STANDIN_PYTHON, std::string(VQ_TEST_SRC) + "/korvath_x/xproxy.py",
-                 "/tmp/.X11-unix/X" + display_name().substr(1)},
-                "display")
-    {
-    }
-    void cut() { proxy.stop(); }
-};
 
 // The X server going away under the plot window ends the run with the status of a
 // window failure and says so; the mask already written stays, the next file is

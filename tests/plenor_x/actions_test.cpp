@@ -253,6 +253,89 @@ TEST_F(window_test, objectFilesSaveAsAndExit)
     EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
 }
 
+// A path typed into the Save As box beyond its 127 characters is refused whole:
+// nothing is written anywhere, and the observation keeps its name.
+TEST_F(window_test, saveAsRefusesAPathLongerThanItsField)
+{
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    designer_run run(dir, {"voran01"});
+    const Window w = run.w;
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    // The field ends inside the long folder's name: cut there, the path would name
+    // a file beside that folder.
+    const std::string folder = dir.at(std::string(120, 'd'));
+    const std::string typed = folder + "/other.obs";
+    ASSERT_GT(typed.size(), 127u);
+    ASSERT_LT(dir.path.size() + 13, 120u);
+    mkdir(folder.c_str(), 0755);
+    const Window ask = box_after(w, file_entry(w, l, SAVE_AS), "Save As");
+    ASSERT_NE(ask, 0u);
+    XWindowAttributes a;
+    XGetWindowAttributes(gwx_app->disp, ask, &a);
+    ASSERT_EQ(robot_on(ask, click_at(a.width / 2, 57) + " key Escape type --delay 2 " + typed), 0);
+    ASSERT_EQ(robot_on(ask, std::to_string(a.width / 2) + " 57 key Return"), 0);
+    const Window alert = find_window("Error Alert", 10000);
+    ASSERT_NE(alert, 0u) << slurp(dir.at(".err"));
+    XGetWindowAttributes(gwx_app->disp, alert, &a);
+    ASSERT_EQ(robot_on(alert, click_at(a.width / 2, 65)), 0);  // OK
+    ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE) + then(w) + file_entry(w, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    const std::string out = slurp(dir.at(".out"));
+    EXPECT_NE(out.find(" ** Path \"" + typed.substr(0, 127) + "...\" is too long: 120 bytes or more.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" == Writing to \"voran01.obs\"\n"), std::string::npos) << out;
+    EXPECT_TRUE(has_line(lines_of(dir.at("voran01.obs")), "FILENAME  voran01")) << slurp(dir.at("voran01.obs"));
+    std::vector<std::string> obs;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path))
+        if (e.path().extension() == ".obs") obs.push_back(e.path().filename().string());
+    EXPECT_EQ(obs, std::vector<std::string>{"voran01.obs"});
+}
+
+// Typing into the object-file box and cancelling it leaves the list as it was and
+// sends nothing to the box's windows once they are gone.
+TEST_F(window_test, objectFilesTypedThenCancelled)
+{
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    const std::string before = slurp(dir.at("voran01.obs"));
+    designer_run run(dir, {"voran01"});
+    const Window w = run.w;
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    const char* labels[] = {" ", " ", " ", " ", " ", " ", ""};
+    const std::string wide(16, ' ');
+    const char* values[] = {"voran01.cat", "voran01s.cat", " ", " ", " ", wide.c_str(), nullptr};
+    const BoxPlan plan = gwx_MultiParPlan("Object Files", labels, values, [](const char* s) {
+        return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, s);
+    });
+    const BoxItem &row = plan.fields[2], &cancel = plan.buttons[1];
+    for (int i = 0; i < 4; ++i) {
+        const Window box = box_after(w, click(l.of(objlfld)), "Object Files");
+        ASSERT_NE(box, 0u);
+        ASSERT_EQ(robot_on(box, click_at(row.x + row.w / 2, row.y + row.h / 2) + " type --delay 20 extra.cat"), 0);
+        // As a quick hand does it: the pointer leaves the field and clicks at once.
+        ASSERT_EQ(robot_on(box, std::to_string(cancel.x + cancel.w / 2) + " " +
+                                    std::to_string(cancel.y + cancel.h / 2) + " click 1"),
+                  0);
+        bool gone = false;
+        for (int t = 0; t < 100 && !(gone = find_window("Object Files", 1) == 0); ++t) gwx_msleep(50);
+        ASSERT_TRUE(gone);
+    }
+    // The window takes the entries in turn: the save is done before the quit.
+    ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE) + then(w) + file_entry(w, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_NE(slurp(dir.at(".out")).find(" == Writing to \"voran01.obs\"\n"), std::string::npos);
+    const std::string err = slurp(dir.at(".err"));
+    EXPECT_EQ(err.find("BadWindow"), std::string::npos) << err;
+    EXPECT_EQ(err.find("gwx_error_handler"), std::string::npos) << err;
+    const std::vector<std::string> v = lines_of(dir.at("voran01.obs"));
+    EXPECT_TRUE(has_line(v, "OBJFILE  voran01.cat"));
+    EXPECT_FALSE(has_line(v, "OBJFILE  extra.cat")) << slurp(dir.at("voran01.obs"));
+}
+
 // Image test mode: "Obscat" appends the line of the blank observation to
 // observing.cat and shows it on standard error.
 TEST_F(window_test, imageModeCatalogueButton)

@@ -59,6 +59,26 @@ TEST_F(window_test, designerOpensItsWindow)
     EXPECT_EQ(slurp(dir.at("voran01.obs")), before);
 }
 
+// A font so large that the window takes the whole screen's height: the window
+// stands within the screen, its top on the screen's top.
+TEST_F(window_test, aLargeFontKeepsTheWindowOnTheScreen)
+{
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    designer_run run(dir, {"-f", "40", "voran01"});
+    ASSERT_NE(run.w, 0u) << slurp(dir.at(".err"));
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(gwx_app->disp, run.w, &a));
+    const gridscale g = grid_scale(40);
+    EXPECT_EQ(a.height, g.h);
+    EXPECT_EQ(a.y, 0);
+    EXPECT_GE(a.x, 0);
+    EXPECT_LE(a.x + a.width, gwx_app->sw);
+    // Nothing was edited: a window that goes away ends the run as it went.
+    ASSERT_EQ(system(("xkill -id " + std::to_string(run.w) + " >/dev/null").c_str()), 0);
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
+}
+
 // A new observation: the field at the pole never rises, the rotator flips at the
 // meridian (a red dot mid-bar) and its label is black.
 TEST_F(window_test, newObservationShowsTheFlip)

@@ -91,7 +91,7 @@ inline std::string then(Window w) { return " sleep 0.3 mousemove --window " + st
 
 inline std::string file_entry(Window w, const layout& l, int r) { return drop_entry(w, l, iqfield, r); }
 
-enum { SAVE = 0, SAVE_AS = 1, QUIT_NOSAV = 4 };
+enum { SAVE = 0, SAVE_AS = 1, SAVEXIT = 3, QUIT_NOSAV = 4, EXIT = 5 };
 
 // Inside the bar of no date, clear of the axis (y 221) and the meridian tick (x 340).
 constexpr int BAR_X = 345, BAR_Y = 230;

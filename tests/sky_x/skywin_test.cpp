@@ -28,6 +28,7 @@
 #include "sky/starlist.h"
 #include "sky/viewer.h"
 #include "standin.h"
+#include "wmfix.h"
 
 namespace {
 
@@ -357,6 +358,24 @@ TEST_F(skywin_x, killingItsConnectionClosesOnlyTheSkyWindow)
     ASSERT_TRUE(pump(&designer, [](const XEvent& e, int r) { return r == 1 && e.type == Expose; }, &ev));
     open_sky();
     EXPECT_EQ(Stars.map_nstars, (int)field.size());
+}
+
+// The window manager's close (twm's f.delete) is "Quit Window": the window closes
+// and the designer's Options entry is told.
+TEST_F(skywin_x, aWindowManagersCloseIsQuitWindow)
+{
+    mkcatalog(dir.path("cats"), field, "usno-a");
+    twm wm(dir.path());
+    open_sky();
+    ASSERT_TRUE(poll([] { return find_managed("VOvi-Sky", 1) == Skywin.skywin.win; }));
+    testing::internal::CaptureStderr();
+    const bool ok = act("400 300 sleep 0.3 key F9", [] { return Skywin.skywin.disp == nullptr; });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Skyrun.skywin_active, 0);
+    EXPECT_EQ(closed_calls, 1);
+    EXPECT_EQ(Cat.cp, nullptr) << "its catalogue closed";
+    EXPECT_EQ(err.find("unknown sky event"), std::string::npos) << err;
 }
 
 // Drop-down rows start 21 pixels down (button 18 + 1 + its border); "Star Colors"

@@ -1,0 +1,212 @@
+// How the designer's windows end, and what of the astronomer's work they keep: a
+// window manager's close (twm's f.delete) of the main window, the IFU locator and a
+// box; a window whose connection is killed with edits unsaved; and the X server
+// lost while a box asks a question.
+#include "designerx.h"
+
+#include <string>
+#include <vector>
+
+#include "wmfix.h"
+#include "xproxy.h"
+
+namespace {
+
+using namespace xfix;
+
+// The designer's window, managed by the window manager, once it has drawn its bar.
+Window managed_window()
+{
+    const Window w = find_managed(TITLE);
+    if (w) wait_for(w, bar_drawn);
+    return w;
+}
+
+// Types a new observer into the window's field, an edit that is not saved yet.
+void edit_observer(Window w, const layout& l)
+{
+    for (const std::string& act : {l.of(observer) + " sleep 0.3 key Escape", l.of(observer) + " type --delay 40 Tester",
+                                   l.of(observer) + " key Return"})
+        ASSERT_EQ(robot_on(w, act), 0) << act;
+}
+
+// The window's DestroyNotify, seen by the test's own connection; the next file's
+// window may take the same id.
+struct end_watch {
+    Window w;
+    explicit end_watch(Window win) : w(win)
+    {
+        XSelectInput(gwx_app->disp, w, StructureNotifyMask);
+        XSync(gwx_app->disp, False);
+    }
+    bool ended(int ms = 10000) const
+    {
+        XEvent ev;
+        for (int t = 0; t < ms; t += 50) {
+            if (XCheckTypedWindowEvent(gwx_app->disp, w, DestroyNotify, &ev)) return true;
+            gwx_msleep(50);
+        }
+        return false;
+    }
+};
+
+// OK of an alert box 90 pixels high: at a quarter of its width.
+std::string alert_ok(Window box)
+{
+    XWindowAttributes a;
+    XGetWindowAttributes(gwx_app->disp, box, &a);
+    return std::to_string(a.width / 4) + " 65 sleep 0.2 click 1";
+}
+
+// The window manager's close of an edited observation is File, Exit: the "Auto
+// Save" question, and OK saves it; the next file's window, unchanged, closes at once.
+TEST_F(window_test, aWindowManagersCloseIsExit)
+{
+    kvdir dir;
+    twm wm(dir.path);
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    spill(dir.at("telk301.obs"), sample("telk301"));
+    const std::string telk = slurp(dir.at("telk301.obs"));
+    const pid_t pid = start(dir, {"voran01", "telk301"});
+    reaper guard{pid};
+    const Window w = managed_window();
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    edit_observer(w, l);
+    end_watch first(w);
+    ASSERT_EQ(wm_close(w), 0);
+    const Window ask = find_managed("Auto Save", 10000);
+    ASSERT_NE(ask, 0u) << slurp(dir.at(".err"));
+    EXPECT_GT(take(ask).count(BLACK), 100) << "Data changed.  Save?";
+    ASSERT_EQ(robot_on(ask, alert_ok(ask)), 0);
+    ASSERT_TRUE(file_holds(dir.at("voran01.obs"), "OBSERVER  Tester\n"));
+    ASSERT_TRUE(first.ended());
+
+    const Window next = managed_window();
+    ASSERT_NE(next, 0u) << slurp(dir.at(".err"));
+    ASSERT_EQ(wm_close(next), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_NE(slurp(dir.at(".err")).find(" !!Automatic file save.\n"), std::string::npos);
+    EXPECT_NE(slurp(dir.at(".out")).find(" Process file telk301.\n"), std::string::npos);
+    EXPECT_EQ(slurp(dir.at("telk301.obs")), telk);
+}
+
+// Closed by the window manager, the "Auto Save" box answers no: the edits are
+// left as the user chose, the file as it was.
+TEST_F(window_test, aWindowManagersCloseOfTheQuestionIsNo)
+{
+    kvdir dir;
+    twm wm(dir.path);
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    const std::string before = slurp(dir.at("voran01.obs"));
+    const pid_t pid = start(dir, {"voran01"});
+    reaper guard{pid};
+    const Window w = managed_window();
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    edit_observer(w, l);
+    ASSERT_EQ(robot_on(w, file_entry(w, l, EXIT)), 0);
+    const Window ask = find_managed("Auto Save", 10000);
+    ASSERT_NE(ask, 0u) << slurp(dir.at(".err"));
+    ASSERT_EQ(wm_close(ask), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(slurp(dir.at(".err")).find("Automatic file save"), std::string::npos);
+    EXPECT_EQ(slurp(dir.at("voran01.obs")), before);
+}
+
+// The window manager's close of the IFU locator puts it away as its Options entry
+// does: the next save writes the whole file again, without the IFU.
+TEST_F(window_test, aWindowManagersCloseOfTheIfuLocator)
+{
+    const char IFU_TITLE[] = "IFU Mode Locator";
+    kvdir dir;
+    twm wm(dir.path);
+    spill(dir.at("voran01.obs"), sample("voran01", {{"IFU", "IFU  1"}}));
+    const std::string before = slurp(dir.at("voran01.obs"));
+    const pid_t pid = start(dir, {"voran01"});
+    reaper guard{pid};
+    const Window w = managed_window();
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    const Window u = find_managed(IFU_TITLE, 5000);
+    ASSERT_NE(u, 0u) << slurp(dir.at(".err"));
+    end_watch locator(u);
+    ASSERT_EQ(wm_close(u), 0);
+    ASSERT_TRUE(locator.ended());
+    EXPECT_EQ(find_managed(TITLE, 1), w) << "the designer's window stays";
+    layout l;
+    ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE)), 0);
+    for (int t = 0; t < 200 && slurp(dir.at("voran01.obs")) == before; ++t) gwx_msleep(50);
+    const std::vector<std::string> v = lines_of(dir.at("voran01.obs"));
+    EXPECT_TRUE(has_line(v, "INSTRUMENT VORAN_sc")) << slurp(dir.at("voran01.obs"));
+    EXPECT_FALSE(has_line(v, "IFU  1"));
+    ASSERT_EQ(wm_close(w), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(slurp(dir.at(".out")).find(" *IFU window"), std::string::npos) << "closed, not lost";
+}
+
+// A window whose connection is killed with edits unsaved: the run goes on with the
+// next file, names the one whose edits were lost and ends with a failure.
+TEST_F(window_test, aKilledWindowNamesTheEditsItLost)
+{
+    kvdir dir;
+    spill(dir.at("voran01.obs"), sample("voran01"));
+    spill(dir.at("telk301.obs"), sample("telk301"));
+    const std::string before = slurp(dir.at("voran01.obs"));
+    designer_run run(dir, {"voran01", "telk301"});
+    ASSERT_NE(run.w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    edit_observer(run.w, l);
+    end_watch first(run.w);
+    ASSERT_EQ(system(("xkill -id " + std::to_string(run.w) + " >/dev/null").c_str()), 0);
+    ASSERT_TRUE(first.ended());
+    const Window next = drawn_window();
+    ASSERT_NE(next, 0u) << slurp(dir.at(".err"));
+    ASSERT_EQ(robot_on(next, file_entry(next, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(run.pid, 15000), PL_NOWINDOW) << slurp(dir.at(".err"));
+    EXPECT_NE(slurp(dir.at(".err")).find(" ** The designer's window went away.\n"
+                                         " ** The edits of \"voran01.obs\" were not saved.\n"),
+              std::string::npos)
+        << slurp(dir.at(".err"));
+    EXPECT_NE(slurp(dir.at(".out")).find(" Process file telk301.\n"), std::string::npos);
+    EXPECT_EQ(slurp(dir.at("voran01.obs")), before);
+}
+
+// The X server lost while a box of the File menu is open (the "Auto Save" question
+// of Exit, a WARNING of SavExit): the run ends as it does everywhere, with the
+// status of a window failure, and names the edits that were not saved.
+TEST_F(window_test, theServerLostUnderABoxEndsTheRun)
+{
+    const struct {
+        const char* what;
+        int entry;
+        const char* box;
+        edits change;
+    } cases[] = {
+        {"Exit", EXIT, "Auto Save", {}},
+        {"SavExit", SAVEXIT, "WARNING", {{"GS1", ""}, {"GS2", ""}}},  // fewer than 2 guide stars
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        xproxy server;
+        ASSERT_FALSE(server.display.empty());
+        kvdir dir;
+        spill(dir.at("voran01.obs"), sample("voran01", c.change));
+        const std::string before = slurp(dir.at("voran01.obs"));
+        designer_run run(dir, {"voran01", "telk301"}, {{"DISPLAY", server.display}});
+        ASSERT_NE(run.w, 0u) << slurp(dir.at(".err"));
+        layout l;
+        edit_observer(run.w, l);
+        ASSERT_NE(box_after(run.w, file_entry(run.w, l, c.entry), c.box), 0u) << slurp(dir.at(".err"));
+        server.cut();
+        EXPECT_EQ(finish(run.pid, 15000), PL_NOWINDOW) << slurp(dir.at(".err"));
+        EXPECT_NE(slurp(dir.at(".err")).find(" ** The X server \"" + server.display +
+                                             "\" went away; the run ends here.\n"
+                                             " ** The edits of \"voran01.obs\" were not saved.\n"),
+                  std::string::npos)
+            << slurp(dir.at(".err"));
+        EXPECT_EQ(slurp(dir.at("voran01.obs")), before);
+        EXPECT_EQ(slurp(dir.at(".out")).find(" Process file telk301."), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// A real window manager on the private display, for the window tests whose
+// behaviour depends on one: Debian's twm, started for one test with a
+// configuration of the test's own and stopped at its end; the client windows it
+// manages found by name; and its close asked for as a user asks for it.
+#pragma once
+
+#include "xshot.h"
+
+#include <fcntl.h>
+
+#include <fstream>
+#include <string>
+
+namespace xfix {
+
+// twm on the private display. Windows keep the places they ask for and get no
+// title bar; F9 over a window is its close (f.delete), which sends a window that
+// takes WM_DELETE_WINDOW that request, and rings the bell for any other window.
+// The configuration and twm's messages stay in the test's folder.
+struct twm {
+    pid_t pid = -1;
+    explicit twm(const std::string& folder)
+    {
+        const std::string rc = folder + "/.twmrc", log = folder + "/.twm", name = display_name();
+        std::ofstream(rc) << "UsePPosition \"on\"\nRandomPlacement\nNoTitle\n\"F9\" = : window : f.delete\n";
+        const char* argv[] = {"twm", "-display", name.c_str(), "-f", rc.c_str(), nullptr};
+        posix_spawn_file_actions_t acts;
+        posix_spawn_file_actions_init(&acts);
+        posix_spawn_file_actions_addopen(&acts, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&acts, 1, 2);
+        if (posix_spawnp(&pid, "twm", &acts, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&acts);
+    }
+    twm(const twm&) = delete;
+    twm& operator=(const twm&) = delete;
+    // Ends twm, which gives its windows back to the root first.
+    void stop()
+    {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int st;
+        bool ended = false;
+        for (int t = 0; t < 100 && !(ended = waitpid(pid, &st, WNOHANG) == pid); ++t) gwx_msleep(50);
+        if (!ended) kill(pid, SIGKILL), waitpid(pid, &st, 0);
+        pid = -1;
+    }
+    ~twm() { stop(); }
+};
+
+// The client window of that name once a window manager has taken it into its
+// frame (its parent is not the root any more); 0 when none is within ms.
+inline Window find_managed(const char* name, int ms = 20000)
+{
+    Display* d = gwx_app->disp;
+    for (int t = 0; t < ms; t += 50) {
+        Window root, parent, *frames = nullptr;
+        unsigned int n = 0;
+        Window found = 0;
+        if (XQueryTree(d, gwx_app->rwin, &root, &parent, &frames, &n)) {
+            for (unsigned int i = 0; i < n && !found; ++i) {
+                Window* kids = nullptr;
+                unsigned int k = 0;
+                if (!XQueryTree(d, frames[i], &root, &parent, &kids, &k)) continue;
+                for (unsigned int j = 0; j < k && !found; ++j) {
+                    char* title = nullptr;
+                    if (XFetchName(d, kids[j], &title) && title) {
+                        if (std::string(title) == name) found = kids[j];
+                        XFree(title);
+                    }
+                }
+                if (kids) XFree(kids);
+            }
+            if (frames) XFree(frames);
+        }
+        if (found) return found;
+        gwx_msleep(50);
+    }
+    return 0;
+}
+
+// The window manager's close of window w, as a user asks for it: F9 with the
+// pointer over the window.
+inline int wm_close(Window w) { return robot_on(w, "5 5 sleep 0.3 key F9"); }
+
+}  // namespace xfix
