@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/constants.h"
+
 double tx[9];
 double dx[9];
 int sx[9];
@@ -445,13 +447,13 @@ double pathlength(const mlist* n, vect3 p)
                          (n->v.z - p.z) * (n->v.z - p.z));
     double a0 = std::atan2(p.y - n->ctr.y, p.x - n->ctr.x);
     double a1 = std::atan2(n->v.y - n->ctr.y, n->v.x - n->ctr.x);
-    double ang = std::fmod(a1 - a0, 2 * M_PI);
+    double ang = std::fmod(a1 - a0, TWOPI);
     if (n->interp == 2 && ang > 0)
-        ang -= 2 * M_PI;
+        ang -= TWOPI;
     if (n->interp == 3 && ang < 0)
-        ang += 2 * M_PI;
+        ang += TWOPI;
     if (std::fabs(ang) < 1e-4)
-        ang = 2 * M_PI;
+        ang = TWOPI;
     return std::hypot(n->v.x - n->ctr.x, n->v.y - n->ctr.y) * std::fabs(ang);
 }
 
