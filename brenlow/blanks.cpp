@@ -9,6 +9,7 @@
 #include "brenlow/layouts.h"
 #include "brenlow/shapes.h"
 #include "brenlow/strokefont.h"
+#include "core/constants.h"
 #include "core/files.h"
 #include "core/lists.h"
 #include "core/strutil.h"
@@ -48,7 +49,7 @@ bool openblank(blank& b, const std::string& base)
 void closeblank(blank& b, double h, int feats, int subs)
 {
     end_mask(b.f, h);
-    fill_cuttime(b.f);
+    fill_cuttime(b.f, b.name);
     bool ok = !std::ferror(b.f) && signfile(b.f, '(', dodebug - 1) > 0;
     if (tclose(b.f, b.tmp, b.name.c_str(), ok) != 0) {
         std::printf(" ** File %s could not be written; %d masks lost.\n", b.name.c_str(), subs);
@@ -242,16 +243,16 @@ void alignhole(FILE* f, vect2 p, double d)
 // edge) leaving bridges of 0.2 mm.
 void telkrim(FILE* f)
 {
-    double R = bwid / 2 + TELK_PLATE.radius * SF, g = 0.2 * SF / R, arc = M_PI / 3 - g;
+    double R = bwid / 2 + TELK_PLATE.radius * SF, g = 0.2 * SF / R, arc = PI / 3 - g;
     int ns = nsides(R, 0.3 * bwid, arc);
-    double a0 = (M_PI + g) / 2;
+    double a0 = (PI + g) / 2;
     newloc(lastloc, lastz, circloc(R, a0), f);
     lasermode(Laser_cutting, f);
     IDent(f);
     Feedrate(f, "", slow);
     Feol(f);
     for (int j = 0; j < 6; j++) {
-        double aj = a0 + j * M_PI / 3;
+        double aj = a0 + j * PI / 3;
         SetSlew = 0;
         newloc(lastloc, lastz, circloc(R, aj), f);
         lasermode(Laser_on, f);
@@ -309,7 +310,7 @@ int cuttelk3(Obs* a, FILE* f, opts o)
     if (n < 0)
         return 0;
     double basl = 2.6 * SF, rad = 87.5 * SF - 1.1 * basl;
-    double phi = strwid(label.c_str()) * basl / 2 / rad + M_PI;
+    double phi = strwid(label.c_str()) * basl / 2 / rad + PI;
     engrave(f, circloc(rad, phi), {basl * std::sin(phi), -basl * std::cos(phi)}, -1 / rad,
             label.c_str());
     lasermode(Laser_cutting, f);

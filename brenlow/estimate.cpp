@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/constants.h"
+#include "core/srcpos.h"
+#include "core/strutil.h"
+
 double tx[9];
 double dx[9];
 int sx[9];
@@ -42,7 +46,8 @@ struct reader {
     bool incr = false, ended = false;
     int motion = 0, saved = 0, laser = 0, afoc = 0, par = 0, xac = 0;
     int switched = 0;  // a laser switch waits for the next move node
-    int lineno = 0, doubles = 0;
+    srcpos at;  // the file and the line being read
+    int doubles = 0;
     mlist *head = nullptr, *tail = nullptr, *lastmove = nullptr;
     std::string comment;  // text no node has taken yet
     bool pending = false;
@@ -51,6 +56,12 @@ struct reader {
     int moves = 0, gcount = 0, words = 0;
     bool dwell = false, g80 = false;
 };
+
+// A line the estimator does not take as it stands, told with its file and line.
+void refuse(const reader& r, const char* lead, const std::string& why)
+{
+    report_at(stdout, lead, r.at, why);
+}
 
 mlist* append(reader& r, int interp, vect3 v)
 {
@@ -172,7 +183,7 @@ void gcode(reader& r, double v)
         return;
     }
     r.gcount++;
-    std::printf(" ?? (%d) Unknown G code %d\n", r.lineno, c);
+    refuse(r, " ?? ", strfmt("Unknown G code %d", c));
 }
 
 void mcode(reader& r, double v)
@@ -185,7 +196,7 @@ void mcode(reader& r, double v)
         m.act(r);
         return;
     }
-    std::printf(" ?? (%d) Unknown M code %d\n", r.lineno, c);
+    refuse(r, " ?? ", strfmt("Unknown M code %d", c));
 }
 
 void coordinate(reader& r, double* axis, double v)
@@ -240,16 +251,16 @@ void word(reader& r, char letter, double v, bool first)
         if (r.gdbug > 2)
             std::printf("Line %d.\n", code(v));
         if (!first)
-            std::printf(" ** (%d) Line N%05d not first token!\n", r.lineno, code(v));
+            refuse(r, " ** ", strfmt("Line N%05d not first token", code(v)));
         break;
     case 'E':
-        std::printf(" -- (%d) Tool offset %d not supported!\n", r.lineno, code(v));
+        refuse(r, " -- ", strfmt("Tool offset %d not supported", code(v)));
         break;
     case 'T':
-        std::printf(" -- (%d) Tool offset setting not supported!\n", r.lineno);
+        refuse(r, " -- ", "Tool offset setting not supported");
         break;
     default:
-        std::printf(" ?? (%d) Unknown code \"%c\".\n", r.lineno, letter);
+        refuse(r, " ?? ", strfmt("Unknown code \"%c\"", letter));
         break;
     }
 }
@@ -338,8 +349,10 @@ const char* comment(reader& r, const char* p)
         depth += *q == '(' ? 1 : *q == ')' ? -1 : 0;
         balanced = balanced && depth >= 0;
     }
-    if (!balanced || depth != 0)
-        std::printf(" ** Comment statement error (%d), text follows:\n %s \n", r.lineno, p);
+    if (!balanced || depth != 0) {
+        refuse(r, " ** ", "Comment statement error, text follows");
+        std::printf(" %s \n", p);
+    }
     const char* b = p + 1;
     const char* e = close ? close : p + std::strlen(p);
     while (b < e && blank(*b))
@@ -385,7 +398,7 @@ void movenode(reader& r, const char* line)
         r.lastmove = n;
     }
     if (r.gcount >= 2 && ++r.doubles <= 10)
-        std::printf(" ** Double G command line %5d: \"%s\".\n", r.lineno, line);
+        refuse(r, " ** ", strfmt("Double G command: \"%s\"", line));
 }
 
 void readline(reader& r, const char* line)
@@ -406,8 +419,7 @@ void readline(reader& r, const char* line)
             char letter = char(std::toupper(static_cast<unsigned char>(*p++)));
             double v = number(&p);
             if (++r.words > MAXWORDS) {
-                std::printf(" ** (%d) More than %d words; the rest of the line is"
-                            " ignored.\n", r.lineno, MAXWORDS);
+                refuse(r, " ** ", strfmt("More than %d words; the rest of the line is ignored", MAXWORDS));
                 cut = true;
                 break;
             }
@@ -445,13 +457,13 @@ double pathlength(const mlist* n, vect3 p)
                          (n->v.z - p.z) * (n->v.z - p.z));
     double a0 = std::atan2(p.y - n->ctr.y, p.x - n->ctr.x);
     double a1 = std::atan2(n->v.y - n->ctr.y, n->v.x - n->ctr.x);
-    double ang = std::fmod(a1 - a0, 2 * M_PI);
+    double ang = std::fmod(a1 - a0, TWOPI);
     if (n->interp == 2 && ang > 0)
-        ang -= 2 * M_PI;
+        ang -= TWOPI;
     if (n->interp == 3 && ang < 0)
-        ang += 2 * M_PI;
+        ang += TWOPI;
     if (std::fabs(ang) < 1e-4)
-        ang = 2 * M_PI;
+        ang = TWOPI;
     return std::hypot(n->v.x - n->ctr.x, n->v.y - n->ctr.y) * std::fabs(ang);
 }
 
@@ -465,14 +477,15 @@ int category(const mlist* n, vect3 p, double f)
 
 }  // namespace
 
-mlist* Read_ncfile(FILE* f, int dbug, int gdbug)
+mlist* Read_ncfile(FILE* f, int dbug, int gdbug, const std::string& file)
 {
     reader r;
+    r.at.file = file;
     r.dbug = dbug;
     r.gdbug = gdbug;
     char buf[LINEMAX + 1];
     while (std::fgets(buf, sizeof buf, f)) {
-        r.lineno++;
+        r.at.line++;
         size_t n = std::strlen(buf);
         while (n > 0 && static_cast<unsigned char>(buf[n - 1]) < 32)
             buf[--n] = '\0';
@@ -545,11 +558,11 @@ mlist* freeml(mlist* node)
     return next ? next : prev;
 }
 
-void fill_cuttime(FILE* f)
+void fill_cuttime(FILE* f, const std::string& file)
 {
     std::rewind(f);
     ComTime = -1;
-    mlist* head = Read_ncfile(f, -1, -1);
+    mlist* head = Read_ncfile(f, -1, -1, file);
     double t = find_times(head);
     while (head)
         head = freeml(head);

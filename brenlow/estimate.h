@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core/vqtypes.h"
 
@@ -41,12 +42,14 @@ extern double ComTime;  // minutes of the estimate comment found, -1 when none
 extern double Acon;     // acceleration constant, 1e-6 times the configuration's
 
 // The move list of a file open for reading (null for an empty one). dbug and
-// gdbug are debug levels; the cutter passes -1 for both.
-mlist* Read_ncfile(FILE* f, int dbug, int gdbug);
+// gdbug are debug levels; the cutter passes -1 for both. file names the file in
+// the reports of the lines the reader does not take.
+mlist* Read_ncfile(FILE* f, int dbug, int gdbug, const std::string& file);
 // Estimated minutes of the moves (pauses are counted apart, category 7).
 double find_times(mlist* head);
 // Rewinds, reads and estimates the file, then appends the estimate comment unless
-// one found after the end of the program agrees within a minute.
-void fill_cuttime(FILE* f);
+// one found after the end of the program agrees within a minute. file is the name
+// the file is written under, for the reports.
+void fill_cuttime(FILE* f, const std::string& file);
 // Unlinks and frees one node; returns a neighbour or null.
 mlist* freeml(mlist* node);

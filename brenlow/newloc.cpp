@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "brenlow/gcode.h"
+#include "core/constants.h"
 
 namespace {
 
@@ -131,8 +132,8 @@ double hug(mover& m, vect2 e1, vect2 e2, circle k)
 {
     double rq = k.rp * (1 + MARGIN);
     double t1 = std::atan2(e1.y - k.c.y, e1.x - k.c.x);
-    double turn = std::remainder(std::atan2(e2.y - k.c.y, e2.x - k.c.x) - t1, 2 * M_PI);
-    int n = std::max(2, int(std::ceil(std::fabs(turn) / (M_PI / 6))));
+    double turn = std::remainder(std::atan2(e2.y - k.c.y, e2.x - k.c.x) - t1, TWOPI);
+    int n = std::max(2, int(std::ceil(std::fabs(turn) / (PI / 6))));
     double step = turn / n, R = rq / std::cos(step);
     vect2 at = e1;
     for (int i = 1; i < n; i++) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/constants.h"
 #include "core/vecmath.h"
 #include "engine/plate.h"
 #include "optics/classify.h"
@@ -36,7 +37,7 @@ std::vector<part> parts(const objq& q)
     case SPACED_CROSS: {
         std::vector<part> v = {{c, u, 0, h, true}};
         for (int i = 0; i < 4; ++i) {
-            vect2 ui = rot2(u, i * M_PI / 2);
+            vect2 ui = rot2(u, i * PI / 2);
             v.push_back({sum2vect(c, mul2vect(ui, s.blen + h + s.alen / 2)), ui, s.alen / 2, h, false});
         }
         return v;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "brenlow/gcode.h"
+#include "core/constants.h"
 #include "core/vecmath.h"
 #include "optics/classify.h"
 
@@ -89,7 +90,9 @@ double chole(vect2 c, double d, double h, double fr, int rc, FILE* f)
 
 double pvhole(double r, double a, double d, double h, adjustment w, FILE* f)
 {
-    double th = (a + w.angle_adjust) * M_PI / 180;
+    // Degrees as x * PI / 180, which rounds otherwise than x * D2R for some x: the
+    // holes and slots stay where they were cut.
+    double th = (a + w.angle_adjust) * PI / 180;
     vect2 P = {SF * r * std::cos(th), SF * r * std::sin(th)};
     double q = SF * (d - w.beam_diam + w.clearance) / 2;
     double s = 5 * bwid;
@@ -112,7 +115,7 @@ double pvhole(double r, double a, double d, double h, adjustment w, FILE* f)
 
 void a_slot(double r, double a, double d, double b, adjustment w, FILE* f)
 {
-    double th = (a + w.angle_adjust) * M_PI / 180;
+    double th = (a + w.angle_adjust) * PI / 180;
     vect2 along = {std::cos(th), std::sin(th)}, across = {-along.y, along.x};
     vect2 Q = mul2vect(along, SF * r);
     vect2 e = mul2vect(along, SF * (b - w.beam_diam + w.clearance));
@@ -165,7 +168,7 @@ double cutabs(vect2* last, vect2 v, double h, FILE* f)
 double cutarc(vect2* last, vect2 cd, double f, FILE* u)
 {
     vect2 c = sum2vect(*last, cd);
-    double turn = 2 * M_PI * f;
+    double turn = TWOPI * f;
     int n = nsides(std::hypot(cd.x, cd.y), 0.3 * bwid, turn) + 1;
     double h = maskz(*last);
     for (int k = 1; k <= n; k++) {

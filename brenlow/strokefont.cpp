@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/constants.h"
+
 int chwid(int c)
 {
     return c >= 32 && c <= 126 ? simplex[c - 32][1] : 0;
@@ -55,7 +57,8 @@ double strplot(vect2 start, vect2 base, double curv, double slant, const char* t
     double bl = std::hypot(base.x, base.y);
     if (!text || !*text || bl == 0)
         return 0;
-    double ts = std::tan(std::clamp(slant, -15.0, 30.0) * M_PI / 180);
+    // Not slant * D2R, which rounds otherwise for some slants.
+    double ts = std::tan(std::clamp(slant, -15.0, 30.0) * PI / 180);
     vect2 P = start, b = base;
     double sum = 0;
     for (const char* p = text; *p; p++) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "brenlow/gcode.h"
+#include "core/constants.h"
 
 double qdx = 0, qdy = 0, qda = 0, sqa = 0, cqa = 1, sqt = 0, cqt = 1;
 int cf = 0, arot = 0;
@@ -70,7 +71,7 @@ void setdisp(double disp, double ydisp, double angle, int cfflag, int arotflag)
 {
     qdx = disp;
     qdy = ydisp;
-    qda = angle * M_PI / 180;
+    qda = angle * PI / 180;  // not angle * D2R, which rounds otherwise for some angles
     sqa = std::sin(qda);
     cqa = std::cos(qda);
     cf = cfflag;
@@ -110,10 +111,10 @@ static vect2 wrapcyl(vect2 p, double c)
     double a = c * p.x / (1000 * SF);
     if (std::fabs(a) < 2.58096e-8)
         return p;
-    if (std::fabs(a) >= M_PI / 2) {
+    if (std::fabs(a) >= HALFPI) {
         std::printf(" ** Point at x = %.3f lies beyond a quarter turn of the cylinder;"
                     " clipped.\n", p.x / SF);
-        a = std::copysign(M_PI / 2, a);
+        a = std::copysign(HALFPI, a);
     }
     return {1000 / c * SF * std::sin(a), p.y};
 }

@@ -101,7 +101,7 @@ void solpos(int mj, const Obs* a)
     }
     vect3 s = smpos(n.lmm, 0);
     radec(s, &n.rats, &n.dets);
-    n.stlm = fmod(fmod(L / 15 + 12, 24) + 24, 24);
+    n.stlm = fmod(fmod(L / DEG_PER_HOUR + 12, 24) + 24, 24);
     n.stm = n.stlm + SIDEREAL_RATE * fdifmod(n.rats + 12, n.stlm, 24);
     auto H = [&](double alt) { return gsda(alt, n.dets, SITE_LAT); };
     n.twit = (12 - H(-18)) * SIDEREAL_RATE;

@@ -21,7 +21,6 @@ void reset_rotstate() { rot = rotstate{}; }
 
 namespace {
 
-constexpr double DEG_PER_HOUR = 15;  // hour angle
 constexpr double STEP_MIN = 1e-4;    // hours: two crossings closer than this may pass unseen
 constexpr double ROOT_TOL = 1e-7;    // hours
 constexpr double MERGE_GAP = 0.01;   // hours
@@ -29,7 +28,8 @@ constexpr double GAP_EDGE = 1e-6;    // hours kept off a gap's ends, where a fli
 constexpr int DEBUG_DETAIL = 1;      // dodebug above this lists the bands
 
 // Parts of the astronomical triangle at hour angle h: the cosine of the zenith
-// distance, and sin z cos A (A the azimuth), both of the search's field.
+// distance, and sin z cos A (A the azimuth), both of the search's field. Hours go to
+// radians through degrees here: h * H2R rounds otherwise for some h.
 double cos_zenith(const pdata* p, double h)
 {
     double d = p->dec * D2R, g = p->lat * D2R;

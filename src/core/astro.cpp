@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/constants.h"
 #include "core/vecmath.h"
 
 namespace {
@@ -90,7 +91,7 @@ vect2 difref(vect2 fp, vect2 zp)
                std::cos(zr) * std::cos(r) + std::sin(r) * std::sin(zr) * cza};
     double b, l;
     vec2sph(&b, &l, u);
-    return sub2vect(pol2vec(std::tan(M_PI / 2 - l), M_PI + fa - b), c);
+    return sub2vect(pol2vec(std::tan(HALFPI - l), PI + fa - b), c);
 }
 
 // Direction pf of equinox ef (years) precessed to equinox e, with the IAU 1976

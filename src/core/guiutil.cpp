@@ -75,6 +75,15 @@ double get_epoch(time_t t)
     return y + tm.tm_yday / n + tm.tm_hour / (24 * n);
 }
 
+// The rounded values the precession has always been computed with: the exact
+// constants (core/constants.h) move every position by up to a milliarcsecond, and
+// the sky map is drawn and placed from these positions.
+constexpr double H2R_ROUNDED = 0.26179938775;
+constexpr double D2R_ROUNDED = 0.017453292516666667;  // H2R_ROUNDED / 15
+constexpr double ARCSEC_PER_RAD_ROUNDED = 206264.8;
+constexpr double TWOPI_ROUNDED = 6.283185306;
+constexpr double PI_ROUNDED = 3.141592653;
+
 // Precession of (ra hours, dec degrees) from year e_in to year e_out with Newcomb's
 // rates counted from 1900 (Explanatory Supplement to the Astronomical Ephemeris, 1961).
 // The angle of the precessed position is taken with atan2, which stays finite at the
@@ -87,14 +96,14 @@ void precess(double ra, double dec, double e_in, double* ra_out, double* dec_out
         *dec_out = dec;
         return;
     }
-    double alpha = ra * 0.26179938775, delta = dec * 0.017453292516666667;
+    double alpha = ra * H2R_ROUNDED, delta = dec * D2R_ROUNDED;
     double T = (e_in - 1900) / 100, t = (e_out - 1900) / 100 - T;
     double zeta = (2304.25 + 1.396 * T) * t + 0.302 * t * t + 0.018 * t * t * t;
     double z = zeta + 0.791 * t * t + 0.001 * t * t * t;
     double theta = (2004.682 - 0.853 * T) * t - 0.426 * t * t - 0.042 * t * t * t;
-    zeta /= 206264.8;
-    z /= 206264.8;
-    theta /= 206264.8;
+    zeta /= ARCSEC_PER_RAD_ROUNDED;
+    z /= ARCSEC_PER_RAD_ROUNDED;
+    theta /= ARCSEC_PER_RAD_ROUNDED;
 
     double sd = std::sin(delta), cd = std::cos(delta);
     double sa = std::sin(alpha + zeta), ca = std::cos(alpha + zeta);
@@ -104,10 +113,10 @@ void precess(double ra, double dec, double e_in, double* ra_out, double* dec_out
     double sdp = sd * ct + ca * cd * st;
     double A = std::atan2(y, x);
     if (A < 0)
-        A += 6.283185306;
-    double r = std::fmod((A + z) * 12 / 3.141592653, 24.0);
+        A += TWOPI_ROUNDED;
+    double r = std::fmod((A + z) * 12 / PI_ROUNDED, 24.0);
     *ra_out = r < 0 ? r + 24 : r;
-    *dec_out = std::atan2(sdp, std::hypot(x, y)) * 180 / 3.141592653;
+    *dec_out = std::atan2(sdp, std::hypot(x, y)) * 180 / PI_ROUNDED;
 }
 
 const char* genv2(const char* name, const char* dflt)

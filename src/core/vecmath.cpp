@@ -200,7 +200,7 @@ vect3 sph2vec(double lng, double lat)
 }
 
 // Unit vector of longitude lng in hours and latitude lat in degrees.
-vect3 had2vec(double lng, double lat) { return sph2vec(lng * (M_PI / 12), lat * (M_PI / 180)); }
+vect3 had2vec(double lng, double lat) { return sph2vec(lng * H2R, lat * D2R); }
 
 // Longitude in [0, 2π) and latitude of v, radians.
 void vec2sph(double* lng, double* lat, vect3 v)
@@ -213,8 +213,8 @@ void vec2sph(double* lng, double* lat, vect3 v)
 // into range after scaling, so that rounding cannot give 24.
 void vec2had(double* lng, double* lat, vect3 v)
 {
-    *lng = wrap(std::atan2(v.y, v.x) * (12 / M_PI), 24.0);
-    *lat = latof(v) * (180 / M_PI);
+    *lng = wrap(std::atan2(v.y, v.x) * R2H, 24.0);
+    *lat = latof(v) * R2D;
 }
 
 // Orthonormal frame with row 0 along v. A zero v gives rows 0 and 2 zero, which

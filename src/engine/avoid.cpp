@@ -2,6 +2,7 @@
 // flange circle and the avoid zones of the cutting table. All lengths mm.
 #include <cmath>
 
+#include "core/constants.h"
 #include "core/vecmath.h"
 #include "engine/cutcfg.h"
 #include "engine/obs.h"
@@ -45,7 +46,7 @@ int xcross(vect2 c, vect2 u, const slit& s, vect2 p, double r)
     double h = s.width / 2;
     int first = 0;
     for (int i = 0; i < 4; ++i) {
-        vect2 ui = rot2(u, i * M_PI / 2);
+        vect2 ui = rot2(u, i * PI / 2);
         int k = xrect(sum2vect(c, mul2vect(ui, s.blen + h)), ui, s.alen, s.width, p, r);
         if (i == 0)
             first = k;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/constants.h"
 #include "core/intervals.h"
 #include "core/vecmath.h"
 #include "engine/skypos.h"
@@ -149,7 +150,7 @@ bbox direct_loc(Obs* obs, objq* ob)
         break;
     case SPACED_CROSS: {
         const vect2 w = pol2vec(t.width / 2 + t.alen + t.blen, t.angle);
-        for (int k = 0; k < 4; ++k) pts[n++] = sum2vect(m, rot2(w, k * M_PI / 2));
+        for (int k = 0; k < 4; ++k) pts[n++] = sum2vect(m, rot2(w, k * PI / 2));
         break;
     }
     default: break;

@@ -214,7 +214,7 @@ void set_tilt(record& r, const char* text)
 void set_pa(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v)) angle(r, v * D2R - (r.ob->angle + M_PI / 2 - r.ob->nrbias), true);
+    if (number(r, text, &v)) angle(r, v * D2R - (r.ob->angle + HALFPI - r.ob->nrbias), true);
 }
 
 // The positional angle field: "PAnn" is a sky position angle, else a tilt.

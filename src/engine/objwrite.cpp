@@ -52,7 +52,7 @@ void write_angle(FILE* f, const objq* q, const Obs* obs, const slit& def)
 {
     if (q->flag & OBF_SKYPA)
         fprintf(f, "  %s%.5g", "PA=",
-                (q->islit.angle + (obs->angle + M_PI / 2 - obs->nrbias)) / D2R);
+                (q->islit.angle + (obs->angle + HALFPI - obs->nrbias)) / D2R);
     else
         fprifdif(f, "%.5g", "Tilt", q->islit.angle / D2R, def.angle / D2R);
 }
@@ -64,7 +64,7 @@ void write_record(FILE* f, const objq* q, const Obs* obs, int use, double scale)
     const slit& def = star ? obs->reference_slit : obs->default_slit;
     const slit& s = q->islit;
     char ra[32], dec[32];
-    sexigw(ra, q->dat.ra * 12 / M_PI, 3, 3);
+    sexigw(ra, q->dat.ra * 12 / PI, 3, 3);
     sexigw(dec, q->dat.dec / D2R, 3, 2);
     const char* name = q->dat.name ? q->dat.name : "";
     if (static_cast<unsigned char>(dec[0]) < 32 || dec[1] <= ',')

@@ -78,7 +78,7 @@ void set_refraction(Obs* a)
     double w = pbmean(a->pb);
     a->cref = ndxref(w < 100 ? 5500 : w, 575, a->temp);
     double az, z, q, da, dz, dq;
-    dntri(&az, &z, &q, &da, &dz, &dq, a->ha * 15 * D2R, a->dec, SITE_LAT * D2R);
+    dntri(&az, &z, &q, &da, &dz, &dq, a->ha * DEG_PER_HOUR * D2R, a->dec, SITE_LAT * D2R);
     if (z > 80 * D2R) {
         a->cref = 0;
         a->zenith = {0, 0};
@@ -121,8 +121,8 @@ Obs* defobs(element* gs)
     Obs* a = static_cast<Obs*>(calloc(1, sizeof(Obs)));
     snprintf(a->oname, sizeof a->oname, "%s", "Annonymous");
     snprintf(a->fname, sizeof a->fname, "%s", "Unnamed");
-    a->ra = 2 * M_PI;
-    a->dec = M_PI / 2;
+    a->ra = TWOPI;
+    a->dec = HALFPI;
     a->equinox = 2000;
     a->epoch = Jyear(jdnow() + 7);
     a->temp = TEMP_UNSET;
@@ -183,7 +183,7 @@ void normalize_obs(Obs* a)
     a->apri = fabs(a->apri);
     get_mpos(a);
     a->actref = RefCount(a->ob);
-    a->consub = ConIndex(a->ra * 12 / M_PI, a->dec / D2R, a->equinox);
+    a->consub = ConIndex(a->ra * 12 / PI, a->dec / D2R, a->equinox);
     good_guider(a, 1);
     good_guider(a, 2);
 }

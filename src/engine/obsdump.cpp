@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/constants.h"
 #include "core/textform.h"
 #include "engine/obs.h"
 
@@ -21,11 +22,12 @@ const char* shape_word(int shape)
 }
 
 // Right ascension (radians) as hours and declination (radians) as degrees, each
-// in three sexagesimal parts with the given decimals.
+// in three sexagesimal parts with the given decimals. The dumps convert as x * 12 / PI
+// and x * 180 / PI, which round otherwise than x * R2H and x * R2D for some x.
 void print_radec(double ra, double dec, int rad, int decd)
 {
-    printf(" %s", sexig(ra * 12 / M_PI, 3, rad));
-    printf(" %s", sexig(dec * 180 / M_PI, 3, decd));
+    printf(" %s", sexig(ra * 12 / PI, 3, rad));
+    printf(" %s", sexig(dec * 180 / PI, 3, decd));
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ void dumpobs(Obs* a)
     print_radec(a->ra, a->dec, 2, 1);
     printf(" (%6.1f)\n", a->equinox);
     printf(" Date %8.3f, Position angle %5.1f, temperature %4.1f\n", a->epoch,
-           a->angle * 180 / M_PI, a->temp);
+           a->angle * 180 / PI, a->temp);
     printf(" Wavelength %6.1f, limits %6.1f - %6.1f\n", a->cw, a->pb.blue, a->pb.red);
     showslit(a->default_slit, "default");
     showslit(a->reference_slit, "reference");
@@ -115,7 +117,7 @@ void showslit(slit s, const char* name)
     }
     printf(" Standard %s slit is %s;\n", nonull(name), shape_word(s.shape));
     printf("  width %5.3f  lengths %5.3f %5.3f, angle %5.2f.\n", s.width, s.alen, s.blen,
-           s.angle * 180 / M_PI);
+           s.angle * 180 / PI);
 }
 
 void dumpnamlist(namlist* h, const char* p)

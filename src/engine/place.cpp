@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/constants.h"
 #include "core/intervals.h"
 #include "core/vecmath.h"
 #include "engine/conflict.h"
@@ -126,8 +127,8 @@ void slicer_slit(objq* ob, const Obs* obs)
     ob->slit.alen = s.alen * k;
     ob->slit.blen = s.blen * k;
     double t = (obs->Flag & OF_EXACTROT) ? m.t
-                                         : s.angle + M_PI * std::floor(0.5 + (m.t - s.angle) / M_PI);
-    if (t < ANGLE_FLOOR) t += 2 * M_PI;
+                                         : s.angle + PI * std::floor(0.5 + (m.t - s.angle) / PI);
+    if (t < ANGLE_FLOOR) t += TWOPI;
     ob->slit.angle = t;
 }
 

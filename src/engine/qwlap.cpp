@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/constants.h"
 #include "core/intervals.h"
 #include "core/vecmath.h"
 #include "engine/skypos.h"
@@ -62,7 +63,7 @@ slit area_slit(const objq* q, cpoly* t)
     slit w = {0, RECTANGLE, 0, 0, 0, d.t};
     double length = s.alen + s.blen;
     w.width = length > 0 ? d.r * s.width / length : s.width;
-    if (w.angle < ANGLE_WRAP) w.angle += 2 * M_PI;
+    if (w.angle < ANGLE_WRAP) w.angle += TWOPI;
     w.alen = dist2(a, q->smpos);
     w.blen = dist2(b, q->smpos);
     return w;

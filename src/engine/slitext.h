@@ -6,7 +6,8 @@
 #include "engine/obs.h"
 
 // One end of a slit being extended: the object, the object its last conflicting
-// trial met (a partner, or the object itself at the detector or mask boundary),
+// trial met (a partner, or the object itself at a boundary: the detector's, the
+// mask's, the subfield's or the plate's edge, or an avoid circle of the mask type),
 // the side (0 the alen end, 1 the blen end) and the free length in front of it, mm.
 // Legs form a null-terminated list.
 struct sleg {
@@ -34,7 +35,8 @@ void add_wings(Obs* obs);
 objq* wing_set(Obs* obs);
 // A hole of diameter d (mm) at (x, y) with its twins: flags bit 0x1 mirrors in x
 // (when x is not 0), bit 0x2 in y (when y is not 0); ring order (x, y), (-x, y),
-// (x, -y), (-x, -y). Names use a running number kept for the whole run.
+// (x, -y), (-x, -y). Each row (a hole and its twin in x) takes the next number of
+// its names; wing_set starts every mask's numbers from 0.
 objq* wing_holes(int flags, double x, double y, double d);
 
 // The search rounds: a leg per end of every eligible slit with its free length;

@@ -79,7 +79,7 @@ std::string token(const char* name)
 int posind(const Obs* a)
 {
     int p = 0;
-    if (a->reflimit == 0 && a->ra >= 2 * M_PI && a->dec >= M_PI / 2 && a->equinox < 1800)
+    if (a->reflimit == 0 && a->ra >= TWOPI && a->dec >= HALFPI && a->equinox < 1800)
         p |= PI_NOFIELD;
     if (FeatIndx(a) == F_qwlap) p |= PI_QWLAP;
     return p;

@@ -421,7 +421,7 @@ double grwavc(element* te, double cur_temp)
     }
     auto y = [&](double w) { return Op_transform(make3vect(0, 0, 1), te, w, cur_temp).y; };
     if (y(5150) == 0) return 5150;
-    if (fabs(y(5650) - y(4650)) < 4.84813681109536e-6) return 5150;
+    if (fabs(y(5650) - y(4650)) < ARCSEC) return 5150;
     double w = wavsolve(y);
     if (w == 0) printf("  **No grism solution found for %s.\n", te->name ? te->name : "");
     return w;

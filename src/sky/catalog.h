@@ -56,15 +56,6 @@ void cat_ibound(double a0, double d0, double rx, double ry, int* id1, int* id2, 
 // empty bin has last < first. Gaia: 0 and 2000000000 (read to the file's end).
 void cat_indices(int i, int j, long* first, long* last);
 
-// Record readers: 1 with the star filled, 0 otherwise (no such record, a failed
-// read, no magnitude). epoch is the date (decimal year) the proper motion is
-// carried to.
-int GetSAO(long n, CATstar* star, double epoch);
-int GetPPM(long n, CATstar* star);
-int GetGSC(long n, CATstar* star);
-int GetGSCplus(int zone, long n, CATstar* star);
-int GetUSNO_SA(int zone, long n, CATstar* star);
-int GetUSNO_AO(int zone, long n, CATstar* star);
 // The next record of a Gaia bin file whose bin starts at ra0 hours and whose zone
 // starts at dec0 degrees; 0 at the end of the file.
 int nextGaia(CATstar* star, FILE* file, double epoch, double ra0, double dec0);
@@ -74,7 +65,8 @@ FILE* gaia_open(int bin, int zone);
 // What a record reader found: a star, a record without any usable magnitude (to be
 // skipped), or no record at all.
 enum recread { REC_FAIL = 0, REC_STAR = 1, REC_NOMAG = 2 };
-// The reader of catalogue c for record n of zone j, with that distinction.
+// The reader of catalogue c (Gaia is read by nextGaia) for record n of zone j, with
+// that distinction; epoch is the date (decimal year) the proper motion is carried to.
 recread cat_read(int c, int zone, long n, CATstar* star, double epoch);
 
 // Decoders of one record's bytes (layouts with each decoder).

@@ -2,6 +2,12 @@
 // and the files that hold its index and its records.
 #pragma once
 
+#include "sky/catalog.h"
+
+// The decoder of one record of a catalogue, in one form for all: id is the record
+// number, or zone x 10^7 + record number in a catalogue of zone files.
+using recdecoder = recread (*)(const unsigned char* b, long id, double epoch, CATstar* s);
+
 struct catgrid {
     const char* name;     // short name (cat_name)
     int idim, jdim;       // bins of right ascension x zones of declination
@@ -14,6 +20,7 @@ struct catgrid {
     const char* scan;     // sscanf form of one index line, giving two numbers
     bool counted;         // the second number is a count (else the last record)
     const char* records;  // catalogue file, or its pattern per zone (Gaia: per bin)
+    recdecoder decode;    // null: records read by nextGaia
 };
 
 extern const catgrid CATGRID[];

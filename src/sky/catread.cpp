@@ -196,28 +196,15 @@ void decode_gaia(const unsigned char* b, double epoch, double ra0, double dec0, 
 recread cat_read(int c, int zone, long n, CATstar* star, double epoch)
 {
     unsigned char b[16];
-    if (c < 0 || c >= CAT_GAIA) return REC_FAIL;
+    if (c < 0 || c >= CAT_COUNT || !CATGRID[c].decode) return REC_FAIL;
     const catgrid& g = CATGRID[c];
     if (g.zonestep) {
         if (!zone_file(c, zone) || n > Cat.zrecs || !readrec(n, g.recsize, b)) return REC_FAIL;
-        long id = zone * ZONE_IDS + n;
-        return c == CAT_GSCP ? decode_gscplus(b, id, star)
-               : c == CAT_USNO_SA ? decode_usno_sa(b, id, star)
-                                  : decode_usno_a(b, id, star);
+        return g.decode(b, zone * ZONE_IDS + n, epoch, star);
     }
     if (!Cat.ok || Cat.catalog != c || !readrec(n, g.recsize, b)) return REC_FAIL;
-    if (c == CAT_SAO) decode_sao(b, n, epoch, star);
-    else if (c == CAT_PPM) decode_ppm(b, star);
-    else decode_gsc(b, n, star);
-    return REC_STAR;
+    return g.decode(b, n, epoch, star);
 }
-
-int GetSAO(long n, CATstar* star, double epoch) { return cat_read(CAT_SAO, 0, n, star, epoch) == REC_STAR; }
-int GetPPM(long n, CATstar* star) { return cat_read(CAT_PPM, 0, n, star, 0) == REC_STAR; }
-int GetGSC(long n, CATstar* star) { return cat_read(CAT_GSC, 0, n, star, 0) == REC_STAR; }
-int GetGSCplus(int zone, long n, CATstar* star) { return cat_read(CAT_GSCP, zone, n, star, 0) == REC_STAR; }
-int GetUSNO_SA(int zone, long n, CATstar* star) { return cat_read(CAT_USNO_SA, zone, n, star, 0) == REC_STAR; }
-int GetUSNO_AO(int zone, long n, CATstar* star) { return cat_read(CAT_USNO_AO, zone, n, star, 0) == REC_STAR; }
 
 int nextGaia(CATstar* star, FILE* file, double epoch, double ra0, double dec0)
 {

@@ -17,17 +17,41 @@
 #include "sky/catgrid.h"
 #include "sky/skyrun.h"
 
+namespace {
+
+// Each decoder in the table's one form (catgrid.h).
+recread sao(const unsigned char* b, long id, double epoch, CATstar* s)
+{
+    decode_sao(b, id, epoch, s);
+    return REC_STAR;
+}
+recread ppm(const unsigned char* b, long, double, CATstar* s)
+{
+    decode_ppm(b, s);
+    return REC_STAR;
+}
+recread gsc(const unsigned char* b, long id, double, CATstar* s)
+{
+    decode_gsc(b, id, s);
+    return REC_STAR;
+}
+recread gscp(const unsigned char* b, long id, double, CATstar* s) { return decode_gscplus(b, id, s); }
+recread usno_sa(const unsigned char* b, long id, double, CATstar* s) { return decode_usno_sa(b, id, s); }
+recread usno_a(const unsigned char* b, long id, double, CATstar* s) { return decode_usno_a(b, id, s); }
+
+}  // namespace
+
 const catgrid CATGRID[CAT_COUNT] = {
-    {"SAO", 24, 18, 10, 1, true, 15, 0, "sao.idx", "%*d %*d %ld %ld", false, "sao.cat"},
-    {"PPM", 24, 24, 7.5, 1, true, 12, 0, "ppm.idx", "%ld %ld", false, "ppm.cat"},
-    {"GSC", 24, 24, 7.5, 1, true, 8, 0, "gsc.idx", "%ld %ld", false, "gsc.cat"},
+    {"SAO", 24, 18, 10, 1, true, 15, 0, "sao.idx", "%*d %*d %ld %ld", false, "sao.cat", sao},
+    {"PPM", 24, 24, 7.5, 1, true, 12, 0, "ppm.idx", "%ld %ld", false, "ppm.cat", ppm},
+    {"GSC", 24, 24, 7.5, 1, true, 8, 0, "gsc.idx", "%ld %ld", false, "gsc.cat", gsc},
     {"GSCP", 96, 72, 2.5, 4, false, 8, 25, "GSCplus/gscp%04d.idx", "%ld %ld", true,
-     "GSCplus/gscp%04d.cat"},
+     "GSCplus/gscp%04d.cat", gscp},
     {"USNO_SA", 96, 24, 7.5, 4, false, 12, 75, "usno-sa/zone%04d.acc", "%*f %ld %ld", true,
-     "usno-sa/zone%04d.cat"},
+     "usno-sa/zone%04d.cat", usno_sa},
     {"USNO_AO", 480, 360, 0.5, 20, false, 8, 5, "usno-o/zone%04d.idx", "%ld %ld", true,
-     "usno-o/zone%04d.cat"},
-    {"Gaia", 240, 180, 1, 10, false, 8, 0, nullptr, nullptr, false, "Gaia/%03d/%03d.cat"},
+     "usno-o/zone%04d.cat", usno_a},
+    {"Gaia", 240, 180, 1, 10, false, 8, 0, nullptr, nullptr, false, "Gaia/%03d/%03d.cat", nullptr},
 };
 
 catstate Cat;

@@ -135,7 +135,7 @@ float get_mlim(int cat, double fov)
 
 double par_angle(double h, double d, double g)
 {
-    const double H = h * 15 * D2R, dr = d * D2R, gr = g * D2R;
+    const double H = h * DEG_PER_HOUR * D2R, dr = d * D2R, gr = g * D2R;
     const double cz = std::sin(dr) * std::sin(gr) + std::cos(dr) * std::cos(gr) * std::cos(H);
     return std::atan2(std::cos(gr) * std::sin(H) * std::cos(dr), std::sin(gr) - std::sin(dr) * cz) * R2D;
 }

@@ -393,16 +393,18 @@ TEST_F(CatalogOpen, ReadersAnswerForTheirOwnCatalogueOnly)
 {
     CATstar s{};
     ASSERT_EQ(cat_open(CAT_SAO), 1);
-    EXPECT_EQ(GetSAO(2, &s, 1950), 1);  // the star at 12 h comes second (zone 12 after 8)
+    // The star at 12 h comes second (zone 12 after 8).
+    EXPECT_EQ(cat_read(CAT_SAO, 0, 2, &s, 1950), REC_STAR);
     EXPECT_NEAR(s.alpha, 12, 1e-5);
-    EXPECT_EQ(GetSAO(3, &s, 1950), 0);  // past the end
-    EXPECT_EQ(GetSAO(0, &s, 1950), 0);
-    EXPECT_EQ(GetPPM(1, &s), 0);        // not the open catalogue
+    EXPECT_EQ(cat_read(CAT_SAO, 0, 3, &s, 1950), REC_FAIL);  // past the end
+    EXPECT_EQ(cat_read(CAT_SAO, 0, 0, &s, 1950), REC_FAIL);
+    EXPECT_EQ(cat_read(CAT_PPM, 0, 1, &s, 0), REC_FAIL);     // not the open catalogue
     ASSERT_EQ(cat_open(CAT_USNO_AO), 1);
-    EXPECT_EQ(GetUSNO_AO(120, 1, &s), 1);
+    EXPECT_EQ(cat_read(CAT_USNO_AO, 120, 1, &s, 0), REC_STAR);
     EXPECT_EQ(s.id, 1200000001);
-    EXPECT_EQ(GetUSNO_AO(120, 2, &s), 0);
-    EXPECT_EQ(GetUSNO_AO(360, 1, &s), 0);
+    EXPECT_EQ(cat_read(CAT_USNO_AO, 120, 2, &s, 0), REC_FAIL);
+    EXPECT_EQ(cat_read(CAT_USNO_AO, 360, 1, &s, 0), REC_FAIL);
+    EXPECT_EQ(cat_read(CAT_GAIA, 60, 1, &s, 2015.5), REC_FAIL);  // Gaia is read by nextGaia
     FILE* f = gaia_open(120 + 240, 60);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(nextGaia(&s, f, 2015.5, 12, -30), 1);
