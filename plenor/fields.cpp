@@ -20,7 +20,7 @@
 #include "optics/classify.h"
 #include "rotator.h"
 #include "sky/skyrun.h"
-#include "sky/skywin.h"
+#include "skywin/skywin.h"
 
 dwindow dw;
 

@@ -19,8 +19,8 @@
 #include "sky/projection.h"
 #include "sky/skymap.h"
 #include "sky/skyrun.h"
-#include "sky/skywin.h"
 #include "sky/starlist.h"
+#include "skywin/skywin.h"
 
 extern char** environ;
 
