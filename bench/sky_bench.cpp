@@ -128,12 +128,11 @@ int main()
     std::filesystem::create_directory(dir + "/cache");
     setenv("CATCACHE", (dir + "/cache").c_str(), 1);
     reset_cache();
-    list = stars;
-    take_list(list);
-    quietly([] { get_cache(0, 0, 1); });
-    double put = quietly([&] { put_cache(12, -30, 10000, M); });
+    std::vector<CATstar> back;
+    quietly([&] { get_cache(0, 0, 1, back); });
+    double put = quietly([&] { put_cache(12, -30, 10000, stars); });
     int got = 0;
-    double read = quietly([&] { got = get_cache(12, -30, 5000); });
+    double read = quietly([&] { got = get_cache(12, -30, 5000, back); });
     std::printf("cache file of %d stars:  written in %8.1f ms, read in %8.1f ms (%d stars)\n", M, put, read, got);
 
     std::filesystem::remove_all(dir);

@@ -24,6 +24,7 @@
 #include "sky/skymap.h"
 #include "sky/skyrun.h"
 #include "sky/starlist.h"
+#include "skywin/mapdraw.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fuzzenv.h"
 #include "sky/cache.h"
 #include "sky/catalog.h"
-#include "sky/starlist.h"
+#include "sky/catstar.h"
 
 namespace {
 std::string dir;
@@ -37,13 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     reset_cache();
-    reset_starlist();
-    get_cache(0, 0, 1);
+    std::vector<CATstar> got;
+    get_cache(0, 0, 1, got);
     const cacheindx& s = Cache.ndx[0];
     Cat.catalog = s.cat;
-    if (s.status == 3) get_cache(s.alpha, s.delta, 0);
+    if (s.status == 3) get_cache(s.alpha, s.delta, 0, got);
     Cache.crep = 1;
-    get_cache(-1, 0, 0);
+    get_cache(-1, 0, 0, got);
     unlink(file.c_str());
     rmdir(dir.c_str());
     return 0;

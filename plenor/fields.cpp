@@ -21,7 +21,7 @@
 #include "optics/transform.h"
 #include "rotator.h"
 #include "sky/skyrun.h"
-#include "sky/skywin.h"
+#include "skywin/skywin.h"
 
 dwindow dw;
 

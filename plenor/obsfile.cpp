@@ -20,7 +20,7 @@
 #include "plenor.h"
 #include "rotator.h"
 #include "signing/status.h"
-#include "sky/skywin.h"
+#include "skywin/skywin.h"
 
 namespace {
 

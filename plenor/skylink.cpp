@@ -6,7 +6,7 @@
 #include "engine/objlist.h"
 #include "sky/sections.h"
 #include "sky/skyrun.h"
-#include "sky/skywin.h"
+#include "skywin/skywin.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "gwx/painter.h"
+
 enum { GWX_VERSION = 0x4061 };
 
 // Event type handed back for a connection whose server went away (outside the
@@ -155,27 +157,8 @@ struct Lamp {
     int flag;
 };
 
-// The fifteen standard colours, in the order of their Application fields.
-enum gwx_colour {
-    GWX_WHITE,
-    GWX_BLACK,
-    GWX_GREY,
-    GWX_LGREY,
-    GWX_RED,
-    GWX_GREEN,
-    GWX_BLUE,
-    GWX_YELLOW,
-    GWX_ANTIQUE,
-    GWX_BEIGE,
-    GWX_BROWN,
-    GWX_ORANGE,
-    GWX_IVORY,
-    GWX_LEMON,
-    GWX_OFFWHITE,
-    GWX_COLOURS
-};
-
-// The library context's pixel of a standard colour (needs the library open).
+// The library context's pixel of a standard colour (the colours are in
+// gwx/painter.h; needs the library open).
 unsigned long GWX_ColourPixel(gwx_colour c);
 // "white", "black" ... as the X colour names of the standard table.
 const char* gwx_ColourName(gwx_colour c);

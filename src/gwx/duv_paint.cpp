@@ -60,10 +60,13 @@ void GWX_XPainter::line(int x1, int y1, int x2, int y2)
     XDrawLine(d_, w_, gc_, xc(x1), xc(y1), xc(x2), xc(y2));
 }
 
-void GWX_XPainter::polyline(const std::vector<XPoint>& p)
+void GWX_XPainter::polyline(const std::vector<gwx_point>& p)
 {
     if (p.empty()) return;
-    XDrawLines(d_, w_, gc_, const_cast<XPoint*>(p.data()), (int)p.size(), CoordModeOrigin);
+    std::vector<XPoint> xp;
+    xp.reserve(p.size());
+    for (const gwx_point& q : p) xp.push_back(XPoint{q.x, q.y});
+    XDrawLines(d_, w_, gc_, xp.data(), (int)xp.size(), CoordModeOrigin);
 }
 
 void GWX_XPainter::rectangle(int x, int y, int w, int h)
@@ -113,10 +116,10 @@ void GWX_Recorder::font(const char* family, const char* weight, int size)
     font_ = gwx_FontPattern(family, weight, size);
 }
 
-void GWX_Recorder::polyline(const std::vector<XPoint>& p)
+void GWX_Recorder::polyline(const std::vector<gwx_point>& p)
 {
     std::vector<int> at;
-    for (const XPoint& q : p) at.insert(at.end(), {q.x, q.y});
+    for (const gwx_point& q : p) at.insert(at.end(), {q.x, q.y});
     add(GWX_POLYLINE, at);
 }
 

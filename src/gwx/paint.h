@@ -1,38 +1,13 @@
-// The programs' own drawing (maps, bars, labels) goes through a painter: the Xlib
-// painter draws into a window, the recorder keeps every primitive with its colour,
-// line style and coordinates, so that tests see what is drawn without pixels.
+// The painters of the programs' own drawing: the Xlib painter draws into a window,
+// the recorder keeps every primitive with its colour, line style and coordinates,
+// so that tests see what is drawn without pixels.
 #pragma once
 
 #include "gwx/duv.h"
+#include "gwx/painter.h"
 
 #include <string>
 #include <vector>
-
-// Pixel coordinates of the window, x to the right and y down. Angles are X's:
-// 1/64 degree, counter-clockwise from three o'clock. Colour, line style and font
-// hold for what follows; a painter starts black, solid, in the library's font.
-struct GWX_Painter {
-    virtual ~GWX_Painter() = default;
-    virtual void clear() = 0;  // the whole window in its background
-    virtual void colour(gwx_colour c) = 0;
-    virtual void dashed(int on) = 0;  // on: width 1, on-off dashes, round caps and joins
-    virtual void font(const char* family, const char* weight, int size) = 0;
-    virtual void point(int x, int y) = 0;
-    virtual void line(int x1, int y1, int x2, int y2) = 0;
-    virtual void polyline(const std::vector<XPoint>& p) = 0;
-    // Outline through (x, y) and (x + w, y + h); the filled form covers w by h pixels.
-    virtual void rectangle(int x, int y, int w, int h) = 0;
-    virtual void fill_rectangle(int x, int y, int w, int h) = 0;
-    // Arc of radius r about (x, y) from a1 through a2 (both 1/64 degree).
-    virtual void arc(int x, int y, int r, int a1, int a2) = 0;
-    virtual void disc(int x, int y, int r) = 0;
-    // Text with its baseline at y; the image form on a white cell.
-    virtual void text(int x, int y, const char* s) = 0;
-    virtual void image_text(int x, int y, const char* s) = 0;
-    virtual int text_width(const char* s) = 0;
-
-    void circle(int x, int y, int r) { arc(x, y, r, 0, 360 * 64); }
-};
 
 // Draws into a window with Xlib directly, without the library mutex, like the
 // programs' own drawing; coordinates beyond X's 16 bits are held at its limits.
@@ -49,7 +24,7 @@ public:
     void font(const char* family, const char* weight, int size) override;
     void point(int x, int y) override;
     void line(int x1, int y1, int x2, int y2) override;
-    void polyline(const std::vector<XPoint>& p) override;
+    void polyline(const std::vector<gwx_point>& p) override;
     void rectangle(int x, int y, int w, int h) override;
     void fill_rectangle(int x, int y, int w, int h) override;
     void arc(int x, int y, int r, int a1, int a2) override;
@@ -94,7 +69,7 @@ public:
     void font(const char* family, const char* weight, int size) override;
     void point(int x, int y) override { add(GWX_POINT, {x, y}); }
     void line(int x1, int y1, int x2, int y2) override { add(GWX_LINE, {x1, y1, x2, y2}); }
-    void polyline(const std::vector<XPoint>& p) override;
+    void polyline(const std::vector<gwx_point>& p) override;
     void rectangle(int x, int y, int w, int h) override { add(GWX_RECTANGLE, {x, y, w, h}); }
     void fill_rectangle(int x, int y, int w, int h) override { add(GWX_FILLRECT, {x, y, w, h}); }
     void arc(int x, int y, int r, int a1, int a2) override { add(GWX_ARC, {x, y, r, a1, a2}); }

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +20,6 @@
 #include "sky/catalog.h"
 #include "sky/projection.h"
 #include "sky/skyrun.h"
-#include "sky/starlist.h"
 
 cachecon Cache;
 
@@ -218,8 +216,9 @@ int get_cachendx(int i, cachecon* cache)
     return 0;
 }
 
-int get_cache(double alpha, double delta, double rad)
+int get_cache(double alpha, double delta, double rad, std::vector<CATstar>& got)
 {
+    got.clear();
     int dl = sky_dlevel();
     if (dl > 0) std::printf(" *= get_cache initial status is %d.\n", Cache.status);
     if (!(Cache.status & 1)) {
@@ -252,7 +251,6 @@ int get_cache(double alpha, double delta, double rad)
     if (dl > 1) std::printf(" *= Cache file %d being used.\n", slot);
     if (Skyrun.testmode) std::printf(" Star data from %s\n", s.filename.c_str());
     else std::printf(" Star data obtained from local cache.\n");
-    std::vector<CATstar> got;
     read_stars(f, s.filename, got);
     int n = static_cast<int>(got.size());
     if (n != s.stars && dl >= 0)
@@ -270,7 +268,6 @@ int get_cache(double alpha, double delta, double rad)
                     n ? static_cast<double>(within) / n : 0.0);
         std::printf(" *-  within %.2f radius of %.2f cached.\n", rad, s.frad);
     }
-    if (n > 0) take_list(got);
     return n;
 }
 
@@ -290,8 +287,9 @@ int cache_slot(double alpha, double delta, double rad)
     return oldest;
 }
 
-void put_cache(double alpha, double delta, double rad, int n)
+void put_cache(double alpha, double delta, double rad, const std::vector<CATstar>& stars)
 {
+    int n = static_cast<int>(stars.size());
     int dl = sky_dlevel();
     if (dl > 0) std::printf(" *= Put_Cache called (status %d).\n", Cache.status);
     if (!(Cache.status & 1)) {
@@ -321,9 +319,8 @@ void put_cache(double alpha, double delta, double rad, int n)
         std::printf(" *= Could not open cache output to %s\n", s.filename.c_str());
         return;
     }
-    n = std::min(n, static_cast<int>(Stars.maplist.size()));
     put_header(f, Cat.catalog, alpha, delta, rad, n);
-    for (int i = 0; i < n; ++i) put_star(f, Stars.maplist[i]);
+    for (const CATstar& c : stars) put_star(f, c);
     if (tclose(f, tmp, s.filename.c_str(), true) != 0) {
         std::printf(" *= Could not open cache output to %s\n", s.filename.c_str());
         return;

@@ -4,6 +4,9 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
+
+#include "sky/catstar.h"
 
 constexpr int CACHE_SLOTS = 16;
 
@@ -33,11 +36,12 @@ extern cachecon Cache;
 void reset_cache();
 
 // Reads the stars of the first slot of the current catalogue that covers the field
-// (centre alpha hours, delta degrees, radius rad arcsec) into the star list: the
-// number read, 0 when none covers it or caching is off, -1 after the report.
-int get_cache(double alpha, double delta, double rad);
-// Writes the first n stars of the list as the field (alpha, delta, rad) to a slot.
-void put_cache(double alpha, double delta, double rad, int n);
+// (centre alpha hours, delta degrees, radius rad arcsec) into got, in the file's
+// order: the number read, 0 when none covers it or caching is off, -1 after the
+// report. got is emptied first.
+int get_cache(double alpha, double delta, double rad, std::vector<CATstar>& got);
+// Writes the stars as the field (alpha, delta, rad) to a slot.
+void put_cache(double alpha, double delta, double rad, const std::vector<CATstar>& stars);
 // Indexes slot i from its file. Bits of the result: 1 the file did not open, 2 its
 // header has fewer than 4 values, 4 the directory is not readable, 8 the file is
 // not readable, 16 no cache record, 32 i is outside 0..15; 0 success.

@@ -152,7 +152,8 @@ int map_getlist(double a0, double d0, double rx, double ry)
 {
     if (a0 <= -1 && rx <= 0) {
         Cache.crep = 1;
-        if (get_cache(a0, d0, 0) == 0) std::printf(" -- Catalog caching is not in effect.\n");
+        std::vector<CATstar> none;
+        if (get_cache(a0, d0, 0, none) == 0) std::printf(" -- Catalog caching is not in effect.\n");
         Cache.crep = 0;
         return 0;
     }
@@ -172,16 +173,17 @@ int map_getlist(double a0, double d0, double rx, double ry)
         Stars.mapsize = LIST_STEP;
         Stars.maplist.assign(LIST_STEP, CATstar{});
     }
-    int n = get_cache(a0, d0, r1);
+    // The cache and a fetch each fill a list of their own, which replaces the old
+    // one only when it holds stars or the fetch succeeded.
+    std::vector<CATstar> got;
+    int n = get_cache(a0, d0, r1, got);
+    if (n > 0) take_list(got);
     if (dodebug > 1 || (dodebug > 0 && n > 0)) std::printf(" *= Got %d stars from cache.\n", n);
     if (n < 1) {
-        // A fetch fills a list of its own, which replaces the old one only when
-        // the fetch succeeded.
-        std::vector<CATstar> got;
         n = fetch(a0, d0, r2, epoch, b, got);
         if (n < 0) return n == SERVICE_FAULT ? 0 : -1;
+        if (n > 0) put_cache(a0, d0, r2, got);
         n = take_list(got);
-        if (n > 0) put_cache(a0, d0, r2, n);
     }
     CATstar* list = Stars.maplist.data();
     if (n > 1) map_sort(list, 0, n - 1);

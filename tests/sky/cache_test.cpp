@@ -45,30 +45,46 @@ protected:
         Cat.catalog = CAT_USNO_AO;
     }
     std::string slot(int i) const { return dir.path() + "/ERLU_cat" + std::string(1, "0123456789ABCDEF"[i]) + ".dat"; }
-    static void use(std::vector<CATstar> stars) { take_list(stars); }
     // The first use of the cache (indexing every slot), quietly.
-    static void start() { capture([] { get_cache(0, 0, 1); }); }
-    static std::vector<CATstar> listed(int n) { return {Stars.maplist.begin(), Stars.maplist.begin() + n}; }
+    static void start()
+    {
+        std::vector<CATstar> got;
+        capture([&] { get_cache(0, 0, 1, got); });
+    }
+    // get_cache with its stars in got.
+    static int read(double alpha, double delta, double rad, std::vector<CATstar>& got)
+    {
+        int n = 0;
+        capture([&] { n = get_cache(alpha, delta, rad, got); });
+        return n;
+    }
+    static int read(double alpha, double delta, double rad)
+    {
+        std::vector<CATstar> got;
+        return read(alpha, delta, rad, got);
+    }
 };
 
 TEST_F(Cached, WrittenFieldIsReadBack)
 {
     start();
-    use({star(1200012034, 12.0012345, -30.001234, 15.2f, "C1.3"), star(7, 11.99, -29.98, 9.87f, ""),
-         star(4294967296L, 12.01, -30.02, 21.0f, "ABCDEFGH")});
-    printed put = capture([] { put_cache(12.0, -30.0, 1234.56, 3); });
+    const std::vector<CATstar> stars = {star(1200012034, 12.0012345, -30.001234, 15.2f, "C1.3"),
+                                        star(7, 11.99, -29.98, 9.87f, ""),
+                                        star(4294967296L, 12.01, -30.02, 21.0f, "ABCDEFGH")};
+    printed put = capture([&] { put_cache(12.0, -30.0, 1234.56, stars); });
     EXPECT_EQ(put.out, " Saved 3 stars to " + slot(0) + ".\n");
     EXPECT_EQ(slurp(slot(0)),
               "5 12.0000000 -30.000000 1234.560     3\n"
               "1200012034 12.0012345 -30.001234 15.20 C1.3\n"
               "         7 11.9900000 -29.980000  9.87 \n"
               "4294967296 12.0100000 -30.020000 21.00 ABCDEFGH\n");
-    use({});
     int n = 0;
-    printed got = capture([&] { n = get_cache(12.0, -30.0, 1000); });
+    std::vector<CATstar> s = {star(1, 0, 0, 0, "")};  // emptied first
+    printed got = capture([&] { n = get_cache(12.0, -30.0, 1000, s); });
     ASSERT_EQ(n, 3);
     EXPECT_EQ(got.out, " Star data obtained from local cache.\n");
-    std::vector<CATstar> s = listed(3);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_TRUE(Stars.maplist.empty());  // the star list is the caller's to make
     EXPECT_EQ(s[0].id, 1200012034);
     EXPECT_NEAR(s[0].alpha, 12.0012345, 1e-12);
     EXPECT_FLOAT_EQ(s[1].mag, 9.87f);
@@ -95,10 +111,11 @@ TEST_F(Cached, ReaderIsLenient)
     EXPECT_EQ(Cache.ndx[2].status, 0);  // three header values: never used
     EXPECT_EQ(get_cachendx(2, &Cache), 2);
     int n = 0;
-    printed p = capture([&] { n = get_cache(12.0, -30.0, 10); });
+    std::vector<CATstar> s;
+    printed p = capture([&] { n = get_cache(12.0, -30.0, 10, s); });
     ASSERT_EQ(n, 3);
     EXPECT_NE(p.out.find(" *= Header gives 9 stars, cache file has 3 stars.\n"), std::string::npos);
-    std::vector<CATstar> s = listed(3);
+    ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(s[0].id, 2);
     EXPECT_STREQ(s[0].spc, "");
     EXPECT_STREQ(s[1].spc, "KKKKKKKK");
@@ -110,9 +127,10 @@ TEST_F(Cached, HeaderCountSizesNothing)
     dir.write("ERLU_cat0.dat", "5 12.0 -30.0 1000.0 2000000000\n1 12.0 -30.0 14.0\n");
     start();
     int n = 0;
-    printed p = capture([&] { n = get_cache(12.0, -30.0, 10); });
+    std::vector<CATstar> s;
+    printed p = capture([&] { n = get_cache(12.0, -30.0, 10, s); });
     EXPECT_EQ(n, 1);
-    EXPECT_LT(Stars.mapsize, 1000);
+    EXPECT_LT(s.capacity(), 1000u);
     EXPECT_NE(p.out.find("Header gives 2000000000 stars, cache file has 1 stars."), std::string::npos);
 }
 
@@ -121,25 +139,17 @@ TEST_F(Cached, CoveringRule)
     // A field cached with 1.3225 R serves requests of 1.15 R' whenever R' <= 1.15 R.
     const double R = 600;
     start();
-    use({star(1, 12, -30, 10, "")});
-    capture([&] { put_cache(12, -30, 1.3225 * R, 1); });
+    capture([&] { put_cache(12, -30, 1.3225 * R, {star(1, 12, -30, 10, "")}); });
     for (double r : {0.5 * R, 1.149 * R, 1.151 * R}) {
         SCOPED_TRACE(r);
-        int n = 0;
-        capture([&] { n = get_cache(12, -30, 1.15 * r); });
-        EXPECT_EQ(n, r <= 1.15 * R ? 1 : 0);
+        EXPECT_EQ(read(12, -30, 1.15 * r), r <= 1.15 * R ? 1 : 0);
     }
     // Off centre: served while the cached radius covers distance plus radius.
     double frad = Cache.ndx[0].frad, d = projd(12, -30, 12.001, -30);
-    for (double slack : {0.01, -0.01}) {
-        int n = 0;
-        capture([&] { n = get_cache(12.001, -30, frad - d - slack); });
-        EXPECT_EQ(n, slack > 0 ? 1 : 0) << slack;
-    }
+    for (double slack : {0.01, -0.01})
+        EXPECT_EQ(read(12.001, -30, frad - d - slack), slack > 0 ? 1 : 0) << slack;
     Cat.catalog = CAT_GAIA;
-    int n = 0;
-    capture([&] { n = get_cache(12, -30, 1); });
-    EXPECT_EQ(n, 0);
+    EXPECT_EQ(read(12, -30, 1), 0);
 }
 
 TEST_F(Cached, SlotChoice)
@@ -177,18 +187,13 @@ TEST_F(Cached, SlotChoice)
 TEST_F(Cached, ReadingRenewsASlot)
 {
     start();
-    for (int i = 0; i < CACHE_SLOTS; ++i) {
-        use({star(i + 1, i, 0, 10, "")});
-        capture([&] { put_cache(i, 0, 100, 1); });
-    }
+    for (int i = 0; i < CACHE_SLOTS; ++i)
+        capture([&] { put_cache(i, 0, 100, {star(i + 1, i, 0, 10, "")}); });
     for (int i = 0; i < CACHE_SLOTS; ++i) ASSERT_EQ(Cache.ndx[i].alpha, i);
     // File times tick at the kernel's clock: let one tick pass before the read.
     usleep(30000);
-    int n = 0;
-    capture([&] { n = get_cache(0, 0, 50); });
-    ASSERT_EQ(n, 1);
-    use({star(99, 20, 0, 10, "")});
-    capture([&] { put_cache(20, 0, 100, 1); });
+    ASSERT_EQ(read(0, 0, 50), 1);
+    capture([&] { put_cache(20, 0, 100, {star(99, 20, 0, 10, "")}); });
     EXPECT_EQ(Cache.ndx[0].alpha, 0);
     EXPECT_EQ(Cache.ndx[1].alpha, 20);
 }
@@ -200,8 +205,7 @@ TEST_F(Cached, LinksAreNeitherFollowedNorRead)
     start();
     EXPECT_EQ(Cache.ndx[0].status, 0);
     EXPECT_EQ(get_cachendx(0, &Cache), 1);
-    use({star(1, 12, -30, 10, "")});
-    capture([] { put_cache(12, -30, 100, 1); });
+    capture([] { put_cache(12, -30, 100, {star(1, 12, -30, 10, "")}); });
     EXPECT_EQ(slurp(victim), "keep me\n");
     struct stat st;
     ASSERT_EQ(lstat(slot(0).c_str(), &st), 0);
@@ -265,14 +269,14 @@ TEST_F(Cached, FifoSlotIsRefusedWithoutWaiting)
     reset_cache();
     std::remove(slot(0).c_str());
     start();
-    use({star(1, 12, -30, 10, "")});
-    capture([] { put_cache(12, -30, 100, 1); });
+    capture([] { put_cache(12, -30, 100, {star(1, 12, -30, 10, "")}); });
     ASSERT_EQ(Cache.ndx[0].status, 3);
     ASSERT_EQ(std::remove(slot(0).c_str()), 0);
     ASSERT_EQ(mkfifo(slot(0).c_str(), 0600), 0);
     fifofreer freer(slot(0));
     int n = -1;
-    capture([&] { n = get_cache(12, -30, 10); });
+    std::vector<CATstar> got;
+    capture([&] { n = get_cache(12, -30, 10, got); });
     EXPECT_FALSE(freer.stop());
     EXPECT_EQ(n, 0);
 }
@@ -280,12 +284,12 @@ TEST_F(Cached, FifoSlotIsRefusedWithoutWaiting)
 TEST_F(Cached, DevNullTurnsCachingOff)
 {
     env.set("CATCACHE", "/dev/null");
-    printed first = capture([] { EXPECT_EQ(get_cache(12, -30, 10), 0); });
+    std::vector<CATstar> got;
+    printed first = capture([&] { EXPECT_EQ(get_cache(12, -30, 10, got), 0); });
     EXPECT_EQ(first.out, " *= Cache directory \"/dev/null\" inhibits caching.\n");
-    printed again = capture([] { EXPECT_EQ(get_cache(12, -30, 10), 0); });
+    printed again = capture([&] { EXPECT_EQ(get_cache(12, -30, 10, got), 0); });
     EXPECT_EQ(again.out, " *= No caching input.\n");
-    use({star(1, 12, -30, 10, "")});
-    printed put = capture([] { put_cache(12, -30, 10, 1); });
+    printed put = capture([] { put_cache(12, -30, 10, {star(1, 12, -30, 10, "")}); });
     EXPECT_EQ(put.out, " *= No Caching output.\n");
     env.set("CATCACHE", dir.path("missing"));
     reset_cache();
@@ -296,18 +300,19 @@ TEST_F(Cached, DevNullTurnsCachingOff)
 
 TEST_F(Cached, PutBeforeFirstUseOrWithoutStarsIsRefused)
 {
-    printed p = capture([] { put_cache(12, -30, 10, 1); });
+    printed p = capture([] { put_cache(12, -30, 10, {star(1, 12, -30, 10, "")}); });
     EXPECT_EQ(p.out, " *= Caching not initialized!  (Should not happen)\n");
     start();
-    p = capture([] { put_cache(12, -30, 10, 0); });
+    p = capture([] { put_cache(12, -30, 10, {}); });
     EXPECT_EQ(p.out, " *= No stars to write to cache. (Should not happen)\n");
 }
 
 TEST_F(Cached, Report)
 {
     start();
-    use({star(1, 12, -30, 10, ""), star(2, 12, -30, 11, ""), star(3, 12, -30, 12, "")});
-    capture([] { put_cache(12, -30, 1234.56, 3); });
+    const std::vector<CATstar> stars = {star(1, 12, -30, 10, ""), star(2, 12, -30, 11, ""),
+                                        star(3, 12, -30, 12, "")};
+    capture([&] { put_cache(12, -30, 1234.56, stars); });
     dir.write("ERLU_cat3.dat", "0 1.5 45.25 600.0 2\n1 1.5 45.25 8.0 K0\n2 1.5 45.25 9.0 K1\n");
     reset_cache();
     Cache.ndx[5].filename = slot(5);

@@ -8,6 +8,7 @@
 #include "core/constants.h"
 #include "core/vecmath.h"
 #include "engine/obs.h"
+#include "gwx/paint.h"
 #include "skyfix.h"
 #include "sky/catalog.h"
 #include "sky/guide.h"
@@ -15,6 +16,7 @@
 #include "sky/skymap.h"
 #include "sky/skyrun.h"
 #include "sky/starlist.h"
+#include "skywin/mapdraw.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "core/constants.h"
 #include "core/strutil.h"
 #include "engine/obs.h"
-#include "skyfix.h"
 #include "scratchdir.h"
 #include "signing/settings.h"
 #include "sky/catalog.h"
@@ -25,9 +24,10 @@
 #include "sky/projection.h"
 #include "sky/skymap.h"
 #include "sky/skyrun.h"
-#include "sky/skywin.h"
 #include "sky/starlist.h"
-#include "sky/viewer.h"
+#include "skyfix.h"
+#include "skywin/skywin.h"
+#include "skywin/viewer.h"
 #include "standin.h"
 
 namespace {

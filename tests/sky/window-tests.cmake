@@ -6,7 +6,7 @@ set(sky_x_work ${CMAKE_CURRENT_BINARY_DIR}/work_sky_x)
 file(MAKE_DIRECTORY ${sky_x_work})
 
 add_executable(test_sky_x ${sky_x_sources})
-target_link_libraries(test_sky_x PRIVATE sky skytestsupport gwx testsupport GTest::gtest GTest::gtest_main)
+target_link_libraries(test_sky_x PRIVATE skywin sky skytestsupport gwx testsupport GTest::gtest GTest::gtest_main)
 target_compile_definitions(test_sky_x PRIVATE KV_ARTIFACTS="${CMAKE_BINARY_DIR}/artifacts"
   VQ_TEST_SRC="${CMAKE_CURRENT_SOURCE_DIR}")
 

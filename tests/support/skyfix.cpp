@@ -16,8 +16,8 @@
 #include "sky/projection.h"
 #include "sky/skymap.h"
 #include "sky/skyrun.h"
-#include "sky/skywin.h"
 #include "sky/starlist.h"
+#include "skywin/skywin.h"
 #include "kvtest.h"
 
 void reset_sky()

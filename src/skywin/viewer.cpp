@@ -1,5 +1,5 @@
 // Image viewers: started with one argument, no shell, and left running.
-#include "sky/viewer.h"
+#include "skywin/viewer.h"
 
 #include <sys/wait.h>
 

@@ -1,6 +1,6 @@
 // The sky window: opening and closing, following the designer, events, menus,
 // buttons, mouse and the information line.
-#include "sky/skywin.h"
+#include "skywin/skywin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,8 @@
 #include "sky/skymap.h"
 #include "sky/skyrun.h"
 #include "sky/starlist.h"
-#include "sky/viewer.h"
+#include "skywin/mapdraw.h"
+#include "skywin/viewer.h"
 
 skywindow Skywin;
 

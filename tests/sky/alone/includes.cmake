@@ -1,0 +1,18 @@
+# cmake -DDIR=<folder> -P includes.cmake: fails when a source in the folder includes
+# a header of the toolkit (gwx/) or of X (X11/).
+file(GLOB sources ${DIR}/*.h ${DIR}/*.cpp)
+if(NOT sources)
+  message(FATAL_ERROR "No sources in ${DIR}")
+endif()
+set(found "")
+foreach(f ${sources})
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](gwx|X11)/")
+  foreach(l ${lines})
+    string(APPEND found "\n  ${f}: ${l}")
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "The star data include the toolkit or X:${found}")
+endif()
+list(LENGTH sources n)
+message(STATUS "${n} sources in ${DIR}, none includes the toolkit or X")
