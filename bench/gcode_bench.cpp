@@ -33,26 +33,26 @@ void setup()
     table[0].av = ring;
     CDhead = table;
     inst = 0;
-    SF = 1 / 25.4;
-    bwid = 0.05 * SF;
-    quick = 2032 * SF;
-    slow = 254 * SF;
-    vslow = 127 * SF;
-    flange = 313.05;
-    Zoff = SF * 1.27 - vhigh(flange, 0.6) * SF;
-    Acon = 5e-4;
-    Autofocus = 2;
-    Astop = 1;
+    Cut.SF = 1 / 25.4;
+    Cut.bwid = 0.05 * Cut.SF;
+    Cut.quick = 2032 * Cut.SF;
+    Cut.slow = 254 * Cut.SF;
+    Cut.vslow = 127 * Cut.SF;
+    Cut.flange = 313.05;
+    Cut.Zoff = Cut.SF * 1.27 - vhigh(Cut.flange, 0.6) * Cut.SF;
+    Timing.Acon = 5e-4;
+    Head.Autofocus = 2;
+    Head.Astop = 1;
 }
 
 // 2,000 slits 6 mm long in rings, alternately tilted; the path crosses the mask
 // between rings.
 void writemask(FILE* f)
 {
-    Lnum = 0;
-    lastloc = {0, 0};
-    lastz = 0;
-    Feedrate(f, " G01", quick);
+    Head.Lnum = 0;
+    Head.lastloc = {0, 0};
+    Head.lastz = 0;
+    Feedrate(f, " G01", Cut.quick);
     Feol(f);
     lasermode(Laser_off, f);
     double h = 0;
@@ -62,12 +62,12 @@ void writemask(FILE* f)
         int k = int(2 * M_PI * r / 9);
         for (int i = 0; i < k && n < 2000; i++, n++) {
             double a = 2 * M_PI * i / k + (ring % 2) * M_PI;
-            vect2 c = {SF * r * std::cos(a), SF * r * std::sin(a)};
+            vect2 c = {Cut.SF * r * std::cos(a), Cut.SF * r * std::sin(a)};
             vect2 u = {std::cos(a + 0.3 * (i % 3)), std::sin(a + 0.3 * (i % 3))};
             gcomment(f, "( Obj: \"s%04d\" )", n);
             IDent(f);
-            h = crect({c.x - 3 * SF * u.x, c.y - 3 * SF * u.y}, {6 * SF * u.x, 6 * SF * u.y},
-                      0.7 * SF, h, slow, 1, f);
+            h = crect({c.x - 3 * Cut.SF * u.x, c.y - 3 * Cut.SF * u.y},
+                      {6 * Cut.SF * u.x, 6 * Cut.SF * u.y}, 0.7 * Cut.SF, h, Cut.slow, 1, f);
         }
     }
 }
@@ -112,7 +112,7 @@ int main()
     }
     std::fclose(f);
     std::printf("mask of 2,000 slits: %ld lines, %d timed segments, %.1f minutes of cutting\n",
-                n, seg, minutes);
+                n, Timing.seg, minutes);
     std::printf("writer     %10.0f lines/s  (%.1f ms)\n", n / write, write * 1e3);
     std::printf("estimator  %10.0f lines/s  (%.1f ms)\n", n / est, est * 1e3);
     std::printf("plain read %10.0f lines/s  (%.1f ms)\n", n / plain, plain * 1e3);

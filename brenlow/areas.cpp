@@ -23,7 +23,7 @@ double bridged(vect2* pos, vect2 cut, vect2 gap, double z, FILE* f)
 {
     z = cutabs(pos, cut, z, f);
     lasermode(Laser_off, f);
-    SetSlew = 0;
+    Head.SetSlew = 0;
     z = cutabs(pos, gap, z, f);
     lasermode(Laser_on, f);
     return z;
@@ -61,7 +61,7 @@ double to_bridge(vect2* pos, vect2 m, double g, double z, FILE* f)
     z = carve_edge(pos, sum2vect(m, toward(m, *pos, g)), z, f);
     if (g > 0) {
         lasermode(Laser_off, f);
-        SetSlew = 0;
+        Head.SetSlew = 0;
         z = cutabs(pos, sub2vect(m, *pos), z, f);
     }
     return z;
@@ -71,7 +71,7 @@ double to_bridge(vect2* pos, vect2 m, double g, double z, FILE* f)
 double from_bridge(vect2* pos, vect2 e, double g, double z, FILE* f)
 {
     if (g > 0) {
-        SetSlew = 0;
+        Head.SetSlew = 0;
         z = cutabs(pos, toward(*pos, e, g), z, f);
         lasermode(Laser_on, f);
     }
@@ -82,13 +82,13 @@ double from_bridge(vect2* pos, vect2 e, double g, double z, FILE* f)
 
 double carve_edge(vect2* pos, vect2 e, double z, FILE* f)
 {
-    const double br = 0.2 * SF, unit = 200 * SF;
+    const double br = 0.2 * Cut.SF, unit = 200 * Cut.SF;
     vect2 d = sub2vect(e, *pos);
     double L = vect2norm(d);
-    if (L < 20 * SF)
+    if (L < 20 * Cut.SF)
         return cutabs(pos, d, z, f);
     vect2 u = mul2vect(d, 1 / L), gap = mul2vect(u, br);
-    if (L < 80 * SF) {
+    if (L < 80 * Cut.SF) {
         z = bridged(pos, mul2vect(u, (L - br) / 2), gap, z, f);
     } else {
         double a = std::min(unit / 5, L / 5);
@@ -116,10 +116,10 @@ double limit_end(vect2 p, vect2 e, const avoids* ring, double rt, double rmax)
     // Each circle is looked at once, in ring order: leaving a later circle can put
     // the start back into an earlier one.
     for (const avoids* v = ring; v; v = v->next) {
-        vect2 c = {SF * v->x, SF * v->y};
-        if (vect2norm(sub2vect(q, c)) > (v->r + rt) * SF)
+        vect2 c = {Cut.SF * v->x, Cut.SF * v->y};
+        if (vect2norm(sub2vect(q, c)) > (v->r + rt) * Cut.SF)
             continue;
-        double R = (v->r + rt + 1e-6) * SF;
+        double R = (v->r + rt + 1e-6) * Cut.SF;
         vect2 fc = foot(p, u, c);
         double off = vect2norm(sub2vect(c, fc));
         q = sum2vect(fc, mul2vect(u, std::sqrt(std::max(R * R - off * off, 0.0))));
@@ -136,13 +136,13 @@ double limit_end(vect2 p, vect2 e, const avoids* ring, double rt, double rmax)
 double carea(vect2 p, vect2 a, double w, double hp, double fr, FILE* f,
              const avoids* ring, double rt)
 {
-    const double rmax = 309.44 * SF;
+    const double rmax = 309.44 * Cut.SF;
     double la = vect2norm(a);
-    double x = std::max(la - bwid, 0.0), y = std::max(w - bwid, 0.0);
+    double x = std::max(la - Cut.bwid, 0.0), y = std::max(w - Cut.bwid, 0.0);
     vect2 ux = la > 0 ? mul2vect(a, 1 / la) : vect2{1, 0}, uy = {-ux.y, ux.x};
     vect2 c = sum2vect(p, a);
-    double g = w < 40 * SF ? 0.1 * SF : 0;
-    double hb = bwid / 2;
+    double g = w < 40 * Cut.SF ? 0.1 * Cut.SF : 0;
+    double hb = Cut.bwid / 2;
 
     vect2 P1 = sub2vect(p, mul2vect(uy, y / 2)), E1 = sum2vect(P1, a);
     double o = limit_end(P1, E1, ring, rt, rmax);
@@ -151,10 +151,10 @@ double carea(vect2 p, vect2 a, double w, double hp, double fr, FILE* f,
         return hp;
     }
     vect2 A = sum2vect(P1, mul2vect(ux, o + hb));
-    double s = std::min(5 * bwid, std::min(x, y) / 2);
+    double s = std::min(5 * Cut.bwid, std::min(x, y) / 2);
     vect2 D = mul2vect(sum2vect(ux, uy), s);
     vect2 pos = sum2vect(A, D);
-    double res = newloc(lastloc, hp, pos, f);
+    double res = newloc(Head.lastloc, hp, pos, f);
     Feedrate(f, " G90", fr);
     lasermode(Laser_on, f);
     double z = cutabs(&pos, mul2vect(D, -1), res, f);

@@ -53,12 +53,12 @@ void closeblank(blank& b, double h, int feats, int subs)
     bool ok = !std::ferror(b.f) && signfile(b.f, '(', dodebug - 1) > 0;
     if (tclose(b.f, b.tmp, b.name.c_str(), ok) != 0) {
         std::printf(" ** File %s could not be written; %d masks lost.\n", b.name.c_str(), subs);
-        losses.lost += subs;
+        Cutrun.losses.lost += subs;
         return;
     }
     std::printf(" -Processed %d features in %d sub-masks.\n", feats, subs);
-    if (serno > 0)
-        serno++;
+    if (Cutrun.serno > 0)
+        Cutrun.serno++;
 }
 
 void dropblank(blank& b)
@@ -95,7 +95,7 @@ void telkplace(int i, const opts& o)
 // BRISA: four quarters of the cylinder; the displacement is in output units.
 void brisaplace(int i, const opts&)
 {
-    double k = inchout ? 25.4 : 1;
+    double k = Cut.inchout ? 25.4 : 1;
     setdisp((i % 2 == 0 ? 82.296 : -82.296) / k, (i < 2 ? 63.246 : -63.246) / k, 0, 1, 0);
 }
 
@@ -137,13 +137,13 @@ void blankhead(const blankkind& k, blank& b, const opts& o)
     if (o.dbug >= 0)
         std::printf("  Cutting multi-mask %s \n", b.name.c_str());
     gcomment(b.f, "( %s file by %s version %s )", k.title, PROGNAME, XVERSION);
-    if (serno >= 1)
-        gcomment(b.f, "( Instrument: %s  Mask: %d )", MaskName(k.type), serno);
+    if (Cutrun.serno >= 1)
+        gcomment(b.f, "( Instrument: %s  Mask: %d )", MaskName(k.type), Cutrun.serno);
     else
         gcomment(b.f, "( Instrument: %s )", MaskName(k.type));
     cutparams(k.type);
     if (o.dbug > 0)
-        std::printf(" %s cutpar (%s) -- Acon = %.3g\n", k.tag, MaskCase(k.type), Acon);
+        std::printf(" %s cutpar (%s) -- Acon = %.3g\n", k.tag, MaskCase(k.type), Timing.Acon);
     if (o.slow)
         slowfeeds();
     lasermode(Autofocus_off, b.f);
@@ -158,15 +158,15 @@ int cutmul(const blankkind& k, sortq* queue, opts o)
         if (k.type == M_telk3 && o.subc != 7)
             std::printf(" *Cutting %d submasks in each blank.\n", o.subc);
     }
-    double base = inchout ? 1 / 25.4 : 1;
+    double base = Cut.inchout ? 1 / 25.4 : 1;
     int written = 0;
     while (queue) {
-        SF = base;
+        Cut.SF = base;
         freshfile();
         blank b;
         std::string stem = o.base ? fstem(o.base, 6) : k.prefix + std::string(curdate(0));
         if (!openblank(b, stem)) {
-            losses.lost += dropqueue(queue);
+            Cutrun.losses.lost += dropqueue(queue);
             break;
         }
         blankhead(k, b, o);
@@ -175,12 +175,12 @@ int cutmul(const blankkind& k, sortq* queue, opts o)
             o.subm = i + k.subfirst;
             k.place(i, o);
             Obs* a = popmask(&queue);
-            SF = base * thermal(a, o);
+            Cut.SF = base * thermal(a, o);
             int r = k.cut(a, b.f, o);
             kill_obs(a);
             // An empty mask leaves its place to the next one.
             if (r <= 0) {
-                losses.lost++;
+                Cutrun.losses.lost++;
                 continue;
             }
             feats += r;
@@ -189,13 +189,13 @@ int cutmul(const blankkind& k, sortq* queue, opts o)
         }
         // The trailer is written on the blank itself, from where the last submask
         // left the head.
-        lastloc = MMloc(lastloc);
+        Head.lastloc = MMloc(Head.lastloc);
         setdisp(0, 0, 0, 0, 0);
         if (feats == 0) {
             dropblank(b);
             continue;
         }
-        closeblank(b, maskz({999, 999}) + 60 * SF, feats, subs);
+        closeblank(b, maskz({999, 999}) + 60 * Cut.SF, feats, subs);
         written += subs;
     }
     setdisp(0, 0, 0, 0, 0);
@@ -212,21 +212,23 @@ int subopen(Obs* a, FILE* f, const opts& o, int type, std::string& label)
     }
     objq* s = qstart(a->ob, type, o);
     vect2 start = startat(s, type, 0);
-    if (serno >= 1) {
-        std::printf(" Mask %d.%d is \"%.8s\" for \"%.16s\".\n", serno, o.subm, a->fname, a->oname);
-        gcomment(f, "( Mask %d.%d \"%.8s\" for \"%.16s\". )", serno, o.subm, a->fname, a->oname);
-        label = strfmt("%.8s %d.%d %.16s", a->fname, serno, o.subm, a->oname);
+    if (Cutrun.serno >= 1) {
+        std::printf(" Mask %d.%d is \"%.8s\" for \"%.16s\".\n", Cutrun.serno, o.subm, a->fname,
+                    a->oname);
+        gcomment(f, "( Mask %d.%d \"%.8s\" for \"%.16s\". )", Cutrun.serno, o.subm, a->fname,
+                 a->oname);
+        label = strfmt("%.8s %d.%d %.16s", a->fname, Cutrun.serno, o.subm, a->oname);
     } else {
         std::printf(" Submask %d is \"%.8s\" for \"%.16s\".\n", o.subm, a->fname, a->oname);
         gcomment(f, "( Submask %d \"%.8s\" for \"%.16s\". )", o.subm, a->fname, a->oname);
         label = strfmt("%.8s -%d- %.16s", a->fname, o.subm, a->oname);
     }
     startblock(f, start, MULTIOFFSET, false);
-    Astop = 1;
+    Head.Astop = 1;
     lasermode(Exact_stop_on, f);
     int n = object_loop(f, s, type, 0, o.repc);
     lasermode(Laser_engraving, f);
-    Astop = 0;
+    Head.Astop = 0;
     lasermode(Exact_stop_off, f);
     gcomment(f, "( Label: %s )", label.c_str());
     IDent(f);
@@ -236,31 +238,32 @@ int subopen(Obs* a, FILE* f, const opts& o, int type, std::string& label)
 // An alignment hole of diameter d (mm) at p (mm), cut at the cutting feed.
 void alignhole(FILE* f, vect2 p, double d)
 {
-    zlast = chole({SF * p.x, SF * p.y}, SF * d - bwid, zlast, slow, 1, f);
+    Head.zlast =
+        chole({Cut.SF * p.x, Cut.SF * p.y}, Cut.SF * d - Cut.bwid, Head.zlast, Cut.slow, 1, f);
 }
 
 // The rim of a TELK3 submask: six arcs on the plate's circle (to the beam's inner
 // edge) leaving bridges of 0.2 mm.
 void telkrim(FILE* f)
 {
-    double R = bwid / 2 + TELK_PLATE.radius * SF, g = 0.2 * SF / R, arc = PI / 3 - g;
-    int ns = nsides(R, 0.3 * bwid, arc);
+    double R = Cut.bwid / 2 + TELK_PLATE.radius * Cut.SF, g = 0.2 * Cut.SF / R, arc = PI / 3 - g;
+    int ns = nsides(R, 0.3 * Cut.bwid, arc);
     double a0 = (PI + g) / 2;
-    newloc(lastloc, lastz, circloc(R, a0), f);
+    newloc(Head.lastloc, Head.lastz, circloc(R, a0), f);
     lasermode(Laser_cutting, f);
     IDent(f);
-    Feedrate(f, "", slow);
+    Feedrate(f, "", Cut.slow);
     Feol(f);
     for (int j = 0; j < 6; j++) {
         double aj = a0 + j * PI / 3;
-        SetSlew = 0;
-        newloc(lastloc, lastz, circloc(R, aj), f);
+        Head.SetSlew = 0;
+        newloc(Head.lastloc, Head.lastz, circloc(R, aj), f);
         lasermode(Laser_on, f);
         for (int k = 1; k <= ns; k++)
-            newloc(lastloc, lastz, circloc(R, aj + k * arc / ns), f);
+            newloc(Head.lastloc, Head.lastz, circloc(R, aj + k * arc / ns), f);
         lasermode(Laser_off, f);
     }
-    zlast = lastz;
+    Head.zlast = Head.lastz;
 }
 
 // The BRISA plate: chamfered corners, a notch in the middle of the +x side and two
@@ -282,23 +285,23 @@ void brisaoutline(FILE* f)
         {false, {-x, y - c}},        {false, {c - x, y}},
     };
     lasermode(Laser_cutting, f);
-    vect2 pos = {(c - x - r) * SF, y * SF};
-    newloc(lastloc, lastz, pos, f);
+    vect2 pos = {(c - x - r) * Cut.SF, y * Cut.SF};
+    newloc(Head.lastloc, Head.lastz, pos, f);
     IDent(f);
-    Feedrate(f, "", slow);
+    Feedrate(f, "", Cut.slow);
     Feol(f);
-    SetSlew = 0;
+    Head.SetSlew = 0;
     lasermode(Laser_on, f);
-    double z = lastz;
+    double z = Head.lastz;
     for (const step& s : path) {
-        vect2 p = {SF * s.p.x, SF * s.p.y};
+        vect2 p = {Cut.SF * s.p.x, Cut.SF * s.p.y};
         if (s.notch)
             z = cutarc(&pos, {p.x - pos.x, p.y - pos.y}, 0.5, f);
         else
             z = carve_edge(&pos, p, z, f);
     }
     lasermode(Laser_off, f);
-    zlast = z;
+    Head.zlast = z;
 }
 
 }  // namespace
@@ -309,7 +312,7 @@ int cuttelk3(Obs* a, FILE* f, opts o)
     int n = subopen(a, f, o, M_telk3, label);
     if (n < 0)
         return 0;
-    double basl = 2.6 * SF, rad = 87.5 * SF - 1.1 * basl;
+    double basl = 2.6 * Cut.SF, rad = 87.5 * Cut.SF - 1.1 * basl;
     double phi = strwid(label.c_str()) * basl / 2 / rad + PI;
     engrave(f, circloc(rad, phi), {basl * std::sin(phi), -basl * std::cos(phi)}, -1 / rad,
             label.c_str());
@@ -333,9 +336,9 @@ int cutbrisa(Obs* a, FILE* f, opts o)
     int n = subopen(a, f, o, M_brisa, label);
     if (n < 0)
         return 0;
-    double basl = 2.4 * SF;
-    engrave(f, {-strwid(label.c_str()) * basl / 2, BRISA_PLATE.hy * SF - 1.8 * basl}, {basl, 0}, 0,
-            label.c_str());
+    double basl = 2.4 * Cut.SF;
+    engrave(f, {-strwid(label.c_str()) * basl / 2, BRISA_PLATE.hy * Cut.SF - 1.8 * basl}, {basl, 0},
+            0, label.c_str());
     lasermode(Laser_cutting, f);
     gcomment(f, "( Alignment Holes. )");
     IDent(f);

@@ -31,14 +31,14 @@ void setversion(const Pvfs* cp)
 
 void newstamp()
 {
-    time_t t = cutclock(nullptr);
+    time_t t = Cutrun.cutclock(nullptr);
     // A second passes within 34 waits; a clock that stands still is not waited for.
-    for (int k = 0; t == lastime && k < 100; k++) {
+    for (int k = 0; t == Cutrun.lastime && k < 100; k++) {
         usleep(30000);
-        t = cutclock(nullptr);
+        t = Cutrun.cutclock(nullptr);
     }
-    lastime = t;
-    std::snprintf(tstamp, sizeof tstamp, "%s", tmstamp(t));
+    Cutrun.lastime = t;
+    std::snprintf(Cutrun.tstamp, sizeof Cutrun.tstamp, "%s", tmstamp(t));
 }
 
 void help(int dbug)
@@ -49,7 +49,7 @@ void help(int dbug)
     std::printf("\n   Switches");
     std::printf("\n     -d* = Set debug level to * [default 1]");
     std::printf("\n     -q  = Omit debug information (level 0)");
-    if (mmallow)
+    if (Cutrun.mmallow)
         std::printf("\n     -m  = Metric mode, ---m.nc output");
     std::printf("\n     -f  = VORAN flange hole file");
     std::printf("\n     -r  = omit reordering of nodes");
@@ -143,7 +143,7 @@ int masktype(const Obs* a, const std::string& src)
 // millimetres, ".nc".
 std::string outname(const char* prefix, const char* stem)
 {
-    return prefix + smdf_stem(stem) + (inchout ? "" : "m") + ".nc";
+    return prefix + smdf_stem(stem) + (Cut.inchout ? "" : "m") + ".nc";
 }
 
 // Whether name may be written: CM_WRITTEN when it does not exist or the user says
@@ -174,10 +174,10 @@ void header(FILE* f, const Obs* a, int type, const std::string& src)
         gcomment(f, "( \"%.8s\" for \"%.16s\". )", a->fname, a->oname);
     else
         gcomment(f, "( VORAN flange holes. )");
-    if (serno >= 1)
-        gcomment(f, "( \"%s\"  Mask %d )", tstamp, serno);
+    if (Cutrun.serno >= 1)
+        gcomment(f, "( \"%s\"  Mask %d )", Cutrun.tstamp, Cutrun.serno);
     else
-        gcomment(f, "( \"%s\" )", tstamp);
+        gcomment(f, "( \"%s\" )", Cutrun.tstamp);
     gcomment(f, "( From \"%s\" )", src.c_str());
     gcomment(f, "( By %s version %s )", PROGNAME, XVERSION);
     gcomment(f, "( Instrument: %s )", MaskName(type));
@@ -197,7 +197,7 @@ int writemask(Obs* a, opts o, int type, const std::string& name, const std::stri
         std::printf(" Error opening %s.\n", name.c_str());
         return CM_FAILED;
     }
-    Lnum = 0;
+    Head.Lnum = 0;
     int n = a ? listcount(a->ob) : 0;
     if (a && o.rerd == 1) {
         a->ob = reorder(a->ob, (2 * n + 1) / 3, o.dbug);
@@ -211,7 +211,7 @@ int writemask(Obs* a, opts o, int type, const std::string& name, const std::stri
     header(f, a, type, src);
     cutparams(type);
     if (o.dbug > 0)
-        std::printf(" Normal brenlow (%s) -- Acon = %.3g\n", MaskCase(type), Acon);
+        std::printf(" Normal brenlow (%s) -- Acon = %.3g\n", MaskCase(type), Timing.Acon);
     if (o.slow)
         slowfeeds();
     if (type == M_voran)
@@ -234,7 +234,7 @@ int writemask(Obs* a, opts o, int type, const std::string& name, const std::stri
 int cutread(Obs* a, opts o, sortq** queue, const std::string& src, bool* queued)
 {
     freshfile();
-    SF = inchout ? 1 / 25.4 : 1;
+    Cut.SF = Cut.inchout ? 1 / 25.4 : 1;
     int type = M_voran;
     if (a) {
         type = masktype(a, src);
@@ -244,7 +244,7 @@ int cutread(Obs* a, opts o, sortq** queue, const std::string& src, bool* queued)
     inst = type;
     cutparams(type);
     if (o.dbug > 0)
-        std::printf(" cutmask -- Acon = %.3g\n", Acon);
+        std::printf(" cutmask -- Acon = %.3g\n", Timing.Acon);
     const char* prefix = "";
     switch (type) {
     case M_voran: prefix = "V"; break;
@@ -261,7 +261,7 @@ int cutread(Obs* a, opts o, sortq** queue, const std::string& src, bool* queued)
         return CM_FAILED;
     }
     if (a)
-        SF *= thermal(a, o);
+        Cut.SF *= thermal(a, o);
     setzoff(type, o.dbug);
     if (a && listcount(a->ob) < 1) {
         std::printf(" ** No mask objects in the list; nothing written.\n");

@@ -20,32 +20,32 @@ void pltvoran(vect2 point, int pen, void* par)
     FILE* f = static_cast<FILE*>(par);
     if (pen == -1) {
         // Between two texts another move may have restored absolute mode.
-        if (slewleft && !SetSlew)
+        if (slewleft && !Head.SetSlew)
             relative = false;
-        bool slew = SetSlew && !Laseron;
+        bool slew = Head.SetSlew && !Head.Laseron;
         origin = point;
         prev = {0, 0};
-        hwritten = newloc(lastloc, lastz, origin, f);
+        hwritten = newloc(Head.lastloc, Head.lastz, origin, f);
         // The move restores absolute mode only when it writes its G90 block.
-        if (relative && !(slew && !SetSlew)) {
+        if (relative && !(slew && !Head.SetSlew)) {
             std::fputs(" G90", f);
             Feol(f);
         }
         relative = false;
-        xbx = origin.x;
-        ybx = origin.y;
+        Head.xbx = origin.x;
+        Head.ybx = origin.y;
         state = -1;
-        slewleft = SetSlew;
+        slewleft = Head.SetSlew;
         return;
     }
     if (pen != state) {
         const char* prefix = state == -1 ? " G91" : "";
         relative = true;
         if (pen == 1) {
-            Feedrate(f, prefix, 1.2 * slow);
+            Feedrate(f, prefix, 1.2 * Cut.slow);
             lasermode(Laser_on, f);
         } else {
-            Feedrate(f, prefix, quick);
+            Feedrate(f, prefix, Cut.quick);
             if (state == 1)
                 lasermode(Laser_off, f);
             else
@@ -55,15 +55,15 @@ void pltvoran(vect2 point, int pen, void* par)
     }
     if (point.x != prev.x || point.y != prev.y) {
         XYdp(f, point.x - prev.x, point.y - prev.y, 0);
-        lastloc = {origin.x + point.x, origin.y + point.y};
-        double nh = maskz(lastloc);
-        if (std::fabs(nh - hwritten) > 0.1 * SF) {
+        Head.lastloc = {origin.x + point.x, origin.y + point.y};
+        double nh = maskz(Head.lastloc);
+        if (std::fabs(nh - hwritten) > 0.1 * Cut.SF) {
             Zout(f, nh - hwritten);
             hwritten = nh;
-            lastz = nh;
+            Head.lastz = nh;
         }
         Feol(f);
     }
     prev = point;
-    slewleft = SetSlew;
+    slewleft = Head.SetSlew;
 }

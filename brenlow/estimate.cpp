@@ -11,15 +11,15 @@
 #include "core/srcpos.h"
 #include "core/strutil.h"
 
-double tx[9];
-double dx[9];
-int sx[9];
 const char* const ex[9] = {"Slow cutting", "Fast cutting", "Rough Cutting",
                            "Engraving",    "Off, slow",    "Off, fast",
                            "Vertical",     "Pause",        "Total:"};
-int seg = 0;
-double ComTime = -1;
-double Acon = 0;
+timing Timing;
+
+void reset_timing()
+{
+    Timing = timing();
+}
 
 namespace {
 
@@ -333,7 +333,7 @@ void notes(reader& r, const std::string& text)
         if (std::sscanf(text.c_str() + sizeof TIMELABEL - 1, "%lf %39s", &t, unit) >= 1) {
             for (char* u = unit; *u; u++)
                 *u = char(std::tolower(static_cast<unsigned char>(*u)));
-            ComTime = std::strncmp(unit, "hour", 4) == 0 ? t * 60 : t;
+            Timing.ComTime = std::strncmp(unit, "hour", 4) == 0 ? t * 60 : t;
         }
     }
 }
@@ -443,9 +443,9 @@ double movetime(double d, double f, int na)
 {
     if (d <= 0)
         return 0;
-    double a = Acon * f;
+    double a = Timing.Acon * f;
     double r = d - na * 0.5 * f * a;
-    return r > 0 ? r / f + na * a : na * std::sqrt(Acon * d);
+    return r > 0 ? r / f + na * a : na * std::sqrt(Timing.Acon * d);
 }
 
 // Length (mm) of the path of node n from p: straight, or an arc about ctr in the
@@ -499,16 +499,16 @@ mlist* Read_ncfile(FILE* f, int dbug, int gdbug, const std::string& file)
 double find_times(mlist* head)
 {
     for (int j = 0; j < 9; j++) {
-        tx[j] = dx[j] = 0;
-        sx[j] = 0;
+        Timing.tx[j] = Timing.dx[j] = 0;
+        Timing.sx[j] = 0;
     }
-    seg = 0;
+    Timing.seg = 0;
     int nofeed = 0;
     vect3 p = {ML_UNSET, ML_UNSET, ML_UNSET};
     for (const mlist* n = head; n; n = n->next) {
         if (n->interp == -2) {
-            tx[7] += n->v.x / 60;
-            sx[7]++;
+            Timing.tx[7] += n->v.x / 60;
+            Timing.sx[7]++;
             continue;
         }
         if (n->interp < 0)
@@ -529,18 +529,18 @@ double find_times(mlist* head)
         int na = n->xac ? 2 : n->begl + n->endl;
         double t = movetime(d, n->feed, na);
         int j = category(n, p, n->feed);
-        tx[j] += t;
-        dx[j] += d;
-        sx[j]++;
-        tx[8] += t;
-        dx[8] += d;
-        sx[8]++;
-        seg++;
+        Timing.tx[j] += t;
+        Timing.dx[j] += d;
+        Timing.sx[j]++;
+        Timing.tx[8] += t;
+        Timing.dx[8] += d;
+        Timing.sx[8]++;
+        Timing.seg++;
         p = n->v;
     }
     if (nofeed > 0)
         std::printf(" ** %d moves without a feed rate were not timed.\n", nofeed);
-    return tx[8];
+    return Timing.tx[8];
 }
 
 mlist* freeml(mlist* node)
@@ -561,19 +561,19 @@ mlist* freeml(mlist* node)
 void fill_cuttime(FILE* f, const std::string& file)
 {
     std::rewind(f);
-    ComTime = -1;
+    Timing.ComTime = -1;
     mlist* head = Read_ncfile(f, -1, -1, file);
     double t = find_times(head);
     while (head)
         head = freeml(head);
-    if (ComTime >= 0) {
-        if (std::fabs(ComTime - t) <= 1)
+    if (Timing.ComTime >= 0) {
+        if (std::fabs(Timing.ComTime - t) <= 1)
             return;
-        std::printf("  Time from .nc file comment  is %.2f minutes.\n", ComTime);
+        std::printf("  Time from .nc file comment  is %.2f minutes.\n", Timing.ComTime);
         std::printf("  Time from .nc file contents is %.2f minutes.\n", t);
     }
     std::fseek(f, 0, SEEK_END);
     std::fprintf(f, "( %s %.2f hours. )\r\n", TIMELABEL, t / 60);
     std::printf("  %s %.3f minutes ( %.2f hours) for %d segments.\n", TIMELABEL, t, t / 60,
-                seg);
+                Timing.seg);
 }

@@ -30,16 +30,22 @@ struct mlist {
 // Coordinates start at this value; any below -1e10 is unset.
 constexpr double ML_UNSET = -1.1e10;
 
-// Totals of the last estimate per category: minutes, millimetres, counts; names.
-// Categories: 0 slow cutting, 1 fast cutting, 2 rough, 3 engraving, 4 off slow,
-// 5 off fast, 6 vertical, 7 pauses, 8 total (pauses excluded).
-extern double tx[9];
-extern double dx[9];
-extern int sx[9];
+// Names of the estimate's categories: 0 slow cutting, 1 fast cutting, 2 rough,
+// 3 engraving, 4 off slow, 5 off fast, 6 vertical, 7 pauses, 8 total (pauses
+// excluded).
 extern const char* const ex[9];
-extern int seg;         // timed segments of the last estimate
-extern double ComTime;  // minutes of the estimate comment found, -1 when none
-extern double Acon;     // acceleration constant, 1e-6 times the configuration's
+// The constant the estimate times with and the totals of the last estimate per
+// category: minutes, millimetres, counts.
+struct timing {
+    double Acon = 0;  // acceleration constant, 1e-6 times the configuration's
+    double tx[9] = {};
+    double dx[9] = {};
+    int sx[9] = {};
+    int seg = 0;          // timed segments of the last estimate
+    double ComTime = -1;  // minutes of the estimate comment found, -1 when none
+};
+extern timing Timing;
+void reset_timing();
 
 // The move list of a file open for reading (null for an empty one). dbug and
 // gdbug are debug levels; the cutter passes -1 for both. file names the file in

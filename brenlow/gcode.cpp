@@ -5,26 +5,22 @@
 #include <cstdarg>
 #include <string>
 
-double SF = 1 / 25.4;
-int inchout = 1;
-int Lnum = 0;
-double bwid = 0, quick = 0, slow = 0, vslow = 0;
-double avtool = 15.0;
-double LongSlit = 40.0, SlitGap = 0.5;
-double flange = 0;
-double Zoff = 0;
-int Autofocus = 0;
-int Laseron = 0;
-int Lhold = 0;
-int SetSlew = 0;
-int Astop = 0;
-vect2 lastloc = {0, 0};
-double lastz = 0;
-double xbx = 0, ybx = 0;
+cutsetup Cut;
+headstate Head;
+
+void reset_cutsetup()
+{
+    Cut = cutsetup();
+}
+
+void reset_head()
+{
+    Head = headstate();
+}
 
 static bool metric()
 {
-    return SF > 0.1;
+    return Cut.SF > 0.1;
 }
 
 void Feol(FILE* f)
@@ -34,7 +30,7 @@ void Feol(FILE* f)
 
 void IDent(FILE* f)
 {
-    std::fprintf(f, "N%05d ", ++Lnum);
+    std::fprintf(f, "N%05d ", ++Head.Lnum);
 }
 
 void Gpause(FILE* f, double s)
@@ -62,8 +58,8 @@ void xyword(FILE* f, vect2 v)
 void XYout(FILE* f, double x, double y, int e)
 {
     xyword(f, MMloc({x, y}));
-    xbx = x;
-    ybx = y;
+    Head.xbx = x;
+    Head.ybx = y;
     if (e)
         Feol(f);
 }
@@ -75,11 +71,11 @@ void VXYout(FILE* f, vect2 v, int e)
 
 void XYdp(FILE* f, double dx, double dy, int e)
 {
-    vect2 from = MMloc({xbx, ybx});
-    vect2 to = MMloc({xbx + dx, ybx + dy});
+    vect2 from = MMloc({Head.xbx, Head.ybx});
+    vect2 to = MMloc({Head.xbx + dx, Head.ybx + dy});
     xyword(f, {to.x - from.x, to.y - from.y});
-    xbx += dx;
-    ybx += dy;
+    Head.xbx += dx;
+    Head.ybx += dy;
     if (e)
         Feol(f);
 }
@@ -153,21 +149,21 @@ static const char* const modetext[] = {
 
 void holdlaser(FILE* f)
 {
-    if (Lhold)
+    if (Head.Lhold)
         return;
-    if (Laseron) {
+    if (Head.Laseron) {
         std::fputs(modetext[Laser_off], f);
         Feol(f);
     }
-    Lhold = 1;
+    Head.Lhold = 1;
 }
 
 void releaselaser(FILE* f)
 {
-    if (!Lhold)
+    if (!Head.Lhold)
         return;
-    Lhold = 0;
-    if (Laseron) {
+    Head.Lhold = 0;
+    if (Head.Laseron) {
         std::fputs(modetext[Laser_on], f);
         Feol(f);
     }
@@ -176,42 +172,42 @@ void releaselaser(FILE* f)
 void lasermode(int mode, FILE* f)
 {
     if (mode == Autofocus_restore) {
-        if (!(Autofocus & 2))
+        if (!(Head.Autofocus & 2))
             lasermode(Autofocus_on, f);
-        else if (Autofocus & 1)
+        else if (Head.Autofocus & 1)
             lasermode(Autofocus_release, f);
         return;
     }
     if (mode < Laser_on || mode > Pause)
         return;
-    if (Lhold && (mode == Laser_on || mode == Laser_off)) {
-        Laseron = mode == Laser_on;
-        SetSlew = !Laseron;
+    if (Head.Lhold && (mode == Laser_on || mode == Laser_off)) {
+        Head.Laseron = mode == Laser_on;
+        Head.SetSlew = !Head.Laseron;
         return;
     }
     std::fputs(modetext[mode], f);
     Feol(f);
     switch (mode) {
     case Laser_on:
-        Laseron = 1;
-        SetSlew = 0;
+        Head.Laseron = 1;
+        Head.SetSlew = 0;
         break;
     case Laser_off:
-        Laseron = 0;
-        SetSlew = 1;
+        Head.Laseron = 0;
+        Head.SetSlew = 1;
         break;
     case Autofocus_on:
-        Autofocus = 2;
+        Head.Autofocus = 2;
         Gpause(f, 0.25);
         break;
     case Autofocus_off:
-        Autofocus = 0;
+        Head.Autofocus = 0;
         break;
     case Autofocus_hold:
-        Autofocus |= 1;
+        Head.Autofocus |= 1;
         break;
     case Autofocus_release:
-        Autofocus &= ~1;
+        Head.Autofocus &= ~1;
         Gpause(f, 0.25);
         break;
     default:

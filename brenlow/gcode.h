@@ -15,33 +15,56 @@
 #include "core/vqtypes.h"
 #include "engine/cutcfg.h"
 
-// Output scale: 1/25.4 for inches (the default), 1 for millimetres, times the
-// thermal factor. Every number form takes its millimetre shape when SF > 0.1.
-extern double SF;
-extern int inchout;    // 1 inch output, 0 millimetre output
-extern int Lnum;       // block-number counter, 0 when a file is opened
-// Beam width and the slew, cutting and fine feeds, output units (per minute).
-extern double bwid, quick, slow, vslow;
-extern double avtool;  // tool radius, mm
-extern double LongSlit, SlitGap;  // long-slit threshold and uncut gap, mm
-extern double flange;  // flange radius of the mask type, mm
-extern double Zoff;    // Z of the surface reference, output units
-extern int Autofocus;  // bit value 2 autofocus on, 1 held
-extern int Laseron;    // 1 while the laser is on (or wanted on, while held)
-// 1 while the path runs inside an avoid circle: the head waits on its edge with
-// the laser off, and switching the laser on or off only says what is wanted when
-// the path leaves the circle.
-extern int Lhold;
-extern int SetSlew;    // next laser-off move restores G90 and the slew feed
-extern int Astop;      // exact-stop mode: split moves are framed by G64/G61
-extern vect2 lastloc;  // last position written by a move (untransformed)
-extern double lastz;   // head height there
-extern double xbx, ybx;  // base of relative words (last absolute words)
+// The output scale and the settings of the mask type being cut, most of them from
+// its case of the cutting configuration (cutparams, setzoff). Lengths in output
+// units unless stated.
+struct cutsetup {
+    // Output scale: 1/25.4 for inches (the default), 1 for millimetres, times the
+    // thermal factor. Every number form takes its millimetre shape when SF > 0.1.
+    double SF = 1 / 25.4;
+    int inchout = 1;  // 1 inch output, 0 millimetre output
+    // Beam width and the slew, cutting and fine feeds (per minute).
+    double bwid = 0, quick = 0, slow = 0, vslow = 0;
+    double avtool = 15.0;                   // tool radius, mm
+    double LongSlit = 40.0, SlitGap = 0.5;  // long-slit threshold and uncut gap, mm
+    double flange = 0;                      // flange radius of the mask type, mm
+    double Zoff = 0;                        // Z of the surface reference
+    // Expansion coefficient (1/K) and cutting temperature (C).
+    double CTE = 0, Tcut = 20;
+};
+extern cutsetup Cut;
+void reset_cutsetup();
+
+// Where the writer is in the file being written: the block number, the head's
+// position and height, and the laser, autofocus and exact-stop modes. freshfile
+// brings it back to this start.
+struct headstate {
+    int Lnum = 0;       // block-number counter, 0 when a file is opened
+    int Autofocus = 0;  // bit value 2 autofocus on, 1 held
+    int Laseron = 0;    // 1 while the laser is on (or wanted on, while held)
+    // 1 while the path runs inside an avoid circle: the head waits on its edge with
+    // the laser off, and switching the laser on or off only says what is wanted
+    // when the path leaves the circle.
+    int Lhold = 0;
+    int SetSlew = 0;          // next laser-off move restores G90 and the slew feed
+    int Astop = 0;            // exact-stop mode: split moves are framed by G64/G61
+    vect2 lastloc = {0, 0};   // last position written by a move (untransformed)
+    double lastz = 0;         // head height there
+    double xbx = 0, ybx = 0;  // base of relative words (last absolute words)
+    double zlast = 0;         // head height after the last feature
+};
+extern headstate Head;
+void reset_head();
+
 // Submask transform: displacement, angle (radians) with its sine and cosine, the
 // sine and cosine of the displacement's angle on the sphere, cylinder mode and
-// the rotate-first flag.
-extern double qdx, qdy, qda, sqa, cqa, sqt, cqt;
-extern int cf, arot;
+// the rotate-first flag. The start is the identity, as setdisp with all zeros.
+struct subxform {
+    double qdx = 0, qdy = 0, qda = 0, sqa = 0, cqa = 1, sqt = 0, cqt = 1;
+    int cf = 0, arot = 0;
+};
+extern subxform Sub;
+void reset_subxform();
 
 enum Laser_modes {
     Laser_on = 0,

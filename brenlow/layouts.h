@@ -15,14 +15,7 @@
 #include "engine/sortq.h"
 #include "signing/versions.h"
 
-// Program-wide values of the cutter.
 extern const char PROGNAME[];  // "Mask Cutting utility"
-extern int serno;              // mask number, -1 for none; counted up per mask file
-extern char tstamp[16];        // time stamp of the current output file
-extern time_t lastime;         // second of the last stamp taken
-extern int mmallow;            // the configuration allows millimetre output
-extern double zlast;           // head height after the last feature
-extern double CTE, Tcut;       // expansion coefficient (1/K) and cutting temperature (C)
 // Masks a run could not cut whole, beyond the files refused or not read; the
 // driver counts them as failures. resetlosses() clears them.
 struct cutlosses {
@@ -31,10 +24,20 @@ struct cutlosses {
     int uncut = 0;     // cut without an opening: off its plate, in an avoid circle
                        // or of no known shape
 };
-extern cutlosses losses;
+// What lasts for the whole run of the cutter: the mask number, the time stamps
+// and their clock, what the configuration allows, and the masks lost.
+struct cutrun {
+    int serno = -1;        // mask number, -1 for none; counted up per mask file
+    char tstamp[16] = "";  // time stamp of the current output file
+    time_t lastime = 0;    // second of the last stamp taken
+    int mmallow = 0;       // the configuration allows millimetre output
+    cutlosses losses;
+    // The clock of time stamps and date codes (time() unless a test fixes it).
+    time_t (*cutclock)(time_t*) = std::time;
+};
+extern cutrun Cutrun;
+void reset_cutrun();
 void resetlosses();
-// The clock of time stamps and date codes (time() unless a test fixes it).
-extern time_t (*cutclock)(time_t*);
 
 // x of the cutter frame is the mask x times this sign: -1 (mirrored) for VORAN,
 // Centerfield, TELK3, QUILL and Other, +1 for TELK-2 and BRISA.
@@ -49,7 +52,7 @@ vect2 startat(objq* start, int Minst, double dy);
 // Cuts the objects of the ring from start on; an opening off its plate, in an avoid
 // circle, virtual or of no known shape is skipped with its message. A mask with an
 // opening skipped, other than a virtual one or an area the mask type does not cut,
-// counts in losses.uncut. Returns the objects cut.
+// counts in Cutrun.losses.uncut. Returns the objects cut.
 int object_loop(FILE* f, objq* start, int Minst, double dy, int rp);
 void end_mask(FILE* f, double h);
 // "%d-%s-%02d" (fc 1) or "%02d%c%02d" of the clock less 7 hours; static buffer.
@@ -109,7 +112,7 @@ struct blank {
 // Opens the next free name; prints why not and returns false.
 bool openblank(blank& b, const std::string& base);
 // Trailer at height h, estimate, status line; renames into place and reports. The
-// masks of a blank that could not be written are counted in losses.lost.
+// masks of a blank that could not be written are counted in Cutrun.losses.lost.
 void closeblank(blank& b, double h, int feats, int subs);
 // Drops the file (no feature was cut).
 void dropblank(blank& b);

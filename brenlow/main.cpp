@@ -49,7 +49,7 @@ void switches(int argc, char** argv, command& c)
         case 'm': c.metric = true; break;
         case 'n':
             if (std::atoi(optarg) > 0)
-                serno = std::atoi(optarg);
+                Cutrun.serno = std::atoi(optarg);
             break;
         case 'q': o.dbug = 0; break;
         case 'r': o.rerd = 0; break;
@@ -74,13 +74,13 @@ void switches(int argc, char** argv, command& c)
 // Millimetre output only when the configuration allows it and the user insists.
 void metricmode(bool metric)
 {
-    inchout = 1;
-    if (!metric || !mmallow)
+    Cut.inchout = 1;
+    if (!metric || !Cutrun.mmallow)
         return;
     char buf[40];
     askme(buf, sizeof buf, " ? Metric output?  REALLY? ");
     if (std::strcmp(buf, "YES") == 0) {
-        inchout = 0;
+        Cut.inchout = 0;
         std::printf(" OK, then.  But that's DANGEROUS!!\n");
     } else {
         std::printf(" Sorry, wrong.  You get inches.\n");
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
         kill_pvfs(o.cp);
         return 1;
     }
-    mmallow = CDhead[0].mma;
+    Cutrun.mmallow = CDhead[0].mma;
     inst = 0;
     setdisp(0, 0, 0, 0, 0);
     dodebug = o.dbug;
@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     t.processed += cutmulti(queue, o);
     // Anything refused, not cut, lost from a blank or cut without one of its
     // openings makes the run fail.
-    int failed = t.failed + losses.lost + losses.uncut;
+    int failed = t.failed + Cutrun.losses.lost + Cutrun.losses.uncut;
     if (t.processed > 0)
         std::printf("\n Processed %d files.\n", t.processed);
     else if (t.rejected == 0 && failed == 0)

@@ -39,7 +39,7 @@ double height(const mover& m, vect2 p)
 void report(mover& m, const char* fmt, vect2 c)
 {
     if (!m.noted)
-        std::printf(fmt, c.x / SF, c.y / SF);
+        std::printf(fmt, c.x / Cut.SF, c.y / Cut.SF);
     m.noted = true;
 }
 
@@ -62,7 +62,7 @@ struct circle {
 
 circle reach(const avoids* v)
 {
-    return {{SF * v->x, SF * v->y}, (avtool + v->r) * SF};
+    return {{Cut.SF * v->x, Cut.SF * v->y}, (Cut.avtool + v->r) * Cut.SF};
 }
 
 // Distance from c to the segment a-b.
@@ -122,7 +122,8 @@ void crossings(vect2 a, vect2 b, circle k, vect2* in, vect2* out)
 // Whether the head waits on the edge of k (where a path into it stopped).
 bool parkedon(circle k)
 {
-    return Lhold && std::fabs(dist(lastloc, k.c) - k.rp * (1 + MARGIN)) <= k.rp * MARGIN / 2;
+    return Head.Lhold &&
+           std::fabs(dist(Head.lastloc, k.c) - k.rp * (1 + MARGIN)) <= k.rp * MARGIN / 2;
 }
 
 // From one point of the circle's rim to another the short way round, through
@@ -150,7 +151,7 @@ double hug(mover& m, vect2 e1, vect2 e2, circle k)
 // ends inside as well leaves the head on the edge.
 double leave(mover& m, vect2 a, vect2 b, circle k)
 {
-    vect2 at = parkedon(k) ? lastloc : a;
+    vect2 at = parkedon(k) ? Head.lastloc : a;
     holdlaser(m.u);
     if (dist(at, k.c) < k.rp) {
         report(m, " ** Move starts inside the avoid circle at (%.3f, %.3f);"
@@ -160,7 +161,7 @@ double leave(mover& m, vect2 a, vect2 b, circle k)
         at = edge;
     }
     if (dist(b, k.c) < k.rp)
-        return lastz;
+        return Head.lastz;
     vect2 in, out;
     crossings(a, b, k, &in, &out);
     hug(m, at, out, k);
@@ -172,7 +173,7 @@ double leave(mover& m, vect2 a, vect2 b, circle k)
 // stops with the laser off; it goes on when the path leaves the circle.
 double enter(mover& m, vect2 a, vect2 b, circle k)
 {
-    report(m, Laseron ? " ** Cut ends inside the avoid circle at (%.3f, %.3f); the laser stays"
+    report(m, Head.Laseron ? " ** Cut ends inside the avoid circle at (%.3f, %.3f); the laser stays"
                         " off from its edge.\n"
                       : " ** Move ends inside the avoid circle at (%.3f, %.3f); the head stops"
                         " at its edge.\n",
@@ -246,12 +247,12 @@ void rimheights(vect2 a, vect2 b, double* ha, double* hb)
 double descend(FILE* u, double h, double ha)
 {
     bool open = false;
-    if (!Laseron && SetSlew) {
-        Feedrate(u, " G90", quick);
+    if (!Head.Laseron && Head.SetSlew) {
+        Feedrate(u, " G90", Cut.quick);
         open = true;
     }
     double hs = h;
-    if (std::fabs(h - ha) / SF > 0.001 && (h - ha) / SF < 9) {
+    if (std::fabs(h - ha) / Cut.SF > 0.001 && (h - ha) / Cut.SF < 9) {
         Zout(u, ha);
         hs = ha;
         open = true;
@@ -260,81 +261,81 @@ double descend(FILE* u, double h, double ha)
     // height at b, and a block holds one Z word.
     if (open)
         Feol(u);
-    if (!Laseron)
-        SetSlew = 0;
+    if (!Head.Laseron)
+        Head.SetSlew = 0;
     return hs;
 }
 
 double move(mover& m, vect2 a, double h, vect2 b, bool steer)
 {
     double ha = height(m, a), hb = height(m, b);
-    double t = SF * (Laseron ? 0.001 : 0.01);
+    double t = Cut.SF * (Head.Laseron ? 0.001 : 0.01);
     bool fresh = h != ZCONT;
     if (fresh && std::fabs(hb - h) < t && dist(a, b) < t) {
-        lastz = h;
+        Head.lastz = h;
         return h;
     }
     double hs;
     if (fresh) {
         hs = m.flat ? h : descend(m.u, h, ha);
     } else {
-        hs = lastz;
+        hs = Head.lastz;
         if (!m.flat)
             rimheights(a, b, &ha, &hb);
     }
     double hpiece = fresh ? h : hs;
     bool framed = false;
-    if (m.flat || !(inst == 0 && flange < 0)) {
+    if (m.flat || !(inst == 0 && Cut.flange < 0)) {
         const avoids* in = steer ? holder(a) : nullptr;
         const avoids* v = in ? in : steer ? firsthit(a, b) : nullptr;
         if (v && m.budget > 0) {
             m.budget--;
-            lastz = hpiece;
+            Head.lastz = hpiece;
             circle k = reach(v);
             if (in)
                 return leave(m, a, b, k);
             if (dist(b, k.c) < k.rp)
                 return enter(m, a, b, k);
-            return Laseron ? bridge(m, a, b, k) : detour(m, a, b, k);
+            return Head.Laseron ? bridge(m, a, b, k) : detour(m, a, b, k);
         }
         // Out of detours: the move is written straight, never with the laser on.
         if (v && !m.stuck) {
             std::printf(" ** Move to (%.3f, %.3f) cannot be steered clear of the avoid"
-                        " circles.\n", b.x / SF, b.y / SF);
+                        " circles.\n", b.x / Cut.SF, b.y / Cut.SF);
             m.stuck = true;
             holdlaser(m.u);
         }
         // Long moves with autofocus on: pieces of at most dmx, the last two halving
         // the rest, each following the surface.
-        double D = CDhead ? SF * CDhead[inst].dmx : 0;
+        double D = CDhead ? Cut.SF * CDhead[inst].dmx : 0;
         for (;;) {
             double d3 = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
                                   (hb - ha) * (hb - ha));
             // A piece of exactly D, measured again, must not split by rounding.
-            if (!(d3 > D * (1 + 1e-9) && (Autofocus & 2) && D > t))
+            if (!(d3 > D * (1 + 1e-9) && (Head.Autofocus & 2) && D > t))
                 break;
-            if (fresh && Astop && !framed) {
+            if (fresh && Head.Astop && !framed) {
                 lasermode(Exact_stop_off, m.u);
                 framed = true;
             }
             double step = std::min(D, d3 / 2);
             vect2 w = {a.x + (b.x - a.x) / d3 * step, a.y + (b.y - a.y) / d3 * step};
-            lastz = hpiece;
+            Head.lastz = hpiece;
             move(m, a, ZCONT, w, false);
             a = w;
             ha = height(m, a);
             hb = height(m, b);
             if (!m.flat)
                 rimheights(a, b, &ha, &hb);
-            hs = hpiece = lastz;
+            hs = hpiece = Head.lastz;
         }
         VXYout(m.u, b, 0);
-        if ((hs != 0 || hb != 0) && std::fabs(hs - hb) / SF > 0.001)
+        if ((hs != 0 || hb != 0) && std::fabs(hs - hb) / Cut.SF > 0.001)
             Zout(m.u, hb);
         Feol(m.u);
     }
-    lastloc = b;
-    lastz = hb;
+    Head.lastloc = b;
+    Head.lastz = hb;
     if (framed)
         lasermode(Exact_stop_on, m.u);
     return hb;
@@ -348,7 +349,7 @@ bool clearofavoid(vect2 p, double r, const char* what)
         circle k = reach(v);
         if (dist(p, k.c) < k.rp + r) {
             std::printf(" ** %s at (%.3f, %.3f) touches the avoid circle at (%.3f, %.3f); not cut.\n",
-                        what, p.x / SF, p.y / SF, v->x, v->y);
+                        what, p.x / Cut.SF, p.y / Cut.SF, v->x, v->y);
             return false;
         }
     }
@@ -360,7 +361,7 @@ double newloc(vect2 a, double h, vect2 b, FILE* u)
     mover m{u, DETOURS, false, false};
     // A path held at the edge of a circle that goes on clear of every circle: the
     // laser is as the path wants it again.
-    if (Lhold && !holder(a) && !firsthit(a, b))
+    if (Head.Lhold && !holder(a) && !firsthit(a, b))
         releaselaser(u);
     return move(m, a, h, b, true);
 }
@@ -368,7 +369,7 @@ double newloc(vect2 a, double h, vect2 b, FILE* u)
 double newlevel(vect2 a, double h, vect2 b, double hb, FILE* u)
 {
     mover m{u, DETOURS, false, false, true, h, hb, b};
-    if (Lhold && !holder(a) && !firsthit(a, b))
+    if (Head.Lhold && !holder(a) && !firsthit(a, b))
         releaselaser(u);
     return move(m, a, h, b, true);
 }

@@ -17,18 +17,16 @@
 #include "optics/classify.h"
 
 const char PROGNAME[] = "Mask Cutting utility";
-int serno = -1;
-char tstamp[16] = "";
-time_t lastime = 0;
-int mmallow = 0;
-double zlast = 0;
-double CTE = 0, Tcut = 20;
-cutlosses losses;
-time_t (*cutclock)(time_t*) = std::time;
+cutrun Cutrun;
+
+void reset_cutrun()
+{
+    Cutrun = cutrun();
+}
 
 void resetlosses()
 {
-    losses = cutlosses();
+    Cutrun.losses = cutlosses();
 }
 
 int xsign(int type)
@@ -39,17 +37,17 @@ int xsign(int type)
 void cutparams(int Minst)
 {
     const cdata& c = CDhead[Minst];
-    flange = c.flange;
-    LongSlit = c.LongSlit;
-    SlitGap = c.SlitGap;
-    avtool = c.tool;
-    CTE = c.cte;
-    Tcut = c.tcut;
-    bwid = SF * c.beam;
-    quick = SF * c.slew;
-    slow = SF * c.cut;
-    vslow = SF * c.fine;
-    Acon = 1e-6 * c.acon;
+    Cut.flange = c.flange;
+    Cut.LongSlit = c.LongSlit;
+    Cut.SlitGap = c.SlitGap;
+    Cut.avtool = c.tool;
+    Cut.CTE = c.cte;
+    Cut.Tcut = c.tcut;
+    Cut.bwid = Cut.SF * c.beam;
+    Cut.quick = Cut.SF * c.slew;
+    Cut.slow = Cut.SF * c.cut;
+    Cut.vslow = Cut.SF * c.fine;
+    Timing.Acon = 1e-6 * c.acon;
 }
 
 namespace {
@@ -130,13 +128,13 @@ fate judge(const objq* q, int Minst, const avoidview& av, double dy)
         return VIRTUAL;
     if (!known(q->slit.shape))
         return SHAPELESS;
-    double beam = bwid / SF;
-    if (!onplate(q, Minst, flange, beam))
+    double beam = Cut.bwid / Cut.SF;
+    if (!onplate(q, Minst, Cut.flange, beam))
         return OFFPLATE;
     if (q->type == OBJ_AREA)
         return q->slit.shape == RECTANGLE && (Minst == M_voran || Minst == M_quill) ? CUT : NOAREA;
     objq c = ascut(q, beam);
-    c.smpos.y += dy / SF;
+    c.smpos.y += dy / Cut.SF;
     return avoidanc(&c, av.ring, CDhead[Minst].tool) ? AVOIDED : CUT;
 }
 
@@ -181,30 +179,32 @@ void cutobject(FILE* f, const objq* q, vect2 c, vect2 u, double w, int Minst, in
     const slit& s = q->slit;
     switch (s.shape) {
     case RECTANGLE: {
-        const slit cut = ascut(q, bwid / SF).slit;
-        vect2 p = sum2vect(c, mul2vect(u, -SF * cut.alen));
-        vect2 v = mul2vect(u, SF * (cut.alen + cut.blen));
+        const slit cut = ascut(q, Cut.bwid / Cut.SF).slit;
+        vect2 p = sum2vect(c, mul2vect(u, -Cut.SF * cut.alen));
+        vect2 v = mul2vect(u, Cut.SF * (cut.alen + cut.blen));
         if (q->type == OBJ_AREA)
-            zlast = carea(p, v, w, zlast, slow, f, CDhead[Minst].av, CDhead[Minst].tool);
+            Head.zlast =
+                carea(p, v, w, Head.zlast, Cut.slow, f, CDhead[Minst].av, CDhead[Minst].tool);
         else
-            zlast = crect(p, v, w, zlast, slow, rp, f);
+            Head.zlast = crect(p, v, w, Head.zlast, Cut.slow, rp, f);
         break;
     }
     case SPACED_CROSS: {
-        zlast = chole(c, w - bwid, zlast, vslow, rp, f);
-        vect2 d = mul2vect(u, SF * s.blen + w / 2), e = mul2vect(u, SF * s.alen);
+        Head.zlast = chole(c, w - Cut.bwid, Head.zlast, Cut.vslow, rp, f);
+        vect2 d = mul2vect(u, Cut.SF * s.blen + w / 2), e = mul2vect(u, Cut.SF * s.alen);
         for (int arm = 0; arm < 4; arm++) {
-            zlast = crect(sum2vect(c, d), e, w, zlast, slow, rp, f);
+            Head.zlast = crect(sum2vect(c, d), e, w, Head.zlast, Cut.slow, rp, f);
             d = {-d.y, d.x};
             e = {-e.y, e.x};
         }
         break;
     }
     case SQUARE:
-        zlast = crect(sum2vect(c, mul2vect(u, -w / 2)), mul2vect(u, w), w, zlast, slow, rp, f);
+        Head.zlast =
+            crect(sum2vect(c, mul2vect(u, -w / 2)), mul2vect(u, w), w, Head.zlast, Cut.slow, rp, f);
         break;
     default:
-        zlast = chole(c, w - bwid, zlast, vslow, rp, f);
+        Head.zlast = chole(c, w - Cut.bwid, Head.zlast, Cut.vslow, rp, f);
         break;
     }
 }
@@ -217,7 +217,7 @@ vect2 startat(objq* start, int Minst, double dy)
     objq* q = start;
     if (q) do {
             if (judge(q, Minst, av, dy) == CUT)
-                return {xsign(Minst) * SF * q->smpos.x, SF * q->smpos.y + dy};
+                return {xsign(Minst) * Cut.SF * q->smpos.x, Cut.SF * q->smpos.y + dy};
             q = q->next;
         } while (q && q != start);
     return {0, dy};
@@ -241,10 +241,10 @@ int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
             objcomment(f, q);
             IDent(f);
             const slit& s = q->slit;
-            double w = s.width > 0 ? SF * s.width : 0;
+            double w = s.width > 0 ? Cut.SF * s.width : 0;
             // The slit turns with the frame: mirrored masks mirror its direction too.
             vect2 u = {sx * std::cos(s.angle), std::sin(s.angle)};
-            vect2 c = {sx * SF * q->smpos.x, SF * q->smpos.y + dy};
+            vect2 c = {sx * Cut.SF * q->smpos.x, Cut.SF * q->smpos.y + dy};
             cutobject(f, q, c, u, w, Minst, rp);
             n++;
         }
@@ -252,7 +252,7 @@ int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
     } while (q && q != start);
     // The mask is cut, but without all of its openings: the file failed.
     if (uncut > 0)
-        losses.uncut++;
+        Cutrun.losses.uncut++;
     return n;
 }
 
@@ -265,14 +265,14 @@ void end_mask(FILE* f, double h)
     std::fputs(" M15 ( Shutter closed )", f);
     Feol(f);
     gcomment(f, "( End cutting. )");
-    Feedrate(f, " G90", 3 * quick);
+    Feedrate(f, " G90", 3 * Cut.quick);
     Zout(f, h);
     Feol(f);
     lasermode(Autofocus_off, f);
     IDent(f);
     // To the park position, round the avoid circles like any slew: the head is only
     // as high as h until the last piece.
-    newlevel(lastloc, h, {0, 355.6 * SF}, 82.55 * SF, f);
+    newlevel(Head.lastloc, h, {0, 355.6 * Cut.SF}, 82.55 * Cut.SF, f);
     IDent(f);
     std::fputs(" M30  ( End of mask. )", f);
     Feol(f);
@@ -302,5 +302,5 @@ char* datecode(time_t t, int fc)
 
 char* curdate(int fc)
 {
-    return datecode(cutclock(nullptr), fc);
+    return datecode(Cutrun.cutclock(nullptr), fc);
 }

@@ -14,16 +14,16 @@ namespace {
 
 vect2 mm(double x, double y)
 {
-    return {x * SF, y * SF};
+    return {x * Cut.SF, y * Cut.SF};
 }
 
 // Moves to p with the laser off, then starts cutting there at the cutting feed.
 vect2 cutfrom(FILE* f, vect2 p, bool restore)
 {
-    newloc(lastloc, lastz, p, f);
+    newloc(Head.lastloc, Head.lastz, p, f);
     if (restore)
         lasermode(Autofocus_restore, f);
-    Feedrate(f, " G90", slow);
+    Feedrate(f, " G90", Cut.slow);
     Feol(f);
     lasermode(Laser_on, f);
     return p;
@@ -33,7 +33,7 @@ void stopcut(FILE* f, double z)
 {
     lasermode(Laser_off, f);
     lasermode(Autofocus_off, f);
-    zlast = lastz = z;
+    Head.zlast = Head.lastz = z;
 }
 
 // The rounded outline 102.5 x 144 mm about (0, o) with corners of radius 35, cut
@@ -42,7 +42,7 @@ void outline(FILE* f, double o)
 {
     const double r = 35, hw = 51.25, hh = 72, cx = hw - r, cy = hh - r;
     vect2 pos = cutfrom(f, mm(hw - 0.15, cy + o), false);
-    double z = cutabs(&pos, mm(0.15, 0), lastz, f);
+    double z = cutabs(&pos, mm(0.15, 0), Head.lastz, f);
     struct side {
         vect2 centre;  // of the corner before the side
         vect2 end;
@@ -62,7 +62,7 @@ void outline(FILE* f, double o)
 void notch(FILE* f, vect2 p, vect2 d, double r, vect2 across)
 {
     vect2 pos = cutfrom(f, p, true);
-    double z = cutabs(&pos, mm(d.x, d.y), lastz, f);
+    double z = cutabs(&pos, mm(d.x, d.y), Head.lastz, f);
     z = cutarc(&pos, mm(-across.x * r, -across.y * r), 0.5, f);
     z = cutabs(&pos, mm(-d.x, -d.y), z, f);
     stopcut(f, z);
@@ -75,8 +75,8 @@ int plate(FILE* f, double o, bool notchtest)
     setdisp(0, 0, 0, 0, 0);
     gcomment(f, "( Central Hole )");
     if (notchtest) {
-        zlast = newloc(lastloc, lastz, {0, 0}, f);
-        zlast = chole({0, 0}, 0.2 * SF - bwid, zlast, slow, 1, f);
+        Head.zlast = newloc(Head.lastloc, Head.lastz, {0, 0}, f);
+        Head.zlast = chole({0, 0}, 0.2 * Cut.SF - Cut.bwid, Head.zlast, Cut.slow, 1, f);
         lasermode(Autofocus_off, f);
     }
     outline(f, o);
@@ -85,7 +85,7 @@ int plate(FILE* f, double o, bool notchtest)
     gcomment(f, "( Centered notch on bottom. )");
     notch(f, mm(3, -163.75 + o), {0, 2.3}, 3, {1, 0});
     gcomment(f, "( Centered hole near side. )");
-    zlast = chole(mm(-172, 0), 4 * SF, zlast, slow, 1, f);
+    Head.zlast = chole(mm(-172, 0), 4 * Cut.SF, Head.zlast, Cut.slow, 1, f);
     return 3;
 }
 
@@ -98,11 +98,11 @@ int subfields(FILE* f, sortq** queue, const opts& base, double sf0, int* feats)
         setdisp(0, 0, 0, 0, 0);
         o.subm = s;
         Obs* a = popmask(queue);
-        SF = sf0 * thermal(a, o);
+        Cut.SF = sf0 * thermal(a, o);
         int r = cutquill(a, f, o);
         kill_obs(a);
         if (r < 1) {
-            losses.lost++;
+            Cutrun.losses.lost++;
             continue;
         }
         *feats += r;
@@ -122,11 +122,11 @@ void masklabel(FILE* f, const std::string& label, double o)
     double h = maskz(p);
     Zout(f, h);
     Feol(f);
-    lastloc = p;
-    lastz = h;
+    Head.lastloc = p;
+    Head.lastz = h;
     lasermode(Autofocus_on, f);
     lasermode(Laser_engraving, f);
-    engrave(f, p, {3 * SF, 0}, 0, label.c_str());
+    engrave(f, p, {3 * Cut.SF, 0}, 0, label.c_str());
 }
 
 }  // namespace
@@ -145,22 +145,23 @@ int cutmul_qwl(sortq* queue, opts o)
                 std::printf(" *Cutting %d subfields in each mask.\n", o.subg);
         }
     }
-    double base = inchout ? 1 / 25.4 : 1;
+    double base = Cut.inchout ? 1 / 25.4 : 1;
     int written = 0;
     while (queue || notchtest) {
-        SF = base;
+        Cut.SF = base;
         freshfile();
         blank b;
         std::string stem = notchtest ? std::string("Qntch")
                            : o.base  ? "Q" + fstem(o.base, 6)
                                      : "Q" + std::string(curdate(0));
         if (!openblank(b, stem)) {
-            losses.lost += notchtest ? 1 : dropqueue(queue);
+            Cutrun.losses.lost += notchtest ? 1 : dropqueue(queue);
             break;
         }
         std::string name = b.name.substr(0, b.name.size() - 3);
-        std::string label = serno >= 1 ? strfmt("%s  %s  %d", name.c_str(), curdate(1), serno)
-                                       : strfmt("%s  %s", name.c_str(), curdate(1));
+        std::string label = Cutrun.serno >= 1
+                                ? strfmt("%s  %s  %d", name.c_str(), curdate(1), Cutrun.serno)
+                                : strfmt("%s  %s", name.c_str(), curdate(1));
         std::printf("  Mask label:  %s\n", label.c_str());
         inst = M_quill;
         setzoff(M_quill, o.dbug);
@@ -170,7 +171,7 @@ int cutmul_qwl(sortq* queue, opts o)
         gcomment(b.f, "( Instrument: %s )", MaskName(M_quill));
         cutparams(M_quill);
         if (o.dbug > 0)
-            std::printf(" QUILL cutpar (%s) -- Acon = %.3g\n", MaskCase(M_quill), Acon);
+            std::printf(" QUILL cutpar (%s) -- Acon = %.3g\n", MaskCase(M_quill), Timing.Acon);
         if (o.slow)
             slowfeeds();
         lasermode(Autofocus_off, b.f);
@@ -193,7 +194,7 @@ int cutmul_qwl(sortq* queue, opts o)
             dropblank(b);
             continue;
         }
-        closeblank(b, 76.2 * SF, feats, subs);
+        closeblank(b, 76.2 * Cut.SF, feats, subs);
         written += subs;
         if (notchtest)
             break;
@@ -205,7 +206,7 @@ int cutmul_qwl(sortq* queue, opts o)
 int cutquill(Obs* a, FILE* f, opts o)
 {
     int s = o.subm;
-    double dy = ((s - 2) * 12 + o.offset) * SF;
+    double dy = ((s - 2) * 12 + o.offset) * Cut.SF;
     int nobj = listcount(a->ob);
     if (nobj < 1) {
         std::printf(" ** No mask objects in list, nothing written.\n");
@@ -218,19 +219,19 @@ int cutquill(Obs* a, FILE* f, opts o)
     std::printf(" Submask %d is \"%.8s\" for \"%.16s\".\n", s + 1, a->fname, a->oname);
     gcomment(f, "( [%d] \"%.8s\" for \"%.16s\". )", s + 1, a->fname, a->oname);
     startblock(f, start, MULTIOFFSET, false);
-    Astop = 1;
+    Head.Astop = 1;
     lasermode(Exact_stop_on, f);
     int n = object_loop(f, st, M_quill, dy, o.repc);
     lasermode(Laser_engraving, f);
-    Astop = 0;
+    Head.Astop = 0;
     lasermode(Exact_stop_off, f);
     std::string one = strfmt("%d %.8s", s + 1, a->fname), two = strfmt("  %.16s", a->oname);
     vect2 p = mm(-167, 144.25 + (s - 4) * 12 + o.offset);
     gcomment(f, "( Label: %s )", one.c_str());
     IDent(f);
-    engrave(f, p, {2.6 * SF, 0}, 0, one.c_str());
+    engrave(f, p, {2.6 * Cut.SF, 0}, 0, one.c_str());
     gcomment(f, "( Label: %s )", two.c_str());
-    engrave(f, {p.x, p.y + 1.5 * 2.6 * SF}, {2.6 * SF, 0}, 0, two.c_str());
+    engrave(f, {p.x, p.y + 1.5 * 2.6 * Cut.SF}, {2.6 * Cut.SF, 0}, 0, two.c_str());
     lasermode(Autofocus_hold, f);
     raise30(f);
     return nobj + 1 + n;

@@ -65,26 +65,26 @@ double chole(vect2 c, double d, double h, double fr, int rc, FILE* f)
     double r = d / 2;
     // Its paths are relative words, which no move steers: a hole on an avoid
     // circle is not cut at all.
-    if (!clearofavoid(c, std::max(r, 0.0) + bwid / 2, "Hole"))
+    if (!clearofavoid(c, std::max(r, 0.0) + Cut.bwid / 2, "Hole"))
         return h;
-    double s = r - 5 * bwid > 0 ? 5 * bwid : r;
-    double res = newloc(lastloc, h, c, f);
+    double s = r - 5 * Cut.bwid > 0 ? 5 * Cut.bwid : r;
+    double res = newloc(Head.lastloc, h, c, f);
     lasermode(Autofocus_restore, f);
-    if (r - 5 * bwid > 0)
-        xmove(f, " G91", -(r - 5 * bwid));
+    if (r - 5 * Cut.bwid > 0)
+        xmove(f, " G91", -(r - 5 * Cut.bwid));
     lasermode(Laser_on, f);
     if (r > 0) {
-        xmove(f, " G91 " + holefeed(slow), -s);
+        xmove(f, " G91 " + holefeed(Cut.slow), -s);
         for (int pass = 0; pass < rc; pass++)
             circle(f, " G2  " + (pass == 0 ? holefeed(fr) : std::string(5, ' ')), r);
-        xmove(f, " G1  " + holefeed(slow), s);
+        xmove(f, " G1  " + holefeed(Cut.slow), s);
     } else {
         std::fputs(" G4 X0.5", f);
         Feol(f);
     }
     lasermode(Laser_off, f);
     // The head stops s inside the leftmost point, not at the centre.
-    lastloc = sum2vect(c, aqrot({s - r, 0}));
+    Head.lastloc = sum2vect(c, aqrot({s - r, 0}));
     return res;
 }
 
@@ -93,19 +93,19 @@ double pvhole(double r, double a, double d, double h, adjustment w, FILE* f)
     // Degrees as x * PI / 180, which rounds otherwise than x * D2R for some x: the
     // holes and slots stay where they were cut.
     double th = (a + w.angle_adjust) * PI / 180;
-    vect2 P = {SF * r * std::cos(th), SF * r * std::sin(th)};
-    double q = SF * (d - w.beam_diam + w.clearance) / 2;
-    double s = 5 * bwid;
-    if (!clearofavoid(P, std::fabs(q) + bwid / 2, "Flange hole"))
+    vect2 P = {Cut.SF * r * std::cos(th), Cut.SF * r * std::sin(th)};
+    double q = Cut.SF * (d - w.beam_diam + w.clearance) / 2;
+    double s = 5 * Cut.bwid;
+    if (!clearofavoid(P, std::fabs(q) + Cut.bwid / 2, "Flange hole"))
         return h;
-    double res = newloc(lastloc, h, {P.x - q + s, P.y}, f);
+    double res = newloc(Head.lastloc, h, {P.x - q + s, P.y}, f);
     lasermode(Autofocus_on, f);
     lasermode(Autofocus_hold, f);
-    Feedrate(f, "", slow);
+    Feedrate(f, "", Cut.slow);
     lasermode(Laser_on, f);
     xmove(f, " G91     ", -s);
     circle(f, " G2", q);
-    Feedrate(f, "", 2 * slow);
+    Feedrate(f, "", 2 * Cut.slow);
     circle(f, " G2", q);
     xmove(f, " G1      ", s);
     lasermode(Laser_off, f);
@@ -117,23 +117,23 @@ void a_slot(double r, double a, double d, double b, adjustment w, FILE* f)
 {
     double th = (a + w.angle_adjust) * PI / 180;
     vect2 along = {std::cos(th), std::sin(th)}, across = {-along.y, along.x};
-    vect2 Q = mul2vect(along, SF * r);
-    vect2 e = mul2vect(along, SF * (b - w.beam_diam + w.clearance));
-    vect2 fv = mul2vect(across, SF * (d - w.beam_diam + w.clearance));
+    vect2 Q = mul2vect(along, Cut.SF * r);
+    vect2 e = mul2vect(along, Cut.SF * (b - w.beam_diam + w.clearance));
+    vect2 fv = mul2vect(across, Cut.SF * (d - w.beam_diam + w.clearance));
     vect2 g = mul2vect(e, 0.5), k = mul2vect(fv, 0.5);
-    vect2 m = mul2vect(across, 5 * bwid);
+    vect2 m = mul2vect(across, 5 * Cut.bwid);
     vect2 P = sum2vect(sum2vect(Q, g), sum2vect(k, mul2vect(m, -1)));
-    if (!clearofavoid(Q, std::hypot(g.x, g.y) + std::hypot(k.x, k.y) + bwid / 2, "Flange slot"))
+    if (!clearofavoid(Q, std::hypot(g.x, g.y) + std::hypot(k.x, k.y) + Cut.bwid / 2, "Flange slot"))
         return;
-    newloc(lastloc, maskz(P), P, f);
+    newloc(Head.lastloc, maskz(P), P, f);
     lasermode(Autofocus_on, f);
     lasermode(Autofocus_hold, f);
-    Feedrate(f, "", slow);
+    Feedrate(f, "", Cut.slow);
     lasermode(Laser_on, f);
     xymove(f, " G91", m);
     for (int pass = 0; pass < 2; pass++) {
         if (pass)
-            Feedrate(f, "", 2 * slow);
+            Feedrate(f, "", 2 * Cut.slow);
         halfcircle(f, mul2vect(fv, -1), mul2vect(k, -1));
         xymove(f, " G1 ", mul2vect(e, -1));
         halfcircle(f, fv, k);
@@ -150,7 +150,7 @@ double cutdif(vect2* last, vect2 v, double h, FILE* f)
     double nh = maskz(*last);
     VXYdp(f, v, 0);
     // The height follows what was written, so small steps add up to a Z word.
-    bool climb = std::fabs(nh - h) / SF > 0.1;
+    bool climb = std::fabs(nh - h) / Cut.SF > 0.1;
     if (climb)
         Zout(f, nh - h);
     Feol(f);
@@ -169,7 +169,7 @@ double cutarc(vect2* last, vect2 cd, double f, FILE* u)
 {
     vect2 c = sum2vect(*last, cd);
     double turn = TWOPI * f;
-    int n = nsides(std::hypot(cd.x, cd.y), 0.3 * bwid, turn) + 1;
+    int n = nsides(std::hypot(cd.x, cd.y), 0.3 * Cut.bwid, turn) + 1;
     double h = maskz(*last);
     for (int k = 1; k <= n; k++) {
         double t = turn * k / n, ct = std::cos(t), st = std::sin(t);
@@ -183,24 +183,25 @@ double cutarc(vect2* last, vect2 cd, double f, FILE* u)
 double crect(vect2 p, vect2 a, double w, double hp, double fr, int rc, FILE* f)
 {
     double la = std::hypot(a.x, a.y);
-    double x = std::max(la - bwid, 0.0);
+    double x = std::max(la - Cut.bwid, 0.0);
     rc = std::clamp(rc, 1, 2);
-    double gap = SF * SlitGap;
+    double gap = Cut.SF * Cut.SlitGap;
     // Each piece is shorter than half the slit, so the halving ends; a gap as long
     // as the slit would make the pieces grow instead.
-    if (x > SF * LongSlit && x > gap && inst != M_quill) {
+    if (x > Cut.SF * Cut.LongSlit && x > gap && inst != M_quill) {
         double hx = (x - gap) / 2;
         vect2 piece = mul2vect(a, hx / x);
         double h1 = crect(p, piece, w, hp, fr, rc, f);
         return crect(sum2vect(p, mul2vect(a, (x - hx) / x)), piece, w, h1, fr, rc, f);
     }
-    double y = std::max(w - bwid, 0.0);
+    double y = std::max(w - Cut.bwid, 0.0);
     vect2 ux = la > 0 ? mul2vect(a, 1 / la) : vect2{1, 0}, uy = {-ux.y, ux.x};
-    vect2 D = sum2vect(p, sum2vect(mul2vect(ux, bwid / 2), mul2vect(uy, -y / 2)));
-    double t = std::min(5 * bwid, std::min(x, y) / 2);
+    vect2 D = sum2vect(p, sum2vect(mul2vect(ux, Cut.bwid / 2), mul2vect(uy, -y / 2)));
+    double t = std::min(5 * Cut.bwid, std::min(x, y) / 2);
     vect2 lead = mul2vect(sum2vect(ux, uy), t);
-    double h = newloc(lastloc, hp, sum2vect(D, lead), f);
-    bool absolute = std::hypot(x, y) > SF * (CDhead ? CDhead[inst].dmx : 0) && (Autofocus & 2);
+    double h = newloc(Head.lastloc, hp, sum2vect(D, lead), f);
+    bool absolute =
+        std::hypot(x, y) > Cut.SF * (CDhead ? CDhead[inst].dmx : 0) && (Head.Autofocus & 2);
     vect2 pos = sum2vect(D, lead);
     auto cut = [&](vect2 v) {
         h = absolute ? cutabs(&pos, v, h, f) : cutdif(&pos, v, h, f);
@@ -219,7 +220,7 @@ double crect(vect2 p, vect2 a, double w, double hp, double fr, int rc, FILE* f)
         // A single-line path ends away from D: go back with the laser off.
         if (pass > 0 && line) {
             lasermode(Laser_off, f);
-            SetSlew = 0;
+            Head.SetSlew = 0;
             vect2 back = {D.x - pos.x, D.y - pos.y};
             if (absolute)
                 cut(back);
@@ -244,7 +245,7 @@ double crect(vect2 p, vect2 a, double w, double hp, double fr, int rc, FILE* f)
         VXYdp(f, lead, 1);
     // Relative words leave the head where the path ended, not where it began.
     if (!absolute)
-        lastloc = sum2vect(pos, lead);
+        Head.lastloc = sum2vect(pos, lead);
     lasermode(Laser_off, f);
     return h;
 }

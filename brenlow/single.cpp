@@ -35,24 +35,15 @@ void gason(FILE* f)
 
 void freshfile()
 {
-    setdisp(0, 0, 0, 0, 0);
-    Lnum = 0;
-    Autofocus = 0;
-    Laseron = 0;
-    Lhold = 0;
-    SetSlew = 0;
-    Astop = 0;
-    lastloc = {0, 0};
-    lastz = 0;
-    xbx = ybx = 0;
-    zlast = 0;
+    reset_subxform();
+    reset_head();
 }
 
 double thermal(const Obs* a, opts o)
 {
     if (!o.xcte)
         return 1;
-    double tex = (Tcut - a->temp) * CTE;
+    double tex = (Cut.Tcut - a->temp) * Cut.CTE;
     if (o.dbug > 0 && tex != 0)
         std::printf(" Correcting thermal expansion of %9.3e\n", tex);
     return 1 + tex;
@@ -60,28 +51,28 @@ double thermal(const Obs* a, opts o)
 
 void setzoff(int type, int dbug)
 {
-    flange = CDhead[type].flange;
-    double z0 = SF * CDhead[type].dz, vh = 0;
-    Zoff = 0;
+    Cut.flange = CDhead[type].flange;
+    double z0 = Cut.SF * CDhead[type].dz, vh = 0;
+    Cut.Zoff = 0;
     // Curved masks rest on their flange: the rim is the height reference.
     if (type == M_voran || type == M_telk3)
-        vh = maskz({(1 + flange) * SF, 0});
-    Zoff = z0 - vh;
+        vh = maskz({(1 + Cut.flange) * Cut.SF, 0});
+    Cut.Zoff = z0 - vh;
     if (dbug > 0)
-        std::printf(" --Zoff = %7.3f; Z0 = %5.3f, Vh = %6.3f\n", Zoff, z0, vh);
+        std::printf(" --Zoff = %7.3f; Z0 = %5.3f, Vh = %6.3f\n", Cut.Zoff, z0, vh);
 }
 
 void slowfeeds()
 {
-    double cut = slow;
-    slow = vslow;
-    vslow = vslow * vslow / cut;
+    double cut = Cut.slow;
+    Cut.slow = Cut.vslow;
+    Cut.vslow = Cut.vslow * Cut.vslow / cut;
 }
 
 void units(FILE* f)
 {
     IDent(f);
-    if (!inchout) {
+    if (!Cut.inchout) {
         line(f, " ( ! DANGER!! -- Millimeter mode file! )");
         line(f, " M0 ( DANGER!! Millimeter mode! )");
         line(f, " ( Millimeters can cause a crash! )");
@@ -94,16 +85,16 @@ void units(FILE* f)
 void startblock(FILE* f, vect2 start, const char* offset, bool origin)
 {
     // The head goes to a new start with the laser off: no path waits at a circle.
-    Lhold = 0;
+    Head.Lhold = 0;
     lasermode(Laser_cutting, f);
     lasermode(Laser_off, f);
-    Feedrate(f, " G01", quick);
+    Feedrate(f, " G01", Cut.quick);
     Feol(f);
     line(f, offset);
     IDent(f);
     if (origin) {
         line(f, " G90 X0 Y0");
-        xbx = ybx = 0;
+        Head.xbx = Head.ybx = 0;
     } else {
         std::fputs(" G90", f);
         VXYout(f, start, 1);
@@ -115,15 +106,15 @@ void startblock(FILE* f, vect2 start, const char* offset, bool origin)
     IDent(f);
     gason(f);
     lasermode(Autofocus_on, f);
-    lastloc = start;
-    lastz = h;
+    Head.lastloc = start;
+    Head.lastz = h;
 }
 
 void opening(FILE* f, vect2 start, bool exact, const char* offset, bool origin)
 {
     lasermode(Autofocus_off, f);
     if (exact) {
-        Astop = 1;
+        Head.Astop = 1;
         lasermode(Exact_stop_on, f);
     }
     units(f);
@@ -140,18 +131,18 @@ void engrave(FILE* f, vect2 start, vect2 base, double curv, const char* text)
     vect2 mid = {start.x + base.x * w, start.y + base.y * w};
     if (!clearofavoid(mid, len / 2 + 1.5 * size + len * len * std::fabs(curv) / 8, "Label"))
         return;
-    newloc(lastloc, lastz, start, f);
+    newloc(Head.lastloc, Head.lastz, start, f);
     strplot(start, base, curv, 0, text, pltvoran, f);
-    zlast = lastz;
+    Head.zlast = Head.lastz;
 }
 
 void raise30(FILE* f)
 {
-    double h = lastz + 30 * SF;
+    double h = Head.lastz + 30 * Cut.SF;
     std::fputs(" G90 ", f);
     Zout(f, h);
     Feol(f);
-    lastz = zlast = h;
+    Head.lastz = Head.zlast = h;
 }
 
 namespace {
@@ -167,8 +158,9 @@ void labelline(FILE* f, const char* kind, const std::string& text)
 // reading clockwise with the letters pointing outwards.
 void arclabels(FILE* f, const Obs* a)
 {
-    std::string stem = serno >= 1 ? strfmt("%.8s  %d", a->fname, serno) : strfmt("%.8s", a->fname);
-    double basl = 4.5 * SF, rad = 312 * SF - 2 * basl;
+    std::string stem =
+        Cutrun.serno >= 1 ? strfmt("%.8s  %d", a->fname, Cutrun.serno) : strfmt("%.8s", a->fname);
+    double basl = 4.5 * Cut.SF, rad = 312 * Cut.SF - 2 * basl;
     const std::string texts[] = {stem, strfmt("%.16s", a->oname)};
     for (int k = 0; k < 2; k++) {
         labelline(f, "Label", texts[k]);
@@ -185,19 +177,20 @@ void arclabels(FILE* f, const Obs* a)
 void edgelabels(FILE* f, const Obs* a)
 {
     std::string one = strfmt("%.16s  %.8s", a->oname, a->fname);
-    std::string two = serno >= 1 ? strfmt("%s  %d", tstamp, serno) : std::string(tstamp);
+    std::string two = Cutrun.serno >= 1 ? strfmt("%s  %d", Cutrun.tstamp, Cutrun.serno)
+                                        : std::string(Cutrun.tstamp);
     gcomment(f, "( Edge Label: %s )", one.c_str());
     Gpause(f, 0.35);
     IDent(f);
-    double basl = 4 * SF, rad = basl / 2 + 323 * SF;
-    double phi = (7.5 * SF + strwid(one.c_str()) * basl) / rad;
-    Zoff += 3.5 * SF;
-    newloc(lastloc, lastz, {rad * std::sin(phi), rad * std::cos(phi)}, f);
+    double basl = 4 * Cut.SF, rad = basl / 2 + 323 * Cut.SF;
+    double phi = (7.5 * Cut.SF + strwid(one.c_str()) * basl) / rad;
+    Cut.Zoff += 3.5 * Cut.SF;
+    newloc(Head.lastloc, Head.lastz, {rad * std::sin(phi), rad * std::cos(phi)}, f);
     lasermode(Autofocus_on, f);
     engrave(f, {rad * std::sin(phi), rad * std::cos(phi)},
             {-basl * std::cos(phi), basl * std::sin(phi)}, 1 / rad, one.c_str());
     labelline(f, "Edge Label", two);
-    phi = 7.5 * SF / rad;
+    phi = 7.5 * Cut.SF / rad;
     engrave(f, {-rad * std::sin(phi), rad * std::cos(phi)},
             {-basl * std::cos(phi), -basl * std::sin(phi)}, 1 / rad, two.c_str());
 }
@@ -212,9 +205,9 @@ void flangefeatures(FILE* f, double h)
     static const feature order[] = {{false, 90}, {true, 120}, {false, 150},
                                     {false, 210}, {true, 240}, {false, 270},
                                     {false, 330}, {true, 0},   {false, 30}};
-    Astop = 0;
+    Head.Astop = 0;
     lasermode(Exact_stop_off, f);
-    adjustment adj = {0, bwid / SF, 0.02};
+    adjustment adj = {0, Cut.bwid / Cut.SF, 0.02};
     for (const feature& k : order) {
         IDent(f);
         if (k.slot)
@@ -222,7 +215,7 @@ void flangefeatures(FILE* f, double h)
         else
             h = pvhole(323, k.angle, 7, h, adj, f);
     }
-    zlast = h;
+    Head.zlast = h;
 }
 
 // Start of the flange-hole file: 35 mm above the flange at the top, then down onto
@@ -233,20 +226,20 @@ void rimstart(FILE* f)
     units(f);
     lasermode(Laser_cutting, f);
     lasermode(Laser_off, f);
-    Feedrate(f, " G01", quick);
+    Feedrate(f, " G01", Cut.quick);
     Feol(f);
     line(f, VORANOFFSET);
     IDent(f);
     std::fputs(" G90", f);
-    Zoff += 3.5 * SF;
-    double h = maskz({0, 323 * SF}) + 35 * SF;
+    Cut.Zoff += 3.5 * Cut.SF;
+    double h = maskz({0, 323 * Cut.SF}) + 35 * Cut.SF;
     Zout(f, h);
     Feol(f);
-    vect2 above = {0, 308 * SF};
+    vect2 above = {0, 308 * Cut.SF};
     VXYout(f, above, 0);
     line(f, " ( Start location )");
     IDent(f);
-    newloc(above, h, {4.5 * SF, 323 * SF}, f);
+    newloc(above, h, {4.5 * Cut.SF, 323 * Cut.SF}, f);
     gason(f);
 }
 
@@ -267,7 +260,7 @@ int cutvoran(Obs* a, FILE* f, opts opt)
         opening(f, start, true, VORANOFFSET, false);
         object_loop(f, s, M_voran, 0, opt.repc);
         lasermode(Laser_engraving, f);
-        Astop = 0;
+        Head.Astop = 0;
         lasermode(Exact_stop_off, f);
         arclabels(f, a);
         lasermode(Autofocus_hold, f);
@@ -277,10 +270,10 @@ int cutvoran(Obs* a, FILE* f, opts opt)
         lasermode(Autofocus_off, f);
         lasermode(Laser_cutting, f);
     }
-    flangefeatures(f, lastz);
-    end_mask(f, maskz({999, 999}) + 60 * SF);
-    if (serno > 0)
-        serno++;
+    flangefeatures(f, Head.lastz);
+    end_mask(f, maskz({999, 999}) + 60 * Cut.SF);
+    if (Cutrun.serno > 0)
+        Cutrun.serno++;
     return 1;
 }
 
@@ -291,16 +284,17 @@ int cuttelk(Obs* a, FILE* f, opts opt)
     opening(f, {0, 0}, true, TELKOFFSET, true);
     object_loop(f, a->ob, M_telk2, 0, opt.repc);
     lasermode(Laser_engraving, f);
-    double basl = 4 * SF, y = basl / 2 - 57.15 * SF;
-    std::string who = serno >= 1 ? strfmt("%.16s %d", a->oname, serno) : strfmt("%.16s", a->oname);
+    double basl = 4 * Cut.SF, y = basl / 2 - 57.15 * Cut.SF;
+    std::string who =
+        Cutrun.serno >= 1 ? strfmt("%.16s %d", a->oname, Cutrun.serno) : strfmt("%.16s", a->oname);
     labelline(f, "Label", who);
-    engrave(f, {1.5 * basl - 76.2 * SF, y}, {basl, 0}, 0, who.c_str());
+    engrave(f, {1.5 * basl - 76.2 * Cut.SF, y}, {basl, 0}, 0, who.c_str());
     std::string stem = strfmt("%.8s", a->fname);
     labelline(f, "Label", stem);
-    engrave(f, {76.2 * SF - 1.5 * basl - strwid(stem.c_str()) * basl, y}, {basl, 0}, 0,
+    engrave(f, {76.2 * Cut.SF - 1.5 * basl - strwid(stem.c_str()) * basl, y}, {basl, 0}, 0,
             stem.c_str());
-    end_mask(f, 101.6 * SF);
-    if (serno > 0)
-        serno++;
+    end_mask(f, 101.6 * Cut.SF);
+    if (Cutrun.serno > 0)
+        Cutrun.serno++;
     return 1;
 }

@@ -7,8 +7,12 @@
 #include "brenlow/gcode.h"
 #include "core/constants.h"
 
-double qdx = 0, qdy = 0, qda = 0, sqa = 0, cqa = 1, sqt = 0, cqt = 1;
-int cf = 0, arot = 0;
+subxform Sub;
+
+void reset_subxform()
+{
+    Sub = subxform();
+}
 
 static vect2 curve()
 {
@@ -51,7 +55,7 @@ double dvhi(vect2 p, vect2 c)
 // The point p in output units, the flange radius in millimetres.
 int onflange(vect2 p)
 {
-    return flat() || std::hypot(p.x, p.y) / SF >= flange;
+    return flat() || std::hypot(p.x, p.y) / Cut.SF >= Cut.flange;
 }
 
 // Z (output units) of the surface under p, through the submask transform; beyond
@@ -59,48 +63,48 @@ int onflange(vect2 p)
 double maskz(vect2 p)
 {
     if (flat())
-        return Zoff;
+        return Cut.Zoff;
     vect2 q = MMloc(p);
-    q = {q.x / SF, q.y / SF};
-    if (std::hypot(q.x, q.y) > flange)
-        q = {flange, 0};
-    return Zoff + dvhi(q, curve()) * SF;
+    q = {q.x / Cut.SF, q.y / Cut.SF};
+    if (std::hypot(q.x, q.y) > Cut.flange)
+        q = {Cut.flange, 0};
+    return Cut.Zoff + dvhi(q, curve()) * Cut.SF;
 }
 
 void setdisp(double disp, double ydisp, double angle, int cfflag, int arotflag)
 {
-    qdx = disp;
-    qdy = ydisp;
-    qda = angle * PI / 180;  // not angle * D2R, which rounds otherwise for some angles
-    sqa = std::sin(qda);
-    cqa = std::cos(qda);
-    cf = cfflag;
-    arot = arotflag;
-    sqt = curve().x * disp * 0.001;
-    cqt = std::cos(std::asin(sqt));
+    Sub.qdx = disp;
+    Sub.qdy = ydisp;
+    Sub.qda = angle * PI / 180;  // not angle * D2R, which rounds otherwise for some angles
+    Sub.sqa = std::sin(Sub.qda);
+    Sub.cqa = std::cos(Sub.qda);
+    Sub.cf = cfflag;
+    Sub.arot = arotflag;
+    Sub.sqt = curve().x * disp * 0.001;
+    Sub.cqt = std::cos(std::asin(Sub.sqt));
 }
 
 vect2 qrot(vect2 v)
 {
-    return {cqa * v.x - sqa * v.y, cqa * v.y + sqa * v.x};
+    return {Sub.cqa * v.x - Sub.sqa * v.y, Sub.cqa * v.y + Sub.sqa * v.x};
 }
 
 vect2 aqrot(vect2 v)
 {
-    return {cqa * v.x + sqa * v.y, cqa * v.y - sqa * v.x};
+    return {Sub.cqa * v.x + Sub.sqa * v.y, Sub.cqa * v.y - Sub.sqa * v.x};
 }
 
 vect2 MMloc(vect2 p)
 {
-    if (cf) {
-        if (qda != 0)
+    if (Sub.cf) {
+        if (Sub.qda != 0)
             p = qrot(p);
-        return vdpx({p.x + qdx, p.y + qdy});
+        return vdpx({p.x + Sub.qdx, p.y + Sub.qdy});
     }
-    if (qdx == 0)
+    if (Sub.qdx == 0)
         return p;
-    vect2 r = vdpx(arot ? aqrot(p) : p);
-    return qda != 0 ? qrot(r) : r;
+    vect2 r = vdpx(Sub.arot ? aqrot(p) : p);
+    return Sub.qda != 0 ? qrot(r) : r;
 }
 
 // Cylinder: x is an arc length (output units) wrapped onto a cylinder of radius
@@ -108,15 +112,15 @@ vect2 MMloc(vect2 p)
 // is clipped to the quarter turn and reported.
 static vect2 wrapcyl(vect2 p, double c)
 {
-    double a = c * p.x / (1000 * SF);
+    double a = c * p.x / (1000 * Cut.SF);
     if (std::fabs(a) < 2.58096e-8)
         return p;
     if (std::fabs(a) >= HALFPI) {
         std::printf(" ** Point at x = %.3f lies beyond a quarter turn of the cylinder;"
-                    " clipped.\n", p.x / SF);
+                    " clipped.\n", p.x / Cut.SF);
         a = std::copysign(HALFPI, a);
     }
-    return {1000 / c * SF * std::sin(a), p.y};
+    return {1000 / c * Cut.SF * std::sin(a), p.y};
 }
 
 // Sphere: a point at great-circle distance r from the submask centre, which sits
@@ -124,20 +128,20 @@ static vect2 wrapcyl(vect2 p, double c)
 // blank (curve 0) is the limit, a plain shift by the displacement.
 static vect2 wrapsphere(vect2 p, double c)
 {
-    double r = std::hypot(p.x, p.y) / SF;
-    if (!(std::fabs(qdx) > r))
+    double r = std::hypot(p.x, p.y) / Cut.SF;
+    if (!(std::fabs(Sub.qdx) > r))
         return p;
     if (c == 0)
-        return {p.x + SF * qdx, p.y};
+        return {p.x + Cut.SF * Sub.qdx, p.y};
     double R = 1000 / c, t = r / R;
     double k = t == 0 ? 1 : std::sin(t) / t;
-    return {R * SF * sqt * std::cos(t) + p.x * cqt * k, p.y * k};
+    return {R * Cut.SF * Sub.sqt * std::cos(t) + p.x * Sub.cqt * k, p.y * k};
 }
 
 vect2 vdpx(vect2 p)
 {
     double c = curve().x;
-    return cf ? wrapcyl(p, c) : wrapsphere(p, c);
+    return Sub.cf ? wrapcyl(p, c) : wrapsphere(p, c);
 }
 
 // Chords for an arc of a radians on a circle of radius R whose chords stray at most

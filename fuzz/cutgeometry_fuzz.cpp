@@ -62,7 +62,7 @@ void cut(Obs* a, int type, FILE* f, opts o)
     default: brisaplace(1, o); cutbrisa(a, f, o); break;
     }
     setdisp(0, 0, 0, 0, 0);
-    end_mask(f, maskz({999, 999}) + 60 * SF);
+    end_mask(f, maskz({999, 999}) + 60 * Cut.SF);
 }
 
 }  // namespace
@@ -102,13 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     opts o;
     o.repc = data[0] & 0x80 ? 2 : 1;
     o.subm = type == M_brisa ? 2 : 3;
-    serno = -1;
-    inchout = (data[0] & 0x20) ? 0 : 1;
-    SF = inchout ? 1 / 25.4 : 1;
+    Cutrun.serno = -1;
+    Cut.inchout = (data[0] & 0x20) ? 0 : 1;
+    Cut.SF = Cut.inchout ? 1 / 25.4 : 1;
     freshfile();
     inst = type;
     cutparams(type);
-    SF *= thermal(a, o);
+    Cut.SF *= thermal(a, o);
     cutparams(type);
     setzoff(type, 0);
     written = 0;

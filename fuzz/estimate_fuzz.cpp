@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* f = fmemopen(&bytes[0], bytes.size(), "rb");
     if (!f)
         return 0;
-    Acon = (data[0] & 4) ? 5e-4 : 0;
+    Timing.Acon = (data[0] & 4) ? 5e-4 : 0;
     mlist* head = Read_ncfile(f, gdbug, gdbug, "fuzz.nc");
     find_times(head);
     while (head)

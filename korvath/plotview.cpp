@@ -9,17 +9,12 @@
 #include "engine/plate.h"
 #include "optics/classify.h"
 
-viewprop V, vp[2];
-int w_active = MASK;
-int wx = 550, wy = 600, cwx = 275, cwy = 325;
-int bpressed = 0;
-char locbuf[64] = "";
+plotstate Plot;
 
-butblock zifield = {33, 2, 0, 6, "In", nullptr, nullptr, nullptr, Leftside, 0, nullptr};
-butblock zofield = {46, 2, 0, 6, "Out", nullptr, nullptr, nullptr, Leftside, 0, nullptr};
-butblock rzfield = {100, 2, 1, 6, "ReZero", nullptr, nullptr, nullptr, Leftside, 0, nullptr};
-butblock dbfield = {150, 2, 1, 6, "Done", nullptr, nullptr, nullptr, Rightside, 0, nullptr};
-mnublock vfield = {2, 2, 6, 6, "View", nullptr, M_POP, nullptr, nullptr, Leftside, 0, nullptr, 0};
+void reset_plotstate()
+{
+    Plot = plotstate();
+}
 
 namespace {
 
@@ -54,8 +49,8 @@ double pan_step(int button)
 // offsets would all sit on the clamp.
 void set_zoom(double bx)
 {
-    V.BX = std::clamp(bx, BX_MIN, BX_MAX);
-    V.BY = -V.BX;
+    Plot.V.BX = std::clamp(bx, BX_MIN, BX_MAX);
+    Plot.V.BY = -Plot.V.BX;
 }
 
 int span_column(int mtype)
@@ -115,42 +110,43 @@ int xloci(int x) { return (int)((x - 4) / Hunit); }
 
 void place_sizes(int w, int h)
 {
-    wx = w;
-    wy = h;
-    cwx = wx / 2;
-    cwy = wy - (wy - STRIP) / 2;
-    dbfield.xloc = xloci(wx - 10);
-    rzfield.xloc = xloci((int)std::lround(wx / 2.0));
+    Plot.wx = w;
+    Plot.wy = h;
+    Plot.cwx = Plot.wx / 2;
+    Plot.cwy = Plot.wy - (Plot.wy - STRIP) / 2;
+    Plot.dbfield.xloc = xloci(Plot.wx - 10);
+    Plot.rzfield.xloc = xloci((int)std::lround(Plot.wx / 2.0));
 }
 
 int handle_scale(int direction, int button)
 {
     const double f = zoom_factor(button);
     if (f == 0) return 0;
-    set_zoom(direction == 1 ? V.BX * f : V.BX / f);
-    bpressed = 1;
+    set_zoom(direction == 1 ? Plot.V.BX * f : Plot.V.BX / f);
+    Plot.bpressed = 1;
     return 1;
 }
 
 int recenter()
 {
-    const int moved = V.ZX != 0 || V.ZY != 0;
-    V.ZX = V.ZY = 0;
-    bpressed = 1;
+    const int moved = Plot.V.ZX != 0 || Plot.V.ZY != 0;
+    Plot.V.ZX = Plot.V.ZY = 0;
+    Plot.bpressed = 1;
     return moved;
 }
 
 int handle_location(int x, int y, int button)
 {
-    const double a = (x - cwx) / V.BX, b = (y - cwy) / V.BY;
-    bpressed = 1;
+    const double a = (x - Plot.cwx) / Plot.V.BX, b = (y - Plot.cwy) / Plot.V.BY;
+    Plot.bpressed = 1;
     if (button == 2) {
-        V.ZX += a;
-        V.ZY += b;
+        Plot.V.ZX += a;
+        Plot.V.ZY += b;
         return 1;
     }
     if (button == 3) {
-        snprintf(locbuf, sizeof locbuf, "%10.3f (%d) %10.3f (%d)", V.ZX + a, x, V.ZY + b, y);
+        snprintf(Plot.locbuf, sizeof Plot.locbuf, "%10.3f (%d) %10.3f (%d)", Plot.V.ZX + a, x,
+                 Plot.V.ZY + b, y);
         return 2;
     }
     return 0;
@@ -161,21 +157,21 @@ int handle_translate(int direction, int button)
     const double step = pan_step(button);
     if (step == 0) return 0;
     switch (direction) {
-    case UP: V.ZY += step / V.BY; break;
-    case DOWN: V.ZY -= step / V.BY; break;
-    case LEFT: V.ZX += step / V.BX; break;
-    case RIGHT: V.ZX -= step / V.BX; break;
+    case UP: Plot.V.ZY += step / Plot.V.BY; break;
+    case DOWN: Plot.V.ZY -= step / Plot.V.BY; break;
+    case LEFT: Plot.V.ZX += step / Plot.V.BX; break;
+    case RIGHT: Plot.V.ZX -= step / Plot.V.BX; break;
     default: return 0;
     }
-    bpressed = 1;
+    Plot.bpressed = 1;
     return 1;
 }
 
 void pick_view(int choice)
 {
-    vp[w_active] = V;
-    if (choice == MASK || choice == DETECTOR) w_active = choice;
-    V = vp[w_active];
+    Plot.vp[Plot.w_active] = Plot.V;
+    if (choice == MASK || choice == DETECTOR) Plot.w_active = choice;
+    Plot.V = Plot.vp[Plot.w_active];
 }
 
 int mouse_button(unsigned int button, unsigned int state) { return (state & ShiftMask) ? 2 : (int)button; }
@@ -189,11 +185,11 @@ double view_span(int mtype, int view)
 void init_views(int mtype, int view, unsigned long mask_bg, unsigned long det_bg)
 {
     for (int v : {MASK, DETECTOR}) {
-        const double bx = wx / view_span(mtype, v);
-        vp[v] = viewprop{bx, -bx, 0, 0, v == MASK ? mask_bg : det_bg};
+        const double bx = Plot.wx / view_span(mtype, v);
+        Plot.vp[v] = viewprop{bx, -bx, 0, 0, v == MASK ? mask_bg : det_bg};
     }
-    w_active = view == DETECTOR ? DETECTOR : MASK;
-    V = vp[w_active];
+    Plot.w_active = view == DETECTOR ? DETECTOR : MASK;
+    Plot.V = Plot.vp[Plot.w_active];
 }
 
 outline mask_outline(int mtype)

@@ -20,15 +20,26 @@ struct viewprop {
     unsigned long color;
 };
 
-// The plot window's state; there is one window per process.
-extern viewprop V, vp[2];
-extern int w_active;
-extern int wx, wy, cwx, cwy;
-extern int bpressed;
-extern char locbuf[64];
-// Layout blocks of the controls.
-extern butblock dbfield, zifield, zofield, rzfield;
-extern mnublock vfield;
+// The plot window's views, size and controls' layout; there is one window per
+// process.
+struct plotstate {
+    viewprop V{}, vp[2]{};  // the current view, and both views (MASK, DETECTOR)
+    int w_active = MASK;    // which view V is
+    // Window size and plot centre, pixels.
+    int wx = 550, wy = 600, cwx = 275, cwy = 325;
+    int bpressed = 0;      // a button action was taken: the next redraw is not throttled
+    char locbuf[64] = "";  // text of the last located point
+    // Layout blocks of the controls.
+    butblock zifield = {33, 2, 0, 6, "In", nullptr, nullptr, nullptr, Leftside, 0, nullptr};
+    butblock zofield = {46, 2, 0, 6, "Out", nullptr, nullptr, nullptr, Leftside, 0, nullptr};
+    butblock rzfield = {100, 2, 1, 6, "ReZero", nullptr, nullptr, nullptr, Leftside, 0, nullptr};
+    butblock dbfield = {150, 2, 1, 6, "Done", nullptr, nullptr, nullptr, Rightside, 0, nullptr};
+    mnublock vfield = {2, 2, 6, 6, "View", nullptr, M_POP, nullptr, nullptr, Leftside, 0,
+                       nullptr, 0};
+};
+extern plotstate Plot;
+// Back to the state at program start.
+void reset_plotstate();
 
 // Pixel of a world coordinate: slope pixels per mm, zero the world value at the
 // pixel centre; the offset is limited to +-30000 pixels.

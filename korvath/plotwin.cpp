@@ -17,34 +17,41 @@
 #include "plotwin.h"
 #include "core/constants.h"
 
-Application* app = nullptr;
-MainWindow mwin;
-Window win;
-GC gc;
-GfC gc2;
-timeval previous, current;
-int done, iconized;
-Button dunbut, zibut, zobut, rzbut;
-Menu vmenu;
-bble* butlist;
-mble* winlist;
-
 namespace {
 
 constexpr int SLEEP_START = 100, SLEEP_STEP = 20, SLEEP_MAX = 200;  // ms
 constexpr int MARK = 3;  // pixels: object markers and edge ends
-// A connection lost during the run: the library's may be gone too, and closing
-// it would end the program on the spot.
-bool lost;
 
-Display* disp() { return mwin.disp; }
+// The window on the toolkit: its records, the loop's flags and the redraw clock.
+struct plotwindow {
+    Application* app = nullptr;
+    MainWindow mwin{};
+    Window win = 0;
+    GC gc = nullptr;
+    GfC gc2{};
+    timeval previous{}, current{};  // the last window clear, the last time check
+    int done = 0, iconized = 0;
+    Button dunbut{}, zibut{}, zobut{}, rzbut{};
+    Menu vmenu{};
+    bble* butlist = nullptr;
+    mble* winlist = nullptr;  // the View menu's block
+    // A connection lost during the run: the library's may be gone too, and closing
+    // it would end the program on the spot.
+    bool lost = false;
+    // Set by a configure another client sent (a window manager's): the Expose that
+    // follows it within 3 s is not redrawn.
+    int noexpose = 0;
+};
+plotwindow Pw;
 
-int sx(double x) { return scale(V.BX, V.ZX, x, cwx); }
-int sy(double y) { return scale(V.BY, V.ZY, y, cwy); }
+Display* disp() { return Pw.mwin.disp; }
+
+int sx(double x) { return scale(Plot.V.BX, Plot.V.ZX, x, Plot.cwx); }
+int sy(double y) { return scale(Plot.V.BY, Plot.V.ZY, y, Plot.cwy); }
 
 void text(GC g, int x, int y, const char* s)
 {
-    XDrawString(disp(), win, g, x, y, s, (int)strlen(s));
+    XDrawString(disp(), Pw.win, g, x, y, s, (int)strlen(s));
 }
 
 }  // namespace
@@ -67,7 +74,7 @@ double tsince(const timeval& then, timeval* now)
 
 void vect(unsigned long colour, double x1, double y1, double x2, double y2)
 {
-    XDrawLine(disp(), win, gcsetup(gc, colour), sx(x1), sy(y1), sx(x2), sy(y2));
+    XDrawLine(disp(), Pw.win, gcsetup(Pw.gc, colour), sx(x1), sy(y1), sx(x2), sy(y2));
 }
 
 void v2line(unsigned long colour, vect2 a, vect2 b) { vect(colour, a.x, a.y, b.x, b.y); }
@@ -75,13 +82,13 @@ void v2line(unsigned long colour, vect2 a, vect2 b) { vect(colour, a.x, a.y, b.x
 void cross(unsigned long colour, double x, double y, int r, int type)
 {
     const int px = sx(x), py = sy(y);
-    GC g = gcsetup(gc, colour);
+    GC g = gcsetup(Pw.gc, colour);
     if (type == 0) {
-        XDrawLine(disp(), win, g, px, py - r, px, py + r);
-        XDrawLine(disp(), win, g, px - r, py, px + r, py);
+        XDrawLine(disp(), Pw.win, g, px, py - r, px, py + r);
+        XDrawLine(disp(), Pw.win, g, px - r, py, px + r, py);
     } else {
-        XDrawLine(disp(), win, g, px - r, py - r, px + r, py + r);
-        XDrawLine(disp(), win, g, px - r, py + r, px + r, py - r);
+        XDrawLine(disp(), Pw.win, g, px - r, py - r, px + r, py + r);
+        XDrawLine(disp(), Pw.win, g, px - r, py + r, px + r, py - r);
     }
 }
 
@@ -89,16 +96,16 @@ void cross(unsigned long colour, double x, double y, int r, int type)
 void arc(unsigned long colour, int x, int y, int r, int type)
 {
     const arcbox b = arc_box(x, y, r);
-    GC g = gcsetup(gc, colour);
+    GC g = gcsetup(Pw.gc, colour);
     if (type)
-        XFillArc(disp(), win, g, b.x, b.y, b.w, b.h, 0, 360 * 64);
+        XFillArc(disp(), Pw.win, g, b.x, b.y, b.w, b.h, 0, 360 * 64);
     else
-        XDrawArc(disp(), win, g, b.x, b.y, b.w, b.h, 0, 360 * 64);
+        XDrawArc(disp(), Pw.win, g, b.x, b.y, b.w, b.h, 0, 360 * 64);
 }
 
 void scircle(unsigned long colour, vect2 p, double r, int type)
 {
-    arc(colour, sx(p.x), sy(p.y), scale(V.BX, 0, r, 0), type);
+    arc(colour, sx(p.x), sy(p.y), scale(Plot.V.BX, 0, r, 0), type);
 }
 
 void fcircle(unsigned long colour, vect2 p, int r, int type) { arc(colour, sx(p.x), sy(p.y), r, type); }
@@ -121,32 +128,32 @@ void quadralat(unsigned long colour, vect2 p1, vect2 p2, vect2 p3, vect2 p4)
 void set_sizes(const XWindowAttributes& att)
 {
     place_sizes(att.width, att.height);
-    MoveButton(&dbfield);
-    MoveButton(&rzfield);
+    MoveButton(&Plot.dbfield);
+    MoveButton(&Plot.rzfield);
 }
 
 void setup_window()
 {
-    const double since = tsince(previous, &current);
-    previous = current;
-    const int pressed = bpressed;
-    bpressed = 0;
+    const double since = tsince(Pw.previous, &Pw.current);
+    Pw.previous = Pw.current;
+    const int pressed = Plot.bpressed;
+    Plot.bpressed = 0;
     const redraw_kind k = throttle(since, pressed);
     if (k == REDRAW_SKIP) return;
     if (k == REDRAW_NOTED) printf(" *Redraw window after %.3f seconds\n", since);
-    XClearWindow(disp(), win);
-    for (Button* b : {&dunbut, &zibut, &zobut, &rzbut}) GWX_UpdateButton(b);
-    DrawMenu(&vfield);
+    XClearWindow(disp(), Pw.win);
+    for (Button* b : {&Pw.dunbut, &Pw.zibut, &Pw.zobut, &Pw.rzbut}) GWX_UpdateButton(b);
+    DrawMenu(&Plot.vfield);
 }
 
 void handle_vmenu(void* param)
 {
-    if (!param) bpressed = 1;
-    const int choice = GWX_HandleMenu(&vmenu);
+    if (!param) Plot.bpressed = 1;
+    const int choice = GWX_HandleMenu(&Pw.vmenu);
     pick_view(choice);
-    vmenu.sel = w_active;
-    GWX_UpdateMenu(&vmenu);
-    XSetWindowBackground(disp(), win, V.color);
+    Pw.vmenu.sel = Plot.w_active;
+    GWX_UpdateMenu(&Pw.vmenu);
+    XSetWindowBackground(disp(), Pw.win, Plot.V.color);
 }
 
 // ---- Drawing of the observation
@@ -191,14 +198,14 @@ void draw_slit(unsigned long colour, vect2 c, const slit& s)
 void draw_outline(Obs* ob, int mtype)
 {
     const outline o = mask_outline(mtype);
-    if (o.kind == outline::CIRCLE) scircle(app->red, {0, 0}, o.r, 0);
-    if (o.kind == outline::BOX) rectangle(app->red, -o.hx, o.hx, -o.hy, o.hy);
+    if (o.kind == outline::CIRCLE) scircle(Pw.app->red, {0, 0}, o.r, 0);
+    if (o.kind == outline::BOX) rectangle(Pw.app->red, -o.hx, o.hx, -o.hy, o.hy);
     const element* f = ob->Frontend;
     if (mtype != M_quill || !f || type_of(f->kw) != Subfield || !f->data) return;
     const sfset* sf = static_cast<const sfset*>(f->data);
     for (int i = 0; sf->s && i < sf->n; i++) {
         const bbox& b = sf->s[i].field;
-        rectangle(app->orange, b.x.lo, b.x.hi, b.y.lo, b.y.hi);
+        rectangle(Pw.app->orange, b.x.lo, b.x.hi, b.y.lo, b.y.hi);
     }
 }
 
@@ -210,15 +217,15 @@ void draw_mask(Obs* ob)
         if (q->type == OBJ_GAP && !names(ob)) return;
         const bool active = q->flag & OBF_ACTIVE;
         if (active) {
-            draw_slit(app->blue, q->smpos, q->slit);
-            if (mtype == M_quill) draw_slit(app->green, q->fpos, q->islit);
+            draw_slit(Pw.app->blue, q->smpos, q->slit);
+            if (mtype == M_quill) draw_slit(Pw.app->green, q->fpos, q->islit);
             if (names(ob)) ob_label(q->smpos, q->dat.name);
         }
         const bool wing = q->flag & OBF_WING;
         const int fill = wing ? 0 : 1;
-        fcircle(wing || q->type == OBJ_OBJECT ? app->green : app->orange, q->smpos, MARK, fill);
+        fcircle(wing || q->type == OBJ_OBJECT ? Pw.app->green : Pw.app->orange, q->smpos, MARK, fill);
         if (mtype == M_quill && active && q->type != OBJ_GAP && q->type != OBJ_AREA) {
-            fcircle(app->red, q->fpos, MARK, fill);
+            fcircle(Pw.app->red, q->fpos, MARK, fill);
             if (names(ob)) ob_label(q->fpos, q->dat.name);
         }
     });
@@ -226,28 +233,29 @@ void draw_mask(Obs* ob)
 
 void draw_detector(Obs* ob)
 {
-    if (const detector* d = ob->Detect) rectangle(app->black, d->bb.x.lo, d->bb.x.hi, d->bb.y.lo, d->bb.y.hi);
+    if (const detector* d = ob->Detect)
+        rectangle(Pw.app->black, d->bb.x.lo, d->bb.x.hi, d->bb.y.lo, d->bb.y.hi);
     each_object(ob, [&](objq* q) {
         if (!q->val || !q->val->sod) return;
         spect* s = q->val->sod;
         if (q->type == OBJ_GAP) {
-            plot_spect(s, app->black, 1);
+            plot_spect(s, Pw.app->black, 1);
         } else {
-            plot_spect(s, (q->flag & OBF_ACTIVE) ? app->blue : app->brown, 0);
+            plot_spect(s, (q->flag & OBF_ACTIVE) ? Pw.app->blue : Pw.app->brown, 0);
             if (names(ob)) ob_label(s->center, q->dat.name);
         }
-        for (spect* x = q->val->img; x; x = x->next) plot_spect(x, app->green, 0);
+        for (spect* x = q->val->img; x; x = x->next) plot_spect(x, Pw.app->green, 0);
     });
 }
 
 void draw_scale_bar(Obs* ob)
 {
-    const scalebar b = scale_bar(V.BX, wx, wy, inches(ob));
+    const scalebar b = scale_bar(Plot.V.BX, Plot.wx, Plot.wy, inches(ob));
     if (b.n <= 0 && b.label.empty()) return;
-    GC g = gcsetup(gc, app->black);
-    XDrawLine(disp(), win, g, b.x0, b.y0, b.x0 + b.n, b.y0);
-    XDrawLine(disp(), win, g, b.x0, b.y0 - 3, b.x0, b.y0 + 3);
-    XDrawLine(disp(), win, g, b.x0 + b.n, b.y0 - 3, b.x0 + b.n, b.y0 + 3);
+    GC g = gcsetup(Pw.gc, Pw.app->black);
+    XDrawLine(disp(), Pw.win, g, b.x0, b.y0, b.x0 + b.n, b.y0);
+    XDrawLine(disp(), Pw.win, g, b.x0, b.y0 - 3, b.x0, b.y0 + 3);
+    XDrawLine(disp(), Pw.win, g, b.x0 + b.n, b.y0 - 3, b.x0 + b.n, b.y0 + 3);
     text(g, b.lx, b.ly, b.label.c_str());
 }
 
@@ -255,16 +263,16 @@ void draw_scale_bar(Obs* ob)
 // degrees.
 void draw_centre(Obs* ob)
 {
-    GC g = gcsetup(gc, app->black);
-    text(g, cwx + 8, 64, centre_text(V.ZX, V.ZY, inches(ob)).c_str());
-    if (w_active != MASK) return;
+    GC g = gcsetup(Pw.gc, Pw.app->black);
+    text(g, Plot.cwx + 8, 64, centre_text(Plot.V.ZX, Plot.V.ZY, inches(ob)).c_str());
+    if (Plot.w_active != MASK) return;
     double ra, dec;
-    unmaskvect(ob, {V.ZX, V.ZY}, &ra, &dec);
+    unmaskvect(ob, {Plot.V.ZX, Plot.V.ZY}, &ra, &dec);
     char a[32], d[32], t[72];
     sexigw(a, ra * 12 / PI, 3, 3);
     sexigw(d, dec * 180 / PI, 3, 2);
     snprintf(t, sizeof t, "%s  %s", a, d);
-    text(g, cwx + 8, 75, t);
+    text(g, Plot.cwx + 8, 75, t);
 }
 
 }  // namespace
@@ -273,9 +281,9 @@ void plot_edge(const sp_edge& e, unsigned long colour)
 {
     v2line(colour, e.r, e.p);
     v2line(colour, e.p, e.u);
-    fcircle(app->red, e.r, MARK, 0);
-    fcircle(app->blue, e.u, MARK, 0);
-    fcircle(app->green, e.p, MARK, 0);
+    fcircle(Pw.app->red, e.r, MARK, 0);
+    fcircle(Pw.app->blue, e.u, MARK, 0);
+    fcircle(Pw.app->green, e.p, MARK, 0);
 }
 
 void plot_spect(spect* s, unsigned long colour, int type)
@@ -295,25 +303,25 @@ void ob_label(vect2 p, const char* name)
 {
     if (!name) return;
     const int n = (int)strlen(name);
-    XSetForeground(disp(), gc2.gc, app->black);
-    XDrawString(disp(), win, gc2.gc, sx(p.x) - 3 * n, sy(p.y) - 4, name, n);
+    XSetForeground(disp(), Pw.gc2.gc, Pw.app->black);
+    XDrawString(disp(), Pw.win, Pw.gc2.gc, sx(p.x) - 3 * n, sy(p.y) - 4, name, n);
 }
 
 void draw_window(Obs* ob, int request)
 {
-    GC g = gcsetup(gc, app->black);
-    XDrawLine(disp(), win, g, 0, cwy, 20, cwy);
-    XDrawLine(disp(), win, g, wx, cwy, wx - 20, cwy);
-    XDrawLine(disp(), win, g, cwx, 50, cwx, 70);
-    XDrawLine(disp(), win, g, cwx, wy, cwx, wy - 20);
-    cross(app->black, 0, 0, 8, 0);
-    if (w_active == MASK)
+    GC g = gcsetup(Pw.gc, Pw.app->black);
+    XDrawLine(disp(), Pw.win, g, 0, Plot.cwy, 20, Plot.cwy);
+    XDrawLine(disp(), Pw.win, g, Plot.wx, Plot.cwy, Plot.wx - 20, Plot.cwy);
+    XDrawLine(disp(), Pw.win, g, Plot.cwx, 50, Plot.cwx, 70);
+    XDrawLine(disp(), Pw.win, g, Plot.cwx, Plot.wy, Plot.cwx, Plot.wy - 20);
+    cross(Pw.app->black, 0, 0, 8, 0);
+    if (Plot.w_active == MASK)
         draw_mask(ob);
     else
         draw_detector(ob);
     draw_scale_bar(ob);
     draw_centre(ob);
-    if (request & 2) text(gcsetup(gc, app->black), 7, wy - 4, locbuf);
+    if (request & 2) text(gcsetup(Pw.gc, Pw.app->black), 7, Plot.wy - 4, Plot.locbuf);
     XFlush(disp());
 }
 
@@ -340,11 +348,11 @@ bool open_lib()
     const char* name = getenv("DISPLAY");
     if (!name) name = "";
     if (gwx_app) {
-        app = gwx_app;
+        Pw.app = gwx_app;
         return true;
     }
     if (DUV_OpenLib(name, GWX_VERSION)) {
-        app = gwx_app;
+        Pw.app = gwx_app;
         GWX_SetFatalErrorHandler(server_lost);
         return true;
     }
@@ -355,59 +363,59 @@ bool open_lib()
 void read_sizes()
 {
     XWindowAttributes att;
-    if (XGetWindowAttributes(disp(), win, &att)) set_sizes(att);
+    if (XGetWindowAttributes(disp(), Pw.win, &att)) set_sizes(att);
 }
 
 void make_controls()
 {
-    zibut = zobut = rzbut = dunbut = Button{};
-    vmenu = Menu{};
-    const std::pair<butblock*, Button*> bs[] = {{&zifield, &zibut}, {&zofield, &zobut},
-                                                {&rzfield, &rzbut}, {&dbfield, &dunbut}};
+    Pw.zibut = Pw.zobut = Pw.rzbut = Pw.dunbut = Button{};
+    Pw.vmenu = Menu{};
+    const std::pair<butblock*, Button*> bs[] = {{&Plot.zifield, &Pw.zibut}, {&Plot.zofield, &Pw.zobut},
+                                                {&Plot.rzfield, &Pw.rzbut}, {&Plot.dbfield, &Pw.dunbut}};
     for (const auto& [b, u] : bs) {
-        b->mwin = &mwin;
+        b->mwin = &Pw.mwin;
         b->bu = u;
-        MakeMButton(&butlist, b);
+        MakeMButton(&Pw.butlist, b);
     }
-    vfield.mwin = &mwin;
-    vfield.mu = &vmenu;
-    MakeMenu(&winlist, &vfield);
-    GWX_AddMenuEntry(&vmenu, "Mask", 0);
-    GWX_AddMenuEntry(&vmenu, "Detector", 0);
-    vmenu.sel = w_active;
-    GWX_UpdateMenu(&vmenu);
+    Plot.vfield.mwin = &Pw.mwin;
+    Plot.vfield.mu = &Pw.vmenu;
+    MakeMenu(&Pw.winlist, &Plot.vfield);
+    GWX_AddMenuEntry(&Pw.vmenu, "Mask", 0);
+    GWX_AddMenuEntry(&Pw.vmenu, "Detector", 0);
+    Pw.vmenu.sel = Plot.w_active;
+    GWX_UpdateMenu(&Pw.vmenu);
 }
 
 // Opens the window and its controls; false when no window could be opened.
 bool open_window(Obs* ob, int view)
 {
     timeval now;
-    if (tsince(previous, &now) > 0) previous = now;
-    previous.tv_sec -= 9;
+    if (tsince(Pw.previous, &now) > 0) Pw.previous = now;
+    Pw.previous.tv_sec -= 9;
     char icon[32], name[80];
     snprintf(icon, sizeof icon, "%s %.8s", "dbP", ob->fname);
     snprintf(name, sizeof name, "(%s) %s (V%s)", icon, "Korvath Debug", "2.13");
     if (!open_lib()) return false;
     Hunit = Vunit = 3;
-    mwin = MainWindow{};
+    Pw.mwin = MainWindow{};
     XSizeHints hints{};
-    win = GWX_OpenMainWindow(&mwin, GWX_MIDRIGHT, 550, 600, &hints, name, icon, 0);
-    if (!win) {
-        fprintf(stderr, "%s: GWX_OpenMainWindow(%s) failed\n", "Interface", app->xserver);
+    Pw.win = GWX_OpenMainWindow(&Pw.mwin, GWX_MIDRIGHT, 550, 600, &hints, name, icon, 0);
+    if (!Pw.win) {
+        fprintf(stderr, "%s: GWX_OpenMainWindow(%s) failed\n", "Interface", Pw.app->xserver);
         return false;
     }
-    GWX_SelectInput(&mwin, PLOT_EVENTS);
-    gc = GWX_CreateGfC(&mwin, "lucidatypewriter", "bold", 14).gc;
-    gc2 = GWX_CreateGfC_Ext(disp(), "lucidatypewriter", "medium", 11);
+    GWX_SelectInput(&Pw.mwin, PLOT_EVENTS);
+    Pw.gc = GWX_CreateGfC(&Pw.mwin, "lucidatypewriter", "bold", 14).gc;
+    Pw.gc2 = GWX_CreateGfC_Ext(disp(), "lucidatypewriter", "medium", 11);
     hints.min_width = 400;
     hints.min_height = 450;
     hints.max_width = 1100;
     hints.max_height = 1050;
     hints.flags |= PMinSize | PMaxSize;
-    GWX_SetMainWindowProperties(&mwin, name, icon, &hints);
+    GWX_SetMainWindowProperties(&Pw.mwin, name, icon, &hints);
     read_sizes();
-    init_views(MaskIndx(ob), view, app->lemon, app->ivory);
-    XSetWindowBackground(disp(), win, V.color);
+    init_views(MaskIndx(ob), view, Pw.app->lemon, Pw.app->ivory);
+    XSetWindowBackground(disp(), Pw.win, Plot.V.color);
     make_controls();
     return true;
 }
@@ -425,50 +433,50 @@ N* empty_ring(N* ring)
 
 void close_window()
 {
-    if (gc2.gc) {
-        if (gc2.f_struct) XFreeFont(disp(), gc2.f_struct);
-        XFreeGC(disp(), gc2.gc);
+    if (Pw.gc2.gc) {
+        if (Pw.gc2.f_struct) XFreeFont(disp(), Pw.gc2.f_struct);
+        XFreeGC(disp(), Pw.gc2.gc);
     }
-    gc2 = GfC{};
-    GWX_CloseMainWindow(&mwin);
-    butlist = empty_ring(butlist);
-    winlist = empty_ring(winlist);
-    for (butblock* b : {&zifield, &zofield, &rzfield, &dbfield}) b->bu = nullptr, b->mwin = nullptr;
-    vfield.mu = nullptr;
-    vfield.mwin = nullptr;
+    Pw.gc2 = GfC{};
+    GWX_CloseMainWindow(&Pw.mwin);
+    Pw.butlist = empty_ring(Pw.butlist);
+    Pw.winlist = empty_ring(Pw.winlist);
+    for (butblock* b : {&Plot.zifield, &Plot.zofield, &Plot.rzfield, &Plot.dbfield})
+        b->bu = nullptr, b->mwin = nullptr;
+    Plot.vfield.mu = nullptr;
+    Plot.vfield.mwin = nullptr;
 }
 
-bool is_button(Window w) { return w == dunbut.win || w == zibut.win || w == zobut.win || w == rzbut.win; }
+bool is_button(Window w)
+{
+    return w == Pw.dunbut.win || w == Pw.zibut.win || w == Pw.zobut.win || w == Pw.rzbut.win;
+}
 
 int on_press(Obs* ob, const XButtonEvent& e)
 {
     const int button = mouse_button(e.button, e.state);
     if (ob->dlevel > 1) printf("  > Button %02X, State %.4X\n", e.button, e.state);
-    if (e.window == dunbut.win) done = 1;
-    if (e.window == vmenu.win) {
+    if (e.window == Pw.dunbut.win) Pw.done = 1;
+    if (e.window == Pw.vmenu.win) {
         handle_vmenu(nullptr);
         return 1;
     }
-    if (e.window == zibut.win) return handle_scale(1, button);
-    if (e.window == zobut.win) return handle_scale(0, button);
-    if (e.window == rzbut.win) return recenter();
-    if (e.window == win) return handle_location(e.x, e.y, button);
+    if (e.window == Pw.zibut.win) return handle_scale(1, button);
+    if (e.window == Pw.zobut.win) return handle_scale(0, button);
+    if (e.window == Pw.rzbut.win) return recenter();
+    if (e.window == Pw.win) return handle_location(e.x, e.y, button);
     return 0;
 }
-
-// Set by a configure another client sent (a window manager's): the Expose that
-// follows it within 3 s is not redrawn.
-int noexpose;
 
 int on_expose(const XExposeEvent& e)
 {
     if (e.count > 0) {
-        noexpose = 0;
+        Pw.noexpose = 0;
         return 0;
     }
-    if (e.window != win) return 0;
+    if (e.window != Pw.win) return 0;
     timeval now;
-    return noexpose && tsince(previous, &now) <= 3 ? 0 : 1;
+    return Pw.noexpose && tsince(Pw.previous, &now) <= 3 ? 0 : 1;
 }
 
 // The redraw request of one event.
@@ -476,32 +484,33 @@ int handle_event(Obs* ob, XEvent& ev)
 {
     switch (ev.type) {
     case KeyPress:
-        if (ev.xkey.window == win && GWX_GetKey(&ev.xkey) == 'q') done = 1;
+        if (ev.xkey.window == Pw.win && GWX_GetKey(&ev.xkey) == 'q') Pw.done = 1;
         return 0;
     case ButtonPress:
         return on_press(ob, ev.xbutton);
     case ButtonRelease:
-        if (!is_button(ev.xbutton.window) && ev.xbutton.window != win) printf(" Button Release detected.\n");
+        if (!is_button(ev.xbutton.window) && ev.xbutton.window != Pw.win) printf(" Button Release detected.\n");
         return 0;
     case EnterNotify:
     case LeaveNotify:
-        if (is_button(ev.xcrossing.window) || ev.xcrossing.window == vmenu.win)
-            GWX_WindowBorder_Ext(disp(), ev.xcrossing.window, ev.type == EnterNotify ? app->green : app->black);
+        if (is_button(ev.xcrossing.window) || ev.xcrossing.window == Pw.vmenu.win)
+            GWX_WindowBorder_Ext(disp(), ev.xcrossing.window,
+                                 ev.type == EnterNotify ? Pw.app->green : Pw.app->black);
         return 0;
     case Expose:
         return on_expose(ev.xexpose);
     case DestroyNotify:
-        if (ev.xdestroywindow.window == win) done = 1;
+        if (ev.xdestroywindow.window == Pw.win) Pw.done = 1;
         return 0;
     case UnmapNotify:
-        if (ev.xunmap.window == win) iconized = 1;
+        if (ev.xunmap.window == Pw.win) Pw.iconized = 1;
         return 0;
     case MapNotify:
-        if (ev.xmap.window == win) iconized = 0;
+        if (ev.xmap.window == Pw.win) Pw.iconized = 0;
         return 0;
     case ConfigureNotify:
-        if (ev.xconfigure.window != win) return 0;
-        if (ev.xconfigure.send_event) noexpose = 1;
+        if (ev.xconfigure.window != Pw.win) return 0;
+        if (ev.xconfigure.send_event) Pw.noexpose = 1;
         read_sizes();
         return 0;
     case MotionNotify:
@@ -510,13 +519,13 @@ int handle_event(Obs* ob, XEvent& ev)
     case PropertyNotify:
         return 0;
     case GWX_DEAD:
-        done = 1;
-        lost = true;
+        Pw.done = 1;
+        Pw.lost = true;
         return 0;
     case ClientMessage:
         // A window manager's close is Done.
-        if (GWX_IsCloseRequest(&mwin, &ev)) {
-            done = 1;
+        if (GWX_IsCloseRequest(&Pw.mwin, &ev)) {
+            Pw.done = 1;
             return 0;
         }
         [[fallthrough]];
@@ -531,18 +540,18 @@ int handle_event(Obs* ob, XEvent& ev)
 int pwin(Obs* ob, int view)
 {
     if (!open_window(ob, view)) return 1;
-    done = iconized = noexpose = 0;
+    Pw.done = Pw.iconized = Pw.noexpose = 0;
     int sleep = SLEEP_START;
-    while (!done) {
+    while (!Pw.done) {
         XEvent ev;
-        if (!GWX_AutoEvent(&mwin, &ev, &sleep)) {
-            noexpose = 0;
+        if (!GWX_AutoEvent(&Pw.mwin, &ev, &sleep)) {
+            Pw.noexpose = 0;
             GWX_Sleep(&sleep, SLEEP_STEP, SLEEP_MAX);
             continue;
         }
         int request = handle_event(ob, ev);
-        if (iconized) request &= ~2;
-        if (request && !done) {
+        if (Pw.iconized) request &= ~2;
+        if (request && !Pw.done) {
             setup_window();
             draw_window(ob, request);
         }
@@ -550,12 +559,12 @@ int pwin(Obs* ob, int view)
     close_window();
     // Whether the server went with the window's connection: the library's own
     // connection finds out, and server_lost then ends the run.
-    if (lost) GWX_Sync_Ext(app->disp);
+    if (Pw.lost) GWX_Sync_Ext(Pw.app->disp);
     return 0;
 }
 
 void pwin_close()
 {
-    if (gwx_app && !lost) DUV_CloseLib(1);
-    app = nullptr;
+    if (gwx_app && !Pw.lost) DUV_CloseLib(1);
+    Pw.app = nullptr;
 }

@@ -1,23 +1,12 @@
 // Drawing of the plot window on its own X connection, in world millimetres of the
-// current view; the window's state and views are in plotview.h.
+// current view; the views and layout are in plotview.h, the toolkit records are
+// plotwin.cpp's own.
 #pragma once
 
 #include <sys/time.h>
 
 #include "engine/obs.h"
 #include "plotview.h"
-
-extern Application* app;
-extern MainWindow mwin;
-extern Window win;
-extern GC gc;
-extern GfC gc2;
-extern timeval previous, current;
-extern int done, iconized;
-extern Button dunbut, zibut, zobut, rzbut;
-extern Menu vmenu;
-extern bble* butlist;
-extern mble* winlist;  // the View menu's block
 
 // Foreground colour and a solid 1-pixel line with round caps and joins.
 GC gcsetup(GC g, unsigned long colour);

@@ -43,7 +43,7 @@ TEST(CutEdge, BridgesByLength)
     };
     for (const row& t : rows) {
         cuttable tab;
-        Laseron = 1;
+        Head.Laseron = 1;
         vect2 pos = {0, 0};
         std::string out = capture([&](FILE* f) { carve_edge(&pos, {0, t.L}, 0, f); });
         std::vector<double> on, off;
@@ -59,7 +59,7 @@ TEST(CutEdge, BridgesByLength)
         // The bridges keep the cutting feed: no slew block.
         EXPECT_EQ(count(out, " G90 F"), 0);
         EXPECT_EQ(pos.y, t.L);
-        EXPECT_EQ(Laseron, 1);
+        EXPECT_EQ(Head.Laseron, 1);
     }
 }
 
@@ -100,9 +100,9 @@ TEST(CutArea, OutlineWithBridgesAndGaps)
     const row rows[] = {{30, 4 + 2}, {50, 4 + 4}};
     for (const row& t : rows) {
         cuttable tab(false, 0);
-        lastloc = {0, 0};
+        Head.lastloc = {0, 0};
         std::string out = capture([&](FILE* f) {
-            carea({50, 100}, {-100, 0}, t.w, 0, slow, f, nullptr, 15);
+            carea({50, 100}, {-100, 0}, t.w, 0, Cut.slow, f, nullptr, 15);
         });
         std::vector<gstep> s = simulate(out, {0, 0}, 0);
         std::vector<double> on, off;
@@ -123,7 +123,7 @@ TEST(CutArea, OutlineWithBridgesAndGaps)
             bool end = std::fabs(std::fabs(g.to.x) - 49.975) < 1e-3;
             EXPECT_TRUE(side || end) << g.to.x << " " << g.to.y;
         }
-        EXPECT_EQ(Laseron, 0);
+        EXPECT_EQ(Head.Laseron, 0);
     }
 }
 
@@ -135,7 +135,7 @@ TEST(CutArea, StartsOutsideAnAvoidCircleAndInsideTheLimit)
     // starts where that side leaves the reach; the far end lies beyond 309.44 mm
     // and is pulled inside it.
     std::string out = capture([&](FILE* f) {
-        carea({100, -10}, {250, 0}, 10, 0, slow, f, tab.rec[0].av, 15);
+        carea({100, -10}, {250, 0}, 10, 0, Cut.slow, f, tab.rec[0].av, 15);
     });
     std::vector<gstep> s = simulate(out, {0, 0}, 0);
     double minx = 1e9, maxr = 0;
@@ -157,7 +157,7 @@ TEST(CutArea, SideThroughACircleIsNotCutThere)
     cuttable tab(false, 0);
     tab.avoid({{nullptr, nullptr, 0, 110, 3}});
     std::string out = capture([&](FILE* f) {
-        carea({50, 100}, {-100, 0}, 30, 0, slow, f, tab.rec[0].av, 15);
+        carea({50, 100}, {-100, 0}, 30, 0, Cut.slow, f, tab.rec[0].av, 15);
     });
     for (const gstep& g : simulate(out, {0, 0}, 0)) {
         if (!g.on)
@@ -174,7 +174,7 @@ TEST(CutArea, FirstCornerOutOfReachCutsNothing)
     testing::internal::CaptureStdout();
     double h = 0;
     std::string out = capture([&](FILE* f) {
-        h = carea({0, 320}, {50, 0}, 10, 0.7, slow, f, nullptr, 15);
+        h = carea({0, 320}, {50, 0}, 10, 0.7, Cut.slow, f, nullptr, 15);
     });
     std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "");

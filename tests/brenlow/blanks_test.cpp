@@ -123,8 +123,8 @@ protected:
     opts o;
     void SetUp() override
     {
-        inchout = 1;
-        serno = -1;
+        Cut.inchout = 1;
+        Cutrun.serno = -1;
         resetlosses();
         dodebug = 0;
         Pvfs* own = makevfs();
@@ -157,7 +157,7 @@ TEST_F(Blank, NineTelk3MasksMakeTwoBlanks)
         EXPECT_EQ(l[l.size() - 2].compare(0, 26, "( Estimated cutting time: "), 0);
         EXPECT_EQ(l.back().compare(0, 8, "( ~ 2.15"), 0);
     }
-    EXPECT_EQ(losses.lost, 0);
+    EXPECT_EQ(Cutrun.losses.lost, 0);
 }
 
 TEST_F(Blank, SubmaskCountPerBlank)
@@ -181,7 +181,7 @@ TEST_F(Blank, Telk3SubmaskCentres)
         cfgtext c;
         c.extra = {{"TELK3", std::string("Curve ") + curve}};
         loadedcfg cfg(c);
-        inchout = 0;
+        Cut.inchout = 0;
         cut(cutmul_telk, masks("K", 7, "TELK3", {HOLE0}), o);
         std::string text = slurp("T24B0501.nc");
         EXPECT_TRUE(nonumber(text));
@@ -202,7 +202,7 @@ TEST_F(Blank, Telk3SubmaskCentres)
 TEST_F(Blank, Telk3RimAndSkippedObjects)
 {
     loadedcfg cfg;
-    inchout = 0;
+    Cut.inchout = 0;
     smdf s;
     s.name = "K1";
     s.inst = "TELK3";
@@ -235,7 +235,7 @@ TEST_F(Blank, Telk3RimAndSkippedObjects)
 TEST_F(Blank, LabelsAndMaskNumbers)
 {
     loadedcfg cfg;
-    serno = 12;
+    Cutrun.serno = 12;
     std::string console;
     cut(cutmul_telk, masks("K", 2, "TELK3", {holeline("h", 10, 5, 2)}), o, &console);
     std::vector<std::string> l = gcodelines("T24B0501.nc");
@@ -243,8 +243,8 @@ TEST_F(Blank, LabelsAndMaskNumbers)
     EXPECT_LT(after(l, "( Mask 12.1 \"K2\" for \"Ann\". )"), l.size());
     EXPECT_LT(after(l, "( Label: K2 12.1 Ann )"), l.size());
     EXPECT_NE(console.find(" Mask 12.0 is \"K1\" for \"Ann\".\n"), std::string::npos);
-    EXPECT_EQ(serno, 13);
-    serno = -1;
+    EXPECT_EQ(Cutrun.serno, 13);
+    Cutrun.serno = -1;
     workdir sub;
     loadedcfg cfg2;
     cut(cutmul_telk, masks("K", 2, "TELK3", {holeline("h", 10, 5, 2)}), o, &console);
@@ -314,7 +314,7 @@ TEST_F(Blank, EmptyMasksWriteNoBlank)
     EXPECT_EQ(cut(cutmul_telk, masks("K", 2, "TELK3", {}), o, &console), 0);
     EXPECT_TRUE(listing("T", "").empty());
     EXPECT_NE(console.find(" ** No mask objects in list, nothing written.\n"), std::string::npos);
-    EXPECT_EQ(losses.lost, 2) << "counted as not cut";
+    EXPECT_EQ(Cutrun.losses.lost, 2) << "counted as not cut";
 }
 
 TEST_F(Blank, NextFreeNumber)
@@ -332,7 +332,7 @@ TEST_F(Blank, NextFreeNumber)
     EXPECT_EQ(cut(cutmul_telk, masks("L", 3, "TELK3", {HOLE0}), o, &console), 0);
     EXPECT_NE(console.find(" ** No available file name \"T24B05--.nc\"; no output.\n"),
               std::string::npos);
-    EXPECT_EQ(losses.lost, 3) << "the masks still queued are counted as lost";
+    EXPECT_EQ(Cutrun.losses.lost, 3) << "the masks still queued are counted as lost";
     EXPECT_EQ(listing("T", ".nc").size(), 99u);
 }
 
@@ -378,7 +378,7 @@ TEST_F(Blank, QuillOffsetMovesAllButTheHoles)
         SCOPED_TRACE(off);
         workdir sub;
         loadedcfg cfg;
-        inchout = 0;
+        Cut.inchout = 0;
         o.offset = off;
         cut(cutmul_qwl, masks("Q", 3, "VORAN_gd", {HOLE0}, "QUILL"), o);
         std::vector<std::string> l = gcodelines("Q24B0501.nc");
@@ -414,7 +414,7 @@ TEST_F(Blank, QuillOffsetMovesAllButTheHoles)
 TEST_F(Blank, QuillOutlineGeometry)
 {
     loadedcfg cfg;
-    inchout = 0;
+    Cut.inchout = 0;
     const double o5 = 1.5;
     o.offset = o5;
     cut(cutmul_qwl, masks("Q", 1, "VORAN_gd", {HOLE0}, "QUILL"), o);

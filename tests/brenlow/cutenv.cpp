@@ -117,10 +117,9 @@ loadedcfg::~loadedcfg()
 
 void prepare(int type, bool inch)
 {
-    inchout = inch;
-    SF = inch ? 1 / 25.4 : 1;
-    serno = -1;
-    resetlosses();
+    Cut.inchout = inch;
+    Cut.SF = inch ? 1 / 25.4 : 1;
+    reset_cutrun();
     freshfile();
     inst = type;
     cutparams(type);
@@ -181,10 +180,10 @@ objq* addobj(objq** ring, const char* name, int type, double x, double y, slit s
 
 time_t fixedclock::at = 0;
 
-fixedclock::fixedclock(time_t t) : saved(cutclock)
+fixedclock::fixedclock(time_t t) : saved(Cutrun.cutclock)
 {
     at = t;
-    cutclock = [](time_t* p) {
+    Cutrun.cutclock = [](time_t* p) {
         if (p)
             *p = at;
         return at;
@@ -193,7 +192,7 @@ fixedclock::fixedclock(time_t t) : saved(cutclock)
 
 fixedclock::~fixedclock()
 {
-    cutclock = saved;
+    Cutrun.cutclock = saved;
 }
 
 runresult brenlow(const std::vector<std::string>& args, const std::string& input, bool sign,

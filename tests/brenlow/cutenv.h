@@ -47,7 +47,8 @@ struct cfgtext {
 };
 
 // The configuration written into the current folder and loaded as the program-wide
-// table (freed at the end); writer state as the driver sets it for a mask file of
+// table (freed at the end); prepare: the run's record as at the start of a run (the
+// clock the system's) and the writer state as the driver sets it for a mask file of
 // the given type.
 struct loadedcfg {
     cdata* table;

@@ -24,17 +24,18 @@ struct cuttable {
             r.dmx = 125;
         CDhead = rec;
         inst = type;
-        SF = inch ? 1 / 25.4 : 1;
-        inchout = inch;
-        bwid = 0.05 * SF;
-        quick = 2032 * SF;
-        slow = 254 * SF;
-        vslow = 127 * SF;
-        avtool = 15;
-        LongSlit = 40;
-        SlitGap = 0.5;
-        flange = 313.05;
-        Zoff = 0;
+        reset_cutsetup();
+        Cut.SF = inch ? 1 / 25.4 : 1;
+        Cut.inchout = inch;
+        Cut.bwid = 0.05 * Cut.SF;
+        Cut.quick = 2032 * Cut.SF;
+        Cut.slow = 254 * Cut.SF;
+        Cut.vslow = 127 * Cut.SF;
+        Cut.avtool = 15;
+        Cut.LongSlit = 40;
+        Cut.SlitGap = 0.5;
+        Cut.flange = 313.05;
+        Cut.Zoff = 0;
         freshfile();
     }
     ~cuttable() { CDhead = nullptr; }

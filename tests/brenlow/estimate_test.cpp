@@ -16,7 +16,8 @@ namespace {
 // The estimate of a file with these lines (CR LF ends) named t.nc, Acon as given.
 double estimate(const std::string& text, double acon, std::string* said = nullptr)
 {
-    Acon = acon;
+    reset_timing();
+    Timing.Acon = acon;
     FILE* f = std::tmpfile();
     std::fputs(text.c_str(), f);
     std::rewind(f);
@@ -41,9 +42,9 @@ TEST(CutTime, StraightMoveWithoutAcceleration)
     // 1 inch = 25.4 mm at 10 inch/min = 254 mm/min: 0.1 minute, laser off, slow.
     double t = estimate(std::string(inch) + " X1 Y0\r\n", 0);
     EXPECT_NEAR(t, 0.1, 1e-12);
-    EXPECT_EQ(seg, 1);
-    EXPECT_EQ(sx[4], 1);
-    EXPECT_NEAR(dx[4], 25.4, 1e-12);
+    EXPECT_EQ(Timing.seg, 1);
+    EXPECT_EQ(Timing.sx[4], 1);
+    EXPECT_NEAR(Timing.dx[4], 25.4, 1e-12);
     EXPECT_STREQ(ex[4], "Off, slow");
 }
 
@@ -75,16 +76,16 @@ TEST(CutTime, FullCircleInRelativeMode)
 {
     std::string said;
     double t = estimate(std::string(inch) + " G91\r\n G2 X0 Y0 I2.0 J0\r\n", 0, &said);
-    EXPECT_NEAR(dx[8], 2 * M_PI * 50.8, 1e-9);
+    EXPECT_NEAR(Timing.dx[8], 2 * M_PI * 50.8, 1e-9);
     EXPECT_NEAR(t, 2 * M_PI * 50.8 / 254, 1e-12);
     EXPECT_EQ(said, "");
     // Two G words on one line are reported.
     estimate(std::string(inch) + " G91 G2 X0 Y0 I2.0 J0\r\n", 0, &said);
     EXPECT_EQ(said, " ** t.nc line 4: Double G command: \" G91 G2 X0 Y0 I2.0 J0\".\n");
-    EXPECT_NEAR(dx[8], 2 * M_PI * 50.8, 1e-9);
+    EXPECT_NEAR(Timing.dx[8], 2 * M_PI * 50.8, 1e-9);
     // A half circle clockwise from (2, 0) to (-2, 0) about the origin, absolute.
     estimate(std::string(inch) + " X2 Y0\r\n G2 X-2 Y0 I0 J0\r\n", 0);
-    EXPECT_NEAR(dx[8], 50.8 + M_PI * 50.8, 1e-9);
+    EXPECT_NEAR(Timing.dx[8], 50.8 + M_PI * 50.8, 1e-9);
 }
 
 TEST(CutTime, Dwells)
@@ -92,12 +93,12 @@ TEST(CutTime, Dwells)
     // M08 asks 0.5 s, but the dwell on its line replaces it; blanks may stand
     // between a word's letter and its number.
     estimate(std::string(inch) + " M10 M08 G4 X0.2 ( Gas on )\r\n G04 X 0.25  ( Pause )\r\n", 0);
-    EXPECT_EQ(sx[7], 2);
-    EXPECT_NEAR(tx[7], 0.45 / 60, 1e-12);
-    EXPECT_EQ(tx[8], 0);   // dwells are not part of the total
+    EXPECT_EQ(Timing.sx[7], 2);
+    EXPECT_NEAR(Timing.tx[7], 0.45 / 60, 1e-12);
+    EXPECT_EQ(Timing.tx[8], 0);   // dwells are not part of the total
     // M04 and M05 pause 0.005 s, M09 0.25, M14 and M15 0.25, M19 0.5.
     estimate(" M04\r\n M05\r\n M09\r\n M14\r\n M15\r\n M16 M19\r\n", 0);
-    EXPECT_NEAR(tx[7] * 60, 0.005 + 0.005 + 0.25 + 0.25 + 0.25 + 0.5, 1e-12);
+    EXPECT_NEAR(Timing.tx[7] * 60, 0.005 + 0.005 + 0.25 + 0.25 + 0.25 + 0.5, 1e-12);
 }
 
 TEST(CutTime, BlanksBetweenLetterAndNumber)
@@ -128,8 +129,8 @@ TEST(CutTime, Categories)
     };
     for (const row& t : rows) {
         estimate(t.text, 0);
-        EXPECT_EQ(sx[t.cat], 1) << t.what;
-        EXPECT_EQ(sx[8], 1) << t.what;
+        EXPECT_EQ(Timing.sx[t.cat], 1) << t.what;
+        EXPECT_EQ(Timing.sx[8], 1) << t.what;
     }
 }
 
@@ -189,7 +190,7 @@ TEST(CutTime, NotesOnInstrumentAndProducer)
 
 TEST(CutTime, CommentAppendedOnce)
 {
-    Acon = 0;
+    Timing.Acon = 0;
     FILE* f = std::tmpfile();
     // An object comment with the same words inside the program does not count.
     std::fputs(" G20\r\n G01 F10.0\r\n G90 X0 Y0 Z0\r\n( Estimated cutting time: 0.00 hours. )\r\n"
@@ -219,7 +220,7 @@ TEST(CutTime, CommentAppendedOnce)
 
 TEST(CutTime, ReportsNameTheFileAsWritten)
 {
-    Acon = 0;
+    Timing.Acon = 0;
     FILE* f = std::tmpfile();
     std::fputs(" G20\r\n G01 F10.0\r\n Q1\r\n M30\r\n", f);
     testing::internal::CaptureStdout();
@@ -303,38 +304,40 @@ TEST(CutTime, AgreesWithAnIndependentSum)
         cuttable tab(in, 0);
         tab.rec[0].curve = {0.6, 0.6};
         tab.rec[0].dmx = 40;
-        Zoff = 1.27 * SF - vhigh(flange, 0.6) * SF;
+        Cut.Zoff = 1.27 * Cut.SF - vhigh(Cut.flange, 0.6) * Cut.SF;
         std::string text = capture([](FILE* f) {
-            std::fputs(SF > 0.1 ? " G21\r\n" : " G20\r\n", f);
-            Feedrate(f, " G01", quick);
+            std::fputs(Cut.SF > 0.1 ? " G21\r\n" : " G20\r\n", f);
+            Feedrate(f, " G01", Cut.quick);
             Feol(f);
             XYout(f, 0, 0, 0);
             Zout(f, maskz({0, 0}));
             Feol(f);
-            lastz = maskz({0, 0});
+            Head.lastz = maskz({0, 0});
             lasermode(Autofocus_on, f);
             lasermode(Laser_off, f);
-            double h = lastz;
+            double h = Head.lastz;
             for (int i = 0; i < 6; i++) {
                 double a = i * M_PI / 3;
-                vect2 c = {SF * 150 * std::cos(a), SF * 150 * std::sin(a)};
-                h = chole(c, SF * (1 + i), h, vslow, 1 + i % 2, f);
-                h = crect({c.x + 5 * SF, c.y}, {SF * (10 + 20 * i), SF * 3}, SF, h, slow, 1, f);
+                vect2 c = {Cut.SF * 150 * std::cos(a), Cut.SF * 150 * std::sin(a)};
+                h = chole(c, Cut.SF * (1 + i), h, Cut.vslow, 1 + i % 2, f);
+                h = crect({c.x + 5 * Cut.SF, c.y}, {Cut.SF * (10 + 20 * i), Cut.SF * 3}, Cut.SF, h,
+                          Cut.slow, 1, f);
             }
-            adjustment w = {0, bwid / SF, 0.02};
+            adjustment w = {0, Cut.bwid / Cut.SF, 0.02};
             h = pvhole(100, 30, 7, h, w, f);
             a_slot(100, 120, 6, 10, w, f);
-            h = carea({0, -50 * SF}, {90 * SF, 0}, 30 * SF, h, slow, f, nullptr, 15);
-            newloc(lastloc, h, {-SF * 100, 0}, f);
+            h = carea({0, -50 * Cut.SF}, {90 * Cut.SF, 0}, 30 * Cut.SF, h, Cut.slow, f, nullptr,
+                      15);
+            newloc(Head.lastloc, h, {-Cut.SF * 100, 0}, f);
             lasermode(Laser_engraving, f);
-            strplot({-SF * 100, 0}, {4 * SF, 0}, 0, 0, "Mask 7", pltvoran, f);
+            strplot({-Cut.SF * 100, 0}, {4 * Cut.SF, 0}, 0, 0, "Mask 7", pltvoran, f);
             std::fputs(" M30\r\n", f);
         });
         int moves = 0;
         double want = independent(text, &moves);
         double got = estimate(text, 0);
         EXPECT_NEAR(got, want, 1e-9 * want) << (in ? "inch" : "mm");
-        EXPECT_EQ(seg, moves);
+        EXPECT_EQ(Timing.seg, moves);
         EXPECT_GT(moves, 100);
     }
 }
@@ -343,7 +346,7 @@ TEST(CutTime, ShortEstimateIsNotAppendedTwice)
 {
     // Under 0.005 hours the comment reads "0.00 hours"; found again it still
     // counts as an estimate.
-    Acon = 0;
+    Timing.Acon = 0;
     FILE* f = std::tmpfile();
     std::fputs(" G20\r\n G01 F10.0\r\n G90 X0 Y0 Z0\r\n X0.5 Y0\r\n M30\r\n", f);
     testing::internal::CaptureStdout();

@@ -209,15 +209,15 @@ unplacer blankframe(int type, const opts& o)
         if (submask < 0)
             return p;
         inst = type;
-        inchout = 1;
-        SF = 1 / 25.4;
+        Cut.inchout = 1;
+        Cut.SF = 1 / 25.4;
         if (type == M_telk3)
             telkplace(submask, o);
         else
             brisaplace(submask - 1, o);
-        vect2 q = invert({p.x * SF, p.y * SF});
+        vect2 q = invert({p.x * Cut.SF, p.y * Cut.SF});
         setdisp(0, 0, 0, 0, 0);
-        return vect2{q.x / SF, q.y / SF};
+        return vect2{q.x / Cut.SF, q.y / Cut.SF};
     };
 }
 

@@ -36,12 +36,12 @@ namespace {
 // stop, the head at the start (0, 0) still above the surface.
 void opened(FILE* f, const char* name)
 {
-    Autofocus = 2;
-    Astop = 1;
-    SetSlew = 1;
-    Zoff = 1.27 * SF;
-    lastloc = {0, 0};
-    lastz = 0;
+    Head.Autofocus = 2;
+    Head.Astop = 1;
+    Head.SetSlew = 1;
+    Cut.Zoff = 1.27 * Cut.SF;
+    Head.lastloc = {0, 0};
+    Head.lastz = 0;
     gcomment(f, "( Obj: \"%s\" )", name);
     IDent(f);
 }
@@ -49,34 +49,35 @@ void opened(FILE* f, const char* name)
 void holemask(FILE* f)
 {
     opened(f, "hole");
-    chole({12.5 * SF, -7.25 * SF}, 2.4 * SF - bwid, lastz, vslow, 2, f);
+    chole({12.5 * Cut.SF, -7.25 * Cut.SF}, 2.4 * Cut.SF - Cut.bwid, Head.lastz, Cut.vslow, 2, f);
 }
 
 void slitmask(FILE* f)
 {
     opened(f, "slit");
-    crect({-30 * SF, 10 * SF}, {60 * SF, 0}, 1.2 * SF, lastz, slow, 1, f);
+    crect({-30 * Cut.SF, 10 * Cut.SF}, {60 * Cut.SF, 0}, 1.2 * Cut.SF, Head.lastz, Cut.slow, 1, f);
 }
 
 void slotmask(FILE* f)
 {
     opened(f, "slot");
-    a_slot(323, 120, 6, 10, {0, bwid / SF, 0.02}, f);
+    a_slot(323, 120, 6, 10, {0, Cut.bwid / Cut.SF, 0.02}, f);
 }
 
 void areamask(FILE* f)
 {
     opened(f, "area");
-    carea({-25 * SF, 40 * SF}, {50 * SF, 0}, 30 * SF, lastz, slow, f, nullptr, 15);
+    carea({-25 * Cut.SF, 40 * Cut.SF}, {50 * Cut.SF, 0}, 30 * Cut.SF, Head.lastz, Cut.slow, f,
+          nullptr, 15);
 }
 
 void textmask(FILE* f)
 {
     opened(f, "text");
-    vect2 start = {-20 * SF, -55.15 * SF};
-    newloc(lastloc, lastz, start, f);
+    vect2 start = {-20 * Cut.SF, -55.15 * Cut.SF};
+    newloc(Head.lastloc, Head.lastz, start, f);
     lasermode(Laser_engraving, f);
-    strplot(start, {4 * SF, 0}, 0, 0, "HI", pltvoran, f);
+    strplot(start, {4 * Cut.SF, 0}, 0, 0, "HI", pltvoran, f);
 }
 
 std::string golden(const std::string& name)

@@ -167,7 +167,7 @@ TEST_F(Layout, TelkOpeningBlocksAndTrailerMm)
 TEST_F(Layout, TelkLabelsSitOnTheBaselineFromTheEdges)
 {
     prepare(M_telk2, false);
-    serno = 7;
+    Cutrun.serno = 7;
     obs m("STEM", "OBSERVER");
     m.hole(10, 20, 1);
     std::vector<std::string> lines = crlf_lines(layout(cuttelk, m.a));
@@ -182,14 +182,14 @@ TEST_F(Layout, TelkLabelsSitOnTheBaselineFromTheEdges)
     vect2 o2 = reached(lines, find(lines, " G91 F2032.0", two));
     EXPECT_NEAR(o2.x, 70.2 - 79.0 / 21 * 4, 1e-3);
     EXPECT_NEAR(o2.y, -55.15, 1e-3);
-    EXPECT_EQ(serno, 8);
+    EXPECT_EQ(Cutrun.serno, 8);
 }
 
 TEST_F(Layout, VoranLabelsOnTheirArcs)
 {
     prepare(M_voran, false);
-    serno = 12;
-    std::snprintf(tstamp, sizeof tstamp, "241105.D5x");
+    Cutrun.serno = 12;
+    std::snprintf(Cutrun.tstamp, sizeof Cutrun.tstamp, "241105.D5x");
     obs m("STEM", "OBSERVER");
     m.hole(10, 20, 1);
     std::vector<std::string> lines = crlf_lines(layout(cutvoran, m.a));
@@ -226,7 +226,7 @@ TEST_F(Layout, VoranLabelsOnTheirArcs)
         else
             EXPECT_LT(pts.front().x, 0);
     }
-    EXPECT_EQ(serno, 13);
+    EXPECT_EQ(Cutrun.serno, 13);
     // The Z reference stays 3.5 mm up for the flange features and the trailer.
     EXPECT_EQ(lines[lines.size() - 4], " G90 F6096.0  Z 64.770");
 }

@@ -54,8 +54,8 @@ TEST(GcodeMove, ShorterThanTheToleranceWritesNothing)
     std::string out = capture([&](FILE* f) { h = newloc({10, 10}, 0.004, {10.005, 10}, f); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(h, 0.004);   // the caller's height, not the surface's
-    EXPECT_EQ(lastz, 0.004);
-    Laseron = 1;   // laser on: 0.001 mm
+    EXPECT_EQ(Head.lastz, 0.004);
+    Head.Laseron = 1;   // laser on: 0.001 mm
     out = capture([&](FILE* f) { h = newloc({10, 10}, 0, {10.005, 10}, f); });
     EXPECT_EQ(out, " X 10.005  Y 10.000\r\n");
 }
@@ -77,18 +77,18 @@ TEST(GcodeMove, SlewRestoredAfterLaserOffOnly)
               " X 20.000  Y  5.000\r\n"
               " M04 ( Laser On )\r\n"
               " X 30.000  Y  5.000\r\n");
-    EXPECT_EQ(lastloc.x, 30);
+    EXPECT_EQ(Head.lastloc.x, 30);
 }
 
 TEST(GcodeMove, DescentIsABlockOfItsOwn)
 {
     cuttable tab;
-    Zoff = 1.27;
+    Cut.Zoff = 1.27;
     // After a bridge the laser is off with SetSlew clear: the head comes down in a
     // block of its own, so that it is at the surface before it moves across.
     std::string out = capture([](FILE* f) { newloc({0, 0}, 0, {10, 0}, f); });
     EXPECT_EQ(out, "  Z  1.270\r\n X 10.000  Y  0.000\r\n");
-    SetSlew = 1;
+    Head.SetSlew = 1;
     out = capture([](FILE* f) { newloc({10, 0}, 0, {20, 0}, f); });
     EXPECT_EQ(out, " G90 F2032.0  Z  1.270\r\n X 20.000  Y  0.000\r\n");
     // 9 mm or more above the surface: no descent.
@@ -100,7 +100,7 @@ TEST(GcodeMove, LongMovesSplitWithAutofocusOn)
 {
     cuttable tab;
     tab.rec[1].dmx = 10;
-    Autofocus = 2;
+    Head.Autofocus = 2;
     struct row {
         double length;
         std::vector<double> ends;
@@ -117,7 +117,7 @@ TEST(GcodeMove, LongMovesSplitWithAutofocusOn)
         for (size_t i = 0; i < s.size(); i++)
             EXPECT_NEAR(s[i].b.x, t.ends[i], 1e-9);
     }
-    Autofocus = 1;   // held but not on: whole
+    Head.Autofocus = 1;   // held but not on: whole
     EXPECT_EQ(replay(capture([](FILE* f) { newloc({0, 0}, 0, {100, 0}, f); }), {0, 0}, false).size(),
               1u);
 }
@@ -126,13 +126,13 @@ TEST(GcodeMove, ExactStopFramesTheChain)
 {
     cuttable tab;
     tab.rec[1].dmx = 10;
-    Autofocus = 2;
-    Astop = 1;
+    Head.Autofocus = 2;
+    Head.Astop = 1;
     std::vector<std::string> l = crlf_lines(capture([](FILE* f) { newloc({0, 0}, 0, {30, 0}, f); }));
     ASSERT_EQ(l.size(), 5u);
     EXPECT_EQ(l.front(), " G64 ( Not exact stop )");
     EXPECT_EQ(l.back(), " G61  ( Exact Stop Mode )");
-    Autofocus = 0;
+    Head.Autofocus = 0;
     EXPECT_EQ(capture([](FILE* f) { newloc({30, 0}, 0, {0, 0}, f); }), " X  0.000  Y  0.000\r\n");
 }
 
@@ -140,7 +140,7 @@ TEST(GcodeMove, ZeroStepLimitDoesNotRecurse)
 {
     cuttable tab;
     tab.rec[1].dmx = 0;   // Afoc 0 in the configuration
-    Autofocus = 2;
+    Head.Autofocus = 2;
     EXPECT_EQ(capture([](FILE* f) { newloc({0, 0}, 0, {300, 0}, f); }), " X300.000  Y  0.000\r\n");
 }
 
@@ -212,13 +212,13 @@ TEST(GcodeDetour, LaserIsNeverOnAcrossACircle)
 {
     cuttable tab;
     tab.avoid({{nullptr, nullptr, 0, 100, 5}});
-    Laseron = 1;
+    Head.Laseron = 1;
     std::string out = capture([](FILE* f) { newloc({-50, 100}, 0, {50, 100}, f); });
     std::vector<segment> s = replay(out, {-50, 100}, true);
     EXPECT_EQ(count(out, "M05"), 1);
     EXPECT_EQ(count(out, "M04"), 1);
     EXPECT_EQ(count(out, " G90 F"), 0);   // the crossing keeps the cutting feed
-    EXPECT_EQ(Laseron, 1);
+    EXPECT_EQ(Head.Laseron, 1);
     double cut = 0;
     for (const segment& g : s) {
         if (g.on) {
@@ -234,7 +234,7 @@ TEST(GcodeDetour, CutEndingInsideLeavesTheLaserOff)
 {
     cuttable tab;
     tab.avoid({{nullptr, nullptr, 0, 100, 5}});
-    Laseron = 1;
+    Head.Laseron = 1;
     std::string out = capture([](FILE* f) { newloc({-50, 100}, 0, {0, 105}, f); });
     // Within the printed precision of the end points.
     for (const segment& g : replay(out, {-50, 100}, true)) {
@@ -242,10 +242,10 @@ TEST(GcodeDetour, CutEndingInsideLeavesTheLaserOff)
             EXPECT_GE(segdist(g, {0, 100}), 20 - 1e-3);
         }
     }
-    EXPECT_EQ(Lhold, 1) << "the laser is held off";
+    EXPECT_EQ(Head.Lhold, 1) << "the laser is held off";
     EXPECT_EQ(count(out, "M05"), 1);
     EXPECT_EQ(count(out, "M04"), 0);
-    Lhold = 0;
+    Head.Lhold = 0;
 }
 
 // A cut that ends inside a circle waits on its edge; the next piece of the path,
@@ -256,7 +256,7 @@ TEST(GcodeDetour, CutGoesOnWhereItLeavesTheCircle)
 {
     cuttable tab;
     tab.avoid({{nullptr, nullptr, 0, 100, 5}});
-    Laseron = 1;
+    Head.Laseron = 1;
     std::string out = capture([](FILE* f) {
         vect2 at = {-50, 100};
         double z = cutabs(&at, {50, 5}, 0, f);      // ends at (0, 105), inside
@@ -267,8 +267,8 @@ TEST(GcodeDetour, CutGoesOnWhereItLeavesTheCircle)
     });
     EXPECT_EQ(count(out, "M05"), 1) << out;
     EXPECT_EQ(count(out, "M04"), 1) << out;
-    EXPECT_EQ(Lhold, 0);
-    EXPECT_EQ(Laseron, 1);
+    EXPECT_EQ(Head.Lhold, 0);
+    EXPECT_EQ(Head.Laseron, 1);
     std::vector<segment> s = replay(out, {-50, 100}, true);
     ASSERT_FALSE(s.empty());
     EXPECT_NEAR(s.back().b.x, 1, 1e-3);
@@ -287,10 +287,10 @@ TEST(GcodeDetour, CutGoesOnWhereItLeavesTheCircle)
 TEST(GcodeMove, NegativeVoranFlangeWritesNoMoves)
 {
     cuttable tab(false, 0);
-    flange = -1;
+    Cut.flange = -1;
     double h = 0;
     EXPECT_EQ(capture([&](FILE* f) { h = newloc({0, 0}, 0, {50, 0}, f); }), "");
-    EXPECT_EQ(lastloc.x, 50);
+    EXPECT_EQ(Head.lastloc.x, 50);
 }
 
 TEST(GcodeMove, SplitPiecesAreNotSplitAgainByRounding)
@@ -299,11 +299,11 @@ TEST(GcodeMove, SplitPiecesAreNotSplitAgainByRounding)
     // was halved: 328 mm gave 4 pieces instead of 125, 101.5, 101.5.
     for (bool in : {false, true}) {
         cuttable tab(in, 0);
-        Autofocus = 2;
-        vect2 b = {-166.361 * SF, 282.676 * SF};
+        Head.Autofocus = 2;
+        vect2 b = {-166.361 * Cut.SF, 282.676 * Cut.SF};
         std::vector<segment> s = replay(capture([&](FILE* f) { newloc({0, 0}, 0, b, f); }),
                                         {0, 0}, false);
         ASSERT_EQ(s.size(), 3u) << (in ? "inch" : "mm");
-        EXPECT_NEAR(std::hypot(s[0].b.x, s[0].b.y) / SF, 125, 1e-3);
+        EXPECT_NEAR(std::hypot(s[0].b.x, s[0].b.y) / Cut.SF, 125, 1e-3);
     }
 }

@@ -123,7 +123,7 @@ TEST(ObjectLoop, SkipsWhatCannotBeCut)
         EXPECT_EQ(out.console, r.message ? r.message : "");
         EXPECT_EQ(out.n, r.message ? 0 : 1);
         EXPECT_EQ(out.file.empty(), r.message != nullptr) << out.file;
-        EXPECT_EQ(losses.uncut, r.failed ? 1 : 0);
+        EXPECT_EQ(Cutrun.losses.uncut, r.failed ? 1 : 0);
     }
     resetlosses();
 }
@@ -327,7 +327,7 @@ TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
         EXPECT_EQ(out.n, r.cut ? 1 : 0);
         EXPECT_EQ(out.console, r.cut ? "" : "  Object \"o\" off mask boundry, skipped.\n");
         EXPECT_EQ(out.file.empty(), !r.cut);
-        EXPECT_EQ(losses.uncut, r.cut ? 0 : 1);
+        EXPECT_EQ(Cutrun.losses.uncut, r.cut ? 0 : 1);
     }
     resetlosses();
 }
@@ -401,7 +401,7 @@ TEST(EndMask, ParkMoveGoesRoundTheAvoidCircles)
 {
     cuttable tab(false, M_voran);
     tab.avoid({{nullptr, nullptr, 0, 330, 3}});
-    lastloc = {10, 290};
+    Head.lastloc = {10, 290};
     std::string out = capture([](FILE* f) { end_mask(f, 80); });
     std::vector<std::string> lines = crlf_lines(out);
     ASSERT_GT(lines.size(), 9u) << out;   // the straight way is a single line
@@ -481,18 +481,18 @@ TEST(Cutparams, FeedsAndBeamScaledAccelerationInMillionths)
     c.cte = 17e-6;
     c.tcut = 18;
     cutparams(M_voran);
-    EXPECT_DOUBLE_EQ(bwid, 0.05 / 25.4);
-    EXPECT_DOUBLE_EQ(quick, 80);
-    EXPECT_DOUBLE_EQ(slow, 10);
-    EXPECT_DOUBLE_EQ(vslow, 5);
-    EXPECT_DOUBLE_EQ(Acon, 5e-4);
-    EXPECT_EQ(flange, 313.05);
-    EXPECT_EQ(LongSlit, 42);
-    EXPECT_EQ(SlitGap, 0.45);
-    EXPECT_EQ(avtool, 12);
-    EXPECT_EQ(CTE, 17e-6);
-    EXPECT_EQ(Tcut, 18);
+    EXPECT_DOUBLE_EQ(Cut.bwid, 0.05 / 25.4);
+    EXPECT_DOUBLE_EQ(Cut.quick, 80);
+    EXPECT_DOUBLE_EQ(Cut.slow, 10);
+    EXPECT_DOUBLE_EQ(Cut.vslow, 5);
+    EXPECT_DOUBLE_EQ(Timing.Acon, 5e-4);
+    EXPECT_EQ(Cut.flange, 313.05);
+    EXPECT_EQ(Cut.LongSlit, 42);
+    EXPECT_EQ(Cut.SlitGap, 0.45);
+    EXPECT_EQ(Cut.avtool, 12);
+    EXPECT_EQ(Cut.CTE, 17e-6);
+    EXPECT_EQ(Cut.Tcut, 18);
     slowfeeds();
-    EXPECT_DOUBLE_EQ(slow, 5);
-    EXPECT_DOUBLE_EQ(vslow, 2.5);
+    EXPECT_DOUBLE_EQ(Cut.slow, 5);
+    EXPECT_DOUBLE_EQ(Cut.vslow, 2.5);
 }

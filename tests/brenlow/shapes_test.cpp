@@ -12,17 +12,17 @@
 TEST(CutHole, SmallAndZeroHoles)
 {
     cuttable tab;
-    Autofocus = 2;
+    Head.Autofocus = 2;
     // Radius 0.2 is under five beam widths: the lead-in is the radius, from the
     // centre, and there is no laser-off offset.
-    std::string out = capture([](FILE* f) { chole({0, 0}, 0.4, 0, vslow, 1, f); });
+    std::string out = capture([](FILE* f) { chole({0, 0}, 0.4, 0, Cut.vslow, 1, f); });
     EXPECT_EQ(out,
               " M04 ( Laser On )\r\n"
               " G91 F254.00 X -0.200\r\n"
               " G2  F127.00 X0 Y0 I  0.200 J0\r\n"
               " G1  F254.00 X  0.200\r\n"
               " M05 ( Laser Off )\r\n");
-    out = capture([](FILE* f) { chole({0, 0}, 0, 0, vslow, 2, f); });
+    out = capture([](FILE* f) { chole({0, 0}, 0, 0, Cut.vslow, 2, f); });
     EXPECT_EQ(out, " M04 ( Laser On )\r\n G4 X0.5\r\n M05 ( Laser Off )\r\n");
 }
 
@@ -30,12 +30,12 @@ TEST(CutHole, CircleHasTheRadiusAndCentre)
 {
     for (bool in : {false, true}) {
         cuttable tab(in);
-        Autofocus = 2;
-        lastloc = {5 * SF, 5 * SF};
-        vect2 c = {20 * SF, -7 * SF};
-        double d = 3 * SF - bwid;
+        Head.Autofocus = 2;
+        Head.lastloc = {5 * Cut.SF, 5 * Cut.SF};
+        vect2 c = {20 * Cut.SF, -7 * Cut.SF};
+        double d = 3 * Cut.SF - Cut.bwid;
         std::vector<gstep> s =
-            simulate(capture([&](FILE* f) { chole(c, d, 0, vslow, 2, f); }), lastloc, 0);
+            simulate(capture([&](FILE* f) { chole(c, d, 0, Cut.vslow, 2, f); }), Head.lastloc, 0);
         int circles = 0;
         for (const gstep& g : s) {
             if (!g.arc)
@@ -48,9 +48,9 @@ TEST(CutHole, CircleHasTheRadiusAndCentre)
         }
         EXPECT_EQ(circles, 2);
         // The head stops five beam widths inside the leftmost point.
-        EXPECT_NEAR(s.back().to.x, c.x - d / 2 + 5 * bwid, 1e-5);
-        EXPECT_NEAR(lastloc.x, c.x - d / 2 + 5 * bwid, 1e-12);
-        EXPECT_NEAR(lastloc.y, c.y, 1e-12);
+        EXPECT_NEAR(s.back().to.x, c.x - d / 2 + 5 * Cut.bwid, 1e-5);
+        EXPECT_NEAR(Head.lastloc.x, c.x - d / 2 + 5 * Cut.bwid, 1e-12);
+        EXPECT_NEAR(Head.lastloc.y, c.y, 1e-12);
     }
 }
 
@@ -66,8 +66,10 @@ TEST(CutSlit, LongSlitsAreSplitWithBridges)
     const row rows[] = {{M_telk2, 100, 4}, {M_quill, 100, 1}, {M_telk2, 40, 1}, {M_telk2, 60, 2}};
     for (const row& t : rows) {
         inst = t.type;
-        lastloc = {0, 0};
-        std::string out = capture([&](FILE* f) { crect({0, 0}, {t.len, 0}, 1, 0, slow, 1, f); });
+        Head.lastloc = {0, 0};
+        std::string out = capture([&](FILE* f) {
+            crect({0, 0}, {t.len, 0}, 1, 0, Cut.slow, 1, f);
+        });
         EXPECT_EQ(count(out, " M04"), t.pieces) << t.len;
         // x extent of the path of each piece, in cutting order (left to right).
         std::vector<std::pair<double, double>> span;
@@ -102,8 +104,10 @@ TEST(CutSlit, AbsoluteOrRelativeCutting)
     const row rows[] = {{30, 2, " G90 F254.0 M04"}, {30, 0, " G91 F254.0 M04"},
                         {10, 2, " G91 F254.0 M04"}};
     for (const row& t : rows) {
-        Autofocus = t.focus;
-        std::string out = capture([&](FILE* f) { crect({0, 0}, {t.len, 0}, 2, 0, slow, 1, f); });
+        Head.Autofocus = t.focus;
+        std::string out = capture([&](FILE* f) {
+            crect({0, 0}, {t.len, 0}, 2, 0, Cut.slow, 1, f);
+        });
         EXPECT_NE(out.find(t.mode), std::string::npos) << t.len << " " << t.focus;
         // Either way the cut is the rectangle less the beam: 29.95 or 9.95 by 1.95.
         double cut = 0;
@@ -126,9 +130,10 @@ TEST(CutSlit, DegenerateSlitsAreSingleLines)
     const row rows[] = {{0.04, 2, {0, 1.95}}, {10, 0.05, {9.95, 0}}};
     for (const row& t : rows) {
         for (int passes : {1, 2}) {
-            std::string out =
-                capture([&](FILE* f) { crect({0, 0}, {t.len, 0}, t.width, 0, slow, passes, f); });
-            std::vector<gstep> s = simulate(out, lastloc, 0);
+            std::string out = capture([&](FILE* f) {
+                crect({0, 0}, {t.len, 0}, t.width, 0, Cut.slow, passes, f);
+            });
+            std::vector<gstep> s = simulate(out, Head.lastloc, 0);
             std::vector<gstep> on;
             for (const gstep& g : s)
                 if (g.on)
@@ -149,13 +154,13 @@ TEST(CutSlot, StadiumCloses)
 {
     for (bool in : {false, true}) {
         cuttable tab(in, 0);
-        adjustment w = {0, bwid / SF, 0.02};
+        adjustment w = {0, Cut.bwid / Cut.SF, 0.02};
         std::vector<gstep> s =
-            simulate(capture([&](FILE* f) { a_slot(323, 120, 6, 10, w, f); }), lastloc, 0);
+            simulate(capture([&](FILE* f) { a_slot(323, 120, 6, 10, w, f); }), Head.lastloc, 0);
         double th = 120 * M_PI / 180;
-        vect2 q = {323 * SF * std::cos(th), 323 * SF * std::sin(th)};
-        double e = SF * (10 - 0.05 + 0.02), k = SF * (6 - 0.05 + 0.02) / 2;
-        double tol = 3e-3 * SF;   // end points are written to 0.001 mm or 0.00001 inch
+        vect2 q = {323 * Cut.SF * std::cos(th), 323 * Cut.SF * std::sin(th)};
+        double e = Cut.SF * (10 - 0.05 + 0.02), k = Cut.SF * (6 - 0.05 + 0.02) / 2;
+        double tol = 3e-3 * Cut.SF;   // end points are written to 0.001 mm or 0.00001 inch
         int arcs = 0;
         for (const gstep& g : s) {
             if (!g.arc)

@@ -133,7 +133,7 @@ TEST(StrokeFont, TextAlongACircle)
 TEST(StrokeFont, EngravingPenWords)
 {
     cuttable tab;
-    SetSlew = 1;   // after a laser-off feature
+    Head.SetSlew = 1;   // after a laser-off feature
     std::string out = capture([](FILE* f) {
         strplot({10, 20}, {4, 0}, 0, 0, "I", pltvoran, f);
     });
@@ -146,14 +146,14 @@ TEST(StrokeFont, EngravingPenWords)
               " F304.8 M04 ( Laser On )\r\n"
               " X  0.000  Y -4.000\r\n"
               " F2032.0 M05 ( Laser Off )\r\n");
-    EXPECT_NEAR(lastloc.x, 10 + 16.0 / 21, 1e-12);
-    EXPECT_NEAR(lastloc.y, 20, 1e-12);
+    EXPECT_NEAR(Head.lastloc.x, 10 + 16.0 / 21, 1e-12);
+    EXPECT_NEAR(Head.lastloc.y, 20, 1e-12);
 }
 
 TEST(StrokeFont, BlankWritesOnlyTheOriginMove)
 {
     cuttable tab;
-    SetSlew = 1;
+    Head.SetSlew = 1;
     EXPECT_EQ(capture([](FILE* f) { strplot({5, 5}, {4, 0}, 0, 0, " ", pltvoran, f); }),
               " G90 F2032.0\r\n X  5.000  Y  5.000\r\n");
 }
@@ -162,14 +162,14 @@ TEST(StrokeFont, EngravingZFollowsTheSurface)
 {
     cuttable tab(false, 0);
     tab.rec[0].curve = {0.6, 0.6};
-    SetSlew = 1;
-    lastloc = {200, 0};
-    lastz = maskz(lastloc);
+    Head.SetSlew = 1;
+    Head.lastloc = {200, 0};
+    Head.lastz = maskz(Head.lastloc);
     // A tall letter along the radius: the stem rises by more than 0.1 mm.
     std::string out = capture([](FILE* f) {
         strplot({200, 0}, {0, 40}, 0, 0, "I", pltvoran, f);
     });
-    std::vector<gstep> s = simulate(out, lastloc, maskz({200, 0}));
+    std::vector<gstep> s = simulate(out, Head.lastloc, maskz({200, 0}));
     ASSERT_FALSE(s.empty());
     // Relative Z words appear only for climbs over 0.1 mm and keep the head within
     // 0.1 mm of the surface.
@@ -183,7 +183,7 @@ TEST(StrokeFont, AbsoluteModeIsRestoredAfterARelativeGlyph)
     cuttable tab;
     // A one-point glyph leaves G91 in force without switching the laser; the next
     // origin move is within the tolerance and writes nothing of its own.
-    SetSlew = 1;
+    Head.SetSlew = 1;
     std::string out = capture([](FILE* f) {
         pltvoran({5, 5}, -1, f);
         pltvoran({1, 1}, 0, f);
@@ -195,7 +195,7 @@ TEST(StrokeFont, AbsoluteModeIsRestoredAfterARelativeGlyph)
     // label's origin, reached already, needs no block of its own.
     out = capture([](FILE* f) {
         strplot({30, 6}, {4, 0}, 0, 0, "I", pltvoran, f);
-        newloc(lastloc, lastz, {40, 6}, f);
+        newloc(Head.lastloc, Head.lastz, {40, 6}, f);
         strplot({40, 6}, {4, 0}, 0, 0, "I", pltvoran, f);
     });
     EXPECT_EQ(out.find(" G90\r\n"), std::string::npos);

@@ -53,19 +53,19 @@ TEST(GcodeSurface, MaskHeightIsFlatBeyondTheFlange)
 {
     cuttable tab(false, 0);
     tab.rec[0].curve = {0.6, 0.6};
-    Zoff = 2;
-    double rim = Zoff + sphere(1000 / 0.6, flange);
-    EXPECT_NEAR(maskz({flange + 10, 0}), rim, 1e-12);
+    Cut.Zoff = 2;
+    double rim = Cut.Zoff + sphere(1000 / 0.6, Cut.flange);
+    EXPECT_NEAR(maskz({Cut.flange + 10, 0}), rim, 1e-12);
     EXPECT_NEAR(maskz({0, -400}), rim, 1e-12);
-    EXPECT_NEAR(maskz({0, 0}), Zoff, 1e-12);
+    EXPECT_NEAR(maskz({0, 0}), Cut.Zoff, 1e-12);
     EXPECT_EQ(onflange({0, 0}), 0);
-    EXPECT_EQ(onflange({flange, 0}), 1);
+    EXPECT_EQ(onflange({Cut.flange, 0}), 1);
     // Output units: in inches the point and the height are scaled.
     cuttable inch(true, 0);
     inch.rec[0].curve = {0.6, 0.6};
     EXPECT_NEAR(maskz({100 / 25.4, 0}), sphere(1000 / 0.6, 100) / 25.4, 1e-12);
-    EXPECT_EQ(onflange({flange / 25.4, 0}), 1);
-    EXPECT_EQ(onflange({flange / 25.4 - 0.01, 0}), 0);
+    EXPECT_EQ(onflange({Cut.flange / 25.4, 0}), 1);
+    EXPECT_EQ(onflange({Cut.flange / 25.4 - 0.01, 0}), 0);
     inch.rec[0].curve = {0, 0};
     EXPECT_EQ(onflange({0, 0}), 1);
 }
@@ -86,11 +86,11 @@ TEST(GcodeTransform, CylinderWrapsArcLength)
     for (bool in : {false, true}) {
         cuttable tab(in, 5);
         tab.rec[5].curve = {2, 0};
-        setdisp(10 * SF, -5 * SF, 0, 1, 0);
+        setdisp(10 * Cut.SF, -5 * Cut.SF, 0, 1, 0);
         double R = 500;
-        vect2 p = MMloc({40 * SF, 3 * SF});
-        EXPECT_NEAR(p.x, R * SF * std::sin(2 * 50 * SF / (1000 * SF)), 1e-12);
-        EXPECT_NEAR(p.y, -2 * SF, 1e-12);
+        vect2 p = MMloc({40 * Cut.SF, 3 * Cut.SF});
+        EXPECT_NEAR(p.x, R * Cut.SF * std::sin(2 * 50 * Cut.SF / (1000 * Cut.SF)), 1e-12);
+        EXPECT_NEAR(p.y, -2 * Cut.SF, 1e-12);
     }
 }
 

@@ -22,7 +22,7 @@ TEST(GcodeWords, CoordinateHeightAndFeedForms)
         cuttable tab(t.inch);
         EXPECT_EQ(capture([](FILE* f) { XYout(f, 1.5, -2.25, 0); }), t.xy);
         EXPECT_EQ(capture([&](FILE* f) { Zout(f, t.inch ? 0.05 : 1.27); }), t.z);
-        EXPECT_EQ(capture([](FILE* f) { Feedrate(f, " G90", quick); }), t.feed);
+        EXPECT_EQ(capture([](FILE* f) { Feedrate(f, " G90", Cut.quick); }), t.feed);
     }
 }
 
@@ -34,7 +34,7 @@ TEST(GcodeWords, BlockNumbersCountFromOne)
                   IDent(f);
               }),
               "N00001 N00002 ");
-    EXPECT_EQ(Lnum, 2);
+    EXPECT_EQ(Head.Lnum, 2);
 }
 
 TEST(GcodeWords, DwellAndLineEnd)
@@ -52,8 +52,8 @@ TEST(GcodeWords, RelativeWordsFollowTheBase)
         VXYdp(f, {0.25, 0}, 1);
     });
     EXPECT_EQ(out, " X 10.000  Y 20.000\r\n X  1.500  Y -0.500\r\n X  0.250  Y  0.000\r\n");
-    EXPECT_DOUBLE_EQ(xbx, 11.75);
-    EXPECT_DOUBLE_EQ(ybx, 19.5);
+    EXPECT_DOUBLE_EQ(Head.xbx, 11.75);
+    EXPECT_DOUBLE_EQ(Head.ybx, 19.5);
 }
 
 TEST(GcodeWords, NoCoordinateIsWrittenAsNan)
@@ -100,31 +100,31 @@ TEST(GcodeWords, ModeStateChanges)
 {
     cuttable tab;
     capture([](FILE* f) { lasermode(Laser_on, f); });
-    EXPECT_EQ(Laseron, 1);
-    EXPECT_EQ(SetSlew, 0);
+    EXPECT_EQ(Head.Laseron, 1);
+    EXPECT_EQ(Head.SetSlew, 0);
     capture([](FILE* f) { lasermode(Laser_off, f); });
-    EXPECT_EQ(Laseron, 0);
-    EXPECT_EQ(SetSlew, 1);
+    EXPECT_EQ(Head.Laseron, 0);
+    EXPECT_EQ(Head.SetSlew, 1);
     capture([](FILE* f) { lasermode(Autofocus_on, f); });
-    EXPECT_EQ(Autofocus, 2);
+    EXPECT_EQ(Head.Autofocus, 2);
     capture([](FILE* f) { lasermode(Autofocus_hold, f); });
-    EXPECT_EQ(Autofocus, 3);
+    EXPECT_EQ(Head.Autofocus, 3);
     capture([](FILE* f) { lasermode(Autofocus_release, f); });
-    EXPECT_EQ(Autofocus, 2);
+    EXPECT_EQ(Head.Autofocus, 2);
     capture([](FILE* f) { lasermode(Autofocus_off, f); });
-    EXPECT_EQ(Autofocus, 0);
+    EXPECT_EQ(Head.Autofocus, 0);
 }
 
 TEST(GcodeWords, AutofocusRestore)
 {
     cuttable tab;
-    Autofocus = 0;
+    Head.Autofocus = 0;
     EXPECT_EQ(capture([](FILE* f) { lasermode(Autofocus_restore, f); }),
               " M16 M19 ( Autofocus On )\r\n G04 X 0.25  ( Pause )\r\n");
-    Autofocus = 3;
+    Head.Autofocus = 3;
     EXPECT_EQ(capture([](FILE* f) { lasermode(Autofocus_restore, f); }),
               " M19 ( Autofocus Release )\r\n G04 X 0.25  ( Pause )\r\n");
-    EXPECT_EQ(Autofocus, 2);
+    EXPECT_EQ(Head.Autofocus, 2);
     EXPECT_EQ(capture([](FILE* f) { lasermode(Autofocus_restore, f); }), "");
 }
 

@@ -15,10 +15,9 @@ struct fresh_window : testing::Test {
     void SetUp() override
     {
         Hunit = Vunit = 3;
+        reset_plotstate();
         place_sizes(550, 600);
         init_views(M_voran, MASK, 1, 2);
-        bpressed = 0;
-        locbuf[0] = 0;
     }
 };
 
@@ -49,13 +48,13 @@ TEST_F(fresh_window, ZoomFactorPerButton)
         {0, 3, 0.25, 1}, {1, 4, 1, 0}, {0, 4, 1, 0},
     };
     for (const row& r : rows) {
-        V = vp[MASK];
-        bpressed = 0;
-        const double bx = V.BX;
+        Plot.V = Plot.vp[MASK];
+        Plot.bpressed = 0;
+        const double bx = Plot.V.BX;
         EXPECT_EQ(handle_scale(r.direction, r.button), r.result) << r.button;
-        EXPECT_DOUBLE_EQ(V.BX, bx * r.factor) << r.button;
-        EXPECT_DOUBLE_EQ(V.BY, -V.BX);
-        EXPECT_EQ(bpressed, r.result);
+        EXPECT_DOUBLE_EQ(Plot.V.BX, bx * r.factor) << r.button;
+        EXPECT_DOUBLE_EQ(Plot.V.BY, -Plot.V.BX);
+        EXPECT_EQ(Plot.bpressed, r.result);
     }
 }
 
@@ -64,83 +63,83 @@ TEST_F(fresh_window, ZoomFactorPerButton)
 TEST_F(fresh_window, ZoomIsBounded)
 {
     for (int i = 0; i < 100; i++) handle_scale(0, 3);
-    EXPECT_DOUBLE_EQ(V.BX, 1e-3);
+    EXPECT_DOUBLE_EQ(Plot.V.BX, 1e-3);
     EXPECT_EQ(handle_location(0, 0, 3), 2);
-    EXPECT_EQ(strstr(locbuf, "inf"), nullptr) << locbuf;
-    EXPECT_EQ(strstr(locbuf, "nan"), nullptr) << locbuf;
+    EXPECT_EQ(strstr(Plot.locbuf, "inf"), nullptr) << Plot.locbuf;
+    EXPECT_EQ(strstr(Plot.locbuf, "nan"), nullptr) << Plot.locbuf;
     for (int i = 0; i < 100; i++) handle_scale(1, 3);
-    EXPECT_DOUBLE_EQ(V.BX, 1e6);
+    EXPECT_DOUBLE_EQ(Plot.V.BX, 1e6);
 }
 
 TEST_F(fresh_window, RecentreAsksForRedrawOnlyWhenMoved)
 {
     EXPECT_EQ(recenter(), 0);
-    EXPECT_EQ(bpressed, 1);
-    V.ZX = 5;
+    EXPECT_EQ(Plot.bpressed, 1);
+    Plot.V.ZX = 5;
     EXPECT_EQ(recenter(), 1);
-    EXPECT_EQ(V.ZX, 0);
-    EXPECT_EQ(V.ZY, 0);
+    EXPECT_EQ(Plot.V.ZX, 0);
+    EXPECT_EQ(Plot.V.ZY, 0);
 }
 
 TEST_F(fresh_window, LocateAtTheCentreGivesTheViewCentre)
 {
-    V.ZX = 12.5;
-    V.ZY = -3.25;
-    EXPECT_EQ(handle_location(cwx, cwy, 3), 2);
-    EXPECT_STREQ(locbuf, "    12.500 (275)     -3.250 (325)");
-    EXPECT_EQ(handle_location(cwx, cwy, 1), 0);
-    EXPECT_EQ(bpressed, 1);
+    Plot.V.ZX = 12.5;
+    Plot.V.ZY = -3.25;
+    EXPECT_EQ(handle_location(Plot.cwx, Plot.cwy, 3), 2);
+    EXPECT_STREQ(Plot.locbuf, "    12.500 (275)     -3.250 (325)");
+    EXPECT_EQ(handle_location(Plot.cwx, Plot.cwy, 1), 0);
+    EXPECT_EQ(Plot.bpressed, 1);
 }
 
 TEST_F(fresh_window, MiddleButtonMovesTheCentre)
 {
-    V.BX = 2;
-    V.BY = -2;
-    EXPECT_EQ(handle_location(cwx + 20, cwy + 10, 2), 1);
-    EXPECT_DOUBLE_EQ(V.ZX, 10);
-    EXPECT_DOUBLE_EQ(V.ZY, -5);  // below the centre is lower in the world
+    Plot.V.BX = 2;
+    Plot.V.BY = -2;
+    EXPECT_EQ(handle_location(Plot.cwx + 20, Plot.cwy + 10, 2), 1);
+    EXPECT_DOUBLE_EQ(Plot.V.ZX, 10);
+    EXPECT_DOUBLE_EQ(Plot.V.ZY, -5);  // below the centre is lower in the world
 }
 
 // A centre beyond any real view still leaves a terminated text of the buffer.
 TEST_F(fresh_window, LocatedTextIsBounded)
 {
-    V.ZX = 1e300;
-    EXPECT_EQ(handle_location(cwx, cwy, 3), 2);
-    EXPECT_EQ(strlen(locbuf), sizeof locbuf - 1);
-    EXPECT_EQ(strncmp(locbuf, "1000000000", 10), 0);
+    Plot.V.ZX = 1e300;
+    EXPECT_EQ(handle_location(Plot.cwx, Plot.cwy, 3), 2);
+    EXPECT_EQ(strlen(Plot.locbuf), sizeof Plot.locbuf - 1);
+    EXPECT_EQ(strncmp(Plot.locbuf, "1000000000", 10), 0);
     EXPECT_LT(centre_text(1e300, -1e300, false).size(), 96u);
 }
 
 TEST_F(fresh_window, PanSteps)
 {
-    V.BX = 2;
-    V.BY = -2;
+    Plot.V.BX = 2;
+    Plot.V.BY = -2;
     EXPECT_EQ(handle_translate(LEFT, 1), 1);
-    EXPECT_DOUBLE_EQ(V.ZX, 5);
+    EXPECT_DOUBLE_EQ(Plot.V.ZX, 5);
     EXPECT_EQ(handle_translate(UP, 3), 1);
-    EXPECT_DOUBLE_EQ(V.ZY, -50);
+    EXPECT_DOUBLE_EQ(Plot.V.ZY, -50);
     EXPECT_EQ(handle_translate(RIGHT, 4), 0);
-    EXPECT_DOUBLE_EQ(V.ZX, 5);
+    EXPECT_DOUBLE_EQ(Plot.V.ZX, 5);
 }
 
 TEST_F(fresh_window, SwitchingViewsKeepsEachViewsZoomAndCentre)
 {
     handle_scale(1, 3);
-    handle_location(cwx + 100, cwy, 2);
-    const viewprop mask = V;
+    handle_location(Plot.cwx + 100, Plot.cwy, 2);
+    const viewprop mask = Plot.V;
     pick_view(DETECTOR);
-    EXPECT_EQ(w_active, DETECTOR);
-    EXPECT_DOUBLE_EQ(V.BX, 550.0 / 140);
-    EXPECT_EQ(V.color, 2u);
+    EXPECT_EQ(Plot.w_active, DETECTOR);
+    EXPECT_DOUBLE_EQ(Plot.V.BX, 550.0 / 140);
+    EXPECT_EQ(Plot.V.color, 2u);
     handle_scale(0, 2);
     pick_view(MASK);
-    EXPECT_DOUBLE_EQ(V.BX, mask.BX);
-    EXPECT_DOUBLE_EQ(V.ZX, mask.ZX);
-    EXPECT_EQ(V.color, 1u);
+    EXPECT_DOUBLE_EQ(Plot.V.BX, mask.BX);
+    EXPECT_DOUBLE_EQ(Plot.V.ZX, mask.ZX);
+    EXPECT_EQ(Plot.V.color, 1u);
     pick_view(-1);  // the menu closed without a choice
-    EXPECT_EQ(w_active, MASK);
+    EXPECT_EQ(Plot.w_active, MASK);
     pick_view(DETECTOR);
-    EXPECT_DOUBLE_EQ(V.BX, 550.0 / 140 / 2);
+    EXPECT_DOUBLE_EQ(Plot.V.BX, 550.0 / 140 / 2);
 }
 
 TEST(PlotWindow, ShiftMakesTheMiddleButton)
@@ -162,10 +161,10 @@ TEST(PlotWindow, SizesAndColumns)
     };
     for (const row& r : rows) {
         place_sizes(r.w, r.h);
-        EXPECT_EQ(cwx, r.cx);
-        EXPECT_EQ(cwy, r.cy);
-        EXPECT_EQ(dbfield.xloc, r.done) << r.w;
-        EXPECT_EQ(rzfield.xloc, r.rezero) << r.w;
+        EXPECT_EQ(Plot.cwx, r.cx);
+        EXPECT_EQ(Plot.cwy, r.cy);
+        EXPECT_EQ(Plot.dbfield.xloc, r.done) << r.w;
+        EXPECT_EQ(Plot.rzfield.xloc, r.rezero) << r.w;
     }
     EXPECT_EQ(xloci(4), 0);
     EXPECT_EQ(xloci(6), 0);
@@ -185,12 +184,12 @@ TEST(PlotWindow, FirstViewsPerMaskType)
     };
     for (const row& r : rows) {
         init_views(r.mtype, DETECTOR, 1, 2);
-        EXPECT_EQ(w_active, DETECTOR);
-        EXPECT_DOUBLE_EQ(V.BX, 550 / r.detector) << r.mtype;
-        EXPECT_DOUBLE_EQ(vp[MASK].BX, 550 / r.mask) << r.mtype;
-        EXPECT_DOUBLE_EQ(vp[MASK].BY, -550 / r.mask);
-        EXPECT_EQ(vp[MASK].ZX, 0);
-        EXPECT_EQ(vp[DETECTOR].ZY, 0);
+        EXPECT_EQ(Plot.w_active, DETECTOR);
+        EXPECT_DOUBLE_EQ(Plot.V.BX, 550 / r.detector) << r.mtype;
+        EXPECT_DOUBLE_EQ(Plot.vp[MASK].BX, 550 / r.mask) << r.mtype;
+        EXPECT_DOUBLE_EQ(Plot.vp[MASK].BY, -550 / r.mask);
+        EXPECT_EQ(Plot.vp[MASK].ZX, 0);
+        EXPECT_EQ(Plot.vp[DETECTOR].ZY, 0);
     }
 }
 
