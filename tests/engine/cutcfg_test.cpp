@@ -244,6 +244,20 @@ TEST(CutConfig, ReaderMessages)
     EXPECT_EQ(c.val("Default", longkw.c_str()), nullptr);
 }
 
+// Loads text as brenlow.cfg in s, expects it refused, and gives what was printed.
+std::string refused_cfg(const scratchdir& s, const std::string& text)
+{
+    std::string path = s.write("brenlow.cfg", text);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    cdata* t = get_cut_data(path.c_str(), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t, nullptr);
+    kill_cdat(t);
+    return out;
+}
+
 // A value the cutter cannot work with refuses the whole file, with the file, the
 // line and the value: a negative Beam once crashed brenlow, a Beam or feed of 0
 // made it cut with no kerf or at no speed.
@@ -274,15 +288,8 @@ TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
     for (const row& r : rows) {
         SCOPED_TRACE(r.line);
         scratchdir s;
-        std::string path = s.write("brenlow.cfg", std::string("! ( Version 1.51 )\nCASE VORAN\n") + r.line +
-                                                      "\nCut 254\n");
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
-        cdata* t = get_cut_data(path.c_str(), 0);
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(t, nullptr);
-        kill_cdat(t);
+        std::string path = s.path("brenlow.cfg");
+        std::string out = refused_cfg(s, std::string("! ( Version 1.51 )\nCASE VORAN\n") + r.line + "\nCut 254\n");
         EXPECT_NE(out.find(" ** " + path + " line 3: " + r.why + ".\n"), std::string::npos) << out;
         EXPECT_NE(out.find(" ** " + path + " refused: 1 line cannot be used.\n"), std::string::npos) << out;
         EXPECT_NE(out.find(" ** Could not read \"" + path + "\".\n"), std::string::npos) << out;
@@ -314,14 +321,8 @@ TEST(CutConfig, AReferenceLoopRefusesTheFile)
         std::string text = "! ( Version 1.51 )\n";
         for (const std::string& l : r.lines)
             text += l + "\n";
-        std::string path = s.write("brenlow.cfg", text);
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
-        cdata* t = get_cut_data(path.c_str(), 0);
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(t, nullptr);
-        kill_cdat(t);
+        std::string path = s.path("brenlow.cfg");
+        std::string out = refused_cfg(s, text);
         for (const std::string& w : r.said)
             EXPECT_NE(out.find(" ** " + path + " " + w + " leads back to it.\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("case \"C\""), std::string::npos) << out;
