@@ -53,23 +53,10 @@ inline Window find_managed(const char* name, int ms = 20000)
 {
     Display* d = gwx_app->disp;
     for (int t = 0; t < ms; t += 50) {
-        Window root, parent, *frames = nullptr;
+        Window root, parent, *frames = nullptr, found = 0;
         unsigned int n = 0;
-        Window found = 0;
         if (XQueryTree(d, gwx_app->rwin, &root, &parent, &frames, &n)) {
-            for (unsigned int i = 0; i < n && !found; ++i) {
-                Window* kids = nullptr;
-                unsigned int k = 0;
-                if (!XQueryTree(d, frames[i], &root, &parent, &kids, &k)) continue;
-                for (unsigned int j = 0; j < k && !found; ++j) {
-                    char* title = nullptr;
-                    if (XFetchName(d, kids[j], &title) && title) {
-                        if (std::string(title) == name) found = kids[j];
-                        XFree(title);
-                    }
-                }
-                if (kids) XFree(kids);
-            }
+            for (unsigned int i = 0; i < n && !found; ++i) found = named_child(d, frames[i], name);
             if (frames) XFree(frames);
         }
         if (found) return found;

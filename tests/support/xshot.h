@@ -31,26 +31,29 @@ inline int finish(pid_t pid, int ms)
     return -1;
 }
 
+// The child of parent with the given name, 0 for none.
+inline Window named_child(Display* d, Window parent, const char* name)
+{
+    Window root, up, *kids = nullptr, found = 0;
+    unsigned int n = 0;
+    if (!XQueryTree(d, parent, &root, &up, &kids, &n)) return 0;
+    for (unsigned int i = 0; i < n && !found; i++) {
+        char* title = nullptr;
+        if (XFetchName(d, kids[i], &title) && title) {
+            if (std::string(title) == name) found = kids[i];
+            XFree(title);
+        }
+    }
+    if (kids) XFree(kids);
+    return found;
+}
+
 // A top-level window of the given name on the library's display, 0 when none
 // shows within ms.
 inline Window find_window(const char* name, int ms = 20000)
 {
-    Display* d = gwx_app->disp;
     for (int t = 0; t < ms; t += 50) {
-        Window root, parent, *kids = nullptr;
-        unsigned int n = 0;
-        Window found = 0;
-        if (XQueryTree(d, gwx_app->rwin, &root, &parent, &kids, &n)) {
-            for (unsigned int i = 0; i < n && !found; i++) {
-                char* title = nullptr;
-                if (XFetchName(d, kids[i], &title) && title) {
-                    if (std::string(title) == name) found = kids[i];
-                    XFree(title);
-                }
-            }
-            if (kids) XFree(kids);
-        }
-        if (found) return found;
+        if (Window found = named_child(gwx_app->disp, gwx_app->rwin, name)) return found;
         gwx_msleep(50);
     }
     return 0;
