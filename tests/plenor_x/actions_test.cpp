@@ -125,7 +125,7 @@ TEST_F(window_test, endToEndWithTheRealPrograms)
     EXPECT_NEAR(ra, stars[0].ra, 0.1 / 54000);
     EXPECT_NEAR(dec, stars[0].dec, 0.1 / 3600);
     EXPECT_NE(slurp(dir.at("voran01.obs")).find("\nSLITSIZE  1.500 "), std::string::npos);
-    save(take(w), KV_ARTIFACTS, "plenor-saved.png");
+    save(settled(w), KV_ARTIFACTS, "plenor-saved.png");
 
     // The generator button: korvath reads the saved file by its full path.
     ASSERT_EQ(robot_on(w, click(l.of(actfield))), 0);

@@ -123,8 +123,7 @@ TEST_F(window_test, typingAndChoosingThenSaving)
     ASSERT_EQ(robot_on(w, acts), 0);
     for (int t = 0; t < 100 && slurp(dir.at("voran01.obs")).find("VORAN_lc") == std::string::npos; ++t)
         gwx_msleep(50);
-    shot s = take(w);
-    save(s, KV_ARTIFACTS, "plenor-edited.png");
+    save(settled(w), KV_ARTIFACTS, "plenor-edited.png");
     ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
     EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
     int year;

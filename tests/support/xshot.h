@@ -109,6 +109,20 @@ inline shot wait_for(Window w, const std::function<bool(const shot&)>& ready)
     return s;
 }
 
+// A screenshot once the window has stopped changing: two taken 200 ms apart are
+// the same (5 s at most), so a redraw in progress is not what is kept.
+inline shot settled(Window w)
+{
+    shot s = take(w);
+    for (int t = 0; t < 25; t++) {
+        gwx_msleep(200);
+        shot next = take(w);
+        if (next.w == s.w && next.h == s.h && next.px == s.px) break;
+        s = std::move(next);
+    }
+    return s;
+}
+
 // Saves a screenshot as dir/name (PNG), making dir.
 inline void save(const shot& s, const std::string& dir, const std::string& name)
 {
