@@ -441,6 +441,7 @@ void close_window()
 
 bool is_button(Window w) { return w == dunbut.win || w == zibut.win || w == zobut.win || w == rzbut.win; }
 
+// The event handlers give the redraw request of their event.
 int on_press(const XEvent& ev, Obs* ob)
 {
     const XButtonEvent& e = ev.xbutton;
@@ -474,7 +475,6 @@ int on_expose(const XEvent& ev, Obs*)
     return noexpose && tsince(previous, &now) <= 3 ? 0 : 1;
 }
 
-// Handlers give the redraw request of their event.
 int on_key(const XEvent& ev, Obs*)
 {
     XKeyEvent k = ev.xkey;
