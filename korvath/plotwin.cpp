@@ -14,6 +14,7 @@
 #include "engine/skypos.h"
 #include "korvath.h"
 #include "optics/classify.h"
+#include "gwx/handlers.h"
 #include "plotwin.h"
 #include "core/constants.h"
 
@@ -452,8 +453,10 @@ bool is_button(Window w)
     return w == Pw.dunbut.win || w == Pw.zibut.win || w == Pw.zobut.win || w == Pw.rzbut.win;
 }
 
-int on_press(Obs* ob, const XButtonEvent& e)
+// The event handlers give the redraw request of their event.
+int on_press(const XEvent& ev, Obs* ob)
 {
+    const XButtonEvent& e = ev.xbutton;
     const int button = mouse_button(e.button, e.state);
     if (ob->dlevel > 1) printf("  > Button %02X, State %.4X\n", e.button, e.state);
     if (e.window == Pw.dunbut.win) Pw.done = 1;
@@ -468,8 +471,9 @@ int on_press(Obs* ob, const XButtonEvent& e)
     return 0;
 }
 
-int on_expose(const XExposeEvent& e)
+int on_expose(const XEvent& ev, Obs*)
 {
+    const XExposeEvent& e = ev.xexpose;
     if (e.count > 0) {
         Pw.noexpose = 0;
         return 0;
@@ -479,61 +483,81 @@ int on_expose(const XExposeEvent& e)
     return Pw.noexpose && tsince(Pw.previous, &now) <= 3 ? 0 : 1;
 }
 
-// The redraw request of one event.
-int handle_event(Obs* ob, XEvent& ev)
+int on_key(const XEvent& ev, Obs*)
 {
-    switch (ev.type) {
-    case KeyPress:
-        if (ev.xkey.window == Pw.win && GWX_GetKey(&ev.xkey) == 'q') Pw.done = 1;
-        return 0;
-    case ButtonPress:
-        return on_press(ob, ev.xbutton);
-    case ButtonRelease:
-        if (!is_button(ev.xbutton.window) && ev.xbutton.window != Pw.win) printf(" Button Release detected.\n");
-        return 0;
-    case EnterNotify:
-    case LeaveNotify:
-        if (is_button(ev.xcrossing.window) || ev.xcrossing.window == Pw.vmenu.win)
-            GWX_WindowBorder_Ext(disp(), ev.xcrossing.window,
-                                 ev.type == EnterNotify ? Pw.app->green : Pw.app->black);
-        return 0;
-    case Expose:
-        return on_expose(ev.xexpose);
-    case DestroyNotify:
-        if (ev.xdestroywindow.window == Pw.win) Pw.done = 1;
-        return 0;
-    case UnmapNotify:
-        if (ev.xunmap.window == Pw.win) Pw.iconized = 1;
-        return 0;
-    case MapNotify:
-        if (ev.xmap.window == Pw.win) Pw.iconized = 0;
-        return 0;
-    case ConfigureNotify:
-        if (ev.xconfigure.window != Pw.win) return 0;
-        if (ev.xconfigure.send_event) Pw.noexpose = 1;
-        read_sizes();
-        return 0;
-    case MotionNotify:
-    case CreateNotify:
-    case ReparentNotify:
-    case PropertyNotify:
-        return 0;
-    case GWX_DEAD:
-        Pw.done = 1;
-        Pw.lost = true;
-        return 0;
-    case ClientMessage:
-        // A window manager's close is Done.
-        if (GWX_IsCloseRequest(&Pw.mwin, &ev)) {
-            Pw.done = 1;
-            return 0;
-        }
-        [[fallthrough]];
-    default:
-        printf(" Other event '%2d'\n", ev.type);
-        return 0;
-    }
+    XKeyEvent k = ev.xkey;
+    if (k.window == Pw.win && GWX_GetKey(&k) == 'q') Pw.done = 1;
+    return 0;
 }
+
+int on_release(const XEvent& ev, Obs*)
+{
+    if (!is_button(ev.xbutton.window) && ev.xbutton.window != Pw.win) printf(" Button Release detected.\n");
+    return 0;
+}
+
+int on_crossing(const XEvent& ev, Obs*)
+{
+    if (is_button(ev.xcrossing.window) || ev.xcrossing.window == Pw.vmenu.win)
+        GWX_WindowBorder_Ext(disp(), ev.xcrossing.window, ev.type == EnterNotify ? Pw.app->green : Pw.app->black);
+    return 0;
+}
+
+int on_destroy(const XEvent& ev, Obs*)
+{
+    if (ev.xdestroywindow.window == Pw.win) Pw.done = 1;
+    return 0;
+}
+
+int on_unmap(const XEvent& ev, Obs*)
+{
+    if (ev.xunmap.window == Pw.win) Pw.iconized = 1;
+    return 0;
+}
+
+int on_map(const XEvent& ev, Obs*)
+{
+    if (ev.xmap.window == Pw.win) Pw.iconized = 0;
+    return 0;
+}
+
+int on_configure(const XEvent& ev, Obs*)
+{
+    if (ev.xconfigure.window != Pw.win) return 0;
+    if (ev.xconfigure.send_event) Pw.noexpose = 1;
+    read_sizes();
+    return 0;
+}
+
+int on_dead(const XEvent&, Obs*)
+{
+    Pw.done = 1;
+    Pw.lost = true;
+    return 0;
+}
+
+int other(const XEvent& ev, Obs*)
+{
+    printf(" Other event '%2d'\n", ev.type);
+    return 0;
+}
+
+// A window manager's close is Done.
+int on_client(const XEvent& ev, Obs* ob)
+{
+    if (!GWX_IsCloseRequest(&Pw.mwin, &ev)) return other(ev, ob);
+    Pw.done = 1;
+    return 0;
+}
+
+int ignore(const XEvent&, Obs*) { return 0; }
+
+constexpr GWX_EventTable<int, Obs*> events{
+    other,
+    {{KeyPress, on_key}, {ButtonPress, on_press}, {ButtonRelease, on_release}, {EnterNotify, on_crossing},
+     {LeaveNotify, on_crossing}, {Expose, on_expose}, {DestroyNotify, on_destroy}, {UnmapNotify, on_unmap},
+     {MapNotify, on_map}, {ConfigureNotify, on_configure}, {GWX_DEAD, on_dead}, {ClientMessage, on_client},
+     {MotionNotify, ignore}, {CreateNotify, ignore}, {ReparentNotify, ignore}, {PropertyNotify, ignore}}};
 
 }  // namespace
 
@@ -549,7 +573,7 @@ int pwin(Obs* ob, int view)
             GWX_Sleep(&sleep, SLEEP_STEP, SLEEP_MAX);
             continue;
         }
-        int request = handle_event(ob, ev);
+        int request = events.dispatch(ev, ob);
         if (Pw.iconized) request &= ~2;
         if (request && !Pw.done) {
             setup_window();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gwx/handlers.h"
 #include "gwx/layout.h"
 #include "gwx/paint.h"
 #include "plenor.h"
@@ -84,7 +85,7 @@ struct dwindow {
     EditWindow iew[IFUFIELDS];
     wble* IFUwinlist = nullptr;
     Menu sidemu{};
-    int ifu_unknown = 0, ifu_repeats = 0;
+    GWX_UnknownRun ifu_unknown;
     int done = 0, warnflag = 0, iconized = 0, redraw = 1;
     int FontSize = 18;
     int yr = 0, mo = 0, dy = 0, baseyear = 0, cmjd = 0;

@@ -9,6 +9,7 @@
 #include "core/constants.h"
 #include "core/vecmath.h"
 #include "designer.h"
+#include "gwx/handlers.h"
 
 const double IFUdx[2] = {-13.1, 13.9};
 const double IFUdy[2] = {-45.7, 16.8};
@@ -25,7 +26,6 @@ constexpr double NORTH_LIMIT = 70 * D2R;  // no IFU position for fields above th
 constexpr double COS_MIN = 0.001;         // the R.A. scale's floor near the poles
 constexpr double MOVE_MIN = 0.1 * ARCSEC;
 constexpr int PASSES = 3;
-constexpr int REPORTS = 4;  // warnings for one unknown event type in a row
 constexpr int LINE = 6;     // vertical grid units of a field: one line of the font
 const char* const SIDES[] = {"Up/right", "Down/left"};
 
@@ -219,53 +219,51 @@ void sidemu_choose(int e)
 
 namespace {
 
-// Events of other types are reported, a run of one type at most REPORTS times.
-void unknown(const XEvent& ev)
+void on_press(const XEvent& ev)
 {
-    if (ev.type != dw.ifu_unknown) dw.ifu_repeats = 0;
-    dw.ifu_unknown = ev.type;
-    if (++dw.ifu_repeats <= REPORTS) fprintf(stderr, "unknown IFU event '%d'\n", ev.type);
-    redraw_IFUwin();
+    if (is_open() && ev.xbutton.window == dw.sidemu.win) handle_sidemu();
 }
+
+void on_destroy(const XEvent& ev)
+{
+    if (!is_open() || ev.xdestroywindow.window != dw.IFUwin.win) return;
+    close_window(true);
+    printf(" *IFU window closed.  Event = %d.\n", ev.type);
+}
+
+void on_dead(const XEvent& ev)
+{
+    close_window(true);
+    printf(" *IFU window killed.  Event = %d.\n", ev.type);
+}
+
+void on_unknown(const XEvent& ev)
+{
+    if (dw.ifu_unknown.count(ev.type)) fprintf(stderr, "unknown IFU event '%d'\n", ev.type);
+}
+
+// A window manager's close puts the locator away as its Options entry does.
+void on_client(const XEvent& ev)
+{
+    if (!GWX_IsCloseRequest(&dw.IFUwin, &ev)) return on_unknown(ev);
+    if (dw.IFU_active) option_choose(OPT_IFU);
+}
+
+void ignore(const XEvent&) {}
+
+constexpr GWX_EventTable<void> events{
+    on_unknown,
+    {{ButtonPress, on_press}, {DestroyNotify, on_destroy}, {GWX_DEAD, on_dead}, {ClientMessage, on_client},
+     {KeyPress, ignore}, {ButtonRelease, ignore}, {MotionNotify, ignore}, {EnterNotify, ignore},
+     {LeaveNotify, ignore}, {Expose, ignore}, {UnmapNotify, ignore}, {MapNotify, ignore},
+     {ReparentNotify, ignore}, {ConfigureNotify, ignore}, {MappingNotify, ignore}}};
 
 }  // namespace
 
 void IFU_event(const XEvent& ev)
 {
-    switch (ev.type) {
-    case ButtonPress:
-        if (is_open() && ev.xbutton.window == dw.sidemu.win) handle_sidemu();
-        break;
-    case KeyPress:
-    case ButtonRelease:
-    case MotionNotify:
-    case EnterNotify:
-    case LeaveNotify:
-    case Expose:
-    case UnmapNotify:
-    case MapNotify:
-    case ReparentNotify:
-    case ConfigureNotify:
-    case MappingNotify:
-        break;
-    case DestroyNotify:
-        if (!is_open() || ev.xdestroywindow.window != dw.IFUwin.win) break;
-        close_window(true);
-        printf(" *IFU window closed.  Event = %d.\n", ev.type);
-        break;
-    case GWX_DEAD:
-        close_window(true);
-        printf(" *IFU window killed.  Event = %d.\n", ev.type);
-        break;
-    case ClientMessage:
-        // A window manager's close puts the locator away as its Options entry does.
-        if (!GWX_IsCloseRequest(&dw.IFUwin, &ev)) return unknown(ev);
-        if (dw.IFU_active) option_choose(OPT_IFU);
-        break;
-    default:
-        return unknown(ev);
-    }
-    dw.ifu_unknown = 0;
+    events.dispatch(ev);
+    dw.ifu_unknown.next();
     redraw_IFUwin();
 }
 

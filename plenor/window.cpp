@@ -11,6 +11,7 @@
 #include "core/vecmath.h"
 #include "designer.h"
 #include "ifu.h"
+#include "gwx/handlers.h"
 #include "gwx/paint.h"
 #include "night.h"
 #include "sky/sections.h"
@@ -21,7 +22,6 @@ constexpr int FONT_MIN = 9;                    // pixels
 constexpr int GRID_W = 243, GRID_H = 226;      // the window in grid units
 constexpr int ROOM_W = 1270, ROOM_H = 1024;    // pixels the window may take
 constexpr int SLEEP_START = 10, SLEEP_STEP = 15, SLEEP_MAX = 200;  // ms
-constexpr int EVENT_TYPES = 69;                // types below this are X's own
 constexpr char TITLE[] = "ZudiZezu Darodazuz -- Ver. %s";
 constexpr char ICON[] = "SM-GUI";
 constexpr char FONT_FAMILY[] = "lucidatypewriter";
@@ -180,6 +180,10 @@ void on_configure(const XEvent&)
 
 void ignore(const XEvent&) {}
 void other(const XEvent& ev) { printf(" Other event '%2d'\n", ev.type); }
+void outside(const XEvent& ev)
+{
+    printf(" Event out of range: '%d' (%08X)\n", ev.type, static_cast<unsigned>(ev.type));
+}
 
 // A window manager's close is the File menu's "  Exit".
 void on_client(const XEvent& ev)
@@ -190,33 +194,18 @@ void on_client(const XEvent& ev)
 
 void on_dead(const XEvent&) { dw.done = 1; }
 
-using handler = void (*)(const XEvent&);
-
-struct eventtable {
-    handler h[EVENT_TYPES];
-    eventtable()
-    {
-        for (handler& x : h) x = other;
-        for (int t : {KeyPress, MotionNotify, EnterNotify, LeaveNotify, CreateNotify, ReparentNotify, PropertyNotify})
-            h[t] = ignore;
-        h[ButtonPress] = on_press;
-        h[ButtonRelease] = on_release;
-        h[Expose] = on_expose;
-        h[DestroyNotify] = on_destroy;
-        h[UnmapNotify] = on_unmap;
-        h[MapNotify] = on_map;
-        h[ConfigureNotify] = on_configure;
-        h[ClientMessage] = on_client;
-        h[GWX_DEAD] = on_dead;
-    }
-};
+constexpr GWX_EventTable<void> events{
+    other,
+    {{ButtonPress, on_press}, {ButtonRelease, on_release}, {Expose, on_expose}, {DestroyNotify, on_destroy},
+     {UnmapNotify, on_unmap}, {MapNotify, on_map}, {ConfigureNotify, on_configure}, {ClientMessage, on_client},
+     {GWX_DEAD, on_dead}, {KeyPress, ignore}, {MotionNotify, ignore}, {EnterNotify, ignore},
+     {LeaveNotify, ignore}, {CreateNotify, ignore}, {ReparentNotify, ignore}, {PropertyNotify, ignore}},
+    outside};
 
 void dispatch(const XEvent& ev)
 {
-    static const eventtable table;
     dpause(strfmt("Top of loop, type %d.", ev.type).c_str());
-    if (ev.type >= 0 && ev.type < EVENT_TYPES) table.h[ev.type](ev);
-    else printf(" Event out of range: '%d' (%08X)\n", ev.type, static_cast<unsigned>(ev.type));
+    events.dispatch(ev);
 }
 
 // Polls the main window, then the sky window and the IFU locator, sleeping longer

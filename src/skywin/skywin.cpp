@@ -420,8 +420,9 @@ void handle_mapsel(int x, int y, int button, unsigned int state)
 
 // ---- Events
 
-void on_press(const XButtonEvent& e)
+bool on_press(const XEvent& ev)
 {
+    const XButtonEvent& e = ev.xbutton;
     const int button = (e.state & ShiftMask) ? 2 : (int)e.button;
     if (e.window == Skywin.zibut.win)
         handle_zoom(&Skywin.zibut, e.button, button, true);
@@ -435,6 +436,7 @@ void on_press(const XButtonEvent& e)
         handle_camenu();
     else if (e.window == Skywin.fxmenu.win)
         handle_fxmenu();
+    return true;
 }
 
 bool pending(Display* d)
@@ -445,60 +447,65 @@ bool pending(Display* d)
     return n > 0;
 }
 
-// Events of other types are reported, a run of one type at most 4 times.
-bool unknown(int type)
+bool on_expose(const XEvent& ev)
 {
-    if (type != Skywin.last_unknown) Skywin.unknown_run = 0;
-    Skywin.last_unknown = type;
-    if (++Skywin.unknown_run <= 4) std::fprintf(stderr, "%s\n", strfmt("unknown sky event '%d'", type).c_str());
+    if (ev.xexpose.window == Skywin.skywin.win && ev.xexpose.count <= 0) Skywin.skydraw |= 1;
     return true;
 }
+
+bool on_destroy(const XEvent& ev)
+{
+    if (ev.xdestroywindow.window != Skywin.skywin.win) return true;
+    close_window(true);
+    std::printf(" *Sky window closed.  Event = %d.\n", ev.type);
+    return false;
+}
+
+bool on_configure(const XEvent& ev)
+{
+    if (ev.xconfigure.window == Skywin.skywin.win && !pending(Skywin.skywin.disp))
+        config_skywin(ev.xconfigure.width, ev.xconfigure.height);
+    return true;
+}
+
+bool on_dead(const XEvent&)
+{
+    close_window(true);
+    Stars.map_savn = 0;
+    Skywin.map_kd = 0;
+    closed_by_window();
+    return false;
+}
+
+bool on_unknown(const XEvent& ev)
+{
+    if (Skywin.unknown.count(ev.type))
+        std::fprintf(stderr, "%s\n", strfmt("unknown sky event '%d'", ev.type).c_str());
+    return true;
+}
+
+// A window manager's close is "Quit Window": the next step closes it.
+bool on_client(const XEvent& ev)
+{
+    if (!GWX_IsCloseRequest(&Skywin.skywin, &ev)) return on_unknown(ev);
+    Skywin.map_kd = 1;
+    return true;
+}
+
+bool ignore(const XEvent&) { return true; }
+
+constexpr GWX_EventTable<bool> events{
+    on_unknown,
+    {{ButtonPress, on_press}, {Expose, on_expose}, {DestroyNotify, on_destroy}, {ConfigureNotify, on_configure},
+     {GWX_DEAD, on_dead}, {ClientMessage, on_client}, {KeyPress, ignore}, {ButtonRelease, ignore},
+     {MotionNotify, ignore}, {EnterNotify, ignore}, {LeaveNotify, ignore}, {UnmapNotify, ignore},
+     {MapNotify, ignore}, {ReparentNotify, ignore}, {MappingNotify, ignore}}};
 
 // Handles one event; false when the window went away.
 bool on_event(const XEvent& ev)
 {
-    const Window w = Skywin.skywin.win;
-    switch (ev.type) {
-    case ButtonPress:
-        on_press(ev.xbutton);
-        break;
-    case Expose:
-        if (ev.xexpose.window == w && ev.xexpose.count <= 0) Skywin.skydraw |= 1;
-        break;
-    case DestroyNotify:
-        if (ev.xdestroywindow.window != w) break;
-        close_window(true);
-        std::printf(" *Sky window closed.  Event = %d.\n", ev.type);
-        return false;
-    case ConfigureNotify:
-        if (ev.xconfigure.window == w && !pending(Skywin.skywin.disp))
-            config_skywin(ev.xconfigure.width, ev.xconfigure.height);
-        break;
-    case GWX_DEAD:
-        close_window(true);
-        Stars.map_savn = 0;
-        Skywin.map_kd = 0;
-        closed_by_window();
-        return false;
-    case ClientMessage:
-        // A window manager's close is "Quit Window": the next step closes it.
-        if (GWX_IsCloseRequest(&Skywin.skywin, &ev)) Skywin.map_kd = 1;
-        else return unknown(ev.type);
-        break;
-    case KeyPress:
-    case ButtonRelease:
-    case MotionNotify:
-    case EnterNotify:
-    case LeaveNotify:
-    case UnmapNotify:
-    case MapNotify:
-    case ReparentNotify:
-    case MappingNotify:
-        break;
-    default:
-        return unknown(ev.type);
-    }
-    Skywin.last_unknown = 0;
+    if (!events.dispatch(ev)) return false;
+    Skywin.unknown.next();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "gwx/handlers.h"
 #include "gwx/paint.h"
 
 // Catalogue menu entries, Features menu entries and the window's first size.
@@ -35,7 +36,7 @@ struct skywindow {
     int default_cat;                  // catalogue the window opens with (USNO-A at start)
     unsigned long skycolor;           // window background, looked up once per run
     int skycolor_set;
-    int last_unknown, unknown_run;    // repeats of an unknown event type
+    GWX_UnknownRun unknown;           // the run of one event type the window does not handle
 };
 
 extern skywindow Skywin;
