@@ -4,7 +4,7 @@
 # or of Xlib anywhere in the library breaks its build. sky_alone_includes fails on
 # an include of either in the library's sources.
 add_executable(sky_alone ${CMAKE_CURRENT_SOURCE_DIR}/sky/alone/sky_alone.cpp)
-target_link_libraries(sky_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,sky>")
+target_link_libraries(sky_alone PRIVATE "-Wl,--whole-archive" sky "-Wl,--no-whole-archive")
 target_compile_definitions(sky_alone PRIVATE VQ_DATA_DIR="${VQ_DATA_DIR}")
 add_test(NAME sky_alone COMMAND sky_alone)
 add_test(NAME sky_alone_includes COMMAND ${CMAKE_COMMAND} -DDIR=${VQ_SRC_ROOT}/sky
