@@ -22,6 +22,8 @@ namespace {
 // two, so deeper or wider walks come from instruments that contain each other.
 constexpr int MAXDEPTH = 16;
 constexpr int MAXVISITS = 1024;
+// Steps of the wavelength refinement; the bundled dispersers take at most 15.
+constexpr int REFINE_MAX = 200;
 
 struct walk {
     int depth = 0;
@@ -399,8 +401,10 @@ double wavsolve(const std::function<double(double)>& y)
     auto secant = [&] {
         return fabs(fb) > fabs(fw) ? w - (b - w) * fw / (fb - fw) : b - (b - w) * fb / (fb - fw);
     };
+    // A residual that stays tiny on one side holds the secant at that end while the
+    // bisection's weight fades: past REFINE_MAX steps plain bisection finishes.
     for (int k = 1; b - w > 1e-6; ++k) {
-        double e = (4 * k * secant() + (w + b) / 2) / (4 * k + 1);
+        double e = k > REFINE_MAX ? (w + b) / 2 : (4 * k * secant() + (w + b) / 2) / (4 * k + 1);
         double fe = y(e);
         if (fe == 0) return e;
         if ((fw < 0 && fe < 0) || (fw > 0 && fe > 0)) w = e, fw = fe;

@@ -56,8 +56,9 @@ vect3 zfix(vect2 v, double z);
 int isgrism(element* e);
 
 // The wavelength in [300, 15300] Angstrom where y changes sign: a scan in steps of
-// 500 and a blended secant and bisection refinement to 1e-6. 0 when no step of the
-// scan brackets a sign change (the caller reports it).
+// 500 and a blended secant and bisection refinement to 1e-6 (plain bisection after
+// 200 steps). 0 when no step of the scan brackets a sign change (the caller reports
+// it).
 double wavsolve(const std::function<double(double)>& y);
 // Central wavelength of a grism: its on-axis ray leaves with y = 0. 0 on failure,
 // with a message.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/constants.h"
@@ -206,4 +207,30 @@ TEST(Transform, SubfieldFrontEnd)
     expect_near(Op_transform(vect3{20, 1, 0}, r.get("Q"), 5000, 0), vect3{20, 1, 0}, 0);
     vect3 dirn{0, 0, 1};
     expect_near(Op_transform(dirn, r.get("Q"), 5000, 0), dirn, 0);
+}
+
+// The wavelength solver finds a sign change to 1e-6 in a bounded number of steps;
+// a residual that stays tiny on one side of a step (as a disperser made of nested
+// copies of itself can give) held the secant at that end for thousands of steps.
+TEST(Transform, WavelengthSolverEnds)
+{
+    const struct {
+        const char* what;
+        std::function<double(double)> y;
+        double root;  // 0: no solution
+    } rows[] = {
+        {"straight line", [](double w) { return w - 6543.21; }, 6543.21},
+        {"step with a tiny side", [](double w) { return w < 14000 ? -1e-300 : 1; }, 14000},
+        {"no sign change", [](double w) { return w; }, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        int calls = 0;
+        double w = wavsolve([&](double x) {
+            ++calls;
+            return r.y(x);
+        });
+        EXPECT_NEAR(w, r.root, 1e-5);
+        EXPECT_LE(calls, 32 + 200 + 30);
+    }
 }
