@@ -1,0 +1,4 @@
+// Rows of the generator.
+#include "runtable.h"
+
+std::vector<runrow> refused_korvath() { return {}; }
