@@ -220,7 +220,7 @@ int writemask(Obs* a, opts o, int type, const std::string& name, const std::stri
         cuttelk(a, f, o);
     if (o.dbug >= 0)
         std::printf(" --Cut %d features in mask.\n", n);
-    fill_cuttime(f, name);
+    fill_cuttime(f);
     bool ok = !std::ferror(f) && signfile(f, '(', dodebug - 1) > 0;
     if (tclose(f, tmp, name.c_str(), ok) != 0) {
         std::printf(" ** File %s could not be written.\n", name.c_str());
