@@ -31,6 +31,9 @@ struct cutsetup {
     double Zoff = 0;                        // Z of the surface reference
     // Expansion coefficient (1/K) and cutting temperature (C).
     double CTE = 0, Tcut = 20;
+    // QUILL: y of the middle of the piece, mm (the offset of -y); a subfield's
+    // openings are judged on the piece where its stacking position puts them.
+    double piecey = 0;
 };
 extern cutsetup Cut;
 void reset_cutsetup();
