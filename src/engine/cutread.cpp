@@ -36,6 +36,7 @@ struct readstate {
     int longest = 0;
     std::string file = CFGNAME;
     int refused = 0;
+    int keys = 0;  // lines that entered a key in a case
     std::map<std::string, srcpos> refs;  // the Reference line of each case, by lower-case name
 };
 readstate st;
@@ -148,6 +149,13 @@ bool checked(const kwline& k, std::vector<double>* out = nullptr)
     return true;
 }
 
+// A key entered in the current case by the line.
+void enter(const kwline& k, const char* key, const char* value)
+{
+    kventer(k.tree, st.cas.c_str(), key, value);
+    st.keys++;
+}
+
 void setcase(const kwline& k)
 {
     char name[CASE_MAX + 1];
@@ -166,8 +174,8 @@ void addavoid(const kwline& k)
     std::snprintf(r, sizeof r, "%g", v[2]);
     if (!within(k, "radius", r, v[2], SIZE))
         return;
-    kventer(k.tree, st.cas.c_str(), "Avoid", "List");
-    kventer(k.tree, st.cas.c_str(), "Avoid", k.rest);
+    enter(k, "Avoid", "List");
+    enter(k, "Avoid", k.rest);
     keyval* c = kvcase(k.tree, st.cas.c_str());
     BNODE* keys = static_cast<BNODE*>(c->val);
     listval* l = kvlist(&keys, "Avoid");
@@ -180,10 +188,10 @@ void setmetric(const kwline& k)
 {
     char tok[TOKEN_CAP];
     parse(k.rest, tok, GD_DELIM);
-    kventer(k.tree, st.cas.c_str(), "mma", std::strcmp(tok, "Allowed") == 0 ? "1" : "0");
+    enter(k, "mma", std::strcmp(tok, "Allowed") == 0 ? "1" : "0");
 }
 
-void storerest(const kwline& k) { kventer(k.tree, st.cas.c_str(), k.word, k.rest); }
+void storerest(const kwline& k) { enter(k, k.word, k.rest); }
 
 std::string lower(std::string s)
 {
@@ -216,7 +224,7 @@ void setoffset(const kwline& k)
     const char* p = k.rest;
     for (int i = 0; i < 3 && (p = parse(p, tok, GD_DELIM)) != nullptr; ++i) {
         if (i == 2 || floatvalue(tok) != 0)
-            kventer(k.tree, st.cas.c_str(), keys[i], tok);
+            enter(k, keys[i], tok);
     }
 }
 
@@ -347,9 +355,16 @@ BNODE* finish(BNODE** tree)
                   std::string("Reference \"") + kvfind(&keys, "Reference") + "\" of case \"" + c +
                       "\" leads back to it; its lookups go on with \"" + CD_DEFCASE + "\"");
     }
-    if (st.refused > 0) {
+    // Without a key of any case every mask would be cut with the built-in settings
+    // alone: flat, and without the pins and latches of its holder.
+    bool empty = st.keys == 0 && st.refused == 0;
+    if (empty)
+        std::printf(" ** %s sets no key of any case; it is refused.\n",
+                    st.file.c_str());
+    if (st.refused > 0)
         std::printf(" ** %s refused: %d %s cannot be used.\n", st.file.c_str(), st.refused,
                     st.refused == 1 ? "line" : "lines");
+    if (empty || st.refused > 0) {
         btree_kill(*tree, kill_kvm);
         *tree = nullptr;
     }

@@ -304,6 +304,21 @@ TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
     }
 }
 
+// A file that sets no key of any case would cut every mask with the built-in
+// settings alone (flat, without pins or latches): it is refused.
+TEST(CutConfig, AFileWithoutKeysIsRefused)
+{
+    offline();
+    for (const char* text : {"", "! ( Version 1.51 )\n! comments only\n\n", "CASE VORAN\nCASE TELK2\n"}) {
+        SCOPED_TRACE(text);
+        scratchdir s;
+        std::string path = s.path("brenlow.cfg");
+        std::string out = refused_cfg(s, text);
+        EXPECT_NE(out.find(" ** " + path + " sets no key of any case; it is refused.\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(" ** Could not read \"" + path + "\".\n"), std::string::npos) << out;
+    }
+}
+
 // A keyword without a value reads as 0: the key is missing and the case takes
 // what it inherits, an avoid circle's numbers left out are 0. A Beam of 0 cuts along
 // the path itself. None of them refuses the file.
@@ -401,12 +416,13 @@ TEST(CutConfig, LongLinesAreNeverReadInPieces)
     }
 }
 
-// Every field of the seven records from the built-in defaults.
-TEST(CutConfig, TableOfVersionCommentAloneHoldsDefaults)
+// Every field of the seven records from the built-in defaults, when the one key of
+// the file lies in a case no mask type takes.
+TEST(CutConfig, TableOfASpareCaseHoldsDefaults)
 {
     offline();
     scratchdir s;
-    std::string path = s.write("brenlow.cfg", "! ( Version 1.51 )\n");
+    std::string path = s.write("brenlow.cfg", "! ( Version 1.51 )\nCASE Spare\nBeam 0.1\n");
     testing::internal::CaptureStderr();
     cdata* t = get_cut_data(path.c_str(), -1);
     testing::internal::GetCapturedStderr();
