@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <regex>
 
+#include "madesmdf.h"
 #include "runtable.h"
 
 namespace {
@@ -14,28 +14,6 @@ const std::string DATA = VQ_DATA_DIR;
 
 // Fields of an SMDF object line.
 enum { X = 4, Y = 5, WIDTH = 6, ALEN = 7, BLEN = 8, SHAPE = 7 };
-
-// The SMDF korvath -s writes from a bundled sample, its observation and one of its
-// object lists changed by line edits; made in a folder of its own.
-std::string made(const std::string& stem, const edits& obs = {}, const std::string& list = "",
-                 const edits& records = {})
-{
-    kvdir d;
-    if (!obs.empty()) spill(d.at(stem + ".obs"), sample(stem, obs));
-    if (!list.empty()) spill(d.at(list), altered(DATA + "/" + list, records));
-    kvrun r = run_program(KORVATH_BIN, {"-s", stem}, d, "yes\n");
-    EXPECT_EQ(r.status, 0) << r.out;
-    return slurp(d.at(stem + ".SMF"));
-}
-
-// The SMDF of a bundled sample as it stands, made once.
-const std::string& bundled(const std::string& stem)
-{
-    static std::map<std::string, std::string> done;
-    auto it = done.find(stem);
-    if (it == done.end()) it = done.emplace(stem, made(stem)).first;
-    return it->second;
-}
 
 // An object line put in front of the first SLIT line.
 std::string plus(const std::string& smdf, const std::string& line)
