@@ -47,6 +47,7 @@ std::function<void(const kvdir&)> config(const edits& change, const std::string&
     };
 }
 
+// The folder holds stem.SMF with the text made when the row runs.
 std::function<void(const kvdir&)> smdf(const std::string& stem, std::function<std::string()> text)
 {
     return [stem, text](const kvdir& d) { spill(d.at(stem + ".SMF"), text()); };
