@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "brenlow/layouts.h"
+#include "engine/cutcfg.h"
 #include "optics/classify.h"
+#include "signing/settings.h"
 
 namespace {
 
@@ -30,17 +32,34 @@ struct opening {
     bool hole;
 };
 
-// Openings in a disc of radius rmax (mm): a fifth holes, the rest slits.
-std::vector<opening> openings(int n, double rmax, unsigned seed)
+// An opening as the cutter's object.
+objq object(const opening& o)
+{
+    objq q = {};
+    q.type = o.hole ? OBJ_REFERENCE : OBJ_OBJECT;
+    q.flag = OBF_ACTIVE;
+    q.smpos = {o.x, o.y};
+    q.slit = {0, o.hole ? CIRCLE : RECTANGLE, o.w, o.a, o.b, o.deg * M_PI / 180};
+    return q;
+}
+
+// Openings in a disc of radius rmax (mm): a fifth holes, the rest slits. None
+// touches an avoid circle of av grown by the tool radius and a millimetre, so that
+// every run cuts its masks whole.
+std::vector<opening> openings(int n, double rmax, unsigned seed, const avoids* av = nullptr,
+                              double tool = 0)
 {
     std::mt19937 g(seed);
     std::uniform_real_distribution<double> r(0, 1);
     std::vector<opening> v;
-    for (int i = 0; i < n; ++i) {
+    for (int draws = 0; static_cast<int>(v.size()) < n && draws < 100 * n; ++draws) {
         double rad = rmax * std::sqrt(r(g)), t = 2 * M_PI * r(g);
         bool hole = r(g) < 0.2;
-        v.push_back({rad * std::cos(t), rad * std::sin(t), hole ? 2.0 : 0.5 + r(g), 1 + 4 * r(g),
-                     1 + 4 * r(g), (r(g) - 0.5) * 40, hole});
+        opening o = {rad * std::cos(t), rad * std::sin(t), hole ? 2.0 : 0.5 + r(g), 1 + 4 * r(g),
+                     1 + 4 * r(g), (r(g) - 0.5) * 40, hole};
+        objq q = object(o);
+        if (!avoidanc(&q, av, tool + 1))
+            v.push_back(o);
     }
     return v;
 }
@@ -50,12 +69,9 @@ objq* ring(const std::vector<opening>& v)
     objq* head = nullptr;
     for (const opening& o : v) {
         objq* q = static_cast<objq*>(std::calloc(1, sizeof(objq)));
+        *q = object(o);
         q->next = q->last = q;
         q->dat.name = strdup("o");
-        q->type = o.hole ? OBJ_REFERENCE : OBJ_OBJECT;
-        q->flag = OBF_ACTIVE;
-        q->smpos = {o.x, o.y};
-        q->slit = {0, o.hole ? CIRCLE : RECTANGLE, o.w, o.a, o.b, o.deg * M_PI / 180};
         head = push_obj(q, head);
     }
     return head;
@@ -142,6 +158,14 @@ int main()
         return 1;
     std::filesystem::current_path(tmpl);
     std::filesystem::copy_file(std::string(VQ_DATA_DIR) + "/brenlow.cfg", "brenlow.cfg");
+    // The avoid circles of the VORAN masks, as brenlow reads them.
+    setenv("VQ_FTPBASE", "", 1);
+    vq_settings_load();
+    cdata* cfg = get_cut_data("brenlow.cfg", -1);
+    if (!cfg)
+        return 1;
+    const avoids* pins = cfg[M_voran].av;
+    const double tool = cfg[M_voran].tool;
 
     // Each output file waits for a second of its own (its time stamp), so the wall
     // time of a run of many files is mostly waiting; cpu is the program's own.
@@ -151,7 +175,7 @@ int main()
         std::printf("%-36s %8.3f %8.3f %14.1f %7d\n", what, u.wall, u.cpu, u.maxrss_kb / 1024.0,
                     u.status);
     };
-    writesmdf("V2000", "VORAN", openings(2000, 290, 1));
+    writesmdf("V2000", "VORAN", openings(2000, 290, 1, pins, tool));
     report("VORAN, 1 SMDF of 2,000 slits", run({"V2000"}));
     clean();
     std::vector<std::string> names;
@@ -164,10 +188,11 @@ int main()
     names.clear();
     for (int i = 0; i < 20; i++) {
         names.push_back("V" + std::to_string(i));
-        writesmdf(names.back(), "VORAN", openings(1000, 290, 100u + i));
+        writesmdf(names.back(), "VORAN", openings(1000, 290, 100u + i, pins, tool));
     }
     report("VORAN, 20 SMDFs of 1,000 objects", run(names));
     clean();
+    kill_cdat(cfg);
     std::filesystem::current_path("/");
     std::filesystem::remove_all(tmpl);
     return 0;

@@ -103,7 +103,7 @@ int main()
         auto t3 = clk::now();
         plain = std::fmin(plain, seconds(t2, t3));
         std::rewind(f);
-        mlist* head = Read_ncfile(f, -1, -1, "bench.nc");
+        mlist* head = Read_ncfile(f, -1, -1);
         minutes = find_times(head);
         while (head)
             head = freeml(head);

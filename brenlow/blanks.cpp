@@ -49,7 +49,7 @@ bool openblank(blank& b, const std::string& base)
 void closeblank(blank& b, double h, int feats, int subs)
 {
     end_mask(b.f, h);
-    fill_cuttime(b.f, b.name);
+    fill_cuttime(b.f);
     bool ok = !std::ferror(b.f) && signfile(b.f, '(', dodebug - 1) > 0;
     if (tclose(b.f, b.tmp, b.name.c_str(), ok) != 0) {
         std::printf(" ** File %s could not be written; %d masks lost.\n", b.name.c_str(), subs);

@@ -147,8 +147,9 @@ std::string outname(const char* prefix, const char* stem)
 }
 
 // Whether name may be written: CM_WRITTEN when it does not exist or the user says
-// so, CM_NONE when the user declines, CM_FAILED when no answer comes: a run left to
-// itself must not pass for one that cut its masks.
+// so, CM_NONE when the user declines or takes the [no] shown with an empty answer,
+// CM_FAILED when the input has ended: a run left to itself must not pass for one
+// that cut its masks.
 int mayoverwrite(const std::string& name)
 {
     if (access(name.c_str(), F_OK) != 0)
@@ -158,10 +159,12 @@ int mayoverwrite(const std::string& name)
     const char* p = buf;
     while (*p == ' ' || *p == '\t')
         p++;
-    if (!*p) {
+    if (!*buf && (std::feof(stdin) || std::ferror(stdin))) {
         std::printf("\n ** No answer: %s is not overwritten; nothing written.\n", name.c_str());
         return CM_FAILED;
     }
+    if (!*buf)
+        return CM_NONE;
     if (*p == 'y' || *p == 'Y')
         return CM_WRITTEN;
     std::printf("  Nothing Written. \n");
@@ -220,7 +223,7 @@ int writemask(Obs* a, opts o, int type, const std::string& name, const std::stri
         cuttelk(a, f, o);
     if (o.dbug >= 0)
         std::printf(" --Cut %d features in mask.\n", n);
-    fill_cuttime(f, name);
+    fill_cuttime(f);
     bool ok = !std::ferror(f) && signfile(f, '(', dodebug - 1) > 0;
     if (tclose(f, tmp, name.c_str(), ok) != 0) {
         std::printf(" ** File %s could not be written.\n", name.c_str());

@@ -8,8 +8,6 @@
 #include <string>
 
 #include "core/constants.h"
-#include "core/srcpos.h"
-#include "core/strutil.h"
 
 const char* const ex[9] = {"Slow cutting", "Fast cutting", "Rough Cutting",
                            "Engraving",    "Off, slow",    "Off, fast",
@@ -46,8 +44,7 @@ struct reader {
     bool incr = false, ended = false;
     int motion = 0, saved = 0, laser = 0, afoc = 0, par = 0, xac = 0;
     int switched = 0;  // a laser switch waits for the next move node
-    srcpos at;  // the file and the line being read
-    int doubles = 0;
+    int lineno = 0, doubles = 0;
     mlist *head = nullptr, *tail = nullptr, *lastmove = nullptr;
     std::string comment;  // text no node has taken yet
     bool pending = false;
@@ -56,12 +53,6 @@ struct reader {
     int moves = 0, gcount = 0, words = 0;
     bool dwell = false, g80 = false;
 };
-
-// A line the estimator does not take as it stands, told with its file and line.
-void refuse(const reader& r, const char* lead, const std::string& why)
-{
-    report_at(stdout, lead, r.at, why);
-}
 
 mlist* append(reader& r, int interp, vect3 v)
 {
@@ -183,7 +174,7 @@ void gcode(reader& r, double v)
         return;
     }
     r.gcount++;
-    refuse(r, " ?? ", strfmt("Unknown G code %d", c));
+    std::printf(" ?? (%d) Unknown G code %d\n", r.lineno, c);
 }
 
 void mcode(reader& r, double v)
@@ -196,7 +187,7 @@ void mcode(reader& r, double v)
         m.act(r);
         return;
     }
-    refuse(r, " ?? ", strfmt("Unknown M code %d", c));
+    std::printf(" ?? (%d) Unknown M code %d\n", r.lineno, c);
 }
 
 void coordinate(reader& r, double* axis, double v)
@@ -251,16 +242,16 @@ void word(reader& r, char letter, double v, bool first)
         if (r.gdbug > 2)
             std::printf("Line %d.\n", code(v));
         if (!first)
-            refuse(r, " ** ", strfmt("Line N%05d not first token", code(v)));
+            std::printf(" ** (%d) Line N%05d not first token!\n", r.lineno, code(v));
         break;
     case 'E':
-        refuse(r, " -- ", strfmt("Tool offset %d not supported", code(v)));
+        std::printf(" -- (%d) Tool offset %d not supported!\n", r.lineno, code(v));
         break;
     case 'T':
-        refuse(r, " -- ", "Tool offset setting not supported");
+        std::printf(" -- (%d) Tool offset setting not supported!\n", r.lineno);
         break;
     default:
-        refuse(r, " ?? ", strfmt("Unknown code \"%c\"", letter));
+        std::printf(" ?? (%d) Unknown code \"%c\".\n", r.lineno, letter);
         break;
     }
 }
@@ -349,10 +340,8 @@ const char* comment(reader& r, const char* p)
         depth += *q == '(' ? 1 : *q == ')' ? -1 : 0;
         balanced = balanced && depth >= 0;
     }
-    if (!balanced || depth != 0) {
-        refuse(r, " ** ", "Comment statement error, text follows");
-        std::printf(" %s \n", p);
-    }
+    if (!balanced || depth != 0)
+        std::printf(" ** Comment statement error (%d), text follows:\n %s \n", r.lineno, p);
     const char* b = p + 1;
     const char* e = close ? close : p + std::strlen(p);
     while (b < e && blank(*b))
@@ -398,7 +387,7 @@ void movenode(reader& r, const char* line)
         r.lastmove = n;
     }
     if (r.gcount >= 2 && ++r.doubles <= 10)
-        refuse(r, " ** ", strfmt("Double G command: \"%s\"", line));
+        std::printf(" ** Double G command line %5d: \"%s\".\n", r.lineno, line);
 }
 
 void readline(reader& r, const char* line)
@@ -419,7 +408,8 @@ void readline(reader& r, const char* line)
             char letter = char(std::toupper(static_cast<unsigned char>(*p++)));
             double v = number(&p);
             if (++r.words > MAXWORDS) {
-                refuse(r, " ** ", strfmt("More than %d words; the rest of the line is ignored", MAXWORDS));
+                std::printf(" ** (%d) More than %d words; the rest of the line is"
+                            " ignored.\n", r.lineno, MAXWORDS);
                 cut = true;
                 break;
             }
@@ -477,15 +467,14 @@ int category(const mlist* n, vect3 p, double f)
 
 }  // namespace
 
-mlist* Read_ncfile(FILE* f, int dbug, int gdbug, const std::string& file)
+mlist* Read_ncfile(FILE* f, int dbug, int gdbug)
 {
     reader r;
-    r.at.file = file;
     r.dbug = dbug;
     r.gdbug = gdbug;
     char buf[LINEMAX + 1];
     while (std::fgets(buf, sizeof buf, f)) {
-        r.at.line++;
+        r.lineno++;
         size_t n = std::strlen(buf);
         while (n > 0 && static_cast<unsigned char>(buf[n - 1]) < 32)
             buf[--n] = '\0';
@@ -558,11 +547,11 @@ mlist* freeml(mlist* node)
     return next ? next : prev;
 }
 
-void fill_cuttime(FILE* f, const std::string& file)
+void fill_cuttime(FILE* f)
 {
     std::rewind(f);
     Timing.ComTime = -1;
-    mlist* head = Read_ncfile(f, -1, -1, file);
+    mlist* head = Read_ncfile(f, -1, -1);
     double t = find_times(head);
     while (head)
         head = freeml(head);

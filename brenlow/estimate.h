@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 
 #include "core/vqtypes.h"
 
@@ -48,14 +47,12 @@ extern timing Timing;
 void reset_timing();
 
 // The move list of a file open for reading (null for an empty one). dbug and
-// gdbug are debug levels; the cutter passes -1 for both. file names the file in
-// the reports of the lines the reader does not take.
-mlist* Read_ncfile(FILE* f, int dbug, int gdbug, const std::string& file);
+// gdbug are debug levels; the cutter passes -1 for both.
+mlist* Read_ncfile(FILE* f, int dbug, int gdbug);
 // Estimated minutes of the moves (pauses are counted apart, category 7).
 double find_times(mlist* head);
 // Rewinds, reads and estimates the file, then appends the estimate comment unless
-// one found after the end of the program agrees within a minute. file is the name
-// the file is written under, for the reports.
-void fill_cuttime(FILE* f, const std::string& file);
+// one found after the end of the program agrees within a minute.
+void fill_cuttime(FILE* f);
 // Unlinks and frees one node; returns a neighbour or null.
 mlist* freeml(mlist* node);

@@ -8,6 +8,8 @@
 cutsetup Cut;
 headstate Head;
 
+constexpr size_t COMMENT_MOST = 249;  // characters of a comment line, its end not counted
+
 void reset_cutsetup()
 {
     Cut = cutsetup();
@@ -123,6 +125,10 @@ void gcomment(FILE* f, const char* fmt, ...)
         else if (i > open && i < close && c == ')')
             line[i] = ']';
     }
+    // A controller takes lines of at most 255 characters and the time estimate reads
+    // back 249 at a time: a longer comment (a long name or path) is cut and closed.
+    if (line.size() > COMMENT_MOST)
+        line = line.substr(0, COMMENT_MOST - 2) + " )";
     std::fputs(line.c_str(), f);
     Feol(f);
 }

@@ -31,6 +31,9 @@ struct cutsetup {
     double Zoff = 0;                        // Z of the surface reference
     // Expansion coefficient (1/K) and cutting temperature (C).
     double CTE = 0, Tcut = 20;
+    // QUILL: y of the middle of the piece, mm (the offset of -y); a subfield's
+    // openings are judged on the piece where its stacking position puts them.
+    double piecey = 0;
 };
 extern cutsetup Cut;
 void reset_cutsetup();
@@ -52,6 +55,7 @@ struct headstate {
     double lastz = 0;         // head height there
     double xbx = 0, ybx = 0;  // base of relative words (last absolute words)
     double zlast = 0;         // head height after the last feature
+    int skipped = 0;          // features clearofavoid left out at an avoid circle
 };
 extern headstate Head;
 void reset_head();
@@ -138,5 +142,5 @@ double newloc(vect2 a, double h, vect2 b, FILE* u);
 double newlevel(vect2 a, double h, vect2 b, double hb, FILE* u);
 // Whether the disc of radius r about p (output units) keeps clear of every avoid
 // circle of the mask type with the tool radius; when not, says that the feature
-// (what: "Hole", "Label" ...) is not cut.
+// (what: "Hole", "Label" ...) is not cut and counts it in Head.skipped.
 bool clearofavoid(vect2 p, double r, const char* what);

@@ -22,7 +22,7 @@ struct cutlosses {
     int lost = 0;      // queued for a blank that was not written: no objects, no
                        // free file name, an open or write error
     int uncut = 0;     // cut without an opening: off its plate, in an avoid circle
-                       // or of no known shape
+                       // or of no known shape, or without a flange hole or slot
 };
 // What lasts for the whole run of the cutter: the mask number, the time stamps
 // and their clock, what the configuration allows, and the masks lost.

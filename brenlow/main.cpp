@@ -151,9 +151,9 @@ int main(int argc, char** argv)
     int failed = t.failed + Cutrun.losses.lost + Cutrun.losses.uncut;
     if (t.processed > 0)
         std::printf("\n Processed %d files.\n", t.processed);
-    else if (t.rejected == 0 && failed == 0)
+    else if (t.rejected == 0)
         help(o.dbug);
-    else if (t.rejected > 0)
+    else
         std::printf("\n Rejected %d files.\n", t.rejected);
     if (failed > 0)
         std::printf(" Failed %d files.\n", failed);

@@ -350,6 +350,7 @@ bool clearofavoid(vect2 p, double r, const char* what)
         if (dist(p, k.c) < k.rp + r) {
             std::printf(" ** %s at (%.3f, %.3f) touches the avoid circle at (%.3f, %.3f); not cut.\n",
                         what, p.x / Cut.SF, p.y / Cut.SF, v->x, v->y);
+            Head.skipped++;
             return false;
         }
     }

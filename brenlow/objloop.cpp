@@ -121,18 +121,26 @@ enum fate { CUT, VIRTUAL, SHAPELESS, OFFPLATE, NOAREA, AVOIDED };
 
 // The object's fate on a mask of type Minst whose objects are shifted by dy (output
 // units, QUILL subfields). Every opening, zero-length ones included, is tested as it
-// is cut: on its plate and clear of the avoid circles where the head is.
+// is cut: on its plate and clear of the avoid circles where the head is. Areas are
+// cut on VORAN and QUILL masks only; on VORAN their outline keeps itself inside the
+// largest radius and out of the avoid circles.
 fate judge(const objq* q, int Minst, const avoidview& av, double dy)
 {
     if (q->flag & OBF_EXEMPT)
         return VIRTUAL;
+    bool area = q->type == OBJ_AREA;
+    if (area && (q->slit.shape != RECTANGLE || (Minst != M_voran && Minst != M_quill)))
+        return NOAREA;
+    if (area && Minst == M_voran)
+        return CUT;
     if (!known(q->slit.shape))
         return SHAPELESS;
     double beam = Cut.bwid / Cut.SF;
-    if (!onplate(q, Minst, Cut.flange, beam))
+    double slide = Minst == M_quill ? dy / Cut.SF - Cut.piecey : 0;
+    if (!onplate(q, Minst, Cut.flange, beam, slide))
         return OFFPLATE;
-    if (q->type == OBJ_AREA)
-        return q->slit.shape == RECTANGLE && (Minst == M_voran || Minst == M_quill) ? CUT : NOAREA;
+    if (area)
+        return CUT;
     objq c = ascut(q, beam);
     c.smpos.y += dy / Cut.SF;
     return avoidanc(&c, av.ring, CDhead[Minst].tool) ? AVOIDED : CUT;

@@ -98,17 +98,21 @@ objq ascut(const objq* q, double beam)
     return c;
 }
 
-bool onplate(const objq* q, int Minst, double flange, double beam)
+bool onplate(const objq* q, int Minst, double flange, double beam, double slide)
 {
     const plate voran = {flange, 0, 0, 0, 0, 0, {}};
+    // The cutter knows the one position a subfield takes on the piece.
+    plate piece = QUILL_PIECE;
+    piece.stack = 1;
     const plate* g = Minst == M_voran   ? &voran
                      : Minst == M_telk2 || Minst == M_telk3 ? &TELK_PLATE
-                     : Minst == M_quill ? &QUILL_PIECE
+                     : Minst == M_quill ? &piece
                      : Minst == M_brisa ? &BRISA_PLATE
                                         : nullptr;
     if (!g)
         return true;
     objq c = ascut(q, beam);
+    c.smpos.y += slide;
     std::vector<part> v = parts(c);
     return !v.empty() && std::all_of(v.begin(), v.end(), [&](const part& k) { return fits(*g, k); });
 }

@@ -164,6 +164,7 @@ int cutmul_qwl(sortq* queue, opts o)
                                 : strfmt("%s  %s", name.c_str(), curdate(1));
         std::printf("  Mask label:  %s\n", label.c_str());
         inst = M_quill;
+        Cut.piecey = o.offset;
         setzoff(M_quill, o.dbug);
         if (o.dbug >= 0)
             std::printf("  Cutting QUILL mask %s \n", b.name.c_str());

@@ -247,6 +247,7 @@ void rimstart(FILE* f)
 
 int cutvoran(Obs* a, FILE* f, opts opt)
 {
+    int uncut = Cutrun.losses.uncut;
     if (!a) {
         rimstart(f);
     } else {
@@ -270,7 +271,11 @@ int cutvoran(Obs* a, FILE* f, opts opt)
         lasermode(Autofocus_off, f);
         lasermode(Laser_cutting, f);
     }
+    int skipped = Head.skipped;
     flangefeatures(f, Head.lastz);
+    // A flange hole or slot left out fails the mask like any opening left out.
+    if (Head.skipped > skipped && Cutrun.losses.uncut == uncut)
+        Cutrun.losses.uncut++;
     end_mask(f, maskz({999, 999}) + 60 * Cut.SF);
     if (Cutrun.serno > 0)
         Cutrun.serno++;

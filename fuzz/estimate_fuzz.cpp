@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!f)
         return 0;
     Timing.Acon = (data[0] & 4) ? 5e-4 : 0;
-    mlist* head = Read_ncfile(f, gdbug, gdbug, "fuzz.nc");
+    mlist* head = Read_ncfile(f, gdbug, gdbug);
     find_times(head);
     while (head)
         head = freeml(head);

@@ -36,6 +36,7 @@ struct readstate {
     int longest = 0;
     std::string file = CFGNAME;
     int refused = 0;
+    int keys = 0;  // lines that entered a key in a case
     std::map<std::string, srcpos> refs;  // the Reference line of each case, by lower-case name
 };
 readstate st;
@@ -53,9 +54,12 @@ const char* const defaults[][2] = {
 struct bounds {
     double lo, hi;
     const char* unit;
+    double least = 0;  // smallest size other than 0
 };
 const bounds ANY = {-HUGE_VAL, HUGE_VAL, ""};
-const bounds KERF = {0.001, 5, " mm"};                // beam width
+// Beam width: 0 cuts along the path itself; a narrower beam than a micron would
+// take arcs of endless chords.
+const bounds KERF = {0, 5, " mm", 0.001};
 const bounds FEED = {2.54, 100000, " mm per minute"}; // 0.1 in/min and up
 const bounds FOCUS = {0, 1000, " mm"};
 const bounds PLACE = {-1000, 1000, " mm"};            // offsets, flange, avoid centres
@@ -83,7 +87,7 @@ struct keyword {
     void (*handle)(const kwline&);
     bool exact;          // the keyword's case matters
     const bounds* range; // of its numbers, for the keywords that hold numbers
-    int need, most;      // how many numbers it takes
+    int most;            // how many numbers it takes; one left out reads as 0
 };
 
 // Where the line being read stands in the file.
@@ -111,16 +115,19 @@ bool number(const char* tok, double* v)
 // Whether x lies within b; refuses the line when not.
 bool within(const kwline& k, const char* what, const char* tok, double x, const bounds& b)
 {
-    if (x >= b.lo && x <= b.hi)
+    if (x >= b.lo && x <= b.hi && (x == 0 || std::fabs(x) >= b.least))
         return true;
     char range[96];
-    std::snprintf(range, sizeof range, "\" is out of range (%g to %g%s)", b.lo, b.hi, b.unit);
+    if (b.least > 0)
+        std::snprintf(range, sizeof range, "\" is out of range (0, or %g to %g%s)", b.least, b.hi, b.unit);
+    else
+        std::snprintf(range, sizeof range, "\" is out of range (%g to %g%s)", b.lo, b.hi, b.unit);
     refuse(std::string(k.word) + " " + what + " \"" + tok + range);
     return false;
 }
 
 // The numbers the keyword takes, each checked against its bounds; false, with the
-// line refused, when one is missing, is not a number or lies out of range.
+// line refused, when one is not a number or lies out of range.
 bool checked(const kwline& k, std::vector<double>* out = nullptr)
 {
     const keyword& w = *k.kw;
@@ -128,11 +135,6 @@ bool checked(const kwline& k, std::vector<double>* out = nullptr)
     char tok[TOKEN_CAP];
     for (const char* p = k.rest; static_cast<int>(toks.size()) < w.most && (p = parse(p, tok, GD_DELIM));)
         toks.push_back(tok);
-    if (static_cast<int>(toks.size()) < w.need) {
-        refuse(std::string(k.word) + " needs " + std::to_string(w.need) +
-               (w.need == 1 ? " number" : " numbers"));
-        return false;
-    }
     for (const std::string& t : toks) {
         double x;
         if (!number(t.c_str(), &x) || !std::isfinite(x)) {
@@ -145,6 +147,13 @@ bool checked(const kwline& k, std::vector<double>* out = nullptr)
             out->push_back(x);
     }
     return true;
+}
+
+// A key entered in the current case by the line.
+void enter(const kwline& k, const char* key, const char* value)
+{
+    kventer(k.tree, st.cas.c_str(), key, value);
+    st.keys++;
 }
 
 void setcase(const kwline& k)
@@ -160,12 +169,13 @@ void addavoid(const kwline& k)
     std::vector<double> v;
     if (!checked(k, &v))
         return;
+    v.resize(3, 0);
     char r[32];
     std::snprintf(r, sizeof r, "%g", v[2]);
     if (!within(k, "radius", r, v[2], SIZE))
         return;
-    kventer(k.tree, st.cas.c_str(), "Avoid", "List");
-    kventer(k.tree, st.cas.c_str(), "Avoid", k.rest);
+    enter(k, "Avoid", "List");
+    enter(k, "Avoid", k.rest);
     keyval* c = kvcase(k.tree, st.cas.c_str());
     BNODE* keys = static_cast<BNODE*>(c->val);
     listval* l = kvlist(&keys, "Avoid");
@@ -178,10 +188,10 @@ void setmetric(const kwline& k)
 {
     char tok[TOKEN_CAP];
     parse(k.rest, tok, GD_DELIM);
-    kventer(k.tree, st.cas.c_str(), "mma", std::strcmp(tok, "Allowed") == 0 ? "1" : "0");
+    enter(k, "mma", std::strcmp(tok, "Allowed") == 0 ? "1" : "0");
 }
 
-void storerest(const kwline& k) { kventer(k.tree, st.cas.c_str(), k.word, k.rest); }
+void storerest(const kwline& k) { enter(k, k.word, k.rest); }
 
 std::string lower(std::string s)
 {
@@ -214,7 +224,7 @@ void setoffset(const kwline& k)
     const char* p = k.rest;
     for (int i = 0; i < 3 && (p = parse(p, tok, GD_DELIM)) != nullptr; ++i) {
         if (i == 2 || floatvalue(tok) != 0)
-            kventer(k.tree, st.cas.c_str(), keys[i], tok);
+            enter(k, keys[i], tok);
     }
 }
 
@@ -244,36 +254,36 @@ void other(const kwline& k)
 }
 
 const keyword keywords[] = {
-    {"CASE", setcase, false, nullptr, 0, 0},
-    {"Pin", addavoid, false, &PLACE, 3, 3},
-    {"Latch", addavoid, false, &PLACE, 3, 3},
-    {"Avoid", addavoid, false, &PLACE, 3, 3},
-    {"Mmode", setmetric, true, nullptr, 0, 0},
-    {"OFFSET", setoffset, false, &PLACE, 1, 3},
-    {"MAX_BUFFER", maxbuffer, false, nullptr, 0, 0},
-    {"Curve", storenum, false, &ANY, 1, 2},
-    {"Beam", storenum, false, &KERF, 1, 1},
-    {"Slew", storenum, false, &FEED, 1, 1},
-    {"Cut", storenum, false, &FEED, 1, 1},
-    {"Fine", storenum, false, &FEED, 1, 1},
-    {"Afoc", storenum, false, &FOCUS, 1, 1},
-    {"dz", storenum, false, &PLACE, 1, 1},
-    {"Flange", storenum, false, &PLACE, 1, 1},
-    {"Aangle", storenum, false, &ANGLE, 1, 1},
-    {"Aclear", storenum, false, &CLEAR, 1, 1},
-    {"LongSlit", storenum, false, &LONGSLIT, 1, 1},
-    {"SlitGap", storenum, false, &GAP, 1, 1},
-    {"Rtool", storenum, false, &SIZE, 1, 1},
-    {"CTE", storenum, false, &EXPANSION, 1, 1},
-    {"Tcut", storenum, false, &ROOM, 1, 1},
-    {"Acon", storenum, false, &ACCEL, 1, 1},
-    {"dmx", storenum, false, &ANY, 1, 1},
-    {"reference", setreference, false, nullptr, 0, 0},
+    {"CASE", setcase, false, nullptr, 0},
+    {"Pin", addavoid, false, &PLACE, 3},
+    {"Latch", addavoid, false, &PLACE, 3},
+    {"Avoid", addavoid, false, &PLACE, 3},
+    {"Mmode", setmetric, true, nullptr, 0},
+    {"OFFSET", setoffset, false, &PLACE, 3},
+    {"MAX_BUFFER", maxbuffer, false, nullptr, 0},
+    {"Curve", storenum, false, &ANY, 2},
+    {"Beam", storenum, false, &KERF, 1},
+    {"Slew", storenum, false, &FEED, 1},
+    {"Cut", storenum, false, &FEED, 1},
+    {"Fine", storenum, false, &FEED, 1},
+    {"Afoc", storenum, false, &FOCUS, 1},
+    {"dz", storenum, false, &PLACE, 1},
+    {"Flange", storenum, false, &PLACE, 1},
+    {"Aangle", storenum, false, &ANGLE, 1},
+    {"Aclear", storenum, false, &CLEAR, 1},
+    {"LongSlit", storenum, false, &LONGSLIT, 1},
+    {"SlitGap", storenum, false, &GAP, 1},
+    {"Rtool", storenum, false, &SIZE, 1},
+    {"CTE", storenum, false, &EXPANSION, 1},
+    {"Tcut", storenum, false, &ROOM, 1},
+    {"Acon", storenum, false, &ACCEL, 1},
+    {"dmx", storenum, false, &ANY, 1},
+    {"reference", setreference, false, nullptr, 0},
 };
 
 const keyword* handler(const char* word)
 {
-    static const keyword OTHER = {"", other, false, nullptr, 0, 0};
+    static const keyword OTHER = {"", other, false, nullptr, 0};
     for (const keyword& k : keywords)
         if (k.exact ? std::strcmp(word, k.name) == 0 : strcasecmp(word, k.name) == 0)
             return &k;
@@ -303,22 +313,23 @@ keyval* findcase(BNODE** tree, const char* cas)
     return static_cast<keyval*>(btree_find(tree, const_cast<char*>(cas), keycomp));
 }
 
-// A case whose Reference chain comes back to it: no key could ever be taken from
-// where the file says, so the file is refused.
-bool refloop(BNODE** tree, const keyval* cas)
+// The cases of the loop the Reference chain of cas comes back to cas by, cas
+// first; empty when it does not come back. Lookups end such a chain where it turns
+// on itself and go on with "Default".
+std::vector<const keyval*> refloop(BNODE** tree, const keyval* cas)
 {
     std::vector<const keyval*> seen;
     for (const keyval* c = cas; c;) {
+        seen.push_back(c);
         BNODE* keys = static_cast<BNODE*>(c->val);
         const char* ref = kvfind(&keys, "Reference");
         c = ref ? findcase(tree, ref) : nullptr;
         if (c == cas)
-            return true;
+            return seen;
         if (std::find(seen.begin(), seen.end(), c) != seen.end())
-            return false;
-        seen.push_back(c);
+            return {};
     }
-    return false;
+    return {};
 }
 
 BNODE* finish(BNODE** tree)
@@ -326,23 +337,34 @@ BNODE* finish(BNODE** tree)
     std::vector<std::string> cases;
     btree_visit(*tree, casename, &cases);
     char text[32];
+    std::vector<const keyval*> told;  // cases of the loops reported
     for (const std::string& c : cases) {
         std::snprintf(text, sizeof text, "%-12.5g", maxstep(tree, c.c_str()));
         kventer(tree, c.c_str(), "dmx", text);
         keyval* k = findcase(tree, c.c_str());
-        if (!refloop(tree, k))
+        if (std::find(told.begin(), told.end(), k) != told.end())
             continue;
+        std::vector<const keyval*> loop = refloop(tree, k);
+        if (loop.empty())
+            continue;
+        told.insert(told.end(), loop.begin(), loop.end());
         BNODE* keys = static_cast<BNODE*>(k->val);
         auto at = st.refs.find(lower(c));
         srcpos pos = at != st.refs.end() ? at->second : srcpos{st.file, 0};
         report_at(stdout, " ** ", pos,
                   std::string("Reference \"") + kvfind(&keys, "Reference") + "\" of case \"" + c +
-                      "\" leads back to it");
-        st.refused++;
+                      "\" leads back to it; its lookups go on with \"" + CD_DEFCASE + "\"");
     }
-    if (st.refused > 0) {
+    // Without a key of any case every mask would be cut with the built-in settings
+    // alone: flat, and without the pins and latches of its holder.
+    bool empty = st.keys == 0 && st.refused == 0;
+    if (empty)
+        std::printf(" ** %s sets no key of any case; it is refused.\n",
+                    st.file.c_str());
+    if (st.refused > 0)
         std::printf(" ** %s refused: %d %s cannot be used.\n", st.file.c_str(), st.refused,
                     st.refused == 1 ? "line" : "lines");
+    if (empty || st.refused > 0) {
         btree_kill(*tree, kill_kvm);
         *tree = nullptr;
     }

@@ -28,8 +28,8 @@ namespace {
 
 constexpr double DATE_JD = 2400001.69673;  // Julian date of day number 0 of DATE
 constexpr int OC_MAXTOKENS = 10;           // tokens between the name and OFF
-// Widths and lengths of openings, mm: the file's last decimal, and beyond any plate.
-constexpr double SIZE_LEAST = 0.001;
+// Widths and lengths of openings beyond any plate, mm. A width of 0 is an opening
+// the beam alone cuts (a hole of no size is a pulse of the laser).
 constexpr double SIZE_MOST = 1000;
 
 // The tokens of a keyword's value, taken in turn. A number that does not read is
@@ -69,14 +69,14 @@ struct args {
     // number within its bounds, and the position and width must be there, else the
     // mask is refused (why). Lengths and angle left out are 0.
     std::string why;
-    double field(const char* what, double lo, double hi, bool needed = false, const char* unit = "mm")
+    double field(const char* what, double lo, double hi, bool needed = false)
     {
         const char* t = next();
         char* end = nullptr;
         double v = t ? strtod(t, &end) : 0;
         if (!why.empty() || (!t && !needed)) return 0;
         char range[64];
-        snprintf(range, sizeof range, " is out of range (%g to %g %s)", lo, hi, unit);
+        snprintf(range, sizeof range, " is out of range (%g to %g mm)", lo, hi);
         if (!t) why = std::string(what) + " is missing";
         else if (end == t || *end || !std::isfinite(v)) why = std::string(what) + " \"" + t + "\" is not a number";
         else if (v < lo || v > hi) why = std::string(what) + " \"" + t + "\"" + range;
@@ -307,14 +307,16 @@ objq* object(args& x, int type)
     }
     q->smpos.x = x.field("x", -HUGE_VAL, HUGE_VAL, true);
     q->smpos.y = x.field("y", -HUGE_VAL, HUGE_VAL, true);
-    q->slit.width = x.field("width", SIZE_LEAST, SIZE_MOST, true);
+    q->slit.width = x.field("width", 0, SIZE_MOST, true);
     q->slit.shape = RECTANGLE;
     t = x.peek();
     if (type == OBJ_REFERENCE || (type == OBJ_OBJECT && t && !strchr(t, '.')))
         q->slit.shape = x.shape();
     q->slit.alen = x.field("length", 0, SIZE_MOST);
     q->slit.blen = x.field("length", 0, SIZE_MOST);
-    q->slit.angle = x.field("angle", -360, 360, false, "degrees") * D2R;
+    // Any angle the writer gives turns the opening: the generator adds the position
+    // angle to the object's own, which may carry it past a full turn.
+    q->slit.angle = x.field("angle", -HUGE_VAL, HUGE_VAL) * D2R;
     return q;
 }
 

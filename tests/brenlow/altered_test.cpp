@@ -16,34 +16,6 @@
 
 namespace {
 
-// Field k (from 0, split at blanks) of the first line that starts with the keyword
-// ("SLIT", "HOLE") becomes value.
-std::string firstslit(const std::string& smdf, size_t k, const std::string& value,
-                      const std::string& keyword = "SLIT")
-{
-    size_t b = smdf.find("\n" + keyword + " ") + 1, e = smdf.find('\n', b);
-    std::istringstream in(smdf.substr(b, e - b));
-    std::vector<std::string> f;
-    for (std::string w; in >> w;)
-        f.push_back(w);
-    f.at(k) = value;
-    std::string line;
-    for (const std::string& w : f)
-        line += (line.empty() ? "" : " ") + w;
-    return smdf.substr(0, b) + line + smdf.substr(e);
-}
-
-// Field k of the first line of the keyword.
-std::string slitfield(const std::string& smdf, size_t k, const std::string& keyword = "SLIT")
-{
-    size_t b = smdf.find("\n" + keyword + " ") + 1;
-    std::istringstream in(smdf.substr(b, smdf.find('\n', b) - b));
-    std::vector<std::string> f;
-    for (std::string w; in >> w;)
-        f.push_back(w);
-    return f.at(k);
-}
-
 // Fields of an SMDF object line (the shape only on HOLE lines).
 enum { NAME = 1, X = 4, Y = 5, WIDTH = 6, ALEN = 7, BLEN = 8, SHAPE = 7 };
 
@@ -109,15 +81,14 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
     const std::string brisa = bundledsmdf("brisa01"), voran = bundledsmdf("voran01"),
                       telk = bundledsmdf("telk201"), quill = bundledsmdf("quill01"), cfg = bundledcfg();
     const std::string blank = "Q[0-9][0-9][1-9A-C][0-9][0-9]01.nc";
-    const std::string vslit = slitfield(voran, NAME), bslit = slitfield(brisa, NAME),
-                      tslit = slitfield(telk, NAME), qslit = slitfield(quill, NAME),
-                      thole = slitfield(telk, NAME, "HOLE");
+    const std::string vslit = fieldof(voran, NAME), bslit = fieldof(brisa, NAME),
+                      tslit = fieldof(telk, NAME), qslit = fieldof(quill, NAME),
+                      thole = fieldof(telk, NAME, "HOLE");
     std::string beam = cfg, cut = cfg, longline = cfg;
     // Centerfield refers to TELK2; the loop closes when TELK2 refers back.
     const std::string loop = cfg + "\nCASE TELK2\nReference Centerfield\n",
                       self = cfg + "\nCASE VORAN\nReference VORAN\n";
-    const std::string loopline = std::to_string(line_of(loop, "Reference Centerfield")),
-                      backline = std::to_string(line_of(loop, "Reference TELK2")),
+    const std::string backline = std::to_string(line_of(loop, "Reference TELK2")),
                       selfline = std::to_string(line_of(self, "Reference VORAN"));
     const std::string nokey = dir.at("none.pem"), unverified = "  -Warning: File telk201.SMF signature is not valid.\n";
     beam.replace(beam.find("Beam      0.05"), 14, "Beam     -0.05");
@@ -125,34 +96,33 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
     longline.replace(longline.find("Beam      0.05"), 14, "Beam      0.05" + std::string(800, ' ') + "x");
     const altcase rows[] = {
         {"an opening off its plate: a BRISA slit moved across the plate's edge", "brisa01",
-         firstslit(brisa, X, "75.000"), cfg, "",
+         withfield(brisa, X, "75.000"), cfg, "",
          {"  Object \"" + bslit + "\" off mask boundry, skipped.\n", " Failed 1 files.\n"}, 1,
          {blank, "brenlow.cfg", "brisa01.SMF"}},
         // The QUILL piece is 102.5 mm wide: a slit ending 51.35 mm from the middle
         // crosses its side, one ending at 51.25 mm reaches it.
         {"an opening off its plate: a QUILL slit across the piece's side", "quill01",
-         firstslit(firstslit(firstslit(quill, X, "51.100"), ALEN, "0.250"), BLEN, "0.250"), cfg, "",
+         withfield(withfield(withfield(quill, X, "51.100"), ALEN, "0.250"), BLEN, "0.250"), cfg, "",
          {"  Object \"" + qslit + "\" off mask boundry, skipped.\n", " Failed 1 files.\n"}, 1,
          {blank, "brenlow.cfg", "quill01.SMF"}},
         {"a QUILL slit reaching the piece's side", "quill01",
-         firstslit(firstslit(firstslit(quill, X, "51.000"), ALEN, "0.250"), BLEN, "0.250"), cfg, "",
+         withfield(withfield(withfield(quill, X, "51.000"), ALEN, "0.250"), BLEN, "0.250"), cfg, "",
          {" Processed 1 files.\n"}, 0, {blank, "brenlow.cfg", "quill01.SMF"}},
         {"an opening off its plate: a VORAN slit 1e300 mm from the centre", "voran01",
-         firstslit(voran, Y, "1e300"), cfg, "",
+         withfield(voran, Y, "1e300"), cfg, "",
          {"  Object \"" + vslit + "\" off mask boundry, skipped.\n", " Failed 1 files.\n"}, 1,
          {"Vvoran01.nc", "brenlow.cfg", "voran01.SMF"}},
-        {"a slit far larger than any mask (1e8 mm)", "voran01", firstslit(voran, ALEN, "1.0e8"), cfg, "",
+        {"a slit far larger than any mask (1e8 mm)", "voran01", withfield(voran, ALEN, "1.0e8"), cfg, "",
          {" ** SLIT length \"1.0e8\" is out of range (0 to 1000 mm); the mask is refused.\n",
           " Verry sorry, could not read \"voran01\".\n"},
          1, {"brenlow.cfg", "voran01.SMF"}},
-        {"an SMDF slit width of 0", "telk201", firstslit(telk, WIDTH, "0.000"), cfg, "",
-         {" ** SLIT width \"0.000\" is out of range (0.001 to 1000 mm); the mask is refused.\n"}, 1,
-         {"brenlow.cfg", "telk201.SMF"}},
-        {"a coordinate that is not a number", "telk201", firstslit(telk, Y, "1O.5"), cfg, "",
+        {"an SMDF slit width of 0, cut along its length", "telk201", withfield(telk, WIDTH, "0.000"), cfg, "",
+         {" Processed 1 files.\n"}, 0, {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},
+        {"a coordinate that is not a number", "telk201", withfield(telk, Y, "1O.5"), cfg, "",
          {" ** SLIT y \"1O.5\" is not a number; the mask is refused.\n"}, 1,
          {"brenlow.cfg", "telk201.SMF"}},
         {"a negative Beam in brenlow.cfg", "telk201", telk, beam, "",
-         {"brenlow.cfg line 14: Beam value \"-0.05\" is out of range (0.001 to 5 mm).\n",
+         {"brenlow.cfg line 14: Beam value \"-0.05\" is out of range (0, or 0.001 to 5 mm).\n",
           " *Could not open data file \"brenlow.cfg\".\n"},
          1, {"brenlow.cfg", "telk201.SMF"}},
         {"a cutting feed of 0 in brenlow.cfg", "telk201", telk, cut, "",
@@ -162,25 +132,25 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
          {"brenlow.cfg line 14: longer than 759 characters; line ignored.\n"}, 1,
          {"brenlow.cfg", "telk201.SMF"}},
         {"a pin on a slit (TELK-2 masks are not mirrored)", "telk201", telk,
-         cfg + "\nCASE TELK2\nPin " + slitfield(telk, X) + " " + slitfield(telk, Y) + " 0.5\n", "",
+         cfg + "\nCASE TELK2\nPin " + fieldof(telk, X) + " " + fieldof(telk, Y) + " 0.5\n", "",
          {"  Object \"" + tslit + "\" within an avoidance zone, skipped.\n", " Failed 1 files.\n"}, 1,
          {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},
         {"a pin on a slit of a BRISA blank", "brisa01", brisa,
-         cfg + "\nCASE BRISA\nPin " + slitfield(brisa, X) + " " + slitfield(brisa, Y) + " 0.5\n", "",
+         cfg + "\nCASE BRISA\nPin " + fieldof(brisa, X) + " " + fieldof(brisa, Y) + " 0.5\n", "",
          {"  Object \"" + bslit + "\" within an avoidance zone, skipped.\n", " Failed 1 files.\n"}, 1,
          {blank, "brenlow.cfg", "brisa01.SMF"}},
-        {"a hole of no known shape", "telk201", firstslit(telk, SHAPE, "99", "HOLE"), cfg, "",
+        {"a hole of no known shape", "telk201", withfield(telk, SHAPE, "99", "HOLE"), cfg, "",
          {"  Object \"" + thole + "\" has no known shape (99), skipped.\n", " Failed 1 files.\n"}, 1,
          {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},
+        // A loop is told once; its cases take what they hold and then "Default".
         {"a Reference loop of two cases in brenlow.cfg", "telk201", telk, loop, "",
-         {"brenlow.cfg line " + backline + ": Reference \"TELK2\" of case \"Centerfield\" leads back to it.\n",
-          "brenlow.cfg line " + loopline + ": Reference \"Centerfield\" of case \"TELK2\" leads back to it.\n",
-          " ** brenlow.cfg refused: 2 lines cannot be used.\n", " *Could not open data file \"brenlow.cfg\".\n"},
-         1, {"brenlow.cfg", "telk201.SMF"}},
+         {"brenlow.cfg line " + backline + ": Reference \"TELK2\" of case \"Centerfield\" leads back to it;"
+          " its lookups go on with \"Default\".\n", " leads back to it", " Processed 1 files.\n"},
+         0, {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},
         {"a case of brenlow.cfg that refers to itself", "telk201", telk, self, "",
-         {"brenlow.cfg line " + selfline + ": Reference \"VORAN\" of case \"VORAN\" leads back to it.\n",
-          " ** brenlow.cfg refused: 1 line cannot be used.\n", " *Could not open data file \"brenlow.cfg\".\n"},
-         1, {"brenlow.cfg", "telk201.SMF"}},
+         {"brenlow.cfg line " + selfline + ": Reference \"VORAN\" of case \"VORAN\" leads back to it;"
+          " its lookups go on with \"Default\".\n", " Processed 1 files.\n"},
+         0, {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},
         // The verdicts on status lines are advisory: the mask is cut all the same.
         {"VQ_VERIFYKEY naming no file", "telk201", telk, cfg, "",
          {" ** Verification key \"" + nokey + "\" (VQ_VERIFYKEY) cannot be read: No such file or directory;"
@@ -192,7 +162,7 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
          0, {".loc_erlu215.pem", "Ttelk201.nc", "brenlow.cfg", "telk201.SMF"},
          {{"VQ_VERIFYKEY", testkey::get().path}}, true},
         {"a zero-length opening beyond the TELK-2 blank", "telk201",
-         firstslit(firstslit(firstslit(telk, X, "95.000"), ALEN, "0.000"), BLEN, "0.000"), cfg, "",
+         withfield(withfield(withfield(telk, X, "95.000"), ALEN, "0.000"), BLEN, "0.000"), cfg, "",
          {"  Object \"" + tslit + "\" off mask boundry, skipped.\n"}, 1,
          {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},
         {"an existing .nc and no answer to the overwrite question", "telk201", telk, cfg, "",

@@ -274,14 +274,17 @@ TEST_F(Driver, OverwriteQuestion)
     EXPECT_EQ(slurp("VV1.nc"), "old");
     EXPECT_EQ(run.status, 0) << "declining is not a failure";
 
-    // No answer at all, or an empty one: nothing written, and the file not cut.
-    for (const char* input : {"", "\n"}) {
-        run = brenlow({"V1"}, input);
-        EXPECT_TRUE(has(run.out, " ** No answer: VV1.nc is not overwritten; nothing written.\n")) << run.out;
-        EXPECT_TRUE(has(run.out, " Failed 1 files.\n")) << run.out;
-        EXPECT_FALSE(has(run.out, "Parameters are")) << "no help text";
+    // An empty answer takes the [no] shown, without a word; no answer at all (the
+    // input has ended) fails the file. Nothing was cut either way, so the help text
+    // follows.
+    for (bool ended : {false, true}) {
+        run = brenlow({"V1"}, ended ? "" : "\n");
+        EXPECT_EQ(has(run.out, " ** No answer: VV1.nc is not overwritten; nothing written.\n"), ended) << run.out;
+        EXPECT_EQ(has(run.out, " Failed 1 files.\n"), ended) << run.out;
+        EXPECT_FALSE(has(run.out, "Nothing Written")) << run.out;
+        EXPECT_TRUE(has(run.out, "\n  Parameters are: ")) << run.out;
         EXPECT_EQ(slurp("VV1.nc"), "old");
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, ended ? 1 : 0);
     }
 
     run = brenlow({"V1"}, "  Y\n");

@@ -13,7 +13,7 @@
 
 namespace {
 
-// The estimate of a file with these lines (CR LF ends) named t.nc, Acon as given.
+// The estimate of a file with these lines (CR LF ends), Acon as given.
 double estimate(const std::string& text, double acon, std::string* said = nullptr)
 {
     reset_timing();
@@ -22,7 +22,7 @@ double estimate(const std::string& text, double acon, std::string* said = nullpt
     std::fputs(text.c_str(), f);
     std::rewind(f);
     testing::internal::CaptureStdout();
-    mlist* head = Read_ncfile(f, -1, -1, "t.nc");
+    mlist* head = Read_ncfile(f, -1, -1);
     double t = find_times(head);
     std::string out = testing::internal::GetCapturedStdout();
     if (said)
@@ -81,7 +81,7 @@ TEST(CutTime, FullCircleInRelativeMode)
     EXPECT_EQ(said, "");
     // Two G words on one line are reported.
     estimate(std::string(inch) + " G91 G2 X0 Y0 I2.0 J0\r\n", 0, &said);
-    EXPECT_EQ(said, " ** t.nc line 4: Double G command: \" G91 G2 X0 Y0 I2.0 J0\".\n");
+    EXPECT_EQ(said, " ** Double G command line     4: \" G91 G2 X0 Y0 I2.0 J0\".\n");
     EXPECT_NEAR(Timing.dx[8], 2 * M_PI * 50.8, 1e-9);
     // A half circle clockwise from (2, 0) to (-2, 0) about the origin, absolute.
     estimate(std::string(inch) + " X2 Y0\r\n G2 X-2 Y0 I0 J0\r\n", 0);
@@ -143,14 +143,14 @@ TEST(CutTime, Diagnostics)
     };
     const row rows[] = {
         {"metric", " G21\r\n", " !! DANGER -- Metric measure file!\n"},
-        {"unknown G", " G0 X1\r\n", " ?? t.nc line 1: Unknown G code 0.\n"},
-        {"unknown M", "\r\n M99\r\n", " ?? t.nc line 2: Unknown M code 99.\n"},
-        {"misplaced N", " X1 N00005\r\n", " ** t.nc line 1: Line N00005 not first token.\n"},
-        {"tool offset", " E3\r\n", " -- t.nc line 1: Tool offset 3 not supported.\n"},
-        {"tool offset setting", " T1\r\n", " -- t.nc line 1: Tool offset setting not supported.\n"},
-        {"unknown letter", " Q1\r\n", " ?? t.nc line 1: Unknown code \"Q\".\n"},
+        {"unknown G", " G0 X1\r\n", " ?? (1) Unknown G code 0\n"},
+        {"unknown M", "\r\n M99\r\n", " ?? (2) Unknown M code 99\n"},
+        {"misplaced N", " X1 N00005\r\n", " ** (1) Line N00005 not first token!\n"},
+        {"tool offset", " E3\r\n", " -- (1) Tool offset 3 not supported!\n"},
+        {"tool offset setting", " T1\r\n", " -- (1) Tool offset setting not supported!\n"},
+        {"unknown letter", " Q1\r\n", " ?? (1) Unknown code \"Q\".\n"},
         {"unbalanced", " ( a ( b )\r\n",
-         " ** t.nc line 1: Comment statement error, text follows.\n ( a ( b ) \n"},
+         " ** Comment statement error (1), text follows:\n ( a ( b ) \n"},
         {"no feed", " G01\r\n G90 X0 Y0 Z0\r\n X1\r\n", " ** 1 moves without a feed rate were not timed.\n"},
     };
     for (const row& t : rows) {
@@ -167,7 +167,7 @@ TEST(CutTime, OverlongLinesAreReported)
         line += " X1";
     std::string said;
     double t = estimate(std::string(inch) + line + "\r\n", 0, &said);
-    EXPECT_EQ(said, " ** t.nc line 4: More than 41 words; the rest of the line is ignored.\n");
+    EXPECT_EQ(said, " ** (4) More than 41 words; the rest of the line is ignored.\n");
     EXPECT_EQ(t, 0);
 }
 
@@ -176,7 +176,7 @@ TEST(CutTime, NotesOnInstrumentAndProducer)
     FILE* f = std::tmpfile();
     std::fputs("( By Mask Cutting utility version 3.37.16 )\r\n( Instrument: VORAN )\r\n", f);
     std::rewind(f);
-    mlist* head = Read_ncfile(f, -1, -1, "t.nc");
+    mlist* head = Read_ncfile(f, -1, -1);
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->interp, -3);
     EXPECT_STREQ(head->com, "By Mask Cutting utility version 3.37.16");
@@ -196,8 +196,8 @@ TEST(CutTime, CommentAppendedOnce)
     std::fputs(" G20\r\n G01 F10.0\r\n G90 X0 Y0 Z0\r\n( Estimated cutting time: 0.00 hours. )\r\n"
                " X10 Y0\r\n M30\r\n", f);
     testing::internal::CaptureStdout();
-    fill_cuttime(f, "t.nc");
-    fill_cuttime(f, "t.nc");
+    fill_cuttime(f);
+    fill_cuttime(f);
     std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(said, "  Estimated cutting time: 1.000 minutes ( 0.02 hours) for 1 segments.\n");
     std::rewind(f);
@@ -209,7 +209,7 @@ TEST(CutTime, CommentAppendedOnce)
     // A stale estimate is reported and a new one appended.
     std::fputs("( Estimated cutting time: 0.50 hours. )\r\n", f);
     testing::internal::CaptureStdout();
-    fill_cuttime(f, "t.nc");
+    fill_cuttime(f);
     said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(said,
               "  Time from .nc file comment  is 30.00 minutes.\n"
@@ -218,15 +218,16 @@ TEST(CutTime, CommentAppendedOnce)
     std::fclose(f);
 }
 
-TEST(CutTime, ReportsNameTheFileAsWritten)
+// The written file read back tells the line of a word it does not know.
+TEST(CutTime, ReportsTheLineOfTheWrittenFile)
 {
     Timing.Acon = 0;
     FILE* f = std::tmpfile();
     std::fputs(" G20\r\n G01 F10.0\r\n Q1\r\n M30\r\n", f);
     testing::internal::CaptureStdout();
-    fill_cuttime(f, "mask07.nc");
+    fill_cuttime(f);
     std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(said.substr(0, said.find('\n') + 1), " ?? mask07.nc line 3: Unknown code \"Q\".\n");
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1), " ?? (3) Unknown code \"Q\".\n");
     std::fclose(f);
 }
 
@@ -350,8 +351,8 @@ TEST(CutTime, ShortEstimateIsNotAppendedTwice)
     FILE* f = std::tmpfile();
     std::fputs(" G20\r\n G01 F10.0\r\n G90 X0 Y0 Z0\r\n X0.5 Y0\r\n M30\r\n", f);
     testing::internal::CaptureStdout();
-    fill_cuttime(f, "t.nc");
-    fill_cuttime(f, "t.nc");
+    fill_cuttime(f);
+    fill_cuttime(f);
     testing::internal::GetCapturedStdout();
     std::rewind(f);
     std::string text;

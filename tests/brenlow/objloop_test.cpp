@@ -289,6 +289,7 @@ TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
         double x, y;
         slit s;
         bool cut;
+        double slide = 0;  // QUILL: the subfield's stacking position, mm in y
     };
     const row rows[] = {
         {"TELK3, inside the rim", M_telk3, 90, 0, rect(1, 3, 3, 90), true},
@@ -300,14 +301,17 @@ TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
         {"BRISA, in a chamfered corner", M_brisa, 72, 52, hole(1), false},
         {"BRISA, on the side notch", M_brisa, 74, 0, hole(1), false},
         {"BRISA, on a bottom notch", M_brisa, -50.8, -55.5, hole(1), false},
-        // The QUILL piece, 102.5 x 144 mm with corners of radius 35, at each of
-        // the five positions 12 mm apart that a mask may take on it.
+        // The QUILL piece, 102.5 x 144 mm with corners of radius 35, at the one of
+        // the five positions 12 mm apart that the subfield is cut at.
         {"QUILL, on the piece", M_quill, -48, 0, rect(0.3, 3.2, 0.2, 0), true},
         {"QUILL, across its side", M_quill, -48, 0, rect(0.3, 3.3, 0.2, 0), false},
         {"QUILL, where the plate was", M_quill, -170, 0, rect(0.3, 3, 3, 0), false},
-        {"QUILL, short of the top at the highest position", M_quill, 0, 47.4, hole(1), true},
-        {"QUILL, across the top at the highest position", M_quill, 0, 47.6, hole(1), false},
-        {"QUILL, across a rounded corner", M_quill, 48, -30, hole(1), false},
+        {"QUILL, short of the top at the highest position", M_quill, 0, 47.4, hole(1), true, 24},
+        {"QUILL, across the top at the highest position", M_quill, 0, 47.6, hole(1), false, 24},
+        {"QUILL, the same in the middle position", M_quill, 0, 47.6, hole(1), true},
+        {"QUILL, across the top in the middle position", M_quill, 0, 71.6, hole(1), false},
+        {"QUILL, across a rounded corner at the lowest position", M_quill, 48, -30, hole(1), false, -24},
+        {"QUILL, the same in the middle position, clear of the corner", M_quill, 48, -30, hole(1), true},
         {"VORAN, inside the flange", M_voran, 0, 300, hole(1), true},
         // Both lengths 0: cut as a line across, one beam long; once tested as lying
         // inside every circle.
@@ -323,7 +327,7 @@ TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
         resetlosses();
         ring q;
         q.add("o", OBJ_OBJECT, r.x, r.y, r.s);
-        looped out = loop(q.head, r.type);
+        looped out = loop(q.head, r.type, r.slide * Cut.SF);
         EXPECT_EQ(out.n, r.cut ? 1 : 0);
         EXPECT_EQ(out.console, r.cut ? "" : "  Object \"o\" off mask boundry, skipped.\n");
         EXPECT_EQ(out.file.empty(), !r.cut);

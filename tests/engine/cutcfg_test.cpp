@@ -225,7 +225,8 @@ TEST(CutConfig, ReaderMessages)
         {{"Unknown 1"}, 0, nullptr},
         {{"MAX_BUFFER 10 20"}, 2, " **Config maximum line 20, data 10, keyword 10.\n"},
         {{"LongSlit 42.0", "MAX_BUFFER 10 20"}, 1, nullptr},
-        {{"CASE A", "Reference A"}, 0, ": Reference \"A\" of case \"A\" leads back to it.\n"},
+        {{"CASE A", "Reference A"}, 0,
+         ": Reference \"A\" of case \"A\" leads back to it; its lookups go on with \"Default\".\n"},
     };
     for (const row& r : rows) {
         debuglevel d(r.level);
@@ -244,23 +245,32 @@ TEST(CutConfig, ReaderMessages)
     EXPECT_EQ(c.val("Default", longkw.c_str()), nullptr);
 }
 
-// Loads text as brenlow.cfg in s, expects it refused, and gives what was printed.
-std::string refused_cfg(const scratchdir& s, const std::string& text)
+// Loads text as brenlow.cfg in s: the table (null when refused), and what was
+// printed in *out.
+cdata* load_cfg(const scratchdir& s, const std::string& text, std::string* out)
 {
     std::string path = s.write("brenlow.cfg", text);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     cdata* t = get_cut_data(path.c_str(), 0);
-    std::string out = testing::internal::GetCapturedStdout();
+    *out = testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
+    return t;
+}
+
+// Loads text as brenlow.cfg in s, expects it refused, and gives what was printed.
+std::string refused_cfg(const scratchdir& s, const std::string& text)
+{
+    std::string out;
+    cdata* t = load_cfg(s, text, &out);
     EXPECT_EQ(t, nullptr);
     kill_cdat(t);
     return out;
 }
 
 // A value the cutter cannot work with refuses the whole file, with the file, the
-// line and the value: a negative Beam once crashed brenlow, a Beam or feed of 0
-// made it cut with no kerf or at no speed.
+// line and the value: a negative Beam once crashed brenlow, a feed of 0 made it cut
+// at no speed, a beam of a nanometre would cut arcs of endless chords.
 TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
 {
     offline();
@@ -268,17 +278,15 @@ TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
         const char* line;
         const char* why;
     } rows[] = {
-        {"Beam -0.05", "Beam value \"-0.05\" is out of range (0.001 to 5 mm)"},
-        {"Beam 0", "Beam value \"0\" is out of range (0.001 to 5 mm)"},
+        {"Beam -0.05", "Beam value \"-0.05\" is out of range (0, or 0.001 to 5 mm)"},
+        {"Beam 1e-9", "Beam value \"1e-9\" is out of range (0, or 0.001 to 5 mm)"},
         {"Beam nan", "Beam value \"nan\" is not a number"},
         {"Beam inf", "Beam value \"inf\" is not a number"},
         {"Beam 0.05mm", "Beam value \"0.05mm\" is not a number"},
-        {"Beam", "Beam needs 1 number"},
         {"Cut 0", "Cut value \"0\" is out of range (2.54 to 100000 mm per minute)"},
         {"Slew -2032", "Slew value \"-2032\" is out of range (2.54 to 100000 mm per minute)"},
         {"Fine 1e400", "Fine value \"1e400\" is not a number"},
         {"Curve inf", "Curve value \"inf\" is not a number"},
-        {"Avoid 10 11", "Avoid needs 3 numbers"},
         {"Avoid 1 nan 3", "Avoid value \"nan\" is not a number"},
         {"Pin 0 295 -3", "Pin radius \"-3\" is out of range (0 to 1000 mm)"},
         {"LongSlit 0", "LongSlit value \"0\" is out of range (1 to 1000 mm)"},
@@ -296,24 +304,65 @@ TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
     }
 }
 
-// A case whose Reference chain comes back to it could never take a key from where
-// the file says: every Reference line of the loop is named, and the file refused.
-TEST(CutConfig, AReferenceLoopRefusesTheFile)
+// A file that sets no key of any case would cut every mask with the built-in
+// settings alone (flat, without pins or latches): it is refused.
+TEST(CutConfig, AFileWithoutKeysIsRefused)
+{
+    offline();
+    for (const char* text : {"", "! ( Version 1.51 )\n! comments only\n\n", "CASE VORAN\nCASE TELK2\n"}) {
+        SCOPED_TRACE(text);
+        scratchdir s;
+        std::string path = s.path("brenlow.cfg");
+        std::string out = refused_cfg(s, text);
+        EXPECT_NE(out.find(" ** " + path + " sets no key of any case; it is refused.\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(" ** Could not read \"" + path + "\".\n"), std::string::npos) << out;
+    }
+}
+
+// A keyword without a value reads as 0: the key is missing and the case takes
+// what it inherits, an avoid circle's numbers left out are 0. A Beam of 0 cuts along
+// the path itself. None of them refuses the file.
+TEST(CutConfig, KeywordsWithoutValuesAreTaken)
+{
+    offline();
+    scratchdir s;
+    std::string out;
+    cdata* t = load_cfg(s, "! ( Version 1.51 )\nCASE VORAN\nBeam\nPin 10 11\nOFFSET\nCASE TELK2\nBeam 0\nCurve\nLatch\n",
+                        &out);
+    ASSERT_NE(t, nullptr) << out;
+    EXPECT_EQ(out, "");
+    EXPECT_DOUBLE_EQ(t[M_voran].beam, 0.05);
+    EXPECT_DOUBLE_EQ(t[M_voran].dz, 1.27);
+    ASSERT_NE(t[M_voran].av, nullptr);
+    EXPECT_EQ(t[M_voran].av->x, 10);
+    EXPECT_EQ(t[M_voran].av->y, 11);
+    EXPECT_EQ(t[M_voran].av->r, 0);
+    EXPECT_EQ(t[M_telk2].beam, 0);
+    EXPECT_EQ(t[M_telk2].curve.x, 0);
+    ASSERT_NE(t[M_telk2].av, nullptr);
+    EXPECT_EQ(t[M_telk2].av->r, 0);
+    EXPECT_EQ(t[M_telk2].av->next, nullptr);
+    kill_cdat(t);
+}
+
+// A Reference chain that turns on itself ends there, and the lookup goes on with
+// "Default"; each loop is told once, by the Reference line of its first case, and
+// the file is read.
+TEST(CutConfig, AReferenceLoopFallsBackOnDefault)
 {
     offline();
     struct row {
         std::vector<std::string> lines;
-        std::vector<std::string> said;  // from line 2 on
-        int refused;
+        std::string said;  // from line 2 on
     } rows[] = {
-        {{"CASE VORAN", "Reference voran"}, {"line 3: Reference \"voran\" of case \"VORAN\""}, 1},
+        {{"CASE VORAN", "Reference voran"}, "line 3: Reference \"voran\" of case \"VORAN\""},
         {{"Reference TELK3", "CASE TELK3", "Beam 0.06", "Reference Default"},
-         {"line 2: Reference \"TELK3\" of case \"Default\"", "line 5: Reference \"Default\" of case \"TELK3\""},
-         2},
+         "line 2: Reference \"TELK3\" of case \"Default\""},
         // C leads into the loop of A and B without being part of it; the later of
         // A's two Reference lines holds.
-        {{"CASE C", "Reference A", "CASE A", "Reference C", "CASE B", "Reference A", "CASE A", "Reference B"},
-         {"line 9: Reference \"B\" of case \"A\"", "line 7: Reference \"A\" of case \"B\""}, 2},
+        {{"CASE C", "Reference A", "CASE A", "Reference C", "CASE B", "Reference A", "CASE A", "Reference B",
+          "CASE VORAN", "Reference C"},
+         "line 9: Reference \"B\" of case \"A\""},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.lines.back());
@@ -321,14 +370,13 @@ TEST(CutConfig, AReferenceLoopRefusesTheFile)
         std::string text = "! ( Version 1.51 )\n";
         for (const std::string& l : r.lines)
             text += l + "\n";
-        std::string path = s.path("brenlow.cfg");
-        std::string out = refused_cfg(s, text);
-        for (const std::string& w : r.said)
-            EXPECT_NE(out.find(" ** " + path + " " + w + " leads back to it.\n"), std::string::npos) << out;
-        EXPECT_EQ(out.find("case \"C\""), std::string::npos) << out;
-        const std::string lines = std::to_string(r.refused) + (r.refused == 1 ? " line" : " lines");
-        EXPECT_NE(out.find(" ** " + path + " refused: " + lines + " cannot be used.\n"), std::string::npos) << out;
-        EXPECT_NE(out.find(" ** Could not read \"" + path + "\".\n"), std::string::npos) << out;
+        std::string out;
+        cdata* t = load_cfg(s, text, &out);
+        ASSERT_NE(t, nullptr) << out;
+        EXPECT_EQ(out, " ** " + s.path("brenlow.cfg") + " " + r.said + " leads back to it; its lookups go on with \"Default\".\n");
+        EXPECT_DOUBLE_EQ(t[M_voran].beam, 0.05);
+        EXPECT_DOUBLE_EQ(t[M_voran].flange, 313.05);
+        kill_cdat(t);
     }
 }
 
@@ -368,12 +416,13 @@ TEST(CutConfig, LongLinesAreNeverReadInPieces)
     }
 }
 
-// Every field of the seven records from the built-in defaults.
-TEST(CutConfig, TableOfVersionCommentAloneHoldsDefaults)
+// Every field of the seven records from the built-in defaults, when the one key of
+// the file lies in a case no mask type takes.
+TEST(CutConfig, TableOfASpareCaseHoldsDefaults)
 {
     offline();
     scratchdir s;
-    std::string path = s.write("brenlow.cfg", "! ( Version 1.51 )\n");
+    std::string path = s.write("brenlow.cfg", "! ( Version 1.51 )\nCASE Spare\nBeam 0.1\n");
     testing::internal::CaptureStderr();
     cdata* t = get_cut_data(path.c_str(), -1);
     testing::internal::GetCapturedStderr();

@@ -766,13 +766,12 @@ TEST_F(Smdf, ObjectLinesThatCannotBeCutRefuseTheMask)
         {"SLIT a --- --- 5 --- 1 3 3 0", "SLIT y \"---\" is not a number"},
         {"HOLE a 1:00:00 -2:00:00 5", "HOLE y is missing"},
         {"HOLE a 1:00:00 inf 0 0 1 0 1 1 0", "HOLE value \"inf\" is not a finite number"},
-        {"SLIT a --- --- 5 5 0 3 3 0", "SLIT width \"0\" is out of range (0.001 to 1000 mm)"},
-        {"SLIT a --- --- 5 5 -0.3 3 3 0", "SLIT width \"-0.3\" is out of range (0.001 to 1000 mm)"},
-        {"AREA a --- --- 5 5 1e8 3 3 0", "AREA width \"1e8\" is out of range (0.001 to 1000 mm)"},
+        {"SLIT a --- --- 5 5 -0.3 3 3 0", "SLIT width \"-0.3\" is out of range (0 to 1000 mm)"},
+        {"AREA a --- --- 5 5 1e8 3 3 0", "AREA width \"1e8\" is out of range (0 to 1000 mm)"},
         {"SLIT a --- --- 5 5 0.3 1.0e300 3.0 0", "SLIT length \"1.0e300\" is out of range (0 to 1000 mm)"},
         {"SLIT a --- --- 5 5 0.3 3.0 -1 0", "SLIT length \"-1\" is out of range (0 to 1000 mm)"},
         {"HOLE a --- --- 5 5 1 x 0 0 0", "HOLE shape \"x\" is not a whole number"},
-        {"SLIT a --- --- 5 5 0.3 3.0 3.0 1e9", "SLIT angle \"1e9\" is out of range (-360 to 360 degrees)"},
+        {"SLIT a --- --- 5 5 0.3 3.0 3.0 -inf", "SLIT angle \"-inf\" is not a number"},
         {slit + std::string(SMDF_LINE_CAP + 1 - slit.size(), 'x'), "Line longer than 8192 characters"},
     };
     for (const row& r : rows) {
@@ -784,6 +783,16 @@ TEST_F(Smdf, ObjectLinesThatCannotBeCutRefuseTheMask)
     // Lengths and angle may be left out; they are 0.
     ASSERT_NE(read_text("SLIT a --- --- 5 5 1\n", gs.head), nullptr);
     EXPECT_EQ(b->ob->slit.alen, 0);
+    // What the writer gives is read as given: a hole of no size, an angle past a
+    // full turn (the position angle added to the object's own).
+    for (const char* angle : {"-385.00", "1e9"}) {
+        SCOPED_TRACE(angle);
+        ASSERT_NE(read_text("HOLE h --- --- 5 5 0.000 0 0.000 0.000 0.00\nSLIT a --- --- 5 5 0.3 3.0 3.0 " +
+                                std::string(angle) + "\n", gs.head),
+                  nullptr);
+        EXPECT_EQ(b->ob->slit.width, 0);
+        EXPECT_DOUBLE_EQ(b->ob->next->slit.angle, std::atof(angle) * D2R);
+    }
 }
 
 TEST_F(Smdf, WithoutARingTheObservationOwnsItsElements)

@@ -353,8 +353,6 @@ TEST(Refusal, AlteredBundledFiles)
     const std::string hours = " is out of range (0 to 24 hours); line ignored.\n";
     const std::string orders = " is out of range for TELK3_Low (-19 to 19); line ignored.\n";
     const std::string centre_at = "/telk301.obs line " + std::to_string(line_of(sample("telk301"), "CENTER")) + ".\n";
-    const std::string loopcfg =
-        slurp(std::string(VQ_DATA_DIR) + "/brenlow.cfg") + "\nCASE TELK2\nReference Centerfield\n";
     const std::vector<refusal> cases = {
         // The BRISA plate is smaller than the 88 mm circle that bounded its objects.
         {"off the BRISA plate", "brisa01", "", {}, {"-d2"}, "yes\n",
@@ -382,16 +380,6 @@ TEST(Refusal, AlteredBundledFiles)
         {"instrument without detector", "telk301", "", {}, {}, "", {" ** Could not read \"opticdef.dat\".\n"},
          KV_NODATA, "", "", "", {}, {{"Instrument TELK3_NOR", "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam"}},
          {" ** opticdef.dat line 111: instrument \"TELK3_NOR\" has no detector.\n"}},
-        // Centerfield refers to TELK2 in the bundled file; TELK2 referring back
-        // closes the loop.
-        {"Reference loop in the cutting configuration", "telk301", "", {}, {}, "",
-         {" ** brenlow.cfg line " + std::to_string(line_of(loopcfg, "Reference TELK2")) +
-              ": Reference \"TELK2\" of case \"Centerfield\" leads back to it.\n",
-          " ** brenlow.cfg line " + std::to_string(line_of(loopcfg, "Reference Centerfield")) +
-              ": Reference \"Centerfield\" of case \"TELK2\" leads back to it.\n",
-          " ** brenlow.cfg refused: 2 lines cannot be used.\n", " ** Could not read \"brenlow.cfg\".\n"},
-         KV_NODATA, "", "", "", {}, {}, {}, std::nullopt,
-         [&](const kvdir& d) { spill(d.at("brenlow.cfg"), loopcfg); }},
         // Openings of no length, bare comment marks, subfields without transform.
         {"opening of no length", "voran01", "", {}, {"-d1"}, "", {}, KV_OK, "voran01.SMF",
          "\"v1g001\" in an avoidance", "voran01.cat",

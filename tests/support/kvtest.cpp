@@ -28,6 +28,39 @@ int line_of(const std::string& text, const std::string& key)
     return 0;
 }
 
+namespace {
+
+// The fields of the first line of the keyword, and where that line begins and ends.
+std::vector<std::string> fields(const std::string& text, const std::string& keyword, size_t* b,
+                                size_t* e)
+{
+    *b = text.compare(0, keyword.size() + 1, keyword + " ") == 0 ? 0 : text.find("\n" + keyword + " ") + 1;
+    *e = text.find('\n', *b);
+    std::istringstream in(text.substr(*b, *e - *b));
+    std::vector<std::string> f;
+    for (std::string w; in >> w;) f.push_back(w);
+    return f;
+}
+
+}  // namespace
+
+std::string fieldof(const std::string& text, size_t k, const std::string& keyword)
+{
+    size_t b, e;
+    return fields(text, keyword, &b, &e).at(k);
+}
+
+std::string withfield(const std::string& text, size_t k, const std::string& value,
+                      const std::string& keyword)
+{
+    size_t b, e;
+    std::vector<std::string> f = fields(text, keyword, &b, &e);
+    f.at(k) = value;
+    std::string line;
+    for (const std::string& w : f) line += (line.empty() ? "" : " ") + w;
+    return text.substr(0, b) + line + (e == std::string::npos ? "" : text.substr(e));
+}
+
 std::string altered(const std::string& path, const edits& change)
 {
     std::istringstream in(slurp(path));

@@ -22,6 +22,12 @@ std::string altered(const std::string& path, const edits& change);
 std::string sample(const std::string& stem, const edits& change = {});
 // The number (from 1) of the first line of text that begins with key; 0 for none.
 int line_of(const std::string& text, const std::string& key);
+// Field k (from 0, split at blanks) of the first line of text that begins with the
+// keyword and a blank (an SMDF's "SLIT", "HOLE", "AREA"), and the text with that
+// field replaced by value (the line's fields joined by single blanks).
+std::string fieldof(const std::string& text, size_t k, const std::string& keyword = "SLIT");
+std::string withfield(const std::string& text, size_t k, const std::string& value,
+                      const std::string& keyword = "SLIT");
 
 struct kvrun {
     int status;        // exit status, -1 when the program did not end normally
