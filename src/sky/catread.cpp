@@ -206,6 +206,15 @@ recread cat_read(int c, int zone, long n, CATstar* star, double epoch)
     return g.decode(b, n, epoch, star);
 }
 
+// The star list needs cat_read's three answers; a caller of one catalogue needs
+// only whether it got a star.
+int GetSAO(long n, CATstar* star, double epoch) { return cat_read(CAT_SAO, 0, n, star, epoch) == REC_STAR; }
+int GetPPM(long n, CATstar* star) { return cat_read(CAT_PPM, 0, n, star, 0) == REC_STAR; }
+int GetGSC(long n, CATstar* star) { return cat_read(CAT_GSC, 0, n, star, 0) == REC_STAR; }
+int GetGSCplus(int zone, long n, CATstar* star) { return cat_read(CAT_GSCP, zone, n, star, 0) == REC_STAR; }
+int GetUSNO_SA(int zone, long n, CATstar* star) { return cat_read(CAT_USNO_SA, zone, n, star, 0) == REC_STAR; }
+int GetUSNO_AO(int zone, long n, CATstar* star) { return cat_read(CAT_USNO_AO, zone, n, star, 0) == REC_STAR; }
+
 int nextGaia(CATstar* star, FILE* file, double epoch, double ra0, double dec0)
 {
     unsigned char b[10];
