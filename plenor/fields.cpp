@@ -300,12 +300,13 @@ void make_equinox_menu(const Obs* a)
     menu(eqfield)->sel = sel;
 }
 
-// The number a typed text begins with, when it begins with one and it is finite.
+// The number a typed text holds, when the whole text (blanks around it aside) scans
+// as one finite number: "1.2.3" is no 1.2.
 bool typed_number(const char* text, double* v)
 {
     char* end;
     *v = strtod(text, &end);
-    return end != text && std::isfinite(*v);
+    return end != text && end[strspn(end, " \t")] == '\0' && std::isfinite(*v);
 }
 
 bool blank(const char* text) { return text[strspn(text, " \t")] == '\0'; }
@@ -346,7 +347,8 @@ bool typed_value(const winblock* b, const char* text, double* v)
 
 // The fields whose values the observation reader and the generator bound (a field
 // of the IFU locator when `ifu`), in the units the fields show; `above` leaves out
-// the lower bound itself.
+// the lower bound itself; `shifted` bounds the value stored, so the range moves with
+// the field's display offset; values below `none` (when finite) are taken too.
 struct bound {
     int f;
     bool ifu;
@@ -354,6 +356,8 @@ struct bound {
     double lo, hi;
     bool above;
     const char* unit;
+    bool shifted = false;
+    double none = NAN;
 };
 
 const bound BOUNDS[] = {
@@ -361,7 +365,9 @@ const bound BOUNDS[] = {
     {DECfield, false, "Dec.", -DEC_POLE, DEC_POLE, false, " degrees"},
     {URAfield, true, "IFU R.A.", 0, RA_HOURS, false, " hours"},
     {UDECfield, true, "IFU Dec.", -DEC_POLE, DEC_POLE, false, " degrees"},
-    {hafield, false, "H.A.", -HA_HOURS, HA_HOURS, false, " hours"},
+    {slitpaf, false, "Slit Pos. Ang.", -PA_TURN, PA_TURN, false, " degrees", true},
+    // The writer turns any hour angle below -24 into -25, the "none" of the file.
+    {hafield, false, "H.A.", -HA_HOURS, HA_HOURS, false, " hours", false, HA_NONE},
     {ordfield, false, "Order", 0, -1, false, ""},  // up to what the disperser can have
     {swidfield, false, "Slit width", 0, SLIT_MAX, true, " arcsec"},
     {slafield, false, "Slit length", 0, SLIT_MAX, false, " arcsec"},
@@ -383,10 +389,13 @@ bool within(const winblock* b, const char* text, double v)
 {
     for (const bound& r : BOUNDS) {
         if (b != (r.ifu ? &dw.ifld[r.f] : &dw.fld[r.f])) continue;
-        const double hi = r.hi >= 0 ? r.hi : order_bound();
-        if ((r.above ? v > r.lo : v >= r.lo) && v <= hi) return true;
-        std::string range = r.above ? strfmt("more than %g, at most %g%s", r.lo, hi, r.unit)
-                                    : strfmt("%g to %g%s", r.lo, hi, r.unit);
+        const double shift = r.shifted ? b->offset : 0;
+        const double lo = r.lo + shift, hi = (r.hi >= 0 ? r.hi : order_bound()) + shift;
+        if ((r.above ? v > lo : v >= lo) && v <= hi) return true;
+        if (v < r.none) return true;
+        std::string range = r.above ? strfmt("more than %g, at most %g%s", lo, hi, r.unit)
+                                    : strfmt("%g to %g%s", lo, hi, r.unit);
+        if (std::isfinite(r.none)) range += strfmt(", or below %g for none", r.none);
         printf(" ** %s \"%s\" is refused: the field takes %s.\n", r.name, text, range.c_str());
         return false;
     }

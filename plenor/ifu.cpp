@@ -242,11 +242,12 @@ void on_unknown(const XEvent& ev)
     if (dw.ifu_unknown.count(ev.type)) fprintf(stderr, "unknown IFU event '%d'\n", ev.type);
 }
 
-// A window manager's close puts the locator away as its Options entry does.
+// A window manager's close puts the locator away and leaves the observation as it
+// is, IFU mode included; only its Options entry takes the mode with it.
 void on_client(const XEvent& ev)
 {
     if (!GWX_IsCloseRequest(&dw.IFUwin, &ev)) return on_unknown(ev);
-    if (dw.IFU_active) option_choose(OPT_IFU);
+    if (dw.IFU_active) kill_IFUwin();
 }
 
 void ignore(const XEvent&) {}

@@ -19,6 +19,7 @@
 #include "designer.h"
 #include "engine/objlist.h"
 #include "engine/obstext.h"
+#include "optics/classify.h"
 #include "rotator.h"
 
 namespace {
@@ -72,8 +73,10 @@ const refusal* launch_refusal(const Obs* a)
         {"Invalid position found.", "Please enter a valid position."},
     };
     // The observation's own instrument and disperser: some (BRISA, TELK-2) have no
-    // row in the menus, which then show none.
-    const bool applies[] = {unnamed(a), !a->Instr_mt, !a->Disperser, a->objfiles == nullptr, !reachable(a)};
+    // row in the menus, which then show none. The slicer's aperture mode has no
+    // disperser row at all, whatever the observation still carries.
+    const bool nodisperser = !a->Disperser || FeatIndx(a) == F_qwlap;
+    const bool applies[] = {unnamed(a), !a->Instr_mt, nodisperser, a->objfiles == nullptr, !reachable(a)};
     for (size_t i = 0; i < sizeof table / sizeof table[0]; ++i)
         if (applies[i]) return &table[i];
     return nullptr;

@@ -84,13 +84,14 @@ char* fnt(int fd)
     return (fd >= 0 && fd < NFNT) ? heapcopy(FNT[fd]) : nullptr;
 }
 
-char* fnx(int fd)
+namespace {
+
+// The target of /proc/self/fd/<fd>, whole however long (a cut path would name the
+// wrong file); null when it cannot be read.
+char* linked(int fd)
 {
-    static const char* const std3[] = {"stdin", "stdout", "stderr"};
-    if (fd >= 0 && fd < 3) return heapcopy(std3[fd]);
     char link[64];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    // The whole target, however long: a cut path would name the wrong file.
     std::vector<char> target(256);
     for (;;) {
         ssize_t n = readlink(link, target.data(), target.size());
@@ -101,11 +102,23 @@ char* fnx(int fd)
     }
 }
 
+}  // namespace
+
+char* fnx(int fd)
+{
+    static const char* const std3[] = {"stdin", "stdout", "stderr"};
+    if (fd >= 0 && fd < 3) return heapcopy(std3[fd]);
+    return linked(fd);
+}
+
 char* fhn(FILE* f)
 {
     if (!f) return nullptr;
     int fd = fileno(f);
-    char* name = fnx(fd);
+    // A file opened while a standard stream was closed takes that stream's
+    // descriptor; it goes by its own name, not "stdin".
+    const bool standard = f == stdin || f == stdout || f == stderr;
+    char* name = standard || fd > 2 ? fnx(fd) : linked(fd);
     return name ? name : fnt(fd);
 }
 

@@ -71,7 +71,7 @@ void set_disperser(Obs* a)
 // distance along the mask axes at the site latitude, from the hour angle.
 void set_refraction(Obs* a)
 {
-    if (a->ha < -24 || a->dref == 0) {
+    if (a->ha < HA_NONE || a->dref == 0) {
         a->cref = 0;
         return;
     }

@@ -152,6 +152,9 @@ constexpr double SLIT_MAX = 3600;
 constexpr double RA_HOURS = 24;
 constexpr double DEC_POLE = 90;
 constexpr double HA_HOURS = 12;
+constexpr double HA_NONE = -24;  // hours: below this an hour angle means none (written -25)
+// Position angles, degrees: a whole turn either way.
+constexpr double PA_TURN = 360;
 
 // Detector status bits (instruments of index I_voran only).
 constexpr int DS_ALT = 1;     // alternative detector layout

@@ -237,9 +237,14 @@ void kw_center(reader& r, const args& x)
 
 void kw_equinox(reader& r, const args& x) { set_double(&r.a->equinox, x); }
 
+// A position angle beyond a whole turn either way is no angle a mask is set to.
 void kw_position(reader& r, const args& x)
 {
     double v;
+    if (fnum(x.at(0), &v) && !(fabs(v) <= PA_TURN)) {
+        refuse(r, std::string("POSITION \"") + x.at(0) + "\" is out of range (-360 to 360 degrees)");
+        return;
+    }
     r.a->angle = fnum(x.at(0), &v) ? v * D2R : 0;
     get_mpos(r.a);
 }

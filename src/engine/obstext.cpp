@@ -3,12 +3,7 @@
 #include <cmath>
 
 #include "core/strutil.h"
-
-namespace {
-
-constexpr double HA_NONE = -24;  // hours: below this an hour angle means none
-
-}  // namespace
+#include "engine/obs.h"
 
 std::string hangle_line(double ha)
 {

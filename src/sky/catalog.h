@@ -24,6 +24,7 @@ struct catstate {
     int zone;       // zone of the open zone file, -1 when none
     long zrecs;     // records in the open zone file
     std::vector<char> badzone;  // zones whose file could not be opened (reported once)
+    bool nomag;     // the last record read was whole but had no usable magnitude
     std::string root;           // the root found by the last catpath
 };
 
@@ -68,6 +69,18 @@ enum recread { REC_FAIL = 0, REC_STAR = 1, REC_NOMAG = 2 };
 // The reader of catalogue c (Gaia is read by nextGaia) for record n of zone j, with
 // that distinction; epoch is the date (decimal year) the proper motion is carried to.
 recread cat_read(int c, int zone, long n, CATstar* star, double epoch);
+
+// The record readers of each catalogue but Gaia, which the catalogue table points
+// at: record n (from 1) of the open catalogue, or of its zone file of zone j; 1 with
+// the star filled, 0 otherwise (not the open catalogue, no such record, a failed
+// read, no magnitude: Cat.nomag tells the last apart). epoch is the date (decimal
+// year) SAO's proper motion is carried to.
+int GetSAO(long n, CATstar* star, double epoch);
+int GetPPM(long n, CATstar* star);
+int GetGSC(long n, CATstar* star);
+int GetGSCplus(int zone, long n, CATstar* star);
+int GetUSNO_SA(int zone, long n, CATstar* star);
+int GetUSNO_AO(int zone, long n, CATstar* star);
 
 // Decoders of one record's bytes (layouts with each decoder).
 void decode_sao(const unsigned char* b, long n, double epoch, CATstar* s);

@@ -4,9 +4,9 @@
 
 #include "sky/catalog.h"
 
-// The decoder of one record of a catalogue, in one form for all: id is the record
-// number, or zone x 10^7 + record number in a catalogue of zone files.
-using recdecoder = recread (*)(const unsigned char* b, long id, double epoch, CATstar* s);
+// The record reader of a catalogue (GetSAO ... GetUSNO_AO) in one form for all:
+// record n of zone j (0 for the catalogues of one file), 1 for a star, else 0.
+using recreader = int (*)(int zone, long n, double epoch, CATstar* s);
 
 struct catgrid {
     const char* name;     // short name (cat_name)
@@ -20,7 +20,7 @@ struct catgrid {
     const char* scan;     // sscanf form of one index line, giving two numbers
     bool counted;         // the second number is a count (else the last record)
     const char* records;  // catalogue file, or its pattern per zone (Gaia: per bin)
-    recdecoder decode;    // null: records read by nextGaia
+    recreader read;       // null: records read by nextGaia
 };
 
 extern const catgrid CATGRID[];

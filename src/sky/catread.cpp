@@ -195,15 +195,72 @@ void decode_gaia(const unsigned char* b, double epoch, double ra0, double dec0, 
 
 recread cat_read(int c, int zone, long n, CATstar* star, double epoch)
 {
-    unsigned char b[16];
-    if (c < 0 || c >= CAT_COUNT || !CATGRID[c].decode) return REC_FAIL;
+    if (c < 0 || c >= CAT_COUNT || !CATGRID[c].read) return REC_FAIL;
+    Cat.nomag = false;
+    if (CATGRID[c].read(zone, n, epoch, star)) return REC_STAR;
+    return Cat.nomag ? REC_NOMAG : REC_FAIL;
+}
+
+namespace {
+
+// Record n of catalogue c into b: of its one file, or of the file of zone j.
+bool record(int c, int j, long n, unsigned char* b)
+{
     const catgrid& g = CATGRID[c];
-    if (g.zonestep) {
-        if (!zone_file(c, zone) || n > Cat.zrecs || !readrec(n, g.recsize, b)) return REC_FAIL;
-        return g.decode(b, zone * ZONE_IDS + n, epoch, star);
-    }
-    if (!Cat.ok || Cat.catalog != c || !readrec(n, g.recsize, b)) return REC_FAIL;
-    return g.decode(b, n, epoch, star);
+    Cat.nomag = false;
+    if (g.zonestep) return zone_file(c, j) && n <= Cat.zrecs && readrec(n, g.recsize, b);
+    return Cat.ok && Cat.catalog == c && readrec(n, g.recsize, b);
+}
+
+// A star of a two-colour catalogue, or none when neither magnitude is usable.
+int twocolours(recread r)
+{
+    Cat.nomag = r == REC_NOMAG;
+    return r == REC_STAR;
+}
+
+}  // namespace
+
+int GetSAO(long n, CATstar* star, double epoch)
+{
+    unsigned char b[16];
+    if (!record(CAT_SAO, 0, n, b)) return 0;
+    decode_sao(b, n, epoch, star);
+    return 1;
+}
+
+int GetPPM(long n, CATstar* star)
+{
+    unsigned char b[16];
+    if (!record(CAT_PPM, 0, n, b)) return 0;
+    decode_ppm(b, star);
+    return 1;
+}
+
+int GetGSC(long n, CATstar* star)
+{
+    unsigned char b[16];
+    if (!record(CAT_GSC, 0, n, b)) return 0;
+    decode_gsc(b, n, star);
+    return 1;
+}
+
+int GetGSCplus(int zone, long n, CATstar* star)
+{
+    unsigned char b[16];
+    return record(CAT_GSCP, zone, n, b) && twocolours(decode_gscplus(b, zone * ZONE_IDS + n, star));
+}
+
+int GetUSNO_SA(int zone, long n, CATstar* star)
+{
+    unsigned char b[16];
+    return record(CAT_USNO_SA, zone, n, b) && twocolours(decode_usno_sa(b, zone * ZONE_IDS + n, star));
+}
+
+int GetUSNO_AO(int zone, long n, CATstar* star)
+{
+    unsigned char b[16];
+    return record(CAT_USNO_AO, zone, n, b) && twocolours(decode_usno_a(b, zone * ZONE_IDS + n, star));
 }
 
 int nextGaia(CATstar* star, FILE* file, double epoch, double ra0, double dec0)

@@ -19,25 +19,13 @@
 
 namespace {
 
-// Each decoder in the table's one form (catgrid.h).
-recread sao(const unsigned char* b, long id, double epoch, CATstar* s)
-{
-    decode_sao(b, id, epoch, s);
-    return REC_STAR;
-}
-recread ppm(const unsigned char* b, long, double, CATstar* s)
-{
-    decode_ppm(b, s);
-    return REC_STAR;
-}
-recread gsc(const unsigned char* b, long id, double, CATstar* s)
-{
-    decode_gsc(b, id, s);
-    return REC_STAR;
-}
-recread gscp(const unsigned char* b, long id, double, CATstar* s) { return decode_gscplus(b, id, s); }
-recread usno_sa(const unsigned char* b, long id, double, CATstar* s) { return decode_usno_sa(b, id, s); }
-recread usno_a(const unsigned char* b, long id, double, CATstar* s) { return decode_usno_a(b, id, s); }
+// Each record reader in the table's one form (catgrid.h).
+int sao(int, long n, double epoch, CATstar* s) { return GetSAO(n, s, epoch); }
+int ppm(int, long n, double, CATstar* s) { return GetPPM(n, s); }
+int gsc(int, long n, double, CATstar* s) { return GetGSC(n, s); }
+int gscp(int zone, long n, double, CATstar* s) { return GetGSCplus(zone, n, s); }
+int usno_sa(int zone, long n, double, CATstar* s) { return GetUSNO_SA(zone, n, s); }
+int usno_a(int zone, long n, double, CATstar* s) { return GetUSNO_AO(zone, n, s); }
 
 }  // namespace
 

@@ -310,6 +310,29 @@ TEST(Open, RecordsWholePath)
     EXPECT_EQ(own(fnt(fd)), "(null)");
 }
 
+// A file opened while standard input is closed takes descriptor 0: it is named by
+// its path, as any other file, and standard input itself is still "stdin".
+TEST(Open, FileOnAClosedStandardDescriptor)
+{
+    scratchdir d;
+    const std::string path = d.write("on0.obs", "x\n");
+    const int kept = dup(0);
+    ASSERT_GE(kept, 0);
+    close(0);
+    FILE* f = iopen(path.c_str(), "r");
+    const int fd = f ? fileno(f) : -1;
+    const std::string name = f ? own(fhn(f)) : "";
+    const std::string base = f ? own(fhname(f)) : "";
+    if (f) iclose(f);
+    dup2(kept, 0);
+    close(kept);
+    setfnt(0, "stdin");  // as it was before the file took the descriptor
+    ASSERT_EQ(fd, 0);
+    EXPECT_EQ(name, std::filesystem::canonical(path).string());
+    EXPECT_EQ(base, "on0.obs");
+    EXPECT_EQ(own(fhn(stdin)), "stdin");
+}
+
 TEST(Open, DescriptorNames)
 {
     EXPECT_EQ(own(fnt(0)), "stdin");

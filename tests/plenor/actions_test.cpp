@@ -373,28 +373,44 @@ TEST_F(Launch, TheButtonSavesWhatChangedAndRunsTheSavedFile)
 
 // BRISA and TELK-2 have no row in the instrument menu, which shows "-Select-" for
 // them: the observation's own instrument and disperser send it to the generator.
-TEST_F(Launch, InstrumentsWithoutAMenuRowGoToTheGenerator)
+// The slicer's aperture mode has no disperser row, so it is refused as having no
+// disperser even when its file still names one; without an instrument, refused.
+TEST_F(Launch, WhatTheButtonRunsByTheObservationsInstrument)
 {
-    for (auto [inst, disp] : {std::pair{"BRISA", "BRISA_G1"}, std::pair{"TELK-2", "TELK2_Low"}}) {
-        SCOPED_TRACE(inst);
+    const struct {
+        const char *inst, *disp, *front;
+        const char* refused;  // the box's title; null: the generator runs
+    } rows[] = {
+        {"BRISA", "BRISA_G1", nullptr, nullptr},
+        {"TELK-2", "TELK2_Low", nullptr, nullptr},
+        {"VORAN_gdl", "VORAN_direct", "QUILL", "No disperser found."},
+        {"VORAN_gdl", "VORAN_600A", "QUILL", "No disperser found."},
+        {nullptr, nullptr, nullptr, "No instrument found."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.inst ? r.inst : "-") + " " + (r.disp ? r.disp : "-"));
         std::remove(log.c_str());
-        open(inst, disp);
+        open(r.inst, r.disp, r.front);
         a->objfiles = pushtxt("x.cat", a->objfiles);
         a->dec = -0.5;
-        ASSERT_EQ(sel(instfield), INST_sel);
-        EXPECT_EQ(launch_refusal(a), nullptr);
+        if (r.inst && !r.front) {
+            EXPECT_EQ(sel(instfield), INST_sel);
+        }
+        if (r.front) {
+            ASSERT_NE(a->Disperser, nullptr);
+        }
+        const refusal* got = launch_refusal(a);
+        if (r.refused) {
+            ASSERT_NE(got, nullptr);
+            EXPECT_STREQ(got->title, r.refused);
+        } else {
+            EXPECT_EQ(got, nullptr);
+        }
         testing::internal::CaptureStdout();
         handle_active(&dw.bu[actfield]);
         testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(started());
+        EXPECT_EQ(started(), r.refused == nullptr);
     }
-    // An observation without an instrument is still refused.
-    std::remove(log.c_str());
-    open(nullptr, nullptr);
-    a->objfiles = pushtxt("x.cat", a->objfiles);
-    EXPECT_STREQ(launch_refusal(a)->title, "No instrument found.");
-    handle_active(&dw.bu[actfield]);
-    EXPECT_FALSE(started());
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         switch (x) {
         case RAfield: return a->ra * R2H;
         case DECfield: return a->dec * R2D;
+        case slitpaf: return a->angle * R2D + 90;  // the field shows the angle + 90
         case hafield: return a->ha;
         case ordfield: return a->order;
         case swidfield: return a->default_slit.width;
@@ -57,7 +58,8 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
     };
     const std::string RA = "R.A. \"%s\" is refused: the field takes 0 to 24 hours.";
     const std::string DEC = "Dec. \"%s\" is refused: the field takes -90 to 90 degrees.";
-    const std::string HA = "H.A. \"%s\" is refused: the field takes -12 to 12 hours.";
+    const std::string HA = "H.A. \"%s\" is refused: the field takes -12 to 12 hours, or below -24 for none.";
+    const std::string PA = "Slit Pos. Ang. \"%s\" is refused: the field takes -270 to 450 degrees.";
     const std::string ORDER = "Order \"%s\" is refused: the field takes 0 to 9.";
     const std::string WIDTH = "Slit width \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
     const std::string LENGTH = "Slit length \"%s\" is refused: the field takes 0 to 3600 arcsec.";
@@ -91,6 +93,21 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {hafield, "12.01", NAN, HA},
         {hafield, "-13", NAN, HA},
         {hafield, "", 0, ""},
+        // The "none" of the file, and any hour angle below -24 that means it.
+        {hafield, "-25", -25, ""},
+        {hafield, "-24.5", -24.5, ""},
+        {hafield, "-24", NAN, HA},
+        {hafield, "1.2.3", NAN, HA},
+        // Position angles of a whole turn either way, shown 90 degrees on.
+        {slitpaf, "45", 45, ""},
+        {slitpaf, "450", 450, ""},
+        {slitpaf, "-270", -270, ""},
+        {slitpaf, " 12.5 ", 12.5, ""},
+        {slitpaf, "450.1", NAN, PA},
+        {slitpaf, "-270.1", NAN, PA},
+        {slitpaf, "99999999999999999999999", NAN, PA},
+        {slitpaf, "1.2.3", NAN, PA},
+        {slitpaf, "12x", NAN, PA},
         {ordfield, "2", 2, ""},
         {ordfield, "9", 9, ""},
         {ordfield, "10", NAN, ORDER},
@@ -115,16 +132,19 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {rwidfield, "-1e9", NAN, HOLE},
         {rwidfield, "4", 4, ""},
         {rwidfield, "0", NAN, HOLE},
+        {swidfield, "1.2.3", NAN, WIDTH},
         // A field without bounds: emptied it stores 0; text that does not scan
         // leaves the value, silently.
         {mhpfield, "", 0, ""},
         {mhpfield, "x", NAN, ""},
+        {mhpfield, "1.2.3", NAN, ""},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(dw.fld[r.field].label) + " \"" + r.text + "\"");
         a->ra = 10 * H2R;
         a->dec = -30 * D2R;
         a->ha = 1;
+        a->angle = 0;
         a->order = 2;
         a->default_slit = {0, RECTANGLE, 1, 5, 5, 0};
         a->reference_slit = {0, SQUARE, 5, 2.5, 2.5, 0};

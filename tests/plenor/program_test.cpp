@@ -3,6 +3,7 @@
 // loop with its prompts, the settings from the environment and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -226,6 +227,43 @@ TEST(Program, PositionBeyondThePolesRefused)
     spill(dir.at("telk301.obs"), sample("telk301", {{"CENTER", "CENTER 12:00:00 -90:00:00"}}));
     kvrun r = plenor({"-r", "telk301"}, dir, std::nullopt);
     EXPECT_EQ(r.err.find("Invalid position."), std::string::npos) << r.err;
+}
+
+// A position angle beyond a whole turn either way is refused with its value, file
+// and line; a whole turn either way is taken and written back.
+TEST(Program, PositionAngleWithinAWholeTurn)
+{
+    const std::string range = " is out of range (-360 to 360 degrees); line ignored.\n";
+    const struct {
+        const char* line;
+        const char* value;    // refused: the value said
+        const char* written;  // taken: the line written back
+    } rows[] = {
+        {"POSITION 360.001", "360.001", nullptr},
+        {"POSITION -360.001", "-360.001", nullptr},
+        {"POSITION 99999999999999999999999", "99999999999999999999999", nullptr},
+        {"POSITION 360", nullptr, "POSITION 360.00000"},
+        {"POSITION -360", nullptr, "POSITION -360.00000"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        kvdir dir;
+        const std::string text = sample("telk301", {{"POSITION", r.line}});
+        spill(dir.at("telk301.obs"), text);
+        kvrun run = plenor({"-r", "telk301"}, dir, std::nullopt);
+        if (r.value) {
+            EXPECT_NE(run.out.find(" ** POSITION \"" + std::string(r.value) + "\"" + range + "   -- " +
+                                   dir.at("telk301.obs") + " line " +
+                                   std::to_string(line_of(text, "POSITION")) + ".\n"),
+                      std::string::npos)
+                << run.out;
+        } else {
+            EXPECT_EQ(run.status, PL_OK) << run.out << run.err;
+            EXPECT_EQ(run.out.find(" ** POSITION"), std::string::npos) << run.out;
+            const std::vector<std::string> v = lines_of(dir.at("telk301.obs"));
+            EXPECT_NE(std::find(v.begin(), v.end(), r.written), v.end()) << slurp(dir.at("telk301.obs"));
+        }
+    }
 }
 
 // Every file starts from its own state: a file without a date gets none from the

@@ -4,6 +4,7 @@
 // lost while a box asks a question.
 #include "designerx.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,32 +115,50 @@ TEST_F(window_test, aWindowManagersCloseOfTheQuestionIsNo)
     EXPECT_EQ(slurp(dir.at("voran01.obs")), before);
 }
 
-// The window manager's close of the IFU locator puts it away as its Options entry
-// does: the next save writes the whole file again, without the IFU.
-TEST_F(window_test, aWindowManagersCloseOfTheIfuLocator)
+// Closes the IFU locator over the designer's window w through the window manager
+// and waits until it has gone; the designer's window stays.
+void close_locator(Window w)
 {
-    const char IFU_TITLE[] = "IFU Mode Locator";
-    kvdir dir;
-    twm wm(dir.path);
-    spill(dir.at("voran01.obs"), sample("voran01", {{"IFU", "IFU  1"}}));
-    const std::string before = slurp(dir.at("voran01.obs"));
-    const pid_t pid = start(dir, {"voran01"});
-    reaper guard{pid};
-    const Window w = managed_window();
-    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
-    const Window u = find_managed(IFU_TITLE, 5000);
-    ASSERT_NE(u, 0u) << slurp(dir.at(".err"));
+    const Window u = find_managed("IFU Mode Locator", 5000);
+    ASSERT_NE(u, 0u);
     end_watch locator(u);
     ASSERT_EQ(wm_close(u), 0);
     ASSERT_TRUE(locator.ended());
     EXPECT_EQ(find_managed(TITLE, 1), w) << "the designer's window stays";
-    layout l;
-    ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE)), 0);
-    for (int t = 0; t < 200 && slurp(dir.at("voran01.obs")) == before; ++t) gwx_msleep(50);
-    const std::vector<std::string> v = lines_of(dir.at("voran01.obs"));
-    EXPECT_TRUE(has_line(v, "INSTRUMENT VORAN_sc")) << slurp(dir.at("voran01.obs"));
-    EXPECT_FALSE(has_line(v, "IFU  1"));
+}
+
+// The window manager's close of the IFU locator puts it away and leaves the
+// observation as it was, in IFU mode: the designer's window then closes without a
+// question and leaves the file alone, and a save writes the IFU lines.
+TEST_F(window_test, aWindowManagersCloseOfTheIfuLocator)
+{
+    kvdir dir;
+    twm wm(dir.path);
+    for (const std::string stem : {"ifu01", "ifu02"})
+        spill(dir.at(stem + ".obs"), sample("voran01", {{"IFU", "IFU  1"}, {"FILENAME", "FILENAME  " + stem}}));
+    const std::string before = slurp(dir.at("ifu01.obs"));
+    const pid_t pid = start(dir, {"ifu01", "ifu02"});
+    reaper guard{pid};
+
+    const Window w = managed_window();
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    ASSERT_NO_FATAL_FAILURE(close_locator(w));
+    end_watch first(w);
     ASSERT_EQ(wm_close(w), 0);
+    ASSERT_TRUE(first.ended()) << "no \"Auto Save\" question: nothing changed";
+    EXPECT_EQ(slurp(dir.at("ifu01.obs")), before);
+
+    const Window next = managed_window();
+    ASSERT_NE(next, 0u) << slurp(dir.at(".err"));
+    ASSERT_NO_FATAL_FAILURE(close_locator(next));
+    layout l;
+    ASSERT_EQ(robot_on(next, file_entry(next, l, SAVE)), 0);
+    ASSERT_TRUE(file_holds(dir.at("ifu02.obs"), "! Edited")) << slurp(dir.at(".err"));
+    const std::vector<std::string> v = lines_of(dir.at("ifu02.obs"));
+    EXPECT_TRUE(has_line(v, "IFU  1")) << slurp(dir.at("ifu02.obs"));
+    EXPECT_TRUE(std::any_of(v.begin(), v.end(), [](const std::string& x) { return x.rfind("OFFCENTER ", 0) == 0; }));
+    EXPECT_FALSE(has_line(v, "INSTRUMENT VORAN_sc")) << "IFU mode ends the file after the telescope";
+    ASSERT_EQ(wm_close(next), 0);
     EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_EQ(slurp(dir.at(".out")).find(" *IFU window"), std::string::npos) << "closed, not lost";
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,65 @@ TEST_F(CatalogOpen, ReadersAnswerForTheirOwnCatalogueOnly)
     EXPECT_EQ(nextGaia(&s, f, 2015.5, 12, -30), 0);
     std::fclose(f);
     EXPECT_EQ(gaia_open(5, 60), nullptr);
+}
+
+// Each catalogue's record reader on hand-made records of its layout, written as
+// the first records of the catalogue file, or of the zone file of the zone they lie
+// in: a star, then (for the two-colour catalogues) a record without a magnitude.
+// Past the records, for the record without a magnitude and with another catalogue
+// open, a reader gives 0.
+TEST_F(CatalogOpen, TheRecordReadersOfEachCatalogue)
+{
+    const bytes at12h = {0x62, 0xE0, 0x80, 0x20, 0xF5, 0x80};  // 12 h, -30 degrees
+    auto with = [&](bytes b, const bytes& tail) {
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
+    const struct {
+        int cat;
+        const char* file;
+        bytes records;
+        int count;  // records in the file
+        std::function<int(long, CATstar*)> get;
+        want w;
+        long id;
+    } rows[] = {
+        // 10h30m, +45 (equinox 1950), magnitude 8.5, class byte 0x43; no motion.
+        {CAT_SAO, "sao.cat", {0x39, 0xAD, 0xA0, 0x4A, 0x28, 0x60, 85, 0x43, 0x80, 0, 0x80, 0, 1, 2, 3}, 1,
+         [](long n, CATstar* s) { return GetSAO(n, s, 1950); }, {10.5, 45, 8.5f, "F3"}, 1},
+        // PPM 123456, magnitude byte 150, class "G2".
+        {CAT_PPM, "ppm.cat", with({0x01, 0xE2, 0x40}, with(at12h, {150, 'G', '2'})), 1,
+         [](long n, CATstar* s) { return GetPPM(n, s); }, {12, -30, 8.6f, "G2"}, 123456},
+        {CAT_GSC, "gsc.cat", with(at12h, {132, 0x4A}), 1, [](long n, CATstar* s) { return GetGSC(n, s); },
+         {12, -30, 13.2f, "F "}, 1},
+        // Zone 24 of 2.5 degrees from the south pole; red 14.0, blue 15.0.
+        {CAT_GSCP, "GSCplus/gscp0600.cat", with(with(at12h, {140, 150}), with(at12h, {0, 0})), 2,
+         [](long n, CATstar* s) { return GetGSCplus(24, n, s); }, {12, -30, 14.5f, "C1.0"}, 240000001},
+        // Zone 8 of 7.5 degrees; the magnitude word -175181: red 18.1, blue 17.5.
+        {CAT_USNO_SA, "usno-sa/zone0600.cat",
+         {0x00, 0xC5, 0xDC, 0x03, 0x00, 0x97, 0x49, 0x01, 0xB3, 0x53, 0xFD, 0xFF,
+          0x00, 0xC5, 0xDC, 0x03, 0x00, 0x97, 0x49, 0x01, 0x00, 0x00, 0x00, 0x00},
+         2, [](long n, CATstar* s) { return GetUSNO_SA(8, n, s); }, {12, -30, 17.8f, "C-0.6"}, 80000001},
+        // Zone 120 of half a degree; no red magnitude, blue 17.5.
+        {CAT_USNO_AO, "usno-o/zone0600.cat", with(with(at12h, {0, 175}), with(at12h, {0, 0})), 2,
+         [](long n, CATstar* s) { return GetUSNO_AO(120, n, s); }, {12, -30, 17.5f, ""}, 1200000001},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        with_changed(r.file, [&](const std::string& path) {
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(r.records.data()),
+                                                        static_cast<std::streamsize>(r.records.size()));
+            ASSERT_EQ(cat_open(r.cat), 1);
+            CATstar s{};
+            ASSERT_EQ(r.get(1, &s), 1);
+            expect_star(s, r.w);
+            EXPECT_EQ(s.id, r.id);
+            for (long n = 2; n <= r.count + 1; ++n) EXPECT_EQ(r.get(n, &s), 0) << "record " << n;
+            EXPECT_EQ(r.get(0, &s), 0);
+            ASSERT_EQ(cat_open(r.cat == CAT_SAO ? CAT_PPM : CAT_SAO), 1);
+            EXPECT_EQ(r.get(1, &s), 0) << "another catalogue open";
+        });
+    }
 }
 
 }  // namespace
