@@ -125,15 +125,32 @@ inline Window drawn_window()
     return w;
 }
 
-// The built plenor started (as start does) until its window has drawn its bar;
-// w is 0 when no window showed. A run the test leaves is ended.
+// The designer's window, managed by the window manager, once it has drawn its bar.
+inline Window managed_window()
+{
+    const Window w = find_managed(TITLE);
+    if (w) wait_for(w, bar_drawn);
+    return w;
+}
+
+// The built plenor started (as start does) until its window (found by `shown`) has
+// drawn its bar; w is 0 when no window showed. A run the test leaves is ended.
 struct designer_run {
     pid_t pid;
     reaper guard;
     Window w;
     designer_run(const kvdir& dir, const std::vector<std::string>& args, const edits& env = {},
-                 const std::string& prog = PLENOR_BIN, const input& in = std::nullopt)
-        : pid(start(dir, args, env, prog, in)), guard{pid}, w(drawn_window())
+                 const std::string& prog = PLENOR_BIN, const input& in = std::nullopt,
+                 Window (*shown)() = drawn_window)
+        : pid(start(dir, args, env, prog, in)), guard{pid}, w(shown())
+    {
+    }
+};
+
+// The same under a window manager.
+struct managed_run : designer_run {
+    managed_run(const kvdir& dir, const std::vector<std::string>& args, const edits& env = {})
+        : designer_run(dir, args, env, PLENOR_BIN, std::nullopt, managed_window)
     {
     }
 };
@@ -162,14 +179,6 @@ inline bool file_holds(const std::string& path, const std::string& text)
         gwx_msleep(50);
     }
     return false;
-}
-
-// The designer's window, managed by the window manager, once it has drawn its bar.
-inline Window managed_window()
-{
-    const Window w = find_managed(TITLE);
-    if (w) wait_for(w, bar_drawn);
-    return w;
 }
 
 // Types a new observer into the window's field, an edit that is not saved yet.

@@ -121,9 +121,8 @@ TEST_P(typed_name, overAnotherObservationAsksFirst)
     // A generator that does nothing, for the generator button.
     dir.write("bin/korvath", "#!/bin/sh\nexit 0\n");
     chmod(dir.at("bin/korvath").c_str(), 0755);
-    const pid_t pid = start(dir, {"voran01"}, {{"PATH", dir.at("bin") + ":" + getenv("PATH")}});
-    reaper guard{pid};
-    const Window w = managed_window();
+    const managed_run run(dir, {"voran01"}, {{"PATH", dir.at("bin") + ":" + getenv("PATH")}});
+    const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
     layout l;
     for (const std::string& act : {l.of(datafile) + " sleep 0.3 key Escape", l.of(datafile) + " type --delay 40 voran02"})
@@ -137,7 +136,7 @@ TEST_P(typed_name, overAnotherObservationAsksFirst)
     if (GetParam() == SAVE_IT || GetParam() == KORVATH_IT) {
         ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
     }
-    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_EQ(slurp(dir.at("voran01.obs")), mine);
 }
 
@@ -160,9 +159,8 @@ TEST_F(window_test, aSaveThroughALinkWritesItsTarget)
     fs::create_directories(dir.at("shared"));
     spill(dir.at("shared/voran01.obs"), sample("voran01"));
     fs::create_symlink("../shared/voran01.obs", dir.at("work/voran01.obs"));
-    const pid_t pid = start(dir, {"work/voran01"});
-    reaper guard{pid};
-    const Window w = managed_window();
+    const managed_run run(dir, {"work/voran01"});
+    const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
     layout l;
     edit_observer(w, l);
@@ -172,7 +170,7 @@ TEST_F(window_test, aSaveThroughALinkWritesItsTarget)
     EXPECT_EQ(fs::read_symlink(dir.at("work/voran01.obs")), "../shared/voran01.obs");
     EXPECT_EQ(named(dir.at("shared"), ""), std::vector<std::string>{"voran01.obs"});
     ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
-    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
 }
 
 // 1.5 typed into the slit width without Return: Exit asks "Auto Save", and OK
@@ -182,15 +180,14 @@ TEST_F(window_test, aNumberTypedWithoutReturnIsAnEdit)
     kvdir dir;
     twm wm(dir.path);
     spill(dir.at("voran01.obs"), sample("voran01"));
-    const pid_t pid = start(dir, {"voran01"});
-    reaper guard{pid};
-    const Window w = managed_window();
+    const managed_run run(dir, {"voran01"});
+    const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
     layout l;
     ASSERT_EQ(robot_on(w, l.of(swidfield) + " sleep 0.3 type --delay 40 1.5"), 0);
     ASSERT_TRUE(ask_save(w, l, EXIT_OK)) << "no Auto Save question";
     ASSERT_TRUE(file_holds(dir.at("voran01.obs"), "\nSLITSIZE  1.500 ")) << slurp(dir.at("voran01.obs"));
-    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
 }
 
 }  // namespace
