@@ -45,6 +45,9 @@ bool write_to(Obf* f, const std::string& path)
     return false;
 }
 
+// The observation's eight-character name.
+std::string name_of(const Obs* a) { return std::string(a->fname, strnlen(a->fname, FNAME_LEN)); }
+
 bool overwrite(const std::string& name)
 {
     return GWX_AlertBox("Overwrite File Alert", strfmt("File \"%s\" exists!  Overwrite?", name.c_str()).c_str());
@@ -80,15 +83,14 @@ void leave(Obf* f, const std::string& path)
 std::string target(const Obf* f)
 {
     std::string dir(f->filename, filenamloc(f->filename) - f->filename);
-    return dir + std::string(f->obs->fname, strnlen(f->obs->fname, FNAME_LEN)) + ".obs";
+    return dir + name_of(f->obs) + ".obs";
 }
 
 bool save_to(Obf* f, const std::string& path)
 {
     // A name typed over another observation's must not replace its file unasked.
     const std::string file = file_of(path.c_str());
-    if (!file.empty() && file != cur.own && !overwrite(std::string(f->obs->fname, strnlen(f->obs->fname, FNAME_LEN))))
-        return false;
+    if (!file.empty() && file != cur.own && !overwrite(name_of(f->obs))) return false;
     return write_to(f, path);
 }
 

@@ -221,12 +221,14 @@ inline std::string alert_ok(Window box) { return box_click(box, 0.25); }
 inline std::string alert_cancel(Window box) { return box_click(box, 0.75); }
 inline std::string message_ok(Window box) { return box_click(box, 0.5); }
 
-// Answers the box of that title, managed by the window manager, with the click
-// `answer` makes of it, and waits until it has gone; false when no box showed.
+// Answers the box of that title, managed by the window manager, once it shows, with
+// the click `answer` makes of it, and waits until it has gone; false when no box
+// came.
 inline bool answer_box(const char* title, const std::function<std::string(Window)>& answer)
 {
     const Window box = find_managed(title, 10000);
     if (!box) return false;
+    wait_viewable(box);
     end_watch gone(box);
     return robot_on(box, answer(box)) == 0 && gone.ended();
 }

@@ -125,7 +125,8 @@ TEST_P(typed_name, overAnotherObservationAsksFirst)
     const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
     layout l;
-    for (const std::string& act : {l.of(datafile) + " sleep 0.3 key Escape", l.of(datafile) + " type --delay 40 voran02"})
+    for (const std::string& act :
+         {l.of(datafile) + " sleep 0.3 key Escape", l.of(datafile) + " type --delay 40 voran02"})
         ASSERT_EQ(robot_on(w, act), 0) << act;
     ASSERT_TRUE(ask_save(w, l, GetParam()));
     ASSERT_TRUE(answer_box("Overwrite File Alert", alert_cancel)) << slurp(dir.at(".out"));
