@@ -141,11 +141,9 @@ TEST_P(typed_name, overAnotherObservationAsksFirst)
     EXPECT_EQ(slurp(dir.at("voran01.obs")), mine);
 }
 
-std::string route_name(const ::testing::TestParamInfo<route>& i)
-{
-    static const char* const names[] = {"save", "savExit", "exitOk", "closeOk", "korvath"};
-    return names[i.param];
-}
+const char* const ROUTES[] = {"save", "savExit", "exitOk", "closeOk", "korvath"};
+void PrintTo(route r, std::ostream* os) { *os << ROUTES[r]; }
+std::string route_name(const ::testing::TestParamInfo<route>& i) { return ROUTES[i.param]; }
 
 INSTANTIATE_TEST_SUITE_P(window_test, typed_name, ::testing::Values(SAVE_IT, SAVEXIT_IT, EXIT_OK, KORVATH_IT),
                          route_name);
