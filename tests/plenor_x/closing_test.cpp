@@ -22,8 +22,9 @@ TEST_F(window_test, aWindowManagersCloseIsExit)
     spill(dir.at("voran01.obs"), sample("voran01"));
     spill(dir.at("telk301.obs"), sample("telk301"));
     const std::string telk = slurp(dir.at("telk301.obs"));
-    const managed_run run(dir, {"voran01", "telk301"});
-    const Window w = run.w;
+    const pid_t pid = start(dir, {"voran01", "telk301"});
+    reaper guard{pid};
+    const Window w = managed_window();
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
     layout l;
     edit_observer(w, l);
@@ -39,7 +40,7 @@ TEST_F(window_test, aWindowManagersCloseIsExit)
     const Window next = managed_window();
     ASSERT_NE(next, 0u) << slurp(dir.at(".err"));
     ASSERT_EQ(wm_close(next), 0);
-    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_NE(slurp(dir.at(".err")).find(" !!Automatic file save.\n"), std::string::npos);
     EXPECT_NE(slurp(dir.at(".out")).find(" Process file telk301.\n"), std::string::npos);
     EXPECT_EQ(slurp(dir.at("telk301.obs")), telk);
@@ -75,8 +76,9 @@ TEST_F(window_test, aWindowManagersCloseOfTheIfuLocator)
     twm wm(dir.path);
     spill(dir.at("voran01.obs"), sample("voran01", {{"IFU", "IFU  1"}}));
     const std::string before = slurp(dir.at("voran01.obs"));
-    const managed_run run(dir, {"voran01"});
-    const Window w = run.w;
+    const pid_t pid = start(dir, {"voran01"});
+    reaper guard{pid};
+    const Window w = managed_window();
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
     const Window u = find_managed(IFU_TITLE, 5000);
     ASSERT_NE(u, 0u) << slurp(dir.at(".err"));
@@ -91,7 +93,7 @@ TEST_F(window_test, aWindowManagersCloseOfTheIfuLocator)
     EXPECT_TRUE(has_line(v, "INSTRUMENT VORAN_sc")) << slurp(dir.at("voran01.obs"));
     EXPECT_FALSE(has_line(v, "IFU  1"));
     ASSERT_EQ(wm_close(w), 0);
-    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_EQ(slurp(dir.at(".out")).find(" *IFU window"), std::string::npos) << "closed, not lost";
 }
 
