@@ -121,7 +121,8 @@ void TextBack(void* editwindow);
 int TextUpdate(winblock* b);
 // Callback of the three toggles.
 void ToggleButton(void* button);
-// Takes over what was typed into the text fields; 1 when a variable changed.
+// Takes over what was typed into the text fields, and numbers typed without Return
+// in any field of the window or the IFU locator; 1 when that is an edit.
 int take_texts();
 
 // ---- Widget records, with or without their windows
@@ -207,7 +208,8 @@ void redraw_warnings(GWX_Painter& p);
 // buttons.
 void handle_iqmenu(void* menu);
 // The File menu's entry e as if chosen; a window manager's close of the main
-// window is "  Exit".
+// window is "  Exit". " SavExit" and "  Exit" leave the window only when the
+// observation is saved or the user chose to leave it unsaved.
 enum { FILE_SAVE, FILE_SAVEAS, FILE_DUMMY, FILE_DONE, FILE_KILL, FILE_EXIT };
 void file_choose(int e);
 void handle_button(void* button);
@@ -230,10 +232,11 @@ void sky_objects_changed();
 // Where a save goes: the folder of f's file, its eight-character name and ".obs".
 std::string target(const Obf* f);
 // Writes f to path, which becomes its file; an "Error Alert" box when it fails.
-// True when written.
+// An existing file there that is not f's own (read or last written) is replaced
+// only when the "Overwrite File Alert" says so. True when written.
 bool save_to(Obf* f, const std::string& path);
-// Save As: the file-name box preset with path, then save_answer.
-void save_as(Obf* f, const std::string& path);
+// Save As: the file-name box preset with path, then save_answer; true when written.
+bool save_as(Obf* f, const std::string& path);
 // The new name and path a Save As answer gives: the first 8 characters of the
 // answer's file-name run, and the answer with that run replaced by the name and
 // ".obs". An empty name for an answer without one.
@@ -242,8 +245,8 @@ struct saveas_target {
 };
 saveas_target saveas_of(const std::string& answer);
 // Saves f as the answer to the Save As box says (the name, an existing file
-// overwritten only when the user agrees).
-void save_answer(Obf* f, const char* answer);
+// overwritten only when the user agrees); true when written.
+bool save_answer(Obf* f, const char* answer);
 
 // Bytes of the answer of ZEL_DialogBox, its NUL included.
 constexpr int ZEL_ANSWER = 128;

@@ -737,6 +737,17 @@ int take_texts()
     int changed = 0;
     for (fieldid f : {datafile, observer, titlefld})
         if (BlockOfWin(dw.winlist, dw.fld[f].ew) && store_text(&dw.fld[f], dw.fld[f].ew->text)) changed = 1;
+    // A number typed without Return is an edit as much as one with it: taken over as
+    // Return takes it (a value refused is still a change the astronomer made).
+    auto commit = [&changed](wble* ring, winblock* first, winblock* end) {
+        for (winblock* b = first; b != end; ++b)
+            if (BlockOfWin(ring, b->ew) && GWX_CommitEditWindow(b->ew)) {
+                TextBack(b->ew);
+                changed = 1;
+            }
+    };
+    commit(dw.winlist, dw.fld, dw.fld + FIELDS);
+    commit(dw.IFUwinlist, dw.ifld, dw.ifld + IFUFIELDS);
     // The name field shows the name it keeps.
     const winblock& name = dw.fld[datafile];
     if (BlockOfWin(dw.winlist, name.ew) && name.data && field_text(datafile) != static_cast<char*>(name.data))

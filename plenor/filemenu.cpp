@@ -31,14 +31,51 @@ void not_written(const std::string& path)
     GWX_MessageBox("Error Alert", strfmt(" !! File not written to \"%s\"", path.c_str()).c_str());
 }
 
-void save(Obf* f, const std::string& path)
+// Writes f to path, which becomes its file; an "Error Alert" box when it fails.
+bool write_to(Obf* f, const std::string& path)
 {
-    if (!f->obs->fname[0]) {
-        save_as(f, path);
+    if (fits(path) && writeobs(path.c_str(), f->obs)) {
+        snprintf(f->filename, sizeof f->filename, "%s", path.c_str());
+        cur.own = file_of(path.c_str());
+        f->changed = 0;
+        ++cur.writ;
+        return true;
+    }
+    not_written(path);
+    return false;
+}
+
+// The observation's eight-character name.
+std::string name_of(const Obs* a) { return std::string(a->fname, strnlen(a->fname, FNAME_LEN)); }
+
+bool overwrite(const std::string& name)
+{
+    return GWX_AlertBox("Overwrite File Alert", strfmt("File \"%s\" exists!  Overwrite?", name.c_str()).c_str());
+}
+
+bool save(Obf* f, const std::string& path)
+{
+    if (!f->obs->fname[0]) return save_as(f, path);
+    printf(" == Writing to \"%s\"\n", path.c_str());
+    return save_to(f, path);
+}
+
+// "  Exit": an unchanged observation leaves at once; else the "Auto Save" question.
+// Its window closed by the window manager is "not now": back to the window.
+void leave(Obf* f, const std::string& path)
+{
+    if (!f->changed) {
+        dw.done = 1;
         return;
     }
-    printf(" == Writing to \"%s\"\n", path.c_str());
-    save_to(f, path);
+    switch (GWX_AlertAnswer("Auto Save", "Data changed.  Save?")) {
+    case 0: dw.done = 1; break;
+    case 1:
+        fprintf(stderr, " !!Automatic file save.\n");
+        if (save(f, path)) dw.done = 1;
+        break;
+    default: break;
+    }
 }
 
 }  // namespace
@@ -46,19 +83,15 @@ void save(Obf* f, const std::string& path)
 std::string target(const Obf* f)
 {
     std::string dir(f->filename, filenamloc(f->filename) - f->filename);
-    return dir + std::string(f->obs->fname, strnlen(f->obs->fname, FNAME_LEN)) + ".obs";
+    return dir + name_of(f->obs) + ".obs";
 }
 
 bool save_to(Obf* f, const std::string& path)
 {
-    if (fits(path) && writeobs(path.c_str(), f->obs)) {
-        snprintf(f->filename, sizeof f->filename, "%s", path.c_str());
-        f->changed = 0;
-        ++cur.writ;
-        return true;
-    }
-    not_written(path);
-    return false;
+    // A name typed over another observation's must not replace its file unasked.
+    const std::string file = file_of(path.c_str());
+    if (!file.empty() && file != cur.own && !overwrite(name_of(f->obs))) return false;
+    return write_to(f, path);
 }
 
 saveas_target saveas_of(const std::string& answer)
@@ -71,7 +104,7 @@ saveas_target saveas_of(const std::string& answer)
     return t;
 }
 
-void save_answer(Obf* f, const char* answer)
+bool save_answer(Obf* f, const char* answer)
 {
     const saveas_target t = saveas_of(answer);
     fprintf(stderr, " !From request %s at %s got filename %s\n", answer, filenamloc(answer), t.name.c_str());
@@ -79,22 +112,20 @@ void save_answer(Obf* f, const char* answer)
         const char* why = "No Save -- NULL Data File not allowed.";
         fprintf(stderr, "%s\n", why);
         GWX_MessageBox("No Save Done", why);
-        return;
+        return false;
     }
     fprintf(stderr, " !File %s part of spec: %s\n", filenamloc(t.path.c_str()), t.path.c_str());
     if (!fits(t.path)) {
         not_written(t.path);
-        return;
+        return false;
     }
-    if (access(t.path.c_str(), F_OK) == 0 &&
-        !GWX_AlertBox("Overwrite File Alert", strfmt("File \"%s\" exists!  Overwrite?", t.name.c_str()).c_str()))
-        return;
+    if (access(t.path.c_str(), F_OK) == 0 && !overwrite(t.name)) return false;
     snprintf(f->obs->fname, sizeof f->obs->fname, "%s", t.name.c_str());
     refresh_field(datafile);
-    save_to(f, t.path);
+    return write_to(f, t.path);
 }
 
-void save_as(Obf* f, const std::string& path)
+bool save_as(Obf* f, const std::string& path)
 {
     char answer[ZEL_ANSWER];
     snprintf(answer, sizeof answer, "%s", path.c_str());
@@ -104,9 +135,9 @@ void save_as(Obf* f, const std::string& path)
         const std::string start = std::string(answer) + "...";
         too_long(start);
         not_written(start);
-    } else if (r) {
-        save_answer(f, answer);
+        return false;
     }
+    return r && save_answer(f, answer);
 }
 
 void handle_iqmenu(void* menu) { file_choose(static_cast<Menu*>(menu)->sel); }
@@ -125,17 +156,11 @@ void file_choose(int e)
     case FILE_SAVE: save(f, path); break;
     case FILE_SAVEAS: save_as(f, path); break;
     case FILE_DONE:
-        dw.done = 1;
-        save(f, path);
+        // The window is left only with the edits on disk: a failed save keeps it.
+        if (save(f, path)) dw.done = 1;
         break;
     case FILE_KILL: dw.done = 1; break;
-    case FILE_EXIT:
-        dw.done = 1;
-        if (f->changed && GWX_AlertBox("Auto Save", "Data changed.  Save?")) {
-            fprintf(stderr, " !!Automatic file save.\n");
-            save(f, path);
-        }
-        break;
+    case FILE_EXIT: leave(f, path); break;
     default: break;
     }
 }

@@ -3,6 +3,7 @@
 // then the status line. What is written reads back as it was in the record.
 #include <strings.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -287,6 +288,14 @@ void write_lines(FILE* f, const char* filename, Obs* a, bool aperture)
 
 }  // namespace
 
+std::string file_of(const char* path)
+{
+    char* real = path ? realpath(path, nullptr) : nullptr;
+    const std::string s = real ? real : "";
+    free(real);
+    return s;
+}
+
 const char* filenamloc(const char* path)
 {
     if (!path) return nullptr;
@@ -363,13 +372,16 @@ bool writeobs(const char* filename, Obs* ob)
     normalize_obs(ob);
     predict(ob);
     if (!warnings_accepted(ob, aperture)) return false;
-    std::string tmp;
-    FILE* f = topen(filename, tmp);
+    // A file kept elsewhere behind a link is written where it is; the link stays.
+    std::string dest, tmp;
+    FILE* f = nullptr;
+    if (link_target(filename, dest)) f = topen(dest.c_str(), tmp);
+    else fprintf(stderr, "Writing \"%s\": %s\n", filename, strerror(errno));
     bool ok = f != nullptr;
     if (f) {
         write_lines(f, filename, ob, aperture);
         ok = !ferror(f) && signfile(f, '!', dodebug - 1) > 0;
-        ok = tclose(f, tmp, filename, ok) == 0;
+        ok = tclose(f, tmp, dest.c_str(), ok) == 0;
     }
     if (!ok) printf(" ** No save possible to \"%s\".\n", filename);
     else init_gcenter();  // the sky window's ReCenter goes back to what was saved

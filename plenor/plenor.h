@@ -56,12 +56,14 @@ void reset_run();
 // the window gone (its connection killed) with edits unsaved.
 enum step_end { STEP_WRITTEN, STEP_UNREAD, STEP_WINDOW, STEP_EDITED, STEP_REPORT, STEP_LOST };
 
-// The file being worked on: the one Obf of the run, files written by the current
-// step and how it ended, whether the telescope lacks its dispersion corrector, the
-// observation date (modified Julian day, 0 none) and the field centre copied at
-// load (R.A. hours, Dec. degrees, equinox and epoch years).
+// The file being worked on: the one Obf of the run, the file it is kept in (none
+// for a new observation), files written by the current step and how it ended,
+// whether the telescope lacks its dispersion corrector, the observation date
+// (modified Julian day, 0 none) and the field centre copied at load (R.A. hours,
+// Dec. degrees, equinox and epoch years).
 struct filestate {
     Obf obf;
+    std::string own;  // the file (links and folders resolved) read or last written
     int writ;
     step_end ended;
     int NoADC;
@@ -119,7 +121,10 @@ double instrument_rotoff(const Obs* a);
 Obs* newobs(char* filename, element* gs);
 // Checks and writes the observation to filename with its status line; true when
 // written, false when refused, declined or not writable (the file then unchanged).
+// A filename that is a symbolic link writes the file the link leads to.
 bool writeobs(const char* filename, Obs* ob);
+// The file a path names, its links and folders resolved; empty when there is none.
+std::string file_of(const char* path);
 // Start of the file name in a path (after its last '/'); cutting there leaves the
 // directory with its separator. Null for null.
 const char* filenamloc(const char* path);

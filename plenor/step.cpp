@@ -186,6 +186,7 @@ int sm_process(opts o, const char* infile, element* gs)
     if (infile) printf(" Process file %s.\n", infile);
     else printf(run.IMAGUI ? " Executing in IMAGE mode.\n" : " Process a new observation file.\n");
     f.obs = newobs(f.filename, gs);
+    cur.own = file_of(f.filename);
     if (!f.obs) return 0;
     f.changed = 0;
     f.gs = gs;

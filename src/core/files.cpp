@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -281,6 +282,28 @@ int tclose(FILE* f, std::string& tmp, const char* target, bool keep)
     unlink(tmp.c_str());
     tmp.clear();
     return -1;
+}
+
+bool link_target(const char* path, std::string& target)
+{
+    constexpr int LINKS_MAX = 40;  // the kernel's own limit on a path's links
+    target = path ? path : "";
+    for (int n = 0; n <= LINKS_MAX; ++n) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::vector<char> name(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + PATH_MAX);
+        const ssize_t len = readlink(target.c_str(), name.data(), name.size());
+        if (len < 0) return false;
+        if (static_cast<size_t>(len) >= name.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string to(name.data(), static_cast<size_t>(len));
+        const size_t slash = target.rfind('/');
+        target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
+    }
+    errno = ELOOP;
+    return false;
 }
 
 void evtran(char** nam)

@@ -52,6 +52,11 @@ int iclose(FILE* f);
 // 'Writing "<target>": <reason>'. tclose returns 0 on success, -1 otherwise.
 FILE* topen(const char* target, std::string& tmp);
 int tclose(FILE* f, std::string& tmp, const char* target, bool keep);
+// The file a write to path replaces: path itself, or at the end of its chain of
+// symbolic links the path the last one names (a link's relative name taken from
+// the link's own folder), so that the write leaves the links in place. False, with
+// errno set, for a chain of more than 40 links or a link that cannot be read.
+bool link_target(const char* path, std::string& target);
 // Removes every temporary file of topen that tclose has not settled, for a run that
 // has to end in the middle of a write (out of memory): nothing half-written stays.
 void tdiscard();

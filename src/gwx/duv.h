@@ -346,6 +346,9 @@ void GWX_ResetEditWindow(EditWindow* e);
 void GWX_DisableEditWindow(EditWindow* e, int state);
 void GWX_EnableEditWindow(EditWindow* e);
 void GWX_UpdateEditWindow(EditWindow* e);
+// Typed text a buffered field holds uncommitted becomes its text, as Return makes
+// it, in the record alone (the caller redraws); 1 when there was such text, 0 else.
+int GWX_CommitEditWindow(EditWindow* e);
 
 // One key on the record: c is the key's first character (0 for none), name the
 // name of its first key symbol. Returns 1 for Return.
@@ -421,6 +424,10 @@ void gwx_DrawLamp(Lamp* l);
 int GWX_MultiParBox(const char* title, const char* const* labels, char** values, const int* ro,
                     int size = 128);
 int GWX_AlertBox(const char* title, const char* message);
+// The alert box's answer as given: 1 for OK, 0 for cancel, GWX_BOX_CLOSED when the
+// window manager closed it and GWX_BOX_GONE when it went away unanswered.
+enum { GWX_BOX_GONE = -1, GWX_BOX_RETURN = -2, GWX_BOX_CLOSED = -3 };
+int GWX_AlertAnswer(const char* title, const char* message);
 int GWX_ParameterBox(const char* title, char* value, int size = 128);
 void GWX_MessageBox(const char* title, const char* message);
 int GWX_DialogBox(const char* title, const char* message, const char* labels);
@@ -463,7 +470,6 @@ struct GWX_Box {
     std::vector<EditWindow> fields;  // direct-mode edit windows, border 2
     std::vector<Button> buttons;     // plain buttons
 };
-enum { GWX_BOX_GONE = -1, GWX_BOX_RETURN = -2, GWX_BOX_CLOSED = -3 };
 // Opens the box's fixed window at GWX_CENTER with its fields and buttons; 0 when
 // there is no library context or no window.
 int GWX_OpenBox(GWX_Box* b, const gwx_Planner& plan, const char* title, const char* icon);

@@ -264,15 +264,17 @@ int GWX_MultiParBox(const char* title, const char* const* labels, char** values,
     return ok;
 }
 
-int GWX_AlertBox(const char* title, const char* message)
+int GWX_AlertAnswer(const char* title, const char* message)
 {
     GWX_Box b{200, 1, 0, {}, {}, {}, {}};
     auto plan = [&](const gwx_Measure& w) { return gwx_AlertPlan(title, message, w); };
-    if (!GWX_OpenBox(&b, plan, title, "Alert")) return 0;
-    const bool ok = GWX_RunBox(&b, any, false) == 0;
+    if (!GWX_OpenBox(&b, plan, title, "Alert")) return GWX_BOX_GONE;
+    const int r = GWX_RunBox(&b, any, false);
     GWX_CloseBox(&b);
-    return ok;
+    return r == 0 ? 1 : r == 1 ? 0 : r;
 }
+
+int GWX_AlertBox(const char* title, const char* message) { return GWX_AlertAnswer(title, message) == 1; }
 
 int GWX_ParameterBox(const char* title, char* value, int size)
 {

@@ -116,6 +116,13 @@ int GWX_HandleEditWindow(EditWindow* e, XKeyEvent* ev)
     return r;
 }
 
+int GWX_CommitEditWindow(EditWindow* e)
+{
+    if (!editing_buffer(e)) return 0;
+    edit_key(e, 13, nullptr);
+    return 1;
+}
+
 // ---- Drawing
 
 EditView gwx_EditScroll(const char* s, int cpos, int mode, int room,

@@ -76,6 +76,42 @@ protected:
     std::string home_;
 };
 
+// A write through links goes to the end of their chain: each relative name taken
+// from its link's folder, a dangling link's target named as it stands; a chain
+// that comes back on itself is refused.
+TEST(Files, LinkTargetFollowsTheChain)
+{
+    namespace fs = std::filesystem;
+    scratchdir d;
+    d.mkdir("shared");
+    d.mkdir("work");
+    d.write("shared/a.obs", "a\n");
+    fs::create_symlink("../shared/a.obs", d.path("work/hop"));
+    fs::create_symlink("hop", d.path("work/a.obs"));
+    fs::create_symlink(d.path("shared/a.obs"), d.path("abs"));
+    fs::create_symlink("../shared/none.obs", d.path("work/dangling"));
+    fs::create_symlink("loop2", d.path("loop1"));
+    fs::create_symlink("loop1", d.path("loop2"));
+    const struct {
+        std::string path, target;
+    } cases[] = {
+        {d.path("shared/a.obs"), d.path("shared/a.obs")},
+        {d.path("work/a.obs"), d.path("work/../shared/a.obs")},
+        {d.path("abs"), d.path("shared/a.obs")},
+        {d.path("work/dangling"), d.path("work/../shared/none.obs")},
+        {d.path("new.obs"), d.path("new.obs")},
+    };
+    for (const auto& c : cases) {
+        std::string t;
+        EXPECT_TRUE(link_target(c.path.c_str(), t)) << c.path;
+        EXPECT_EQ(t, c.target) << c.path;
+    }
+    std::string t;
+    errno = 0;
+    EXPECT_FALSE(link_target(d.path("loop1").c_str(), t));
+    EXPECT_EQ(errno, ELOOP);
+}
+
 }  // namespace
 
 TEST_F(Locate, SuffixOrderInCurrentDirectory)

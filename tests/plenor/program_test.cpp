@@ -386,4 +386,26 @@ TEST(Program, DebugFileStaysInTheFolder)
     EXPECT_FALSE(dir.has("escaped.log"));
 }
 
+// A refresh of a file kept elsewhere behind a symbolic link (by a relative name,
+// through a chain of two) writes the shared file; the links stay as they were.
+TEST(Program, RefreshThroughALinkWritesItsTarget)
+{
+    kvdir dir;
+    std::filesystem::create_directories(dir.at("work"));
+    std::filesystem::create_directories(dir.at("shared"));
+    spill(dir.at("shared/voran01.obs"), sample("voran01"));
+    std::filesystem::create_symlink("../shared/voran01.obs", dir.at("work/hop.obs"));
+    std::filesystem::create_symlink("hop.obs", dir.at("work/voran01.obs"));
+    kvrun r = plenor({"-r", "work/voran01"}, dir, std::nullopt);
+    EXPECT_EQ(r.status, PL_OK) << r.out << r.err;
+    ASSERT_TRUE(std::filesystem::is_symlink(dir.at("work/voran01.obs")));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.at("work/voran01.obs")), "hop.obs");
+    EXPECT_EQ(std::filesystem::read_symlink(dir.at("work/hop.obs")), "../shared/voran01.obs");
+    EXPECT_NE(slurp(dir.at("shared/voran01.obs")).find("# Obs file (work/voran01.obs)\n"), std::string::npos)
+        << slurp(dir.at("shared/voran01.obs"));
+    using std::filesystem::directory_iterator;
+    EXPECT_EQ(std::distance(directory_iterator(dir.at("shared")), directory_iterator{}), 1)
+        << "no temporary file left beside the shared file";
+}
+
 }  // namespace

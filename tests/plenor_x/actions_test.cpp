@@ -78,6 +78,9 @@ bool plot_drawn(const shot& s) { return s.at(275, 325) == BLACK && s.near(14, 32
 // then makes the mask of that file and brenlow cuts it.
 TEST_F(window_test, endToEndWithTheRealPrograms)
 {
+    // Three programs on a busy machine: the watchdog bounds the test, the waits
+    // follow the windows.
+    alarm(85);
     kvdir dir;
     spill(dir.at("voran01.obs"), sample("voran01"));
     const planept chosen = polar(925, 100);
@@ -101,9 +104,9 @@ TEST_F(window_test, endToEndWithTheRealPrograms)
     Window sky = find_window(SKY_TITLE);
     ASSERT_NE(sky, 0u) << slurp(dir.at(".err"));
     const int x = chosen.px(), y = chosen.py();
-    wait_for(sky, [&](const shot& s) { return s.at(x, y) != SKY; });
+    drawn(sky, [&](const shot& s) { return s.at(x, y) != SKY; });
     ASSERT_EQ(robot_on(sky, click_at(x, y)), 0);
-    const shot s = wait_for(sky, [&](const shot& s) {
+    const shot s = drawn(sky, [&](const shot& s) {
         int red = 0;
         for (int dy = -12; dy <= 12; ++dy)
             for (int dx = -12; dx <= 12; ++dx) red += s.at(x + dx, y + dy) == RED;
@@ -131,13 +134,14 @@ TEST_F(window_test, endToEndWithTheRealPrograms)
     ASSERT_EQ(robot_on(w, click(l.of(actfield))), 0);
     Window plot = find_window(PLOT_TITLE);
     ASSERT_NE(plot, 0u) << slurp(dir.at(".out")) << slurp(dir.at(".err"));
-    wait_for(plot, plot_drawn);
+    drawn(plot, plot_drawn);
     press_key(plot, XK_q);
     EXPECT_TRUE(printed(dir, ".out", "-Executing: \"korvath -q -c -- " + dir.at("voran01.obs") + "\" \n"))
         << slurp(dir.at(".out"));
     EXPECT_TRUE(printed(dir, ".out", " Objects - Slits  Alignment Other")) << slurp(dir.at(".out"));
-    ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
-    EXPECT_EQ(finish(run.pid, 20000), PL_OK) << slurp(dir.at(".err"));
+    // The designer takes the menu once the generator has ended, however long that is.
+    ASSERT_TRUE(choose(w, l, iqfield, QUIT_NOSAV));
+    EXPECT_EQ(finish(run.pid), PL_OK) << slurp(dir.at(".err"));
     EXPECT_EQ(slurp(dir.at(".err")).find("The generator"), std::string::npos) << slurp(dir.at(".err"));
     EXPECT_FALSE(dir.has("voran01.SMF")) << "a quick look writes no mask";
 

@@ -8,56 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "wmfix.h"
 #include "xproxy.h"
 
 namespace {
 
 using namespace xfix;
-
-// The designer's window, managed by the window manager, once it has drawn its bar.
-Window managed_window()
-{
-    const Window w = find_managed(TITLE);
-    if (w) wait_for(w, bar_drawn);
-    return w;
-}
-
-// Types a new observer into the window's field, an edit that is not saved yet.
-void edit_observer(Window w, const layout& l)
-{
-    for (const std::string& act : {l.of(observer) + " sleep 0.3 key Escape", l.of(observer) + " type --delay 40 Tester",
-                                   l.of(observer) + " key Return"})
-        ASSERT_EQ(robot_on(w, act), 0) << act;
-}
-
-// The window's DestroyNotify, seen by the test's own connection; the next file's
-// window may take the same id.
-struct end_watch {
-    Window w;
-    explicit end_watch(Window win) : w(win)
-    {
-        XSelectInput(gwx_app->disp, w, StructureNotifyMask);
-        XSync(gwx_app->disp, False);
-    }
-    bool ended(int ms = 10000) const
-    {
-        XEvent ev;
-        for (int t = 0; t < ms; t += 50) {
-            if (XCheckTypedWindowEvent(gwx_app->disp, w, DestroyNotify, &ev)) return true;
-            gwx_msleep(50);
-        }
-        return false;
-    }
-};
-
-// OK of an alert box 90 pixels high: at a quarter of its width.
-std::string alert_ok(Window box)
-{
-    XWindowAttributes a;
-    XGetWindowAttributes(gwx_app->disp, box, &a);
-    return std::to_string(a.width / 4) + " 65 sleep 0.2 click 1";
-}
 
 // The window manager's close of an edited observation is File, Exit: the "Auto
 // Save" question, and OK saves it; the next file's window, unchanged, closes at once.
@@ -92,25 +47,23 @@ TEST_F(window_test, aWindowManagersCloseIsExit)
     EXPECT_EQ(slurp(dir.at("telk301.obs")), telk);
 }
 
-// Closed by the window manager, the "Auto Save" box answers no: the edits are
-// left as the user chose, the file as it was.
-TEST_F(window_test, aWindowManagersCloseOfTheQuestionIsNo)
+// The window manager's close of the "Auto Save" question is "not now": back to the
+// window, nothing saved and nothing left.
+TEST_F(window_test, aWindowManagersCloseOfTheQuestionIsNotNow)
 {
     kvdir dir;
     twm wm(dir.path);
     spill(dir.at("voran01.obs"), sample("voran01"));
     const std::string before = slurp(dir.at("voran01.obs"));
-    const pid_t pid = start(dir, {"voran01"});
-    reaper guard{pid};
-    const Window w = managed_window();
+    const managed_run run(dir, {"voran01"});
+    const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
     layout l;
     edit_observer(w, l);
     ASSERT_EQ(robot_on(w, file_entry(w, l, EXIT)), 0);
-    const Window ask = find_managed("Auto Save", 10000);
-    ASSERT_NE(ask, 0u) << slurp(dir.at(".err"));
-    ASSERT_EQ(wm_close(ask), 0);
-    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    ASSERT_TRUE(answer_box("Auto Save", [](Window) { return std::string("5 5 sleep 0.3 key F9"); }));
+    leave_unsaved(w, l);
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_EQ(slurp(dir.at(".err")).find("Automatic file save"), std::string::npos);
     EXPECT_EQ(slurp(dir.at("voran01.obs")), before);
 }

@@ -3,7 +3,7 @@
 // the robot's actions on its menus, and what the window and its files show.
 #pragma once
 
-#include "xshot.h"
+#include "wmfix.h"
 
 #include <fstream>
 #include <string>
@@ -91,6 +91,26 @@ inline std::string then(Window w) { return " sleep 0.3 mousemove --window " + st
 
 inline std::string file_entry(Window w, const layout& l, int r) { return drop_entry(w, l, iqfield, r); }
 
+// Entry r of a drop-down menu chosen as the program answers, however late: the
+// press, then, once the program has put up the menu's list (an override-redirect
+// window mapped on the root), the move to the entry and the release. A release
+// that came before the list would close the menu unchosen.
+inline bool choose(Window w, const layout& l, menuid m, int r)
+{
+    Display* d = gwx_app->disp;
+    XWindowAttributes a;
+    XGetWindowAttributes(d, gwx_app->rwin, &a);
+    XSelectInput(d, gwx_app->rwin, a.your_event_mask | SubstructureNotifyMask);
+    XSync(d, False);
+    const bool pressed = robot_on(w, l.of(m) + " mousedown 1") == 0;
+    XEvent ev{};
+    while (pressed && !(ev.type == MapNotify && ev.xmap.override_redirect))
+        XWindowEvent(d, gwx_app->rwin, SubstructureNotifyMask, &ev);
+    XSelectInput(d, gwx_app->rwin, a.your_event_mask);
+    XSync(d, False);
+    return pressed && robot_on(w, l.of(m, r + 1) + " mouseup 1") == 0;
+}
+
 enum { SAVE = 0, SAVE_AS = 1, SAVEXIT = 3, QUIT_NOSAV = 4, EXIT = 5 };
 
 // Inside the bar of no date, clear of the axis (y 221) and the meridian tick (x 340).
@@ -105,15 +125,32 @@ inline Window drawn_window()
     return w;
 }
 
-// The built plenor started (as start does) until its window has drawn its bar;
-// w is 0 when no window showed. A run the test leaves is ended.
+// The designer's window, managed by the window manager, once it has drawn its bar.
+inline Window managed_window()
+{
+    const Window w = find_managed(TITLE);
+    if (w) wait_for(w, bar_drawn);
+    return w;
+}
+
+// The built plenor started (as start does) until its window (found by `shown`) has
+// drawn its bar; w is 0 when no window showed. A run the test leaves is ended.
 struct designer_run {
     pid_t pid;
     reaper guard;
     Window w;
     designer_run(const kvdir& dir, const std::vector<std::string>& args, const edits& env = {},
-                 const std::string& prog = PLENOR_BIN, const input& in = std::nullopt)
-        : pid(start(dir, args, env, prog, in)), guard{pid}, w(drawn_window())
+                 const std::string& prog = PLENOR_BIN, const input& in = std::nullopt,
+                 Window (*shown)() = drawn_window)
+        : pid(start(dir, args, env, prog, in)), guard{pid}, w(shown())
+    {
+    }
+};
+
+// The same under a window manager.
+struct managed_run : designer_run {
+    managed_run(const kvdir& dir, const std::vector<std::string>& args, const edits& env = {})
+        : designer_run(dir, args, env, PLENOR_BIN, std::nullopt, managed_window)
     {
     }
 };
@@ -142,6 +179,66 @@ inline bool file_holds(const std::string& path, const std::string& text)
         gwx_msleep(50);
     }
     return false;
+}
+
+// Types a new observer into the window's field, an edit that is not saved yet.
+inline void edit_observer(Window w, const layout& l)
+{
+    for (const std::string& act : {l.of(observer) + " sleep 0.3 key Escape", l.of(observer) + " type --delay 40 Tester",
+                                   l.of(observer) + " key Return"})
+        ASSERT_EQ(robot_on(w, act), 0) << act;
+}
+
+// The window's DestroyNotify, seen by the test's own connection; the next file's
+// window may take the same id.
+struct end_watch {
+    Window w;
+    explicit end_watch(Window win) : w(win)
+    {
+        XSelectInput(gwx_app->disp, w, StructureNotifyMask);
+        XSync(gwx_app->disp, False);
+    }
+    bool ended(int ms = 10000) const
+    {
+        XEvent ev;
+        for (int t = 0; t < ms; t += 50) {
+            if (XCheckTypedWindowEvent(gwx_app->disp, w, DestroyNotify, &ev)) return true;
+            gwx_msleep(50);
+        }
+        return false;
+    }
+};
+
+// A click at a place of a box's button row (alert and message boxes are 90
+// pixels high, their buttons at y 54 to 76): at this fraction of its width.
+inline std::string box_click(Window box, double across)
+{
+    XWindowAttributes a;
+    XGetWindowAttributes(gwx_app->disp, box, &a);
+    return std::to_string(static_cast<int>(a.width * across)) + " 65 sleep 0.2 click 1";
+}
+inline std::string alert_ok(Window box) { return box_click(box, 0.25); }
+inline std::string alert_cancel(Window box) { return box_click(box, 0.75); }
+inline std::string message_ok(Window box) { return box_click(box, 0.5); }
+
+// Answers the box of that title, managed by the window manager, once it shows, with
+// the click `answer` makes of it, and waits until it has gone; false when no box
+// came.
+inline bool answer_box(const char* title, const std::function<std::string(Window)>& answer)
+{
+    const Window box = find_managed(title, 10000);
+    if (!box) return false;
+    wait_viewable(box);
+    end_watch gone(box);
+    return robot_on(box, answer(box)) == 0 && gone.ended();
+}
+
+// The window is still there with its edits: File, Exit asks "Auto Save" again, and
+// its cancel leaves without saving, as the astronomer chooses.
+inline void leave_unsaved(Window w, const layout& l)
+{
+    ASSERT_EQ(robot_on(w, file_entry(w, l, EXIT)), 0) << "the window is gone";
+    ASSERT_TRUE(answer_box("Auto Save", alert_cancel)) << "the edits are no longer marked";
 }
 
 }  // namespace xfix

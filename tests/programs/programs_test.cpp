@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "brenlow/driver.h"
+#include "fsizelimit.h"
 #include "korvath.h"
 #include "kvtest.h"
 #include "signing/fetch.h"
@@ -89,24 +90,6 @@ TEST(Installation, WrittenFilesTakeTheModeOfTheUmask)
     }
     umask(was);
 }
-
-namespace {
-
-// The file-size limit of this process, and of the programs it starts, for the
-// lifetime of the record.
-struct fsizelimit {
-    rlimit was{};
-    explicit fsizelimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &was);
-        rlimit now = was;
-        now.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &now);
-    }
-    ~fsizelimit() { setrlimit(RLIMIT_FSIZE, &was); }
-};
-
-}  // namespace
 
 // A write beyond the file-size limit fails like any other: the run says why,
 // leaves neither the file nor its temporary file, and ends with a failure status

@@ -31,6 +31,14 @@ inline int finish(pid_t pid, int ms)
     return -1;
 }
 
+// Exit status of the child once it has ended (-1 when not normally).
+inline int finish(pid_t pid)
+{
+    int st = 0;
+    if (waitpid(pid, &st, 0) != pid) return -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
 // The child of parent with the given name, 0 for none.
 inline Window named_child(Display* d, Window parent, const char* name)
 {
@@ -80,14 +88,19 @@ struct shot {
     }
 };
 
+// None (no pixels) of a window that is not viewable, which has no image to give:
+// the server is held between the look and the request, so that it cannot go.
 inline shot take(Window w)
 {
     Display* d = gwx_app->disp;
-    XSync(d, False);
     XWindowAttributes a;
-    XGetWindowAttributes(d, w, &a);
     shot s;
-    XImage* im = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    XGrabServer(d);
+    XImage* im = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable
+                     ? XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap)
+                     : nullptr;
+    XUngrabServer(d);
+    XSync(d, False);
     if (!im) return s;
     s.w = a.width;
     s.h = a.height;
@@ -107,6 +120,35 @@ inline shot wait_for(Window w, const std::function<bool(const shot&)>& ready)
         gwx_msleep(50);
     }
     return s;
+}
+
+// Waits, on the window's own events, until it is viewable (mapped with every window
+// above it); a window that never shows is left to the test's watchdog.
+inline void wait_viewable(Window w)
+{
+    Display* d = gwx_app->disp;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a)) return;
+    const long was = a.your_event_mask;
+    XSelectInput(d, w, was | StructureNotifyMask | ExposureMask | VisibilityChangeMask);
+    while (XGetWindowAttributes(d, w, &a) && a.map_state != IsViewable) {
+        XEvent ev;
+        XWindowEvent(d, w, StructureNotifyMask | ExposureMask | VisibilityChangeMask, &ev);
+    }
+    XSelectInput(d, w, was);
+    XSync(d, False);
+}
+
+// Screenshots of a viewable window until `ready` holds for one, for as long as
+// that takes on a busy machine (the test's watchdog ends a window that never does).
+inline shot drawn(Window w, const std::function<bool(const shot&)>& ready)
+{
+    wait_viewable(w);
+    for (;;) {
+        shot s = take(w);
+        if (!s.px.empty() && ready(s)) return s;
+        gwx_msleep(50);
+    }
 }
 
 // A screenshot once the window has stopped changing: two taken 200 ms apart are
