@@ -265,10 +265,12 @@ bool nothing_refused(const trip& t)
 }
 
 // Without a CENTER line the field would sit at the pole, where none of its objects
-// is; the slicer-aperture mode cuts its subfields wherever the field is.
+// is; the slicer-aperture mode cuts its subfields wherever the field is, and the
+// position-independent mask wants no field at all.
 bool centre_given(const trip& t)
 {
-    if (t.qwlap || !centre_unset(t.obs.get())) return true;
+    const Obs* a = t.obs.get();
+    if (t.qwlap || !centre_unset(a) || no_field(a)) return true;
     printf(" ** %s has no CENTER line: the field centre is not given.  Processing denied.\n",
            t.path.get());
     return false;
@@ -407,6 +409,7 @@ void resolve_conflicts(trip& t)
 }
 
 // A mask with nothing to cut is no mask: neither it nor the use counts are written.
+// A quick look shows the empty field all the same, with the same note.
 bool anything_on_mask(const trip& t)
 {
     const objq* q = t.obs->ob;
@@ -416,7 +419,8 @@ bool anything_on_mask(const trip& t)
                 return true;
             q = q->next;
         } while (q && q != t.obs->ob);
-    printf(" ** No object lands on the mask of %s.  Processing denied.\n", t.filename);
+    printf(" ** No object lands on the mask of %s.%s\n", t.filename,
+           t.o.quik ? "" : "  Processing denied.");
     return false;
 }
 
@@ -488,7 +492,7 @@ bool travel(trip& t, element* gs)
     if (!objects_checked(t)) return false;
     find_conflicts(t);
     resolve_conflicts(t);
-    if (!anything_on_mask(t) || !alignment_accepted(t)) return false;
+    if (anything_on_mask(t) ? !alignment_accepted(t) : !t.o.quik) return false;
     const bool written = write_object_files(t);
     return finish_mask(t) && written;
 }

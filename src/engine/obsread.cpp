@@ -128,25 +128,24 @@ void set_pos(double* ra, double* dec, const args& x)
     *dec = pos(x.at(1)) * D2R;
 }
 
-// The token of a slit size that is out of range, null when all are sound: a width
-// above 0, lengths of 0 or more, none above SLIT_MAX.
+// The token of a slit size beyond SLIT_MAX either way, null when all are within:
+// a narrow width or a negative length is kept for the object checks to flag.
 const char* bad_size(const args& x, size_t lengths)
 {
     double v;
-    if (fnum(x.at(0), &v) && !(v > 0 && v <= SLIT_MAX)) return x.at(0);
-    for (size_t i = lengths; i < lengths + 2; ++i)
-        if (fnum(x.at(i), &v) && !(v >= 0 && v <= SLIT_MAX)) return x.at(i);
+    for (size_t i : {size_t{0}, lengths, lengths + 1})
+        if (fnum(x.at(i), &v) && !(fabs(v) <= SLIT_MAX)) return x.at(i);
     return nullptr;
 }
 
 // Width of a default slit from token 0, its lengths and angle (degrees) from token
-// `lengths` on; circles and squares take half the width as both lengths. A size out
-// of range refuses the line and leaves the slit as it was.
+// `lengths` on; circles and squares take half the width as both lengths. A size
+// beyond the mask refuses the line and leaves the slit as it was.
 void set_slit(reader& r, const char* key, slit* s, const args& x, size_t lengths, int shape)
 {
     if (const char* bad = bad_size(x, lengths)) {
         char range[64];
-        snprintf(range, sizeof range, "width above 0, lengths from 0, at most %g arcsec", SLIT_MAX);
+        snprintf(range, sizeof range, "-%g to %g arcsec", SLIT_MAX, SLIT_MAX);
         refuse(r, std::string(key) + " size \"" + bad + "\" is out of range (" + range + ")");
         return;
     }
@@ -191,18 +190,16 @@ void kw_observer(reader& r, const args& x)
     snprintf(r.a->oname, sizeof r.a->oname, "%s", s.c_str());
 }
 
-// The output files are named after FILENAME: only the name fname_of keeps is
-// taken (letters, digits, '+', '-', '_', as the cutter takes them).
+// FILENAME names the observation by its first 8 characters, as the file-name test
+// compares them; the output files take only its file-name characters (smdf_stem).
+// A name with a path in it is refused: it would name a file of another folder.
 void kw_filename(reader& r, const args& x)
 {
-    std::string name = fname_of(x.text);
-    if (name.empty()) name = ".";
-    if (name != x.text && !x.text.empty()) {
-        printf(" ** FILENAME \"%s\" is no plain file name; \"%s\" is used.\n", x.text.c_str(),
-               name.c_str());
-        where(r);
+    if (x.text.find('/') != std::string::npos) {
+        refuse(r, "FILENAME \"" + x.text + "\" holds a path");
+        return;
     }
-    snprintf(r.a->fname, sizeof r.a->fname, "%.*s", FNAME_LEN, name.c_str());
+    snprintf(r.a->fname, sizeof r.a->fname, "%.*s", FNAME_LEN, x.text.empty() ? "." : x.text.c_str());
 }
 
 void kw_title(reader& r, const args& x)

@@ -417,9 +417,9 @@ void instrument_members(element* e, Visit visit)
 }
 
 // An instrument that holds itself, through members that are instruments, would
-// send every ray round without end; one without a detector has no pixels to place
-// a spectrum on. Such an instrument refuses the whole file.
-const char* instrument_fault(element* inst, element* head)
+// send every ray round without end: it refuses the whole file. (One without a
+// detector is given the default detector when an observation uses it.)
+const char* instrument_fault(element* inst)
 {
     std::vector<element*> todo{inst};
     std::set<element*> seen;
@@ -432,17 +432,15 @@ const char* instrument_fault(element* inst, element* head)
             if (seen.insert(m).second) todo.push_back(m);
         });
     }
-    if (loop) return "contains itself";
-    const element* det = detector_of(inst, head);
-    return det && det->data ? nullptr : "has no detector";
+    return loop ? "contains itself" : nullptr;
 }
 
 // Reports every unsound instrument of the file just read with its line.
-bool instruments_sound(element* head)
+bool instruments_sound()
 {
     bool sound = true;
     for (const auto& [inst, at] : rd.instruments)
-        if (const char* why = instrument_fault(inst, head)) {
+        if (const char* why = instrument_fault(inst)) {
             report_at(stderr, " ** ", at, std::string("instrument \"") + inst->name + "\" " + why);
             sound = false;
         }
@@ -500,7 +498,7 @@ element* get_optic_data(const char* filename, int dl)
     if (data_check(fspec, filename, "OpticD", dl) >= -2)
         head = static_cast<element*>(get_data(fspec, optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM,
                                               GD_DXCOM, "", ""));
-    if (head && !instruments_sound(head)) head = kill_elementq(head);
+    if (head && !instruments_sound()) head = kill_elementq(head);
     rd.instruments.clear();
     dodebug = saved;
     if (!head && dl >= 0) printf(" ** Could not read \"%s\".\n", filename);
