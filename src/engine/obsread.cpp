@@ -35,6 +35,7 @@ struct reader {
     int gaps;
     srcpos order_at;         // the ORDER line in force, judged with the disperser at the end
     std::string order_text;
+    srcpos disperser_at;     // the DISPERSER line in force, judged with the instrument
 };
 
 // The argument of a keyword line: its whole text and its blank-delimited tokens.
@@ -170,10 +171,16 @@ void set_int(int* f, const args& x)
     if (inum(x.at(0), &v)) *f = v;
 }
 
-bool set_passband(passband* p, const args& x)
+// The two limits in either order. A passband of no width has no spectrum to
+// place, and every slit would grow across the mask: the line is refused.
+bool set_passband(reader& r, const char* key, passband* p, const args& x)
 {
     double u, v;
     if (!fnum(x.at(0), &u) || !fnum(x.at(1), &v)) return false;
+    if (u == v) {
+        refuse(r, std::string(key) + " \"" + x.text + "\" has no width");
+        return false;
+    }
     *p = {std::min(u, v), std::max(u, v)};
     return true;
 }
@@ -232,7 +239,22 @@ void kw_center(reader& r, const args& x)
     get_mpos(r.a);
 }
 
-void kw_equinox(reader& r, const args& x) { set_double(&r.a->equinox, x); }
+// Years the precession is taken over; below 1800 an equinox also marks the
+// position-independent mask, so the years from 0 stay.
+constexpr double EQUINOX_MAX = 3000;
+
+void kw_equinox(reader& r, const args& x)
+{
+    double v;
+    if (!fnum(x.at(0), &v)) return;
+    if (v >= 0 && v <= EQUINOX_MAX) {
+        r.a->equinox = v;
+        return;
+    }
+    char range[32];
+    snprintf(range, sizeof range, "0 to %g years", EQUINOX_MAX);
+    refuse(r, std::string("EQUINOX \"") + x.at(0) + "\" is out of range (" + range + ")");
+}
 
 void kw_position(reader& r, const args& x)
 {
@@ -274,11 +296,15 @@ void kw_slitsize(reader& r, const args& x)
     set_slit(r, "SLITSIZE", s, x, lengths, shape);
 }
 
+// The hole of every alignment star: a shape that does not exist would drop them all.
 void kw_refhole(reader& r, const args& x)
 {
     slit* s = &r.a->reference_slit;
     int shape = s->shape;
-    inum(x.at(1), &shape);
+    if (inum(x.at(1), &shape) && (shape < CIRCLE || shape > SPACED_CROSS)) {
+        refuse(r, std::string("REFHOLE shape \"") + x.at(1) + "\" does not exist (0 to 3)");
+        return;
+    }
     set_slit(r, "REFHOLE", s, x, 2, shape);
 }
 
@@ -338,6 +364,7 @@ void kw_disperser(reader& r, const args& x)
 {
     Obs* a = r.a;
     a->Disperser = link(r, x.text.c_str(), DISPERSER, " ** Disperser %s not found!\n");
+    r.disperser_at = r.at;
     if (a->Disperser && strcasecmp(x.text.c_str(), "JEX") == 0) {
         printf(" * JEX recognized. *\n");
         a->Flag = (a->Flag | OF_JEX | OF_JEXALSO) & ~(OF_EXORDER | OF_NOJEX);
@@ -359,12 +386,12 @@ void kw_wavelength(reader& r, const args& x) { set_double(&r.a->cw, x); }
 
 void kw_wlimit(reader& r, const args& x)
 {
-    if (set_passband(&r.a->pb, x) && !r.a->pb2act) r.a->pb2 = r.a->pb;
+    if (set_passband(r, "WLIMIT", &r.a->pb, x) && !r.a->pb2act) r.a->pb2 = r.a->pb;
 }
 
 void kw_dlimit(reader& r, const args& x)
 {
-    if (set_passband(&r.a->pb2, x)) r.a->pb2act = 1;
+    if (set_passband(r, "DLIMIT", &r.a->pb2, x)) r.a->pb2act = 1;
 }
 
 void kw_exorder(reader& r, const args& x)
@@ -591,6 +618,23 @@ void judge_order(reader& r)
     r.a->Flag |= OF_REFUSED;
 }
 
+// An instrument's GRATING or GRISM member is filled by the disperser of that kind;
+// a disperser of another kind leaves it passing light unchanged, and the spectra
+// run off the detector. The slicer-aperture mode places no spectra.
+void judge_disperser(reader& r)
+{
+    Obs* a = r.a;
+    if (!a->Disperser || !a->Instr_mt || FeatIndx(a) == F_qwlap) return;
+    const char* member = unfilled_member(a->Instr_mt, a->Disperser);
+    if (!member) return;
+    printf(" ** DISPERSER \"%s\" is no %s, which %s holds; line ignored.\n",
+           a->Disperser->name ? a->Disperser->name : "", strcasecmp(member, "GRISM") == 0 ? "grism" : "grating",
+           a->Instr_mt->name ? a->Instr_mt->name : "");
+    where(r.disperser_at);
+    a->Disperser = nullptr;
+    a->Flag |= OF_REFUSED;
+}
+
 bool readable(const char* tok)
 {
     double v;
@@ -685,7 +729,7 @@ std::string fname_of(const std::string& text)
 
 Obs* read_obsfile(FILE* input, element* gs)
 {
-    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, ""};
+    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, "", {}};
     if (char* name = fhn(input)) {
         r.at.file = name;
         free(name);
@@ -703,6 +747,7 @@ Obs* read_obsfile(FILE* input, element* gs)
         else keyword_line(r, s);
     }
     judge_order(r);
+    judge_disperser(r);
     Obs* a = r.a;
     a->comments = push_name(r.comments, a->comments);
     a->pcom = push_name(r.pcom, a->pcom);

@@ -197,10 +197,10 @@ TEST_F(ObsReader, KeywordLinesIntoFields)
              EXPECT_EQ(names(o->objfiles), (std::vector<std::string>{"a.cat", "dir/b c.cat"}));
          }},
         {"DATEOBS 2024-05-01", [](const Obs* o) { EXPECT_EQ(o->comments, nullptr); }},
-        {"INSTRUMENT VORAN_sc\nDISPERSER G300\nFRONTEND QUILL",
+        {"INSTRUMENT VORAN_sc\nDISPERSER GR1\nFRONTEND QUILL",
          [this](const Obs* o) {
              EXPECT_EQ(o->Instr_mt, gs.get("VORAN_sc"));
-             EXPECT_EQ(o->Disperser, gs.get("G300"));
+             EXPECT_EQ(o->Disperser, gs.get("GR1"));
              EXPECT_EQ(o->Frontend, gs.get("QUILL"));
          }},
         {"OBSERVER\xC2\xA0J_Doe\xC2\xA0\r", [](const Obs* o) { EXPECT_STREQ(o->oname, "J_Doe"); }},
@@ -501,6 +501,35 @@ TEST_F(ObsReader, CentreAndOrderKeepToWhatExists)
     EXPECT_EQ(out, " * JEX recognized. *\n");
     read("ORDER -2147483648\n");
     EXPECT_EQ(out, "");
+}
+
+// Mended: a disperser of another kind than the instrument's GRATING or GRISM member
+// was taken, and that member passed light unchanged. The DISPERSER line is
+// refused with its place; an echelle stands for a grating.
+TEST_F(ObsReader, DisperserOfTheInstrumentsKind)
+{
+    struct row {
+        const char* inst;
+        const char* disp;
+        const char* kind;  // null: taken
+    } rows[] = {
+        {"VORAN_sc", "G300", "grism"}, {"VORAN_lc", "GR1", "grating"}, {"BRISA", "JEX", "grism"},
+        {"VORAN_sc", "GR1", nullptr},  {"VORAN_lc", "G300", nullptr},  {"VORAN_lc", "JEX", nullptr},
+    };
+    for (const row& r : rows) {
+        read(std::string("DISPERSER ") + r.disp + "\nINSTRUMENT " + r.inst + "\n");
+        if (!r.kind) {
+            EXPECT_EQ(a->Disperser, gs.get(r.disp)) << r.disp;
+            EXPECT_EQ(a->Flag & OF_REFUSED, 0) << r.disp;
+            continue;
+        }
+        EXPECT_EQ(a->Disperser, nullptr) << r.disp;
+        EXPECT_TRUE(a->Flag & OF_REFUSED) << r.disp;
+        EXPECT_NE(out.find(std::string(" ** DISPERSER \"") + r.disp + "\" is no " + r.kind + ", which " + r.inst +
+                           " holds; line ignored.\n" + at(1)),
+                  std::string::npos)
+            << out;
+    }
 }
 
 // FILENAME is the observation's name by its first 8 characters, as the file-name

@@ -468,8 +468,10 @@ TEST(Refusal, AlteredBundledFiles)
         // In range, and the file is judged further on.
         {"the grating's highest order", "telk301", "", {{"ORDER", "ORDER 19"}}, {}, "",
          {"** Center wavelength out of bounds.\n"}, KV_REFUSED, "", " ** ORDER"},
-        {"order 2", "telk301", "", {{"ORDER", "ORDER 2"}}, {}, "", {" On Mask:     0       4       0\n"},
-         KV_OK, "telk301.SMF", " ** ORDER"},
+        // (Its targets' spectra all fall off the detector: a mask of alignment holes.)
+        {"order 2", "telk301", "", {{"ORDER", "ORDER 2"}}, {}, "",
+         {" On Mask:     0       4       0\n", " ** No target lands on the mask of telk301"}, KV_REFUSED, "",
+         " ** ORDER"},
         // A mask on which nothing lands is not written, nor are its use counts.
         {"centre at the south pole", "telk301", "", {{"CENTER", "CENTER 0:00:00 -90:00:00"}}, {}, "",
          {" On Mask:     0       0       0\n", NOTHING_LANDS}, KV_REFUSED, "", "out of range"},
