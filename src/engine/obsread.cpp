@@ -628,8 +628,8 @@ void judge_disperser(reader& r)
     const char* member = unfilled_member(a->Instr_mt, a->Disperser);
     if (!member) return;
     printf(" ** DISPERSER \"%s\" is no %s, which %s holds; line ignored.\n",
-           a->Disperser->name ? a->Disperser->name : "", strcasecmp(member, "GRISM") == 0 ? "grism" : "grating",
-           a->Instr_mt->name ? a->Instr_mt->name : "");
+           a->Disperser->name ? a->Disperser->name : "",
+           strcasecmp(member, "GRISM") == 0 ? "grism" : "grating", a->Instr_mt->name ? a->Instr_mt->name : "");
     where(r.disperser_at);
     a->Disperser = nullptr;
     a->Flag |= OF_REFUSED;

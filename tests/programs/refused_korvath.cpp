@@ -2,21 +2,12 @@
 // refused with the file, line and value or the reason, and no mask written.
 #include <gtest/gtest.h>
 
+#include "rowinputs.h"
 #include "runtable.h"
 
 namespace {
 
-// A sample written with line edits under its own name.
-std::function<void(const kvdir&)> obs(const std::string& stem, const edits& change)
-{
-    return [=](const kvdir& d) { spill(d.at(stem + ".obs"), sample(stem, change)); };
-}
-
-// A bundled data file written into the folder with line edits, found there first.
-std::function<void(const kvdir&)> data(const std::string& file, const edits& change)
-{
-    return [=](const kvdir& d) { spill(d.at(file), altered(std::string(VQ_DATA_DIR) + "/" + file, change)); };
-}
+using namespace rows;
 
 // The place the reader names: "<file> line <n>." of the first line of the altered
 // sample that begins with key.
@@ -58,13 +49,16 @@ std::vector<runrow> refused_korvath()
          {" On Mask:     0       6       0\n", holes_only("voran01", 6, 0)}, 2, {"voran01.obs"}},
         {"a target list of records that are not objects",
          [](const kvdir& d) { spill(d.at("voran01.cat"), NOT_OBJECTS); }, KORVATH_BIN, {"-s", "voran01"}, "",
-         {"-Unidentified object error record: <x2 03:32:39.34 -27:40:24.9>\n", holes_only("voran01", 6, 0)}, 2,
+         {"-Unidentified object error record: <x2 03:32:39.34 -27:40:24.9>\n",
+          holes_only("voran01", 6, 0)},
+         2,
          {"voran01.cat"}},
         {"order -1 on a grism", obs("voran01", {{"ORDER", "ORDER -1"}}), KORVATH_BIN, {"-s", "voran01"}, "",
          {"  **No grism solution found for VORAN_grism_300.\n", holes_only("voran01", 6, 1)}, 2,
          {"voran01.obs"}},
-        {"a glass missing from the optical definition", data("opticdef.dat", {{"Glass BK7", ""}}), KORVATH_BIN,
-         {"-s", "telk301"}, "", {"  **No grism solution found for TELK3_Low.\n", holes_only("telk301", 4, 0)}, 2,
+        {"a glass missing from the optical definition", data("opticdef.dat", {{"Glass BK7", ""}}),
+         KORVATH_BIN, {"-s", "telk301"}, "",
+         {"  **No grism solution found for TELK3_Low.\n", holes_only("telk301", 4, 0)}, 2,
          {"opticdef.dat"}},
 
         // Passbands of no width.
@@ -78,7 +72,8 @@ std::vector<runrow> refused_korvath()
         line_refused("grating for the short camera's grism", "voran02", SC_WITH_GRATING, "DISPERSER",
                      " ** DISPERSER \"VORAN_600A\" is no grism, which VORAN_sc holds; line ignored.\n"),
         line_refused("grism for the long camera's grating", "voran01", LC_WITH_GRISM, "DISPERSER",
-                     " ** DISPERSER \"VORAN_grism_300\" is no grating, which VORAN_lc holds; line ignored.\n"),
+                     " ** DISPERSER \"VORAN_grism_300\" is no grating, which VORAN_lc holds;"
+                     " line ignored.\n"),
         {"refresh of a grating for the short camera's grism", obs("voran02", SC_WITH_GRATING), PLENOR_BIN,
          {"-r", "voran02"}, "",
          {" ** DISPERSER \"VORAN_600A\" is no grism, which VORAN_sc holds; line ignored.\n",
@@ -89,12 +84,14 @@ std::vector<runrow> refused_korvath()
          }},
 
         // A telescope without focal length leaves the optical definition unusable.
-        {"telescope of focal length 0", data("opticdef.dat", {{"Telescope Corvalen2", "Telescope Corvalen2 0"}}),
-         KORVATH_BIN, {"-s", "telk301"}, "", {" ** Could not read \"opticdef.dat\".\n"}, 3, {"opticdef.dat"}, {},
+        {"telescope of focal length 0",
+         data("opticdef.dat", {{"Telescope Corvalen2", "Telescope Corvalen2 0"}}), KORVATH_BIN,
+         {"-s", "telk301"}, "", {" ** Could not read \"opticdef.dat\".\n"}, 3, {"opticdef.dat"}, {},
          {"opticdef.dat line 14: telescope without focal length; the file cannot be used: Corvalen2.\n"}},
 
         // An alignment-hole shape that does not exist, equinoxes no precession takes.
-        line_refused("alignment hole of no shape", "telk301", {{"REFHOLE", "REFHOLE   5.000 99 2.500 2.500 0.000"}},
+        line_refused("alignment hole of no shape", "telk301",
+                     {{"REFHOLE", "REFHOLE   5.000 99 2.500 2.500 0.000"}},
                      "REFHOLE", " ** REFHOLE shape \"99\" does not exist (0 to 3); line ignored.\n"),
         line_refused("equinox 1e308", "telk301", {{"EQUINOX", "EQUINOX 1e308"}}, "EQUINOX",
                      " ** EQUINOX \"1e308\" is out of range (0 to 3000 years); line ignored.\n"),

@@ -2,9 +2,12 @@
 // gives them again instead of refusing them.
 #include <gtest/gtest.h>
 
+#include "rowinputs.h"
 #include "runtable.h"
 
 namespace {
+
+using namespace rows;
 
 // Targets about the pole: the position-independent mask is designed without a
 // field centre, as if the field were there. None stands on the x axis, where a
@@ -40,19 +43,6 @@ void cut_pole_mask(const kvdir& d, const kvrun&)
     EXPECT_TRUE(d.has("Vvoran01.nc"));
 }
 
-// A sample written with line edits under its own name.
-std::function<void(const kvdir&)> obs(const std::string& stem, const edits& change,
-                                      const std::string& name = "")
-{
-    return [=](const kvdir& d) { spill(d.at((name.empty() ? stem : name) + ".obs"), sample(stem, change)); };
-}
-
-// A bundled data file written into the folder with line edits, found there first.
-std::function<void(const kvdir&)> data(const std::string& file, const edits& change)
-{
-    return [=](const kvdir& d) { spill(d.at(file), altered(std::string(VQ_DATA_DIR) + "/" + file, change)); };
-}
-
 const std::string CHECKS_STOP = " If you would like to accept these errors, and continue execution,\n";
 const std::string DESPITE = " Executing as requested despite ERRORS.\n";
 const std::string NO_DETECTOR = "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam";
@@ -85,7 +75,8 @@ std::vector<runrow> takenback_korvath()
          {"-s", "-c", "telk301"}, "", {"  *  91% have slit length out of range.\n", DESPITE}, 0,
          {"telk301.obs", "telk301.SMF", "telk301.obw"}},
         {"default slit width 0", obs("telk301", {{"SLITSIZE", "SLITSIZE  0 4.000 4.000 0.000"}}), KORVATH_BIN,
-         {"-s", "telk301"}, "", {" have slit width under 0.3 arcseconds.\n", CHECKS_STOP}, 2, {"telk301.obs"}},
+         {"-s", "telk301"}, "", {" have slit width under 0.3 arcseconds.\n", CHECKS_STOP}, 2,
+         {"telk301.obs"}},
         {"alignment hole width 0 with -c", obs("telk301", {{"REFHOLE", "REFHOLE   0 1 0 0 0.000"}}),
          KORVATH_BIN, {"-s", "-c", "telk301"}, "",
          {"  *   8% have slit width under 0.3 arcseconds.\n", DESPITE}, 0,
