@@ -44,7 +44,8 @@ const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24
 std::vector<runrow> refused_korvath()
 {
     return {
-        // Masks of alignment holes (and sky areas) alone.
+        // Masks of alignment holes (and sky areas) alone. The reference build printed
+        // the record and grism lines too, and made these masks.
         {"no target list", obs("voran01", {{"OBJFILE  voran01.cat", ""}}), KORVATH_BIN, {"-s", "voran01"}, "",
          {" On Mask:     0       6       0\n", holes_only("voran01", 6, 0)}, 2, {"voran01.obs"}},
         {"a target list of records that are not objects",
