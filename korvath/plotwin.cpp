@@ -339,6 +339,7 @@ constexpr long PLOT_EVENTS = KeyPressMask | ButtonPressMask | ButtonReleaseMask 
 int server_lost(Display* d)
 {
     if (!gwx_app || d != gwx_app->disp) return gwx_fatal_error_handler(d);
+    gwx_fatal_note(d);
     fprintf(stderr, " ** The X server \"%s\" went away; the run ends here, the files written so far stay.\n",
             gwx_app->xserver);
     exit(KV_NOWINDOW);

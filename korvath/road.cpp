@@ -265,10 +265,12 @@ bool nothing_refused(const trip& t)
 }
 
 // Without a CENTER line the field would sit at the pole, where none of its objects
-// is; the slicer-aperture mode cuts its subfields wherever the field is.
+// is; the slicer-aperture mode cuts its subfields wherever the field is, and the
+// position-independent mask wants no field at all.
 bool centre_given(const trip& t)
 {
-    if (t.qwlap || !centre_unset(t.obs.get())) return true;
+    const Obs* a = t.obs.get();
+    if (t.qwlap || !centre_unset(a) || no_field(a)) return true;
     printf(" ** %s has no CENTER line: the field centre is not given.  Processing denied.\n",
            t.path.get());
     return false;
@@ -406,17 +408,28 @@ void resolve_conflicts(trip& t)
     }
 }
 
-// A mask with nothing to cut is no mask: neither it nor the use counts are written.
+// A mask with nothing to cut is no mask, nor is one of alignment holes and sky
+// areas alone: outside the slicer-aperture mode, whose subfield areas are its
+// openings, a mask is cut for its targets. Neither it nor the use counts are
+// written; a quick look shows the field all the same, with the same note.
 bool anything_on_mask(const trip& t)
 {
+    int holes = 0, areas = 0;
     const objq* q = t.obs->ob;
     if (q) do {
-            if ((q->flag & OBF_ACTIVE) && !(q->flag & OBF_EXEMPT) &&
-                (q->type == OBJ_OBJECT || q->type == OBJ_REFERENCE || q->type == OBJ_AREA))
-                return true;
+            if ((q->flag & OBF_ACTIVE) && !(q->flag & OBF_EXEMPT)) {
+                if (q->type == OBJ_OBJECT || (t.qwlap && q->type == OBJ_AREA)) return true;
+                holes += q->type == OBJ_REFERENCE;
+                areas += q->type == OBJ_AREA;
+            }
             q = q->next;
         } while (q && q != t.obs->ob);
-    printf(" ** No object lands on the mask of %s.  Processing denied.\n", t.filename);
+    const char* deny = t.o.quik ? "" : "  Processing denied.";
+    if (holes + areas == 0)
+        printf(" ** No object lands on the mask of %s.%s\n", t.filename, deny);
+    else
+        printf(" ** No target lands on the mask of %s, only alignment holes (%d) and sky areas (%d).%s\n",
+               t.filename, holes, areas, deny);
     return false;
 }
 
@@ -488,7 +501,7 @@ bool travel(trip& t, element* gs)
     if (!objects_checked(t)) return false;
     find_conflicts(t);
     resolve_conflicts(t);
-    if (!anything_on_mask(t) || !alignment_accepted(t)) return false;
+    if (anything_on_mask(t) ? !alignment_accepted(t) : !t.o.quik) return false;
     const bool written = write_object_files(t);
     return finish_mask(t) && written;
 }

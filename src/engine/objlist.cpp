@@ -56,7 +56,7 @@ struct record {
     const slit* def;
     const Obs* ob;
     const srcpos* at;
-    bool bad;  // a value was refused: not finite, or a slit size out of range
+    bool bad;  // a value was refused: not finite, or a slit size beyond the mask
 };
 
 bool star(const record& r)
@@ -118,14 +118,14 @@ void width(record& r, double w)
     setbit(r, CK_REFHOLE, star(r) && w != r.def->width);
 }
 
-// A slit size in arcsec: a width above 0, a length of 0 or more, neither above
-// SLIT_MAX; another value refuses the record.
+// A slit size in arcsec beyond SLIT_MAX either way spans more than any mask and
+// refuses the record; a narrow width or a negative length is kept, and its check
+// bit tells the object checks.
 bool sound_size(record& r, const char* what, const char* text, double v)
 {
-    const bool width = strcmp(what, "width") == 0;
-    if ((width ? v > 0 : v >= 0) && v <= SLIT_MAX) return true;
-    printf(" ** Object %s: %s \"%s\" is out of range (%s %g arcsec); record skipped.\n",
-           r.q->dat.name, what, text, width ? "above 0, at most" : "0 to", SLIT_MAX);
+    if (fabs(v) <= SLIT_MAX) return true;
+    printf(" ** Object %s: %s \"%s\" is out of range (-%g to %g arcsec); record skipped.\n",
+           r.q->dat.name, what, text, SLIT_MAX, SLIT_MAX);
     where(r.at);
     r.bad = true;
     return false;

@@ -11,6 +11,7 @@
 #include "core/lists.h"
 #include "core/textform.h"
 #include "engine/objlist.h"
+#include "engine/smdf.h"
 #include "optics/classify.h"
 #include "signing/status.h"
 #include "core/constants.h"
@@ -128,8 +129,9 @@ int write_obf(Obs* obs, int fx)
 {
     if (!obs) return -1;
     if (FeatIndx(obs) == F_qwlap && (fx == 0 || obs->dlevel <= 2)) return 0;
-    char name[FNAME_LEN + 8];
-    snprintf(name, sizeof name, "%.*s%s", FNAME_LEN, obs->fname, fx ? ".obx" : ".obw");
+    // Named as the mask is, by the file-name characters of FILENAME.
+    const std::string stem = smdf_stem(obs->fname) + (fx ? ".obx" : ".obw");
+    const char* name = stem.c_str();
     if (obs->dlevel >= 0) printf(" Writing object file with use counts to %s.\n", name);
     std::string tmp;
     FILE* f = topen(name, tmp);

@@ -116,6 +116,11 @@ bool centre_unset(const Obs* a)
     return a && a->ra == 2 * M_PI && a->dec == M_PI / 2;
 }
 
+bool no_field(const Obs* a)
+{
+    return a && a->reflimit == 0 && a->ra >= TWOPI && a->dec >= HALFPI && a->equinox < 1800;
+}
+
 Obs* defobs(element* gs)
 {
     Obs* a = static_cast<Obs*>(calloc(1, sizeof(Obs)));

@@ -142,8 +142,8 @@ constexpr int OF_EXACTROT = 0x400;
 constexpr int OF_AUTOREF = 0x800;
 constexpr int OF_REFUSED = 0x1000;  // a line or value of its files was refused: not designed
 
-// Slit sizes of the observation file and the object lists, arcsec: a width above 0,
-// lengths of 0 or more, none above a degree, which is more than any mask spans.
+// Slit sizes of the observation file and the object lists, arcsec: none beyond a
+// degree either way, which is more than any mask spans.
 constexpr double SLIT_MAX = 3600;
 
 // The sky an observation can be designed for: R.A. 0 to RA_HOURS hours, Dec. within
@@ -242,6 +242,9 @@ double pbmean(passband p);
 void get_type(char* t, objq* ob, Obs* obs);  // t holds 10 characters
 // True while the field centre is still its marker: no CENTER line gave it.
 bool centre_unset(const Obs* a);
+// True for the position-independent mask: no alignment wanted (REFLIMIT 0), no
+// field centre (ra and dec at or past their markers) and an equinox before 1800.
+bool no_field(const Obs* a);
 
 // The object ring.
 objq* pop_obj(objq* a);
@@ -266,9 +269,9 @@ void dumpcomments(namlist* h);
 
 // The observation file reader and its producer parser.
 Obs* read_obsfile(FILE* input, element* gs);
-// The name a FILENAME text gives, before its cut to FNAME_LEN characters: the
-// file-name characters (fstem) of its last path component, so that no name leads
-// out of the current folder; empty when there are none.
+// A plain file name made of a typed one, before its cut to FNAME_LEN characters:
+// the file-name characters (fstem) of its last path component, so that no name
+// leads out of the current folder; empty when there are none.
 std::string fname_of(const std::string& text);
 Vers* parse_version(const char* line, int* stat);
 void check_source(Obs* a, const char* line);

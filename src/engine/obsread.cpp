@@ -35,6 +35,7 @@ struct reader {
     int gaps;
     srcpos order_at;         // the ORDER line in force, judged with the disperser at the end
     std::string order_text;
+    srcpos disperser_at;     // the DISPERSER line in force, judged with the instrument
 };
 
 // The argument of a keyword line: its whole text and its blank-delimited tokens.
@@ -128,25 +129,24 @@ void set_pos(double* ra, double* dec, const args& x)
     *dec = pos(x.at(1)) * D2R;
 }
 
-// The token of a slit size that is out of range, null when all are sound: a width
-// above 0, lengths of 0 or more, none above SLIT_MAX.
+// The token of a slit size beyond SLIT_MAX either way, null when all are within:
+// a narrow width or a negative length is kept for the object checks to flag.
 const char* bad_size(const args& x, size_t lengths)
 {
     double v;
-    if (fnum(x.at(0), &v) && !(v > 0 && v <= SLIT_MAX)) return x.at(0);
-    for (size_t i = lengths; i < lengths + 2; ++i)
-        if (fnum(x.at(i), &v) && !(v >= 0 && v <= SLIT_MAX)) return x.at(i);
+    for (size_t i : {size_t{0}, lengths, lengths + 1})
+        if (fnum(x.at(i), &v) && !(fabs(v) <= SLIT_MAX)) return x.at(i);
     return nullptr;
 }
 
 // Width of a default slit from token 0, its lengths and angle (degrees) from token
-// `lengths` on; circles and squares take half the width as both lengths. A size out
-// of range refuses the line and leaves the slit as it was.
+// `lengths` on; circles and squares take half the width as both lengths. A size
+// beyond the mask refuses the line and leaves the slit as it was.
 void set_slit(reader& r, const char* key, slit* s, const args& x, size_t lengths, int shape)
 {
     if (const char* bad = bad_size(x, lengths)) {
         char range[64];
-        snprintf(range, sizeof range, "width above 0, lengths from 0, at most %g arcsec", SLIT_MAX);
+        snprintf(range, sizeof range, "-%g to %g arcsec", SLIT_MAX, SLIT_MAX);
         refuse(r, std::string(key) + " size \"" + bad + "\" is out of range (" + range + ")");
         return;
     }
@@ -171,10 +171,16 @@ void set_int(int* f, const args& x)
     if (inum(x.at(0), &v)) *f = v;
 }
 
-bool set_passband(passband* p, const args& x)
+// The two limits in either order. A passband of no width has no spectrum to
+// place, and every slit would grow across the mask: the line is refused.
+bool set_passband(reader& r, const char* key, passband* p, const args& x)
 {
     double u, v;
     if (!fnum(x.at(0), &u) || !fnum(x.at(1), &v)) return false;
+    if (u == v) {
+        refuse(r, std::string(key) + " \"" + x.text + "\" has no width");
+        return false;
+    }
     *p = {std::min(u, v), std::max(u, v)};
     return true;
 }
@@ -191,18 +197,16 @@ void kw_observer(reader& r, const args& x)
     snprintf(r.a->oname, sizeof r.a->oname, "%s", s.c_str());
 }
 
-// The output files are named after FILENAME: only the name fname_of keeps is
-// taken (letters, digits, '+', '-', '_', as the cutter takes them).
+// FILENAME names the observation by its first 8 characters, as the file-name test
+// compares them; the output files take only its file-name characters (smdf_stem).
+// A name with a path in it is refused: it would name a file of another folder.
 void kw_filename(reader& r, const args& x)
 {
-    std::string name = fname_of(x.text);
-    if (name.empty()) name = ".";
-    if (name != x.text && !x.text.empty()) {
-        printf(" ** FILENAME \"%s\" is no plain file name; \"%s\" is used.\n", x.text.c_str(),
-               name.c_str());
-        where(r);
+    if (x.text.find('/') != std::string::npos) {
+        refuse(r, "FILENAME \"" + x.text + "\" holds a path");
+        return;
     }
-    snprintf(r.a->fname, sizeof r.a->fname, "%.*s", FNAME_LEN, name.c_str());
+    snprintf(r.a->fname, sizeof r.a->fname, "%.*s", FNAME_LEN, x.text.empty() ? "." : x.text.c_str());
 }
 
 void kw_title(reader& r, const args& x)
@@ -235,7 +239,22 @@ void kw_center(reader& r, const args& x)
     get_mpos(r.a);
 }
 
-void kw_equinox(reader& r, const args& x) { set_double(&r.a->equinox, x); }
+// Years the precession is taken over; below 1800 an equinox also marks the
+// position-independent mask, so the years from 0 stay.
+constexpr double EQUINOX_MAX = 3000;
+
+void kw_equinox(reader& r, const args& x)
+{
+    double v;
+    if (!fnum(x.at(0), &v)) return;
+    if (v >= 0 && v <= EQUINOX_MAX) {
+        r.a->equinox = v;
+        return;
+    }
+    char range[32];
+    snprintf(range, sizeof range, "0 to %g years", EQUINOX_MAX);
+    refuse(r, std::string("EQUINOX \"") + x.at(0) + "\" is out of range (" + range + ")");
+}
 
 // A position angle beyond a whole turn either way is no angle a mask is set to.
 void kw_position(reader& r, const args& x)
@@ -282,11 +301,15 @@ void kw_slitsize(reader& r, const args& x)
     set_slit(r, "SLITSIZE", s, x, lengths, shape);
 }
 
+// The hole of every alignment star: a shape that does not exist would drop them all.
 void kw_refhole(reader& r, const args& x)
 {
     slit* s = &r.a->reference_slit;
     int shape = s->shape;
-    inum(x.at(1), &shape);
+    if (inum(x.at(1), &shape) && (shape < CIRCLE || shape > SPACED_CROSS)) {
+        refuse(r, std::string("REFHOLE shape \"") + x.at(1) + "\" does not exist (0 to 3)");
+        return;
+    }
     set_slit(r, "REFHOLE", s, x, 2, shape);
 }
 
@@ -346,6 +369,7 @@ void kw_disperser(reader& r, const args& x)
 {
     Obs* a = r.a;
     a->Disperser = link(r, x.text.c_str(), DISPERSER, " ** Disperser %s not found!\n");
+    r.disperser_at = r.at;
     if (a->Disperser && strcasecmp(x.text.c_str(), "JEX") == 0) {
         printf(" * JEX recognized. *\n");
         a->Flag = (a->Flag | OF_JEX | OF_JEXALSO) & ~(OF_EXORDER | OF_NOJEX);
@@ -367,12 +391,12 @@ void kw_wavelength(reader& r, const args& x) { set_double(&r.a->cw, x); }
 
 void kw_wlimit(reader& r, const args& x)
 {
-    if (set_passband(&r.a->pb, x) && !r.a->pb2act) r.a->pb2 = r.a->pb;
+    if (set_passband(r, "WLIMIT", &r.a->pb, x) && !r.a->pb2act) r.a->pb2 = r.a->pb;
 }
 
 void kw_dlimit(reader& r, const args& x)
 {
-    if (set_passband(&r.a->pb2, x)) r.a->pb2act = 1;
+    if (set_passband(r, "DLIMIT", &r.a->pb2, x)) r.a->pb2act = 1;
 }
 
 void kw_exorder(reader& r, const args& x)
@@ -599,6 +623,23 @@ void judge_order(reader& r)
     r.a->Flag |= OF_REFUSED;
 }
 
+// An instrument's GRATING or GRISM member is filled by the disperser of that kind;
+// a disperser of another kind leaves it passing light unchanged, and the spectra
+// run off the detector. The slicer-aperture mode places no spectra.
+void judge_disperser(reader& r)
+{
+    Obs* a = r.a;
+    if (!a->Disperser || !a->Instr_mt || FeatIndx(a) == F_qwlap) return;
+    const char* member = unfilled_member(a->Instr_mt, a->Disperser);
+    if (!member) return;
+    printf(" ** DISPERSER \"%s\" is no %s, which %s holds; line ignored.\n",
+           a->Disperser->name ? a->Disperser->name : "",
+           strcasecmp(member, "GRISM") == 0 ? "grism" : "grating", a->Instr_mt->name ? a->Instr_mt->name : "");
+    where(r.disperser_at);
+    a->Disperser = nullptr;
+    a->Flag |= OF_REFUSED;
+}
+
 bool readable(const char* tok)
 {
     double v;
@@ -693,7 +734,7 @@ std::string fname_of(const std::string& text)
 
 Obs* read_obsfile(FILE* input, element* gs)
 {
-    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, ""};
+    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, "", {}};
     if (char* name = fhn(input)) {
         r.at.file = name;
         free(name);
@@ -711,6 +752,7 @@ Obs* read_obsfile(FILE* input, element* gs)
         else keyword_line(r, s);
     }
     judge_order(r);
+    judge_disperser(r);
     Obs* a = r.a;
     a->comments = push_name(r.comments, a->comments);
     a->pcom = push_name(r.pcom, a->pcom);

@@ -79,8 +79,7 @@ std::string token(const char* name)
 int posind(const Obs* a)
 {
     int p = 0;
-    if (a->reflimit == 0 && a->ra >= TWOPI && a->dec >= HALFPI && a->equinox < 1800)
-        p |= PI_NOFIELD;
+    if (no_field(a)) p |= PI_NOFIELD;
     if (FeatIndx(a) == F_qwlap) p |= PI_QWLAP;
     return p;
 }

@@ -232,6 +232,9 @@ void gwx_msleep(int ms);
 // Internal: X error handlers and the watch over main-window connections.
 int gwx_error_handler(Display* d, XErrorEvent* ev);
 int gwx_fatal_error_handler(Display* d);
+// The line of a lost server on standard error: "zavoru-v<version>: fatal
+// error-condition on X-Display=<d>". A program's own handler prints it first.
+void gwx_fatal_note(Display* d);
 int gwx_IsDead(Display* d);
 
 // Pure parts, usable without a display.

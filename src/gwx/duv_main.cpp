@@ -137,13 +137,18 @@ int gwx_error_handler(Display* d, XErrorEvent* ev)
     return 0;
 }
 
+void gwx_fatal_note(Display* d)
+{
+    fprintf(stderr, "zavoru-v%x.%03x: fatal error-condition on X-Display=%p\n", GWX_VERSION >> 12,
+            GWX_VERSION & 0xfff, (void*)d);
+}
+
 // A main window's lost connection is reported through the dispatcher; losing the
 // library's own connection leaves nothing to go on with, and that is a failure.
 int gwx_fatal_error_handler(Display* d)
 {
     if (find_conn(d)) return 0;
-    fprintf(stderr, "zavoru-v%x.%03x: fatal error-condition on X-Display=%p\n", GWX_VERSION >> 12,
-            GWX_VERSION & 0xfff, (void*)d);
+    gwx_fatal_note(d);
     exit(1);
 }
 

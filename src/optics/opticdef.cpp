@@ -35,6 +35,7 @@ struct optreader {
     int maxkey = 0;
     srcpos at{"optic data", 0};
     std::vector<std::pair<element*, srcpos>> instruments;
+    bool blind = false;  // a telescope without focal length: the file cannot be used
 };
 optreader rd;
 
@@ -96,6 +97,12 @@ char* glassname(const std::string& tok)
 void* focpayload(Keyword kw, const char* p)
 {
     double v = optnum(&p);
+    if (v == 0 && kw == Telescope) {
+        // Every sky position would reach the mask at its centre.
+        reject("telescope without focal length; the file cannot be used: ", rd.cur->name);
+        rd.blind = true;
+        return nullptr;
+    }
     if (v == 0) {
         reject("no focal length; the element passes light unchanged: ", rd.cur->name);
         return nullptr;
@@ -400,8 +407,10 @@ void* endfile(element* head)
     if (mdebug > 0) printf(" (Processed %d lines.)\n", rd.handled);
     glassclashes(head);
     std::vector<std::pair<element*, srcpos>> instruments = std::move(rd.instruments);
+    const bool blind = rd.blind;
     rd = optreader{};
     rd.instruments = std::move(instruments);
+    rd.blind = blind;
     return head;
 }
 
@@ -417,9 +426,9 @@ void instrument_members(element* e, Visit visit)
 }
 
 // An instrument that holds itself, through members that are instruments, would
-// send every ray round without end; one without a detector has no pixels to place
-// a spectrum on. Such an instrument refuses the whole file.
-const char* instrument_fault(element* inst, element* head)
+// send every ray round without end: it refuses the whole file. (One without a
+// detector is given the default detector when an observation uses it.)
+const char* instrument_fault(element* inst)
 {
     std::vector<element*> todo{inst};
     std::set<element*> seen;
@@ -432,17 +441,15 @@ const char* instrument_fault(element* inst, element* head)
             if (seen.insert(m).second) todo.push_back(m);
         });
     }
-    if (loop) return "contains itself";
-    const element* det = detector_of(inst, head);
-    return det && det->data ? nullptr : "has no detector";
+    return loop ? "contains itself" : nullptr;
 }
 
 // Reports every unsound instrument of the file just read with its line.
-bool instruments_sound(element* head)
+bool instruments_sound()
 {
     bool sound = true;
     for (const auto& [inst, at] : rd.instruments)
-        if (const char* why = instrument_fault(inst, head)) {
+        if (const char* why = instrument_fault(inst)) {
             report_at(stderr, " ** ", at, std::string("instrument \"") + inst->name + "\" " + why);
             sound = false;
         }
@@ -455,7 +462,7 @@ void* optstore(char* line, void* accum)
 {
     element* head = static_cast<element*>(accum);
     if (!line) return endfile(head);
-    if (rd.handled++ == 0) rd.instruments.clear();
+    if (rd.handled++ == 0) rd.instruments.clear(), rd.blind = false;
     if (!head) rd.cur = nullptr, rd.tail = nullptr;
     const srcpos& from = get_data_at();
     rd.at = from.line > 0 ? from : srcpos{"optic data", rd.handled};
@@ -500,8 +507,9 @@ element* get_optic_data(const char* filename, int dl)
     if (data_check(fspec, filename, "OpticD", dl) >= -2)
         head = static_cast<element*>(get_data(fspec, optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM,
                                               GD_DXCOM, "", ""));
-    if (head && !instruments_sound(head)) head = kill_elementq(head);
+    if (head && (!instruments_sound() || rd.blind)) head = kill_elementq(head);
     rd.instruments.clear();
+    rd.blind = false;
     dodebug = saved;
     if (!head && dl >= 0) printf(" ** Could not read \"%s\".\n", filename);
     free(fspec);

@@ -221,14 +221,39 @@ int allgrisms(element* e, walk& w)
     return all;
 }
 
+bool stands_for_grating(const element* d)
+{
+    return d && (d->kw == GRAting || d->kw == ECHelle);
+}
+
+const char* unfilled(element* e, element* d, walk& w)
+{
+    if (!e || type_of(e->kw) != Instrument || w.exhausted(e)) return nullptr;
+    ++w.depth;
+    const char* hole = nullptr;
+    for (datlist* m = e->head; m && !hole; m = m->next) {
+        if (strcasecmp(m->data, "GRATING") == 0) hole = stands_for_grating(d) ? nullptr : "GRATING";
+        else if (strcasecmp(m->data, "GRISM") == 0) hole = d && isgrism(d) ? nullptr : "GRISM";
+        else hole = unfilled(member(m, e), d, w);
+    }
+    --w.depth;
+    return hole;
+}
+
 }  // namespace
 
 void set_curdisp(element* d)
 {
     Cur_grating = Cur_grism = nullptr;
     if (!d) return;
-    if (d->kw == GRAting || d->kw == ECHelle) Cur_grating = d;
+    if (stands_for_grating(d)) Cur_grating = d;
     else if (isgrism(d)) Cur_grism = d;
+}
+
+const char* unfilled_member(element* inst, element* d)
+{
+    walk w;
+    return unfilled(inst, d, w);
 }
 
 vect3 Op_transform(vect3 A, element* p, double wavl, double temp)

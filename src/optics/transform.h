@@ -19,6 +19,10 @@ extern element* Cur_grism;
 // grating or echelle becomes Cur_grating and a grism Cur_grism. Every observation
 // calls this, so none keeps another's disperser.
 void set_curdisp(element* d);
+// The placeholder member ("GRATING" or "GRISM") of instrument inst, or of an
+// instrument among its members, that disperser d is not of the kind to fill (a
+// Grating or Echelle for GRATING, a grism for GRISM); null when it fills them all.
+const char* unfilled_member(element* inst, element* d);
 
 // The ray after element p (or after every member of an instrument, in order); A
 // itself for null p. Instruments nested deeper than 16 levels stop the ray there.

@@ -173,35 +173,46 @@ TEST_F(ObjList, RecordsIntoObjects)
     }
 }
 
-// Mended: widths of 0 or below, negative lengths and sizes beyond any mask were kept
-// and only marked for the object checks; values that are not numbers were skipped
-// quietly as far as the run went. Each refuses its record, named with file, line and
-// value, and marks the observation as refused.
+// Mended: sizes beyond any mask were kept and only marked for the object checks;
+// values that are not numbers were skipped quietly as far as the run went. Each
+// refuses its record, named with file, line and value, and marks the observation
+// as refused. A width of 0 or a negative length is kept, flagged for the checks.
 TEST_F(ObjList, SizesOutOfRangeRefuseTheRecord)
 {
     struct row {
         const char* text;
         const char* said;
     } rows[] = {
-        {"@ab 1 2 3 0 0", "width \"0\" is out of range (above 0, at most 3600 arcsec)"},
-        {"@ab 1 2 Width=-1", "width \"-1\" is out of range (above 0, at most 3600 arcsec)"},
-        {"@ab 1 2 Width=1e8", "width \"1e8\" is out of range (above 0, at most 3600 arcsec)"},
-        {"@ab 1 2 3 0 1 2 -1 0.2", "alen \"-1\" is out of range (0 to 3600 arcsec)"},
-        {"*ab 1 2 Al=0.2 Bl=-0.3", "blen \"-0.3\" is out of range (0 to 3600 arcsec)"},
-        {"Aab 1 2 Blen=3600.5", "blen \"3600.5\" is out of range (0 to 3600 arcsec)"},
+        {"@ab 1 2 Width=1e8", "width \"1e8\" is out of range (-3600 to 3600 arcsec)"},
+        {"@ab 1 2 Width=-3601", "width \"-3601\" is out of range (-3600 to 3600 arcsec)"},
+        {"@ab 1 2 3 0 1 2 -1e9 0.2", "alen \"-1e9\" is out of range (-3600 to 3600 arcsec)"},
+        {"Aab 1 2 Blen=3600.5", "blen \"3600.5\" is out of range (-3600 to 3600 arcsec)"},
         {"@ab 1 2 Width=nan", "\"nan\" is not a finite number"},
     };
     for (const row& r : rows) {
         ob->Flag = 0;
-        read(std::string("@ok 1 2\n") + r.text + "\n@ok2 1 2 Width=3600 Al=0 Bl=0\n");
+        read(std::string("@ok 1 2\n") + r.text + "\n@ok2 1 2 Width=3600 Al=-3600 Bl=0\n");
         EXPECT_EQ(members(ring).size(), 2u) << r.text;
         EXPECT_EQ(out, std::string(" ** Object ab: ") + r.said + "; record skipped.\n" + at(2)) << r.text;
         EXPECT_TRUE(ob->Flag & OF_REFUSED) << r.text;
     }
-    ob->Flag = 0;
-    read("@ok 1 2 5 0 0.01 2 0 0\n");
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(ob->Flag & OF_REFUSED, 0);
+    struct kept {
+        const char* text;
+        int bit;  // the check bit of the size
+    } flagged[] = {
+        {"@ab 1 2 3 0 0", 0x10},
+        {"@ab 1 2 Width=-1", 0x10},
+        {"@ab 1 2 3 0 1 2 -1 0.2", 0x80},
+        {"*ab 1 2 Al=0.2 Bl=-0.3", 0x100},
+    };
+    for (const kept& k : flagged) {
+        ob->Flag = 0;
+        read(std::string(k.text) + "\n");
+        EXPECT_EQ(out, "") << k.text;
+        EXPECT_EQ(ob->Flag & OF_REFUSED, 0) << k.text;
+        ASSERT_EQ(members(ring).size(), 1u) << k.text;
+        EXPECT_TRUE(members(ring)[0]->cflag & k.bit) << k.text;
+    }
 }
 
 // Mended: a bare '!' or '#' closing a record was read as its priority (0). It ends

@@ -197,10 +197,10 @@ TEST_F(ObsReader, KeywordLinesIntoFields)
              EXPECT_EQ(names(o->objfiles), (std::vector<std::string>{"a.cat", "dir/b c.cat"}));
          }},
         {"DATEOBS 2024-05-01", [](const Obs* o) { EXPECT_EQ(o->comments, nullptr); }},
-        {"INSTRUMENT VORAN_sc\nDISPERSER G300\nFRONTEND QUILL",
+        {"INSTRUMENT VORAN_sc\nDISPERSER GR1\nFRONTEND QUILL",
          [this](const Obs* o) {
              EXPECT_EQ(o->Instr_mt, gs.get("VORAN_sc"));
-             EXPECT_EQ(o->Disperser, gs.get("G300"));
+             EXPECT_EQ(o->Disperser, gs.get("GR1"));
              EXPECT_EQ(o->Frontend, gs.get("QUILL"));
          }},
         {"OBSERVER\xC2\xA0J_Doe\xC2\xA0\r", [](const Obs* o) { EXPECT_STREQ(o->oname, "J_Doe"); }},
@@ -409,22 +409,21 @@ TEST_F(ObsReader, RefusalsNameFileAndLine)
     EXPECT_EQ(a->temp, 12.0390625);
 }
 
-// Mended: slit sizes of 0, below 0 or beyond any mask were taken as written. Such a
+// Mended: slit sizes beyond any mask, either way, were taken as written. Such a
 // line is refused with its value, file and line, leaves the slit as it was and marks
-// the observation as refused; sizes in range, 0 lengths among them, pass.
+// the observation as refused. A width of 0 or below and negative lengths are taken,
+// for the object checks to flag.
 TEST_F(ObsReader, SlitSizesOutOfRange)
 {
-    const std::string range = " is out of range (width above 0, lengths from 0, at most 3600 arcsec); "
-                              "line ignored.\n";
+    const std::string range = " is out of range (-3600 to 3600 arcsec); line ignored.\n";
     struct row {
         const char* text;
         const char* bad;
     } rows[] = {
-        {"SLITSIZE 0 6 6 0", "SLITSIZE size \"0\""},
-        {"SLITSIZE -1 2 6 6 0", "SLITSIZE size \"-1\""},
-        {"SLITSIZE 1.0 -6.0 6.0 0", "SLITSIZE size \"-6.0\""},
+        {"SLITSIZE -3601 2 6 6 0", "SLITSIZE size \"-3601\""},
+        {"SLITSIZE 1.0 -6.0e3 6.0 0", "SLITSIZE size \"-6.0e3\""},
         {"SLITSIZE 1.0 6.0 1e300 0", "SLITSIZE size \"1e300\""},
-        {"REFHOLE 0 1", "REFHOLE size \"0\""},
+        {"REFHOLE 1e4 1", "REFHOLE size \"1e4\""},
         {"REFHOLE 4 2 3 3601", "REFHOLE size \"3601\""},
         {"SLITSIZE 1.0 6.0 nan 0", nullptr},
     };
@@ -445,6 +444,12 @@ TEST_F(ObsReader, SlitSizesOutOfRange)
     EXPECT_EQ(a->Flag & OF_REFUSED, 0);
     EXPECT_EQ(a->default_slit.width, 3600);
     EXPECT_EQ(a->default_slit.alen, 0);
+    read("SLITSIZE 0 -6.0 6.0 0\nREFHOLE -1 1\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(a->Flag & OF_REFUSED, 0);
+    EXPECT_EQ(a->default_slit.width, 0);
+    EXPECT_EQ(a->default_slit.alen, -6);
+    EXPECT_EQ(a->reference_slit.width, -1);
 }
 
 // Mended: a field centre off the sky and an order no grating has were taken, and
@@ -498,29 +503,56 @@ TEST_F(ObsReader, CentreAndOrderKeepToWhatExists)
     EXPECT_EQ(out, "");
 }
 
-// Mended: FILENAME named the output files as written, so "../x" wrote beside the
-// current folder. Only the file-name characters of its last component are taken.
-TEST_F(ObsReader, FileNameKeepsToTheCurrentFolder)
+// Mended: a disperser of another kind than the instrument's GRATING or GRISM member
+// was taken, and that member passed light unchanged. The DISPERSER line is
+// refused with its place; an echelle stands for a grating.
+TEST_F(ObsReader, DisperserOfTheInstrumentsKind)
+{
+    struct row {
+        const char* inst;
+        const char* disp;
+        const char* kind;  // null: taken
+    } rows[] = {
+        {"VORAN_sc", "G300", "grism"}, {"VORAN_lc", "GR1", "grating"}, {"BRISA", "JEX", "grism"},
+        {"VORAN_sc", "GR1", nullptr},  {"VORAN_lc", "G300", nullptr},  {"VORAN_lc", "JEX", nullptr},
+    };
+    for (const row& r : rows) {
+        read(std::string("DISPERSER ") + r.disp + "\nINSTRUMENT " + r.inst + "\n");
+        if (!r.kind) {
+            EXPECT_EQ(a->Disperser, gs.get(r.disp)) << r.disp;
+            EXPECT_EQ(a->Flag & OF_REFUSED, 0) << r.disp;
+            continue;
+        }
+        EXPECT_EQ(a->Disperser, nullptr) << r.disp;
+        EXPECT_TRUE(a->Flag & OF_REFUSED) << r.disp;
+        EXPECT_NE(out.find(std::string(" ** DISPERSER \"") + r.disp + "\" is no " + r.kind + ", which " + r.inst +
+                           " holds; line ignored.\n" + at(1)),
+                  std::string::npos)
+            << out;
+    }
+}
+
+// FILENAME is the observation's name by its first 8 characters, as the file-name
+// test compares them (the output files take its file-name characters). Mended: a
+// name with a path in it named files of other folders; it is refused.
+TEST_F(ObsReader, FileNameIsItsFirstEightCharacters)
 {
     struct row {
         const char* text;
-        const char* fname;
+        const char* fname;  // null: refused
     } rows[] = {
-        {"FILENAME ../x", "x"},          {"FILENAME /etc/passwd", "passwd"},
-        {"FILENAME a b*c?", "abc"},      {"FILENAME ..", "."},
-        {"FILENAME dir/", "."},          {"FILENAME m+sk-01_a", "m+sk-01_"},
-        {"FILENAME x.obs", "xobs"},
+        {"FILENAME v01(a)", "v01(a)"},   {"FILENAME a b*c?", "a b*c?"},
+        {"FILENAME ..", ".."},           {"FILENAME m+sk-01_a", "m+sk-01_"},
+        {"FILENAME x.obs", "x.obs"},     {"FILENAME ../x", nullptr},
+        {"FILENAME /etc/passwd", nullptr}, {"FILENAME dir/", nullptr},
     };
     for (const row& r : rows) {
         read(std::string(r.text) + "\n");
-        EXPECT_STREQ(a->fname, r.fname) << r.text;
         std::string arg = std::string(r.text).substr(9);
-        EXPECT_EQ(out, arg == r.fname || arg.substr(0, 8) == r.fname
-                           ? ""
-                           : " ** FILENAME \"" + arg + "\" is no plain file name; \"" +
-                                 std::string(r.fname) + "\" is used.\n" + at(1))
+        EXPECT_STREQ(a->fname, r.fname ? r.fname : "Unnamed") << r.text;
+        EXPECT_EQ(out, r.fname ? "" : " ** FILENAME \"" + arg + "\" holds a path; line ignored.\n" + at(1))
             << r.text;
-        EXPECT_EQ(a->Flag & OF_REFUSED, 0);
+        EXPECT_EQ((a->Flag & OF_REFUSED) != 0, r.fname == nullptr) << r.text;
     }
 }
 

@@ -125,8 +125,8 @@ TEST_F(window_test, korvathGoesOnAfterTheWindowsConnectionIsKilled)
 }
 
 // The X server going away under the plot window ends the run with the status of a
-// window failure and says so; the mask already written stays, the next file is
-// not started.
+// window failure and says so, after the toolkit's line of a lost server; the mask
+// already written stays, the next file is not started.
 TEST_F(window_test, korvathEndsWhenTheXServerGoesAway)
 {
     xproxy server;
@@ -138,12 +138,34 @@ TEST_F(window_test, korvathEndsWhenTheXServerGoesAway)
     wait_for(w, plot_drawn);
     server.cut();
     EXPECT_EQ(finish(pid, 15000), KV_NOWINDOW_STATUS);
-    EXPECT_NE(slurp(dir.at(".err")).find(" ** The X server \"" + server.display + "\" went away; the run ends"
-                                         " here, the files written so far stay.\n"),
+    const std::string err = slurp(dir.at(".err"));
+    const size_t lost = err.find("zavoru-v4.061: fatal error-condition on X-Display=0x");
+    EXPECT_NE(lost, std::string::npos) << err;
+    EXPECT_NE(err.find(" ** The X server \"" + server.display + "\" went away; the run ends"
+                       " here, the files written so far stay.\n",
+                       lost),
               std::string::npos)
-        << slurp(dir.at(".err"));
+        << err;
     EXPECT_TRUE(dir.has("voran01.SMF"));
     EXPECT_FALSE(dir.has("telk301.SMF"));
+}
+
+// A quick look of a field where nothing lands shows its plot window all the same,
+// with the note that nothing lands; "q" ends the run normally, and nothing is
+// written.
+TEST_F(window_test, aQuickLookWhereNothingLandsShowsTheWindow)
+{
+    kvdir dir;
+    spill(dir.at("telk301.obs"), sample("telk301", {{"CENTER", "CENTER 22:58:48.400 -33:48:00.00"}}));
+    pid_t pid = start(dir, {"-q", "telk301"});
+    Window w = find_window("(dbP telk301) Korvath Debug (V2.13)");
+    ASSERT_NE(w, 0u) << slurp(dir.at(".out"));
+    wait_for(w, [](const shot& s) { return s.at(275, 325) == BLACK && s.count(GREEN) == 0; });
+    press_key(w, XK_q);
+    EXPECT_EQ(finish(pid, 15000), 0);
+    EXPECT_NE(slurp(dir.at(".out")).find(" ** No object lands on the mask of telk301.\n"), std::string::npos);
+    EXPECT_FALSE(dir.has("telk301.SMF"));
+    EXPECT_FALSE(dir.has("telk301.obw"));
 }
 
 }  // namespace

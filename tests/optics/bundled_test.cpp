@@ -102,10 +102,10 @@ TEST_F(Bundled, LoadsWithOnlyTheUnsignedNote)
 }
 
 // Mended: an instrument that held itself sent rays round until a walk limit stopped
-// them, and one without a detector was given a made-up one. Either now refuses the
-// whole file, named with its file and line; so does nothing else in the bundled
-// data. A line longer than the reader's buffer is refused whole: its tail is no
-// element of its own.
+// them; it now refuses the whole file, named with its file and line, and nothing
+// else in the bundled data does. One without a detector loads: an observation of
+// it gets the default detector. A line longer than the reader's buffer is refused
+// whole: its tail is no element of its own.
 TEST_F(Bundled, AlteredFilesAreRefused)
 {
     setenv("VQ_FTPBASE", "", 1);
@@ -124,10 +124,8 @@ TEST_F(Bundled, AlteredFilesAreRefused)
          {{"Instrument TELK3_MIC", "instrument \"TELK3_MIC\" contains itself"},
           {"Instrument TELK3_D", "instrument \"TELK3_D\" contains itself"}},
          false},
-        {{{"Instrument BRISA", "Instrument BRISA BRISA_coll GRISM BRISA_cam"}},
-         {{"Instrument BRISA", "instrument \"BRISA\" has no detector"}}, false},
-        {{{"Instrument BRISA", "Instrument BRISA BRISA_coll GRISM BRISA_cam TELK3_D"}},
-         {{"Instrument BRISA", "instrument \"BRISA\" has no detector"}}, false},
+        {{{"Instrument BRISA", "Instrument BRISA BRISA_coll GRISM BRISA_cam"}}, {}, true},
+        {{{"Instrument BRISA", "Instrument BRISA BRISA_coll GRISM BRISA_cam TELK3_D"}}, {}, true},
         {{{"x", evil}}, {{"xxx", "longer than 759 characters; line ignored"}}, true},
     };
     scratchdir d;

@@ -168,7 +168,8 @@ TEST(Store, RejectsUnsoundLines)
     EXPECT_EQ(r.get("Q")->data, nullptr);
     EXPECT_EQ(r.get("GapHead")->kw, GRAting);
     EXPECT_EQ(static_cast<stgrism*>(r.get("A")->data)->eg, nullptr);
-    for (const char* msg : {"optic data line 1: no focal length", "line 2: no focal length",
+    for (const char* msg : {"optic data line 1: telescope without focal length; the file cannot be used: T",
+                            "line 2: no focal length",
                             "line 3: a number that is not finite", "line 4: polynomial order",
                             "line 5: subfield count", "line 7: gap dropped",
                             "Grism A names \"K\", which is a Camera, not a Glass",

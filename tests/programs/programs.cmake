@@ -2,7 +2,7 @@
 # linked whole into one test program, so that a program-wide value defined twice
 # fails the build; the tests run the built programs.
 vq_test_suite(programs "-Wl,--whole-archive" korvathlib cutter "-Wl,--no-whole-archive")
-add_dependencies(test_programs korvath brenlow)
+add_dependencies(test_programs korvath brenlow plenor)
 
 # Installed under a prefix of their own and run with an empty environment, both
 # programs find their data files there.

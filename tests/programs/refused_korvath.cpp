@@ -1,4 +1,102 @@
-// Rows of the generator.
+// Rows of the generator: altered inputs that made masks nobody can use, each now
+// refused with the file, line and value or the reason, and no mask written.
+#include <gtest/gtest.h>
+
+#include "rowinputs.h"
 #include "runtable.h"
 
-std::vector<runrow> refused_korvath() { return {}; }
+namespace {
+
+using namespace rows;
+
+// The place the reader names: "<file> line <n>." of the first line of the altered
+// sample that begins with key.
+std::string at(const std::string& stem, const edits& change, const std::string& key)
+{
+    return "/" + stem + ".obs line " + std::to_string(line_of(sample(stem, change), key)) + ".\n";
+}
+
+std::string refused(const std::string& stem)
+{
+    return " ** Lines or values of " + stem + " were refused.  Processing denied.\n";
+}
+
+std::string holes_only(const std::string& stem, int holes, int areas)
+{
+    return " ** No target lands on the mask of " + stem + ", only alignment holes (" + std::to_string(holes) +
+           ") and sky areas (" + std::to_string(areas) + ").  Processing denied.\n";
+}
+
+// A reader's refusal of one altered line of a sample, through korvath.
+runrow line_refused(const char* what, const std::string& stem, const edits& change, const std::string& key,
+                    const std::string& said)
+{
+    return {what, obs(stem, change), KORVATH_BIN, {"-s", stem}, "",
+            {said, at(stem, change, key), refused(stem)}, 2, {stem + ".obs"}};
+}
+
+const edits SC_WITH_GRATING = {{"INSTRUMENT", "INSTRUMENT VORAN_sc"}};
+const edits LC_WITH_GRISM = {{"INSTRUMENT", "INSTRUMENT VORAN_lc"}};
+const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24.9\n";
+
+}  // namespace
+
+std::vector<runrow> refused_korvath()
+{
+    return {
+        // Masks of alignment holes (and sky areas) alone. The reference build printed
+        // the record and grism lines too, and made these masks.
+        {"no target list", obs("voran01", {{"OBJFILE  voran01.cat", ""}}), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" On Mask:     0       6       0\n", holes_only("voran01", 6, 0)}, 2, {"voran01.obs"}},
+        {"a target list of records that are not objects",
+         [](const kvdir& d) { spill(d.at("voran01.cat"), NOT_OBJECTS); }, KORVATH_BIN, {"-s", "voran01"}, "",
+         {"-Unidentified object error record: <x2 03:32:39.34 -27:40:24.9>\n",
+          holes_only("voran01", 6, 0)},
+         2,
+         {"voran01.cat"}},
+        {"order -1 on a grism", obs("voran01", {{"ORDER", "ORDER -1"}}), KORVATH_BIN, {"-s", "voran01"}, "",
+         {"  **No grism solution found for VORAN_grism_300.\n", holes_only("voran01", 6, 1)}, 2,
+         {"voran01.obs"}},
+        {"a glass missing from the optical definition", data("opticdef.dat", {{"Glass BK7", ""}}),
+         KORVATH_BIN, {"-s", "telk301"}, "",
+         {"  **No grism solution found for TELK3_Low.\n", holes_only("telk301", 4, 0)}, 2,
+         {"opticdef.dat"}},
+
+        // Passbands of no width.
+        line_refused("WLIMIT of no width", "telk301", {{"WLIMIT", "WLIMIT 5000 5000"}}, "WLIMIT",
+                     " ** WLIMIT \"5000 5000\" has no width; line ignored.\n"),
+        line_refused("DLIMIT of no width", "telk301", {{"DLIMIT", "DLIMIT 6000.0 6e3"}}, "DLIMIT",
+                     " ** DLIMIT \"6000.0 6e3\" has no width; line ignored.\n"),
+
+        // Dispersers of another kind than the instrument's member, through korvath
+        // and through the designer's refresh, which leaves the file as it was.
+        line_refused("grating for the short camera's grism", "voran02", SC_WITH_GRATING, "DISPERSER",
+                     " ** DISPERSER \"VORAN_600A\" is no grism, which VORAN_sc holds; line ignored.\n"),
+        line_refused("grism for the long camera's grating", "voran01", LC_WITH_GRISM, "DISPERSER",
+                     " ** DISPERSER \"VORAN_grism_300\" is no grating, which VORAN_lc holds;"
+                     " line ignored.\n"),
+        {"refresh of a grating for the short camera's grism", obs("voran02", SC_WITH_GRATING), PLENOR_BIN,
+         {"-r", "voran02"}, "",
+         {" ** DISPERSER \"VORAN_600A\" is no grism, which VORAN_sc holds; line ignored.\n",
+          at("voran02", SC_WITH_GRATING, "DISPERSER")},
+         2, {"voran02.obs"}, {" == Writing to"}, {"No disperser found."},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_EQ(slurp(d.at("voran02.obs")), sample("voran02", SC_WITH_GRATING));
+         }},
+
+        // A telescope without focal length leaves the optical definition unusable.
+        {"telescope of focal length 0",
+         data("opticdef.dat", {{"Telescope Corvalen2", "Telescope Corvalen2 0"}}), KORVATH_BIN,
+         {"-s", "telk301"}, "", {" ** Could not read \"opticdef.dat\".\n"}, 3, {"opticdef.dat"}, {},
+         {"opticdef.dat line 14: telescope without focal length; the file cannot be used: Corvalen2.\n"}},
+
+        // An alignment-hole shape that does not exist, equinoxes no precession takes.
+        line_refused("alignment hole of no shape", "telk301",
+                     {{"REFHOLE", "REFHOLE   5.000 99 2.500 2.500 0.000"}},
+                     "REFHOLE", " ** REFHOLE shape \"99\" does not exist (0 to 3); line ignored.\n"),
+        line_refused("equinox 1e308", "telk301", {{"EQUINOX", "EQUINOX 1e308"}}, "EQUINOX",
+                     " ** EQUINOX \"1e308\" is out of range (0 to 3000 years); line ignored.\n"),
+        line_refused("equinox -2000", "telk301", {{"EQUINOX", "EQUINOX -2000"}}, "EQUINOX",
+                     " ** EQUINOX \"-2000\" is out of range (0 to 3000 years); line ignored.\n"),
+    };
+}

@@ -1,4 +1,124 @@
-// Rows of the generator.
+// Rows of the generator: inputs that have a meaning of their own, which korvath
+// gives them again instead of refusing them.
+#include <gtest/gtest.h>
+
+#include "rowinputs.h"
 #include "runtable.h"
 
-std::vector<runrow> takenback_korvath() { return {}; }
+namespace {
+
+using namespace rows;
+
+// Targets about the pole: the position-independent mask is designed without a
+// field centre, as if the field were there. None stands on the x axis, where a
+// slit grown across the mask would reach the locating pins.
+const char POLE_LIST[] =
+    "! targets about the pole\n"
+    "@p01 01:00:00 +89:55:00\n@p02 04:00:00 +89:54:00\n@p03 07:00:00 +89:55:00\n"
+    "@p04 10:00:00 +89:56:00\n@p05 13:00:00 +89:55:00\n@p06 16:00:00 +89:54:00\n"
+    "@p07 19:00:00 +89:55:00\n@p08 22:00:00 +89:56:00\n";
+
+// voran01 without alignment, its targets about the pole, its centre as centre.
+std::function<void(const kvdir&)> pole_mask(const std::string& centre)
+{
+    return [centre](const kvdir& d) {
+        spill(d.at("voran01.obs"), sample("voran01", {{"CENTER", centre}, {"EQUINOX", "EQUINOX 1000"},
+                                                      {"REFLIMIT", "REFLIMIT 0"},
+                                                      {"OBJFILE  voran01.cat", "OBJFILE pole.cat"},
+                                                      {"OBJFILE  voran01s.cat", ""}}));
+        spill(d.at("pole.cat"), POLE_LIST);
+    };
+}
+
+// The SMDF holds no place on the sky, and the cutter cuts it.
+void cut_pole_mask(const kvdir& d, const kvrun&)
+{
+    const std::string smf = slurp(d.at("voran01.SMF"));
+    EXPECT_EQ(smf.find("\nPOSITION "), std::string::npos) << smf;
+    EXPECT_EQ(smf.find("\nDISPERSER "), std::string::npos) << smf;
+    EXPECT_NE(smf.find("\nSLIT p08 "), std::string::npos) << smf;
+    kvrun b = run_program(BRENLOW_BIN, {"voran01.SMF"}, d);
+    EXPECT_EQ(b.status, 0) << b.out << b.err;
+    EXPECT_NE(b.out.find(" --Cut 8 features in mask.\n"), std::string::npos) << b.out;
+    EXPECT_TRUE(d.has("Vvoran01.nc"));
+}
+
+const std::string CHECKS_STOP = " If you would like to accept these errors, and continue execution,\n";
+const std::string DESPITE = " Executing as requested despite ERRORS.\n";
+const std::string NO_DETECTOR = "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam";
+
+}  // namespace
+
+std::vector<runrow> takenback_korvath()
+{
+    return {
+        // The position-independent mask: no centre, no alignment, an equinox before
+        // 1800. The reference build printed both lines too.
+        {"position independent mask without CENTER", pole_mask(""), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" ** Special Mask with NO ALIGNMENT (Position Independent)\n",
+          " Position Independent mask, type 01.\n"},
+         0, {"voran01.obs", "pole.cat", "voran01.SMF", "voran01.obw"}, {"has no CENTER line"}, {},
+         cut_pole_mask},
+        {"position independent mask with the unset centre", pole_mask("CENTER 24:00:00 +90:00:00"),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" Position Independent mask, type 01.\n"}, 0,
+         {"voran01.obs", "pole.cat", "voran01.SMF", "voran01.obw"}, {}, {}, cut_pole_mask},
+
+        // Slit sizes outside the usual range are kept and flagged; the object checks
+        // stop the run unless -c is given. The reference build printed these lines too.
+        {"negative default slit length", obs("telk301", {{"SLITSIZE", "SLITSIZE  1.000 -4.000 4.000 0.000"}}),
+         KORVATH_BIN, {"-s", "telk301"}, "",
+         {" ** Warning:  91% of 49 active objects have unusual parameters!\n",
+          "  *  91% have slit length out of range.\n", CHECKS_STOP},
+         2, {"telk301.obs"}},
+        {"negative default slit length with -c",
+         obs("telk301", {{"SLITSIZE", "SLITSIZE  1.000 -4.000 4.000 0.000"}}), KORVATH_BIN,
+         {"-s", "-c", "telk301"}, "", {"  *  91% have slit length out of range.\n", DESPITE}, 0,
+         {"telk301.obs", "telk301.SMF", "telk301.obw"}},
+        {"default slit width 0", obs("telk301", {{"SLITSIZE", "SLITSIZE  0 4.000 4.000 0.000"}}), KORVATH_BIN,
+         {"-s", "telk301"}, "", {" have slit width under 0.3 arcseconds.\n", CHECKS_STOP}, 2,
+         {"telk301.obs"}},
+        {"alignment hole width 0 with -c", obs("telk301", {{"REFHOLE", "REFHOLE   0 1 0 0 0.000"}}),
+         KORVATH_BIN, {"-s", "-c", "telk301"}, "",
+         {"  *   8% have slit width under 0.3 arcseconds.\n", DESPITE}, 0,
+         {"telk301.obs", "telk301.SMF", "telk301.obw"}},
+        // One target of 49 is below the check's 5 %: the mask is made.
+        {"object width 0", data("telk301.cat", {{"@t3g001", "@t3g001    22:58:49.36 -34:47:50.9  -3 0 0"}}),
+         KORVATH_BIN, {"-s", "telk301"}, "", {" Writing object file with use counts to telk301.obw.\n"}, 0,
+         {"telk301.cat", "telk301.SMF", "telk301.obw"}, {"record skipped"}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_NE(slurp(d.at("telk301.SMF")).find("\nSLIT t3g001 "), std::string::npos);
+         }},
+
+        // An instrument without a detector takes the default detector; the optical
+        // definition serves every observation.
+        {"instrument without detector", data("opticdef.dat", {{"Instrument TELK3_NOR", NO_DETECTOR}}),
+         KORVATH_BIN, {"-s", "telk301"}, "", {" Writing object file with use counts to telk301.obw.\n"}, 0,
+         {"opticdef.dat", "telk301.SMF", "telk301.obw"}, {}, {}},
+        {"another instrument than the one without detector",
+         data("opticdef.dat", {{"Instrument TELK3_NOR", NO_DETECTOR}}), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"opticdef.dat", "voran01.SMF", "voran01.obw"}, {}, {}},
+
+        // FILENAME is its first 8 characters for the name test; the outputs are named
+        // by its file-name characters.
+        {"file name with brackets", obs("telk301", {{"FILENAME", "FILENAME  v01(a)"}}, "v01(a)"), KORVATH_BIN,
+         {"-s", "v01(a).obs"}, "", {" Writing object file with use counts to v01a.obw.\n"}, 0,
+         {"v01(a).obs", "v01a.SMF", "v01a.obw"}, {"File name error"}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_NE(slurp(d.at("v01a.SMF")).find("NAME v01a\n"), std::string::npos);
+         }},
+        {"file name with a path", obs("telk301", {{"FILENAME", "FILENAME ../x"}}, "x"), KORVATH_BIN,
+         {"-s", "x"}, "",
+         {" ** FILENAME \"../x\" holds a path; line ignored.\n",
+          "/x.obs line " + std::to_string(line_of(sample("telk301"), "FILENAME")) + ".\n",
+          " ** Lines or values of x were refused.  Processing denied.\n"},
+         2, {"x.obs"}},
+
+        // A quick look of a field where nothing lands shows the plot window, here
+        // without a display to open it on.
+        {"quick look where nothing lands", obs("telk301", {{"CENTER", "CENTER 22:58:48.400 -33:48:00.00"}}),
+         KORVATH_BIN, {"-q", "telk301"}, "",
+         {" On Mask:     0       0       0\n", " ** No object lands on the mask of telk301.\n"}, 4,
+         {"telk301.obs"}, {"Processing denied"}, {"Interface: GWX_InitXlib() failed\n"}},
+    };
+}

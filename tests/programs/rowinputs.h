@@ -1,0 +1,26 @@
+// Inputs of the rows: bundled files with line edits, written into the row's folder.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "kvtest.h"
+
+namespace rows {
+
+// The bundled sample stem written as <name>.obs (stem when name is empty) with
+// line edits.
+inline std::function<void(const kvdir&)> obs(const std::string& stem, const edits& change,
+                                             const std::string& name = "")
+{
+    return [=](const kvdir& d) { spill(d.at((name.empty() ? stem : name) + ".obs"), sample(stem, change)); };
+}
+
+// A bundled data file written into the folder with line edits, where the programs
+// find it before the bundled one.
+inline std::function<void(const kvdir&)> data(const std::string& file, const edits& change)
+{
+    return [=](const kvdir& d) { spill(d.at(file), altered(std::string(VQ_DATA_DIR) + "/" + file, change)); };
+}
+
+}  // namespace rows
