@@ -136,7 +136,7 @@ double limit_end(vect2 p, vect2 e, const avoids* ring, double rt, double rmax)
 double carea(vect2 p, vect2 a, double w, double hp, double fr, FILE* f,
              const avoids* ring, double rt)
 {
-    const double rmax = 309.44 * Cut.SF;
+    const double rmax = AREA_RADIUS * Cut.SF;
     double la = vect2norm(a);
     double x = std::max(la - Cut.bwid, 0.0), y = std::max(w - Cut.bwid, 0.0);
     vect2 ux = la > 0 ? mul2vect(a, 1 / la) : vect2{1, 0}, uy = {-ux.y, ux.x};

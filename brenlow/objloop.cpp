@@ -131,8 +131,10 @@ fate judge(const objq* q, int Minst, const avoidview& av, double dy)
     bool area = q->type == OBJ_AREA;
     if (area && (q->slit.shape != RECTANGLE || (Minst != M_voran && Minst != M_quill)))
         return NOAREA;
+    // Its outline is shortened to the largest radius from where it starts; an area
+    // that starts beyond it has nothing on the plate to shorten to.
     if (area && Minst == M_voran)
-        return CUT;
+        return std::hypot(q->smpos.x, q->smpos.y) < AREA_RADIUS ? CUT : OFFPLATE;
     if (!known(q->slit.shape))
         return SHAPELESS;
     double beam = Cut.bwid / Cut.SF;

@@ -35,8 +35,11 @@ double cutabs(vect2* last, vect2 v, double h, FILE* f);  // an absolute move
 // f turns about *last + cd, counter-clockwise for positive f, in equal chords.
 double cutarc(vect2* last, vect2 cd, double f, FILE* u);
 
+// Radius (mm) within which the outline of a VORAN area is kept.
+constexpr double AREA_RADIUS = 309.44;
+
 // Open area: the rectangle whose axis runs from p along a, full width w, cut as a
-// bridged outline inside radius 309.44 mm and outside the avoid circles (tool
+// bridged outline inside radius AREA_RADIUS and outside the avoid circles (tool
 // radius rt, mm). Returns the height at the start of the outline.
 double carea(vect2 p, vect2 a, double w, double hp, double fr, FILE* f,
              const avoids* ring, double rt);

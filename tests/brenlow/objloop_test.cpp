@@ -290,6 +290,7 @@ TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
         slit s;
         bool cut;
         double slide = 0;  // QUILL: the subfield's stacking position, mm in y
+        int kind = OBJ_OBJECT;
     };
     const row rows[] = {
         {"TELK3, inside the rim", M_telk3, 90, 0, rect(1, 3, 3, 90), true},
@@ -320,13 +321,17 @@ TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
         {"far larger than any mask", M_voran, 0, 0, rect(1, 1e8, 1e8, 0), false},
         {"as large as a double goes", M_brisa, 0, 0, rect(1e300, 1e300, 1e300, 0), false},
         {"far away", M_quill, 1e300, -1e300, hole(1), false},
+        // A VORAN area is shortened to the flange from where it starts; one that
+        // starts far beyond it once sent the head there and wrote without end.
+        {"VORAN area reaching past the flange", M_voran, 300, 0, rect(5, 0, 30, 0), true, 0, OBJ_AREA},
+        {"VORAN area starting far away", M_voran, 1e300, -1e300, rect(0.345, 3, 3, 0), false, 0, OBJ_AREA},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         cuttable tab(false, r.type);
         resetlosses();
         ring q;
-        q.add("o", OBJ_OBJECT, r.x, r.y, r.s);
+        q.add("o", r.kind, r.x, r.y, r.s);
         looped out = loop(q.head, r.type, r.slide * Cut.SF);
         EXPECT_EQ(out.n, r.cut ? 1 : 0);
         EXPECT_EQ(out.console, r.cut ? "" : "  Object \"o\" off mask boundry, skipped.\n");
