@@ -62,6 +62,9 @@ bool refresh_checks(Obs* a)
     // Only what the file's mode writes is checked: an aperture-mode file has no
     // position or passband, an IFU-mode file no object files.
     bool ifu = a->IFUmode != 0, aperture = FeatIndx(a) == F_qwlap;
+    // A line the reader refused would be written back with the value it left in
+    // place, and the astronomer's own value lost.
+    if (a->Flag & OF_REFUSED) fail("A line of the file was refused.", "Please correct the line named above.");
     if (unnamed(a)) fail("No file name present.", "Please provide a file name.");
     if (!a->Instr_mt && !ifu) fail("No instrument found.", "Please provide an instrument.");
     else if (!a->Disperser && !ifu && !aperture) fail("No disperser found.", "Please provide a disperser.");

@@ -257,6 +257,9 @@ TEST(Program, PositionAngleWithinAWholeTurn)
                                    std::to_string(line_of(text, "POSITION")) + ".\n"),
                       std::string::npos)
                 << run.out;
+            // The file keeps the astronomer's line; no refresh writes a default over it.
+            EXPECT_EQ(run.status, PL_NOTWRITTEN) << run.out << run.err;
+            EXPECT_EQ(slurp(dir.at("telk301.obs")), text);
         } else {
             EXPECT_EQ(run.status, PL_OK) << run.out << run.err;
             EXPECT_EQ(run.out.find(" ** POSITION"), std::string::npos) << run.out;
