@@ -25,6 +25,12 @@ slit rect(double w, double a, double b, double deg)
     return {0, RECTANGLE, w, a, b, deg * M_PI / 180};
 }
 
+// A cross of width w: arms a long starting b beyond the centre hole's edge.
+slit cross(double w, double a, double b)
+{
+    return {0, SPACED_CROSS, w, a, b, 0};
+}
+
 // A ring of objects freed at the end.
 struct ring {
     objq* head = nullptr;
@@ -325,6 +331,14 @@ TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
         // starts far beyond it once sent the head there and wrote without end.
         {"VORAN area reaching past the flange", M_voran, 300, 0, rect(5, 0, 30, 0), true, 0, OBJ_AREA},
         {"VORAN area starting far away", M_voran, 1e300, -1e300, rect(0.345, 3, 3, 0), false, 0, OBJ_AREA},
+        // An arm of negative length runs back from where it starts, here across the
+        // centre and out over the rim on the far side.
+        {"TELK3, a cross whose arms run back past the centre", M_telk3, 90, 0, cross(0.5, -6, 1), false},
+        {"TELK3, the same cross further in", M_telk3, 85, 0, cross(0.5, -6, 1), true},
+        // A negative width is the beam's own; lengths that add up to none are raised
+        // to 0, so this slit is a beam-long line at its centre.
+        {"TELK3, a slit of negative width and lengths", M_telk3, 93.2, 0, rect(-0.345, -2, 1, 90), true},
+        {"TELK3, the same slit across the rim", M_telk3, 93.3, 0, rect(-0.345, -2, 1, 90), false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
