@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "brenlow/gcode.h"
+#include "brenlow/plate.h"
 #include "brenlow/shapes.h"
 #include "core/vecmath.h"
 
@@ -35,17 +36,6 @@ vect2 toward(vect2 pos, vect2 e, double g)
     vect2 d = sub2vect(e, pos);
     double n = vect2norm(d);
     return n > 0 ? mul2vect(d, g / n) : vect2{0, 0};
-}
-
-// limit_end with its message: a corner that cannot be placed is taken unmoved.
-double corner(vect2 p, vect2 e, const avoids* ring, double rt, double rmax, const char* name)
-{
-    double d = limit_end(p, e, ring, rt, rmax);
-    if (d < 0) {
-        std::printf(" *Area corner %s BAD %.1f\n", name, d);
-        return 0;
-    }
-    return d;
 }
 
 void completed(const char* line)
@@ -101,16 +91,26 @@ double carve_edge(vect2* pos, vect2 e, double z, FILE* f)
     return cutabs(pos, sub2vect(e, *pos), z, f);
 }
 
-double limit_end(vect2 p, vect2 e, const avoids* ring, double rt, double rmax)
+namespace {
+
+// The start of the edge from p towards e as limit_end places it: the point q and
+// the distance d it moved along the edge, or d the negative code and q unplaced.
+// The point itself is kept: far from the centre, p + d u would lose it.
+struct edgestart {
+    vect2 q;
+    double d;
+};
+
+edgestart place_start(vect2 p, vect2 e, const avoids* ring, double rt, double rmax)
 {
     double L = vect2norm(sub2vect(e, p));
     if (L == 0)
-        return -10;
+        return {p, -10};
     vect2 u = mul2vect(sub2vect(e, p), 1 / L), q = p;
     if (vect2norm(p) > rmax) {
         vect2 f = foot(p, u, {0, 0});
         if (vect2norm(f) > rmax)
-            return -20;
+            return {p, -20};
         q = sub2vect(f, mul2vect(u, std::sqrt(rmax * rmax - vect2norm(f) * vect2norm(f)) - 1e-6));
     }
     // Each circle is looked at once, in ring order: leaving a later circle can put
@@ -125,33 +125,105 @@ double limit_end(vect2 p, vect2 e, const avoids* ring, double rt, double rmax)
         q = sum2vect(fc, mul2vect(u, std::sqrt(std::max(R * R - off * off, 0.0))));
     }
     if (vect2norm(q) > rmax)
-        return -30;
+        return {p, -30};
     double d = (q.x - p.x) * u.x + (q.y - p.y) * u.y;
     // The circle is entered only behind a start outside it: the edge runs outward.
     if (d < 0)
-        return -20;
-    return d > L ? -40 : d;
+        return {p, -20};
+    return d > L ? edgestart{p, -40} : edgestart{q, d};
+}
+
+// The outline of an area as carea lays it out: its two sides P1-E1 and X-Z, its
+// axis p-c, and where limit_end places each of their six ends.
+struct outline {
+    vect2 ux, uy, P1, E1, X, Z, p, c;
+    double x, y;
+    edgestart o, d, L, t, t2, t3;
+};
+
+outline layout(vect2 p, vect2 a, double w, const avoids* ring, double rt)
+{
+    const double rmax = AREA_RADIUS * Cut.SF;
+    outline k;
+    double la = vect2norm(a);
+    k.x = std::max(la - Cut.bwid, 0.0);
+    k.y = std::max(w - Cut.bwid, 0.0);
+    k.ux = la > 0 ? mul2vect(a, 1 / la) : vect2{1, 0};
+    k.uy = {-k.ux.y, k.ux.x};
+    k.p = p;
+    k.c = sum2vect(p, a);
+    k.P1 = sub2vect(p, mul2vect(k.uy, k.y / 2));
+    k.E1 = sum2vect(k.P1, a);
+    k.X = sum2vect(k.P1, mul2vect(k.uy, k.y));
+    k.Z = sum2vect(k.E1, mul2vect(k.uy, k.y));
+    k.o = place_start(k.P1, k.E1, ring, rt, rmax);
+    k.d = place_start(k.E1, k.P1, ring, rt, rmax);
+    k.L = place_start(k.c, k.p, ring, rt, rmax);
+    k.t = place_start(k.Z, k.X, ring, rt, rmax);
+    k.t2 = place_start(k.X, k.Z, ring, rt, rmax);
+    k.t3 = place_start(k.p, k.c, ring, rt, rmax);
+    return k;
+}
+
+// An end where limit_end placed it, or where it is when it could not be placed,
+// and half a beam on along dir.
+vect2 endpoint(const edgestart& s, vect2 dir)
+{
+    return sum2vect(s.q, mul2vect(dir, Cut.bwid / 2));
+}
+
+// carea's ends, with the message of one that cannot be placed.
+vect2 corner(const edgestart& s, vect2 dir, const char* name)
+{
+    if (s.d < 0)
+        std::printf(" *Area corner %s BAD %.1f\n", name, s.d);
+    return endpoint(s, dir);
+}
+
+}  // namespace
+
+double limit_end(vect2 p, vect2 e, const avoids* ring, double rt, double rmax)
+{
+    return place_start(p, e, ring, rt, rmax).d;
+}
+
+int area_fits(vect2 p, vect2 a, double w, const avoids* ring, double rt)
+{
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(a.x) || !std::isfinite(a.y) ||
+        !std::isfinite(w))
+        return AREA_OFF;
+    outline k = layout(p, a, w, ring, rt);
+    const double reach = (AREA_RADIUS + PLATE_ROUNDING) * Cut.SF + Cut.bwid / 2;
+    // An area of no length (no beam, no lengths) on the plate is carea's to refuse;
+    // one so far away that its length is lost in its position is off the plate.
+    if (k.o.d == -10)
+        return vect2norm(a) == 0 && vect2norm(p) <= reach ? AREA_FITS : AREA_OFF;
+    if (k.o.d < 0)
+        return k.o.d == -20 ? AREA_OFF : AREA_AVOIDED;
+    // Every corner and middle the head goes to, placed or taken where it is, lies
+    // within the largest radius, as far as the beam's half width.
+    vect2 ux = k.ux, back = mul2vect(ux, -1);
+    const vect2 ends[] = {endpoint(k.o, ux), endpoint(k.d, back), endpoint(k.L, back),
+                          endpoint(k.t, back), endpoint(k.t2, ux), endpoint(k.t3, ux)};
+    for (vect2 e : ends)
+        if (!(vect2norm(e) <= reach))
+            return AREA_OFF;
+    return AREA_FITS;
 }
 
 double carea(vect2 p, vect2 a, double w, double hp, double fr, FILE* f,
              const avoids* ring, double rt)
 {
-    const double rmax = AREA_RADIUS * Cut.SF;
-    double la = vect2norm(a);
-    double x = std::max(la - Cut.bwid, 0.0), y = std::max(w - Cut.bwid, 0.0);
-    vect2 ux = la > 0 ? mul2vect(a, 1 / la) : vect2{1, 0}, uy = {-ux.y, ux.x};
-    vect2 c = sum2vect(p, a);
+    outline k = layout(p, a, w, ring, rt);
     double g = w < 40 * Cut.SF ? 0.1 * Cut.SF : 0;
-    double hb = Cut.bwid / 2;
+    vect2 ux = k.ux, uy = k.uy, back = mul2vect(ux, -1);
 
-    vect2 P1 = sub2vect(p, mul2vect(uy, y / 2)), E1 = sum2vect(P1, a);
-    double o = limit_end(P1, E1, ring, rt, rmax);
-    if (o < 0) {
-        std::printf(" *Area corner 1 BAD %.1f\n", o);
+    if (k.o.d < 0) {
+        std::printf(" *Area corner 1 BAD %.1f\n", k.o.d);
         return hp;
     }
-    vect2 A = sum2vect(P1, mul2vect(ux, o + hb));
-    double s = std::min(5 * Cut.bwid, std::min(x, y) / 2);
+    vect2 A = endpoint(k.o, ux);
+    double s = std::min(5 * Cut.bwid, std::min(k.x, k.y) / 2);
     vect2 D = mul2vect(sum2vect(ux, uy), s);
     vect2 pos = sum2vect(A, D);
     double res = newloc(Head.lastloc, hp, pos, f);
@@ -159,28 +231,19 @@ double carea(vect2 p, vect2 a, double w, double hp, double fr, FILE* f,
     lasermode(Laser_on, f);
     double z = cutabs(&pos, mul2vect(D, -1), res, f);
 
-    double d = corner(E1, P1, ring, rt, rmax, "2");
-    z = carve_edge(&pos, sub2vect(E1, mul2vect(ux, d + hb)), z, f);
+    z = carve_edge(&pos, corner(k.d, back, "2"), z, f);
     completed("1");
 
-    double L = corner(c, p, ring, rt, rmax, "2.5");
-    vect2 M2 = sub2vect(c, mul2vect(ux, L + hb));
-    z = to_bridge(&pos, M2, g, z, f);
+    z = to_bridge(&pos, corner(k.L, back, "2.5"), g, z, f);
     completed("1.5");
 
-    vect2 X = sum2vect(P1, mul2vect(uy, y)), Z = sum2vect(E1, mul2vect(uy, y));
-    double t = corner(Z, X, ring, rt, rmax, "3");
-    vect2 B = sub2vect(Z, mul2vect(ux, t + hb));
-    z = from_bridge(&pos, B, g, z, f);
+    z = from_bridge(&pos, corner(k.t, back, "3"), g, z, f);
     completed("2");
 
-    double t2 = corner(X, Z, ring, rt, rmax, "4");
-    z = carve_edge(&pos, sum2vect(X, mul2vect(ux, t2 + hb)), z, f);
+    z = carve_edge(&pos, corner(k.t2, ux, "4"), z, f);
     completed("3");
 
-    double t3 = corner(p, c, ring, rt, rmax, "4.5");
-    vect2 M1 = sum2vect(p, mul2vect(ux, t3 + hb));
-    z = to_bridge(&pos, M1, g, z, f);
+    z = to_bridge(&pos, corner(k.t3, ux, "4.5"), g, z, f);
     completed("3.5");
 
     z = from_bridge(&pos, A, g, z, f);

@@ -201,6 +201,8 @@ int writemask(Obs* a, opts o, int type, const std::string& name, const std::stri
         return CM_FAILED;
     }
     Head.Lnum = 0;
+    Head.numfile = nullptr;  // a new file may reuse the last one's FILE
+    Head.numbered = -1;
     int n = a ? listcount(a->ob) : 0;
     if (a && o.rerd == 1) {
         a->ob = reorder(a->ob, (2 * n + 1) / 3, o.dbug);

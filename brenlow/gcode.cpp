@@ -32,7 +32,14 @@ void Feol(FILE* f)
 
 void IDent(FILE* f)
 {
+    // A block left without words (its feature was not cut) takes the next block's:
+    // each line keeps one block number.
+    long at = std::ftell(f);
+    if (at >= 0 && f == Head.numfile && at == Head.numbered)
+        return;
     std::fprintf(f, "N%05d ", ++Head.Lnum);
+    Head.numfile = f;
+    Head.numbered = std::ftell(f);
 }
 
 void Gpause(FILE* f, double s)

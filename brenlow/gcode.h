@@ -43,6 +43,9 @@ void reset_cutsetup();
 // brings it back to this start.
 struct headstate {
     int Lnum = 0;       // block-number counter, 0 when a file is opened
+    // The file and the position just past the last block number written in it.
+    const FILE* numfile = nullptr;
+    long numbered = -1;
     int Autofocus = 0;  // bit value 2 autofocus on, 1 held
     int Laseron = 0;    // 1 while the laser is on (or wanted on, while held)
     // 1 while the path runs inside an avoid circle: the head waits on its edge with
@@ -93,7 +96,9 @@ constexpr double ZCONT = -65536.0;
 
 // Words. None reports errors.
 void Feol(FILE* f);                  // CR LF
-void IDent(FILE* f);                 // "N%05d " with the next block number
+// "N%05d " with the next block number, unless the last one stands with nothing
+// after it yet.
+void IDent(FILE* f);
 void Gpause(FILE* f, double s);      // dwell of s seconds on its own line
 void XYout(FILE* f, double x, double y, int e);  // absolute X Y of a point
 void VXYout(FILE* f, vect2 v, int e);

@@ -119,11 +119,35 @@ bool known(int shape)
 // What becomes of an object in the loop.
 enum fate { CUT, VIRTUAL, SHAPELESS, OFFPLATE, NOAREA, AVOIDED };
 
+// Where the loop cuts q on a mask of type Minst whose objects are shifted by dy
+// (output units, QUILL subfields), in the cutter frame: centre c, slit direction u,
+// width w (0 when negative); a slit or area is the rectangle from p along v.
+struct placed {
+    vect2 c, u;
+    double w;
+    vect2 p, v;
+};
+
+placed placeof(const objq* q, int Minst, double dy)
+{
+    const slit& s = q->slit;
+    double sx = xsign(Minst);
+    placed k;
+    k.c = {sx * Cut.SF * q->smpos.x, Cut.SF * q->smpos.y + dy};
+    // The slit turns with the frame: mirrored masks mirror its direction too.
+    k.u = {sx * std::cos(s.angle), std::sin(s.angle)};
+    k.w = s.width > 0 ? Cut.SF * s.width : 0;
+    const slit cut = ascut(q, Cut.bwid / Cut.SF).slit;
+    k.p = sum2vect(k.c, mul2vect(k.u, -Cut.SF * cut.alen));
+    k.v = mul2vect(k.u, Cut.SF * (cut.alen + cut.blen));
+    return k;
+}
+
 // The object's fate on a mask of type Minst whose objects are shifted by dy (output
 // units, QUILL subfields). Every opening, zero-length ones included, is tested as it
 // is cut: on its plate and clear of the avoid circles where the head is. Areas are
-// cut on VORAN and QUILL masks only; on VORAN their outline keeps itself inside the
-// largest radius and out of the avoid circles.
+// cut on VORAN and QUILL masks only; on VORAN their outline is shortened to the
+// largest radius and out of the avoid circles, wherever the area's centre lies.
 fate judge(const objq* q, int Minst, const avoidview& av, double dy)
 {
     if (q->flag & OBF_EXEMPT)
@@ -131,10 +155,11 @@ fate judge(const objq* q, int Minst, const avoidview& av, double dy)
     bool area = q->type == OBJ_AREA;
     if (area && (q->slit.shape != RECTANGLE || (Minst != M_voran && Minst != M_quill)))
         return NOAREA;
-    // Its outline is shortened to the largest radius from where it starts; an area
-    // that starts beyond it has nothing on the plate to shorten to.
-    if (area && Minst == M_voran)
-        return std::hypot(q->smpos.x, q->smpos.y) < AREA_RADIUS ? CUT : OFFPLATE;
+    if (area && Minst == M_voran) {
+        placed k = placeof(q, Minst, dy);
+        int fits = area_fits(k.p, k.v, k.w, CDhead[Minst].av, CDhead[Minst].tool);
+        return fits == AREA_FITS ? CUT : fits == AREA_AVOIDED ? AVOIDED : OFFPLATE;
+    }
     if (!known(q->slit.shape))
         return SHAPELESS;
     double beam = Cut.bwid / Cut.SF;
@@ -183,22 +208,20 @@ void objcomment(FILE* f, const objq* q)
         gcomment(f, "( %s )", c);
 }
 
-// The feature paths of one object; centre c, slit direction u, width w.
-void cutobject(FILE* f, const objq* q, vect2 c, vect2 u, double w, int Minst, int rp)
+// The feature paths of one object.
+void cutobject(FILE* f, const objq* q, const placed& k, int Minst, int rp)
 {
     const slit& s = q->slit;
+    vect2 c = k.c, u = k.u;
+    double w = k.w;
     switch (s.shape) {
-    case RECTANGLE: {
-        const slit cut = ascut(q, Cut.bwid / Cut.SF).slit;
-        vect2 p = sum2vect(c, mul2vect(u, -Cut.SF * cut.alen));
-        vect2 v = mul2vect(u, Cut.SF * (cut.alen + cut.blen));
+    case RECTANGLE:
         if (q->type == OBJ_AREA)
             Head.zlast =
-                carea(p, v, w, Head.zlast, Cut.slow, f, CDhead[Minst].av, CDhead[Minst].tool);
+                carea(k.p, k.v, w, Head.zlast, Cut.slow, f, CDhead[Minst].av, CDhead[Minst].tool);
         else
-            Head.zlast = crect(p, v, w, Head.zlast, Cut.slow, rp, f);
+            Head.zlast = crect(k.p, k.v, w, Head.zlast, Cut.slow, rp, f);
         break;
-    }
     case SPACED_CROSS: {
         Head.zlast = chole(c, w - Cut.bwid, Head.zlast, Cut.vslow, rp, f);
         vect2 d = mul2vect(u, Cut.SF * s.blen + w / 2), e = mul2vect(u, Cut.SF * s.alen);
@@ -226,8 +249,13 @@ vect2 startat(objq* start, int Minst, double dy)
     avoidview av(Minst);
     objq* q = start;
     if (q) do {
-            if (judge(q, Minst, av, dy) == CUT)
-                return {xsign(Minst) * Cut.SF * q->smpos.x, Cut.SF * q->smpos.y + dy};
+            if (judge(q, Minst, av, dy) == CUT) {
+                vect2 c = placeof(q, Minst, dy).c;
+                // A VORAN area cut short at the largest radius may lie beyond it: the
+                // head starts on that radius instead.
+                double r = vect2norm(c), rmax = AREA_RADIUS * Cut.SF;
+                return q->type == OBJ_AREA && Minst == M_voran && r > rmax ? mul2vect(c, rmax / r) : c;
+            }
             q = q->next;
         } while (q && q != start);
     return {0, dy};
@@ -239,7 +267,6 @@ int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
         return 0;
     rp = rp < 1 ? 1 : rp > 2 ? 2 : rp;
     avoidview av(Minst);
-    double sx = xsign(Minst);
     int n = 0, uncut = 0;
     objq* q = start;
     do {
@@ -250,12 +277,7 @@ int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
             gcomment(f, "( Obj: \"%s\" )", q->dat.name ? q->dat.name : "");
             objcomment(f, q);
             IDent(f);
-            const slit& s = q->slit;
-            double w = s.width > 0 ? Cut.SF * s.width : 0;
-            // The slit turns with the frame: mirrored masks mirror its direction too.
-            vect2 u = {sx * std::cos(s.angle), std::sin(s.angle)};
-            vect2 c = {sx * Cut.SF * q->smpos.x, Cut.SF * q->smpos.y + dy};
-            cutobject(f, q, c, u, w, Minst, rp);
+            cutobject(f, q, placeof(q, Minst, dy), Minst, rp);
             n++;
         }
         q = q->next;

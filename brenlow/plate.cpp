@@ -83,7 +83,8 @@ objq ascut(const objq* q, double beam)
     objq c = *q;
     slit& s = c.slit;
     double t = beam / 2;
-    s.width = std::max(s.width, beam);
+    double w = std::max(s.width, 0.0);
+    s.width = std::max(w, beam);
     if (s.shape == RECTANGLE) {
         double la = s.alen - t, lb = s.blen - t;
         if (la + lb <= 0) {
@@ -93,7 +94,11 @@ objq ascut(const objq* q, double beam)
         s.alen = la + t;
         s.blen = lb + t;
     } else if (s.shape == SPACED_CROSS) {
-        s.alen = std::max(s.alen, beam);
+        // Each arm starts half the width (0 when negative) beyond blen and runs alen
+        // on, back towards the centre when alen is negative, at least a beam long.
+        double arm = std::max(std::fabs(s.alen), beam);
+        s.blen += w / 2 - s.width / 2 - (s.alen < 0 ? arm : 0);
+        s.alen = arm;
     }
     return c;
 }

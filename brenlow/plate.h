@@ -11,8 +11,9 @@ constexpr double PLATE_ROUNDING = 0.002;
 
 // The opening of q as it is cut with a beam of width beam (mm): the width at least
 // the beam's, two lengths that together are shorter than the beam raised as the
-// object loop raises them, the arms of a cross at least a beam long. A copy: its
-// name and comments are q's own.
+// object loop raises them, the arms of a cross at least a beam long and outward from
+// where they start (an arm of negative length runs back towards the centre). A
+// copy: its name and comments are q's own.
 objq ascut(const objq* q, double beam);
 
 // Whether the opening of q, as cut with a beam of width beam (mm) and moved by

@@ -43,6 +43,12 @@ constexpr double AREA_RADIUS = 309.44;
 // radius rt, mm). Returns the height at the start of the outline.
 double carea(vect2 p, vect2 a, double w, double hp, double fr, FILE* f,
              const avoids* ring, double rt);
+// Whether carea keeps the outline of that area on the plate, wherever its centre
+// lies: AREA_FITS when every end it goes to lies within AREA_RADIUS (and for an area
+// of no length there, which carea refuses itself); AREA_OFF when a side or the axis
+// does not reach inside it; AREA_AVOIDED when the avoid circles keep its start off.
+enum { AREA_FITS, AREA_OFF, AREA_AVOIDED };
+int area_fits(vect2 p, vect2 a, double w, const avoids* ring, double rt);
 // Straight cut from *pos to e with 0.2 mm bridges; returns the height.
 double carve_edge(vect2* pos, vect2 e, double z, FILE* f);
 // How far the start of the edge p-e must move forward to lie within rmax of the

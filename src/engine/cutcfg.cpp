@@ -2,6 +2,8 @@
 // of that type, and the cutting temperature of TELK3 masks.
 #include "engine/cutcfg.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,31 +29,43 @@ avoids* copyavoids(const avoids* a)
     return copy;
 }
 
+// The numbers of a cutting record and the keys they are read from.
+const struct {
+    const char* key;
+    double cdata::*field;
+} NUMBERS[] = {
+    {"Beam", &cdata::beam},         {"Slew", &cdata::slew},       {"Cut", &cdata::cut},
+    {"Fine", &cdata::fine},         {"Afoc", &cdata::afoc},       {"dx", &cdata::dx},
+    {"dy", &cdata::dy},             {"dz", &cdata::dz},           {"Flange", &cdata::flange},
+    {"Aangle", &cdata::aangle},     {"Aclear", &cdata::aclear},   {"LongSlit", &cdata::LongSlit},
+    {"SlitGap", &cdata::SlitGap},   {"Rtool", &cdata::tool},      {"CTE", &cdata::cte},
+    {"dmx", &cdata::dmx},           {"Tcut", &cdata::tcut},       {"Acon", &cdata::acon},
+};
+// The other keys a record is read from, and the one that leads a case's lookups on.
+const char* const OTHERKEYS[] = {"Curve", "Avoid", "mma", "Reference"};
+
 }  // namespace
+
+bool cutkey(const char* key)
+{
+    // The reader works dmx out from Curve and Afoc, whatever a file gives.
+    if (!key || strcasecmp(key, "dmx") == 0)
+        return false;
+    for (const auto& n : NUMBERS)
+        if (strcasecmp(key, n.key) == 0)
+            return true;
+    for (const char* k : OTHERKEYS)
+        if (strcasecmp(key, k) == 0)
+            return true;
+    return false;
+}
 
 cdata fill_cdat(BNODE** tree, const char* cas)
 {
-    auto num = [&](const char* key) { return floatvalue(getval(tree, cas, key)); };
     cdata d{};
     d.curve = vect2value(getval(tree, cas, "Curve"));
-    d.beam = num("Beam");
-    d.slew = num("Slew");
-    d.cut = num("Cut");
-    d.fine = num("Fine");
-    d.afoc = num("Afoc");
-    d.dx = num("dx");
-    d.dy = num("dy");
-    d.dz = num("dz");
-    d.flange = num("Flange");
-    d.aangle = num("Aangle");
-    d.aclear = num("Aclear");
-    d.LongSlit = num("LongSlit");
-    d.SlitGap = num("SlitGap");
-    d.tool = num("Rtool");
-    d.cte = num("CTE");
-    d.dmx = num("dmx");
-    d.tcut = num("Tcut");
-    d.acon = num("Acon");
+    for (const auto& n : NUMBERS)
+        d.*n.field = floatvalue(getval(tree, cas, n.key));
     d.av = copyavoids(getlsq(tree, cas, "Avoid"));
     d.mma = intvalue(getval(tree, cas, "mma"));
     return d;

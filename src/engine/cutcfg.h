@@ -73,6 +73,9 @@ cdata* get_cut_data(const char* fname, int dlvl);
 cdata* kill_cdat(cdata* table);  // returns null
 // The record of case cas taken from a tree of cases; its avoid chain is a copy.
 cdata fill_cdat(BNODE** tree, const char* cas);
+// Whether a record is read from key (any case), or its lookups led on by it: the
+// keys a configuration must set one of. dmx is not: it is always worked out.
+bool cutkey(const char* key);
 
 // The tree of cases read from fname (free with btree_kill(tree, kill_kvm)), or null.
 BNODE* read_cut_data(const char* fname, int dlvl);

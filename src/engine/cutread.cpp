@@ -36,7 +36,7 @@ struct readstate {
     int longest = 0;
     std::string file = CFGNAME;
     int refused = 0;
-    int keys = 0;  // lines that entered a key in a case
+    int keys = 0;  // values entered under a key the cutting table reads
     std::map<std::string, srcpos> refs;  // the Reference line of each case, by lower-case name
 };
 readstate st;
@@ -149,11 +149,13 @@ bool checked(const kwline& k, std::vector<double>* out = nullptr)
     return true;
 }
 
-// A key entered in the current case by the line.
+// A key entered in the current case by the line. Keys no program reads (an unknown
+// keyword, a line of garbage) and keys without a value set nothing.
 void enter(const kwline& k, const char* key, const char* value)
 {
     kventer(k.tree, st.cas.c_str(), key, value);
-    st.keys++;
+    if (value && *value && cutkey(key))
+        st.keys++;
 }
 
 void setcase(const kwline& k)
@@ -163,12 +165,17 @@ void setcase(const kwline& k)
     st.cas = name;
 }
 
-// An avoid circle x y r; the radius has bounds of its own.
+// An avoid circle x y r; the radius has bounds of its own. Numbers left out read as
+// 0, which is said: a line without them moves the circle to the mask centre.
 void addavoid(const kwline& k)
 {
     std::vector<double> v;
     if (!checked(k, &v))
         return;
+    static const char* const missing[] = {"x, y and r", "y and r", "r"};
+    if (v.size() < 3)
+        report_at(stdout, " ** ", here(),
+                  std::string(k.word) + " without its " + missing[v.size()] + "; read as 0");
     v.resize(3, 0);
     char r[32];
     std::snprintf(r, sizeof r, "%g", v[2]);

@@ -28,8 +28,9 @@ namespace {
 
 constexpr double DATE_JD = 2400001.69673;  // Julian date of day number 0 of DATE
 constexpr int OC_MAXTOKENS = 10;           // tokens between the name and OFF
-// Widths and lengths of openings beyond any plate, mm. A width of 0 is an opening
-// the beam alone cuts (a hole of no size is a pulse of the laser).
+// Widths and lengths of openings beyond any plate either way, mm. The cutter takes a
+// width of 0 or less as the beam's own, and raises two lengths that add up to no
+// length to at least 0; a hole of no size is a pulse of the laser.
 constexpr double SIZE_MOST = 1000;
 
 // The tokens of a keyword's value, taken in turn. A number that does not read is
@@ -307,13 +308,13 @@ objq* object(args& x, int type)
     }
     q->smpos.x = x.field("x", -HUGE_VAL, HUGE_VAL, true);
     q->smpos.y = x.field("y", -HUGE_VAL, HUGE_VAL, true);
-    q->slit.width = x.field("width", 0, SIZE_MOST, true);
+    q->slit.width = x.field("width", -SIZE_MOST, SIZE_MOST, true);
     q->slit.shape = RECTANGLE;
     t = x.peek();
     if (type == OBJ_REFERENCE || (type == OBJ_OBJECT && t && !strchr(t, '.')))
         q->slit.shape = x.shape();
-    q->slit.alen = x.field("length", 0, SIZE_MOST);
-    q->slit.blen = x.field("length", 0, SIZE_MOST);
+    q->slit.alen = x.field("length", -SIZE_MOST, SIZE_MOST);
+    q->slit.blen = x.field("length", -SIZE_MOST, SIZE_MOST);
     // Any angle the writer gives turns the opening: the generator adds the position
     // angle to the object's own, which may carry it past a full turn.
     q->slit.angle = x.field("angle", -HUGE_VAL, HUGE_VAL) * D2R;

@@ -113,7 +113,7 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
          {"  Object \"" + vslit + "\" off mask boundry, skipped.\n", " Failed 1 files.\n"}, 1,
          {"Vvoran01.nc", "brenlow.cfg", "voran01.SMF"}},
         {"a slit far larger than any mask (1e8 mm)", "voran01", withfield(voran, ALEN, "1.0e8"), cfg, "",
-         {" ** SLIT length \"1.0e8\" is out of range (0 to 1000 mm); the mask is refused.\n",
+         {" ** SLIT length \"1.0e8\" is out of range (-1000 to 1000 mm); the mask is refused.\n",
           " Verry sorry, could not read \"voran01\".\n"},
          1, {"brenlow.cfg", "voran01.SMF"}},
         {"an SMDF slit width of 0, cut along its length", "telk201", withfield(telk, WIDTH, "0.000"), cfg, "",

@@ -181,3 +181,33 @@ TEST(CutArea, FirstCornerOutOfReachCutsNothing)
     EXPECT_EQ(h, 0.7);
     EXPECT_EQ(said, " *Area corner 1 BAD -20.0\n");
 }
+
+// Whether an area's outline, cut short as carea cuts it, stays within the largest
+// radius: the object loop cuts the area, leaves it off the plate, or in an avoid
+// circle, by this, wherever the area's centre lies.
+TEST(CutArea, WhetherTheOutlineStaysOnThePlate)
+{
+    cuttable tab(false, 0);
+    tab.avoid({{nullptr, nullptr, 0, 50, 5}});
+    struct row {
+        const char* what;
+        vect2 p, a;
+        double w;
+        int want;
+    };
+    const row rows[] = {
+        {"inside", {50, 100}, {-100, 0}, 30, AREA_FITS},
+        {"centred past the flange, through the middle", {0, 340}, {0, -60}, 10, AREA_FITS},
+        {"starting 1e6 mm away, through the middle", {1e6, 0}, {-2e6, 0}, 10, AREA_FITS},
+        {"starting 1e300 mm away, through the middle", {1e300, 0}, {-2e300, 0}, 10, AREA_FITS},
+        {"far away, side-on", {1e300, 1e300}, {3, 0}, 10, AREA_OFF},
+        {"its far side never inside", {-15, 300}, {30, 0}, 40, AREA_OFF},
+        {"past the end of a number", {1e308, 0}, {-1e308, 0}, 10, AREA_OFF},
+        {"its start side inside an avoid circle", {0, 40}, {0, 20}, 0.05, AREA_AVOIDED},
+        // carea says itself that it cuts an area of no length.
+        {"of no length, on the plate", {10, 10}, {0, 0}, 5, AREA_FITS},
+        {"of no length, off it", {400, 0}, {0, 0}, 5, AREA_OFF},
+    };
+    for (const row& t : rows)
+        EXPECT_EQ(area_fits(t.p, t.a, t.w, tab.rec[0].av, 15), t.want) << t.what;
+}

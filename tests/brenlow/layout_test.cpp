@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brenlow/estimate.h"
 #include "brenlow/layouts.h"
 #include "cutenv.h"
 #include "cutfixture.h"
@@ -277,4 +278,54 @@ TEST_F(Layout, FlangeHoleFile)
     EXPECT_EQ(full, 12) << "six holes, two passes";
     EXPECT_EQ(half, 12) << "three slots, two passes of two ends";
     EXPECT_EQ(lines[lines.size() - 4], fmt(" G90 F240.0  Z%8.4f", (1.27 + 3.5 + 60) / 25.4));
+}
+
+// A flange feature or a label left out at an avoid circle takes no block number of
+// its own: the next block's line once began "N00005 N00006", which the estimator,
+// reading the file back, reports as a block number that is not the line's first word.
+TEST_F(Layout, FeaturesLeftOutLeaveOneBlockNumberPerLine)
+{
+    struct row {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> pins;
+        bool mask;          // a mask with its labels, else the flange-hole file
+        const char* said;   // what was left out
+    };
+    // The holes at 90 and 30 degrees and the slot at 120 on radius 323: the first, a
+    // middle and the last feature; and the time stamp, engraved from 7.5 mm left of
+    // the top along the edge, just before the flange features.
+    const row rows[] = {
+        {"flange features", {{"VORAN", "Pin 0 323 1"}, {"VORAN", "Pin -161.5 279.726 1"},
+                             {"VORAN", "Pin 279.726 161.5 1"}}, false, " ** Flange slot at ("},
+        {"the last label", {{"VORAN", "Pin -25 335 1"}}, true, " ** Label at ("},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        loadedcfg pins({r.pins});
+        prepare(M_voran, false);
+        std::snprintf(Cutrun.tstamp, sizeof Cutrun.tstamp, "241105.D5x");
+        obs m("STEM", "OBSERVER");
+        testing::internal::CaptureStdout();
+        std::string out = capture([&](FILE* f) { cutvoran(r.mask ? m.a : nullptr, f, opts()); });
+        std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_NE(console.find(r.said), std::string::npos) << console;
+        int blocks = 0;
+        for (const std::string& l : crlf_lines(out)) {
+            if (l.compare(0, 1, "N") != 0)
+                continue;
+            char want[16];
+            std::snprintf(want, sizeof want, "N%05d ", ++blocks);
+            EXPECT_EQ(l.substr(0, 7), want) << l;
+            EXPECT_EQ(l.substr(0, l.find('(')).find('N', 1), std::string::npos) << l;
+        }
+        FILE* f = std::tmpfile();
+        std::fputs(out.c_str(), f);
+        std::rewind(f);
+        testing::internal::CaptureStdout();
+        for (mlist* head = Read_ncfile(f, -1, -1); head;)
+            head = freeml(head);
+        std::string read = testing::internal::GetCapturedStdout();
+        std::fclose(f);
+        EXPECT_EQ(read.find("not first token"), std::string::npos) << read;
+    }
 }

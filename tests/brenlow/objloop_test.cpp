@@ -25,6 +25,12 @@ slit rect(double w, double a, double b, double deg)
     return {0, RECTANGLE, w, a, b, deg * M_PI / 180};
 }
 
+// A cross of width w: arms a long starting b beyond the centre hole's edge.
+slit cross(double w, double a, double b)
+{
+    return {0, SPACED_CROSS, w, a, b, 0};
+}
+
 // A ring of objects freed at the end.
 struct ring {
     objq* head = nullptr;
@@ -325,6 +331,22 @@ TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
         // starts far beyond it once sent the head there and wrote without end.
         {"VORAN area reaching past the flange", M_voran, 300, 0, rect(5, 0, 30, 0), true, 0, OBJ_AREA},
         {"VORAN area starting far away", M_voran, 1e300, -1e300, rect(0.345, 3, 3, 0), false, 0, OBJ_AREA},
+        // Shortened wherever its centre lies, as long as its outline can end inside;
+        // a side that never comes inside the largest radius would leave the plate.
+        {"VORAN area centred past the flange, reaching inside", M_voran, 0, 330, rect(5, 40, 40, 90), true, 0,
+         OBJ_AREA},
+        {"VORAN area starting 1e6 mm away, reaching inside", M_voran, 0, 1e6, rect(5, 0, 1e6 + 100, -90), true, 0,
+         OBJ_AREA},
+        {"VORAN area with a side that never comes inside", M_voran, 0, 300, rect(40, 15, 15, 0), false, 0,
+         OBJ_AREA},
+        // An arm of negative length runs back from where it starts, here across the
+        // centre and out over the rim on the far side.
+        {"TELK3, a cross whose arms run back past the centre", M_telk3, 90, 0, cross(0.5, -6, 1), false},
+        {"TELK3, the same cross further in", M_telk3, 85, 0, cross(0.5, -6, 1), true},
+        // A negative width is the beam's own; lengths that add up to none are raised
+        // to 0, so this slit is a beam-long line at its centre.
+        {"TELK3, a slit of negative width and lengths", M_telk3, 93.2, 0, rect(-0.345, -2, 1, 90), true},
+        {"TELK3, the same slit across the rim", M_telk3, 93.3, 0, rect(-0.345, -2, 1, 90), false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -339,6 +361,42 @@ TEST(ObjectLoop, EveryOpeningIsTestedAgainstItsOwnPlate)
         EXPECT_EQ(Cutrun.losses.uncut, r.cut ? 0 : 1);
     }
     resetlosses();
+}
+
+// A VORAN area is cut short at the largest radius wherever it starts: the head goes
+// no farther than that radius, from the start of the mask to the end of the outline,
+// and the file stays small. Areas far away once sent it there in steps of dmx.
+TEST(ObjectLoop, VoranAreasKeepTheHeadOnThePlate)
+{
+    struct row {
+        const char* what;
+        double x, y;
+        slit s;
+    };
+    const row rows[] = {
+        {"centred past the flange", 0, 330, rect(5, 40, 40, 90)},
+        {"starting 1e6 mm away", 0, 1e6, rect(5, 0, 1e6 + 100, -90)},
+        {"starting 1e300 mm away", -1e300, 0, rect(5, 0, 1e300, 0)},
+        {"across the plate", 200, 200, rect(3, 400, 400, 45)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        cuttable tab(false, M_voran);
+        ring q;
+        q.add("a", OBJ_AREA, r.x, r.y, r.s);
+        vect2 start = startat(q.head, M_voran, 0);
+        EXPECT_LE(std::hypot(start.x, start.y), 309.44);
+        Head.lastloc = start;
+        looped out = loop(q.head, M_voran);
+        EXPECT_EQ(out.n, 1);
+        EXPECT_EQ(out.console, "");
+        EXPECT_LT(out.file.size(), 4000u);
+        double far = 0;
+        for (const gstep& g : simulate(out.file, start, 0))
+            far = std::max(far, std::hypot(g.to.x, g.to.y));
+        EXPECT_LE(far, 309.44 + 0.025);
+        EXPECT_GT(far, 309);
+    }
 }
 
 // An opening whose lengths are both 0 is tested against the avoid circles as it is

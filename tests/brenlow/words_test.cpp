@@ -26,14 +26,19 @@ TEST(GcodeWords, CoordinateHeightAndFeedForms)
     }
 }
 
-TEST(GcodeWords, BlockNumbersCountFromOne)
+// A block left without words, its feature not cut, takes the next block's words: a
+// line once carried two block numbers, which the controller does not take.
+TEST(GcodeWords, BlockNumbersCountFromOneOnePerLine)
 {
     cuttable tab;
     EXPECT_EQ(capture([](FILE* f) {
                   IDent(f);
+                  Feol(f);
                   IDent(f);
+                  IDent(f);
+                  std::fputs(" M30", f);
               }),
-              "N00001 N00002 ");
+              "N00001 \r\nN00002  M30");
     EXPECT_EQ(Head.Lnum, 2);
 }
 

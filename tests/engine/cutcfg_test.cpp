@@ -222,7 +222,7 @@ TEST(CutConfig, ReaderMessages)
     } rows[] = {
         {{longkw + " 1"}, 0, " ** Check for possibly corrupt brenlow.cfg file.\n"},
         {{"Unknown 1"}, 1, " ** Other line: Unknown 1\n"},
-        {{"Unknown 1"}, 0, nullptr},
+        {{"Unknown 1", "Beam 0.05"}, 0, nullptr},
         {{"MAX_BUFFER 10 20"}, 2, " **Config maximum line 20, data 10, keyword 10.\n"},
         {{"LongSlit 42.0", "MAX_BUFFER 10 20"}, 1, nullptr},
         {{"CASE A", "Reference A"}, 0,
@@ -239,7 +239,7 @@ TEST(CutConfig, ReaderMessages)
             EXPECT_EQ(out, "") << r.lines[0];
     }
     testing::internal::CaptureStdout();
-    cfgtree c({std::string(31, 'k') + " kept", longkw + " dropped"});
+    cfgtree c({"Beam 0.05", std::string(31, 'k') + " kept", longkw + " dropped"});
     testing::internal::GetCapturedStdout();
     EXPECT_STREQ(c.val("Default", std::string(31, 'k').c_str()), "kept");
     EXPECT_EQ(c.val("Default", longkw.c_str()), nullptr);
@@ -305,11 +305,17 @@ TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
 }
 
 // A file that sets no key of any case would cut every mask with the built-in
-// settings alone (flat, without pins or latches): it is refused.
+// settings alone (flat, without pins or latches): it is refused. Keys no program
+// reads, and keys without a value, set nothing: a file of garbage once passed.
 TEST(CutConfig, AFileWithoutKeysIsRefused)
 {
     offline();
-    for (const char* text : {"", "! ( Version 1.51 )\n! comments only\n\n", "CASE VORAN\nCASE TELK2\n"}) {
+    const char elf[] = "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\x01\0\xe0\x10\n\xff\xfe\x90\x90\n";
+    const std::string binary(elf, sizeof elf - 1);
+    for (const std::string& text :
+         {std::string(), std::string("! ( Version 1.51 )\n! comments only\n\n"), std::string("CASE VORAN\nCASE TELK2\n"),
+          std::string("x\n"), binary, std::string("CASE VORAN\nUnknown 1\nBeam\nCut\nReference\n"),
+          std::string("CASE VORAN\ndmx 40\n")}) {
         SCOPED_TRACE(text);
         scratchdir s;
         std::string path = s.path("brenlow.cfg");
@@ -320,8 +326,9 @@ TEST(CutConfig, AFileWithoutKeysIsRefused)
 }
 
 // A keyword without a value reads as 0: the key is missing and the case takes
-// what it inherits, an avoid circle's numbers left out are 0. A Beam of 0 cuts along
-// the path itself. None of them refuses the file.
+// what it inherits, an avoid circle's numbers left out are 0, which is said with the
+// file, line and keyword (a latch of no size at the mask centre avoids nothing). A
+// Beam of 0 cuts along the path itself. None of them refuses the file.
 TEST(CutConfig, KeywordsWithoutValuesAreTaken)
 {
     offline();
@@ -330,7 +337,9 @@ TEST(CutConfig, KeywordsWithoutValuesAreTaken)
     cdata* t = load_cfg(s, "! ( Version 1.51 )\nCASE VORAN\nBeam\nPin 10 11\nOFFSET\nCASE TELK2\nBeam 0\nCurve\nLatch\n",
                         &out);
     ASSERT_NE(t, nullptr) << out;
-    EXPECT_EQ(out, "");
+    const std::string path = s.path("brenlow.cfg");
+    EXPECT_EQ(out, " ** " + path + " line 4: Pin without its r; read as 0.\n ** " + path +
+                       " line 9: Latch without its x, y and r; read as 0.\n");
     EXPECT_DOUBLE_EQ(t[M_voran].beam, 0.05);
     EXPECT_DOUBLE_EQ(t[M_voran].dz, 1.27);
     ASSERT_NE(t[M_voran].av, nullptr);

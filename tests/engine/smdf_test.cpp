@@ -766,10 +766,11 @@ TEST_F(Smdf, ObjectLinesThatCannotBeCutRefuseTheMask)
         {"SLIT a --- --- 5 --- 1 3 3 0", "SLIT y \"---\" is not a number"},
         {"HOLE a 1:00:00 -2:00:00 5", "HOLE y is missing"},
         {"HOLE a 1:00:00 inf 0 0 1 0 1 1 0", "HOLE value \"inf\" is not a finite number"},
-        {"SLIT a --- --- 5 5 -0.3 3 3 0", "SLIT width \"-0.3\" is out of range (0 to 1000 mm)"},
-        {"AREA a --- --- 5 5 1e8 3 3 0", "AREA width \"1e8\" is out of range (0 to 1000 mm)"},
-        {"SLIT a --- --- 5 5 0.3 1.0e300 3.0 0", "SLIT length \"1.0e300\" is out of range (0 to 1000 mm)"},
-        {"SLIT a --- --- 5 5 0.3 3.0 -1 0", "SLIT length \"-1\" is out of range (0 to 1000 mm)"},
+        {"SLIT a --- --- 5 5 -1000.5 3 3 0", "SLIT width \"-1000.5\" is out of range (-1000 to 1000 mm)"},
+        {"AREA a --- --- 5 5 1e8 3 3 0", "AREA width \"1e8\" is out of range (-1000 to 1000 mm)"},
+        {"SLIT a --- --- 5 5 0.3 1.0e300 3.0 0", "SLIT length \"1.0e300\" is out of range (-1000 to 1000 mm)"},
+        {"HOLE a --- --- 5 5 1 2 3.0 -1e4 0", "HOLE length \"-1e4\" is out of range (-1000 to 1000 mm)"},
+        {"AREA a --- --- 5 5 3 3.0 x 0", "AREA length \"x\" is not a number"},
         {"HOLE a --- --- 5 5 1 x 0 0 0", "HOLE shape \"x\" is not a whole number"},
         {"SLIT a --- --- 5 5 0.3 3.0 3.0 -inf", "SLIT angle \"-inf\" is not a number"},
         {slit + std::string(SMDF_LINE_CAP + 1 - slit.size(), 'x'), "Line longer than 8192 characters"},
@@ -783,6 +784,18 @@ TEST_F(Smdf, ObjectLinesThatCannotBeCutRefuseTheMask)
     // Lengths and angle may be left out; they are 0.
     ASSERT_NE(read_text("SLIT a --- --- 5 5 1\n", gs.head), nullptr);
     EXPECT_EQ(b->ob->slit.alen, 0);
+    // Negative sizes the generator writes for flagged objects are read as written:
+    // the cutter gives them their meaning.
+    ASSERT_NE(read_text("SLIT s --- --- 5 5 -0.345 2.149 2.546 0\nAREA a --- --- 5 5 3.447 -1.723 10 0\n"
+                        "HOLE h --- --- 5 5 1.723 2 -0.862 -0.862 0\n",
+                        gs.head),
+              nullptr);
+    std::vector<objq*> v = members(b->ob);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0]->slit.width, -0.345);
+    EXPECT_EQ(v[1]->slit.alen, -1.723);
+    EXPECT_EQ(v[2]->slit.alen + v[2]->slit.blen, -2 * 0.862);
+    EXPECT_EQ(v[2]->slit.shape, RECTANGLE);
     // What the writer gives is read as given: a hole of no size, an angle past a
     // full turn (the position angle added to the object's own).
     for (const char* angle : {"-385.00", "1e9"}) {

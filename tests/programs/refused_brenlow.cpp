@@ -22,6 +22,25 @@ std::function<void(const kvdir&)> config(const std::string& text, bool smdf = fa
     };
 }
 
+// Bytes of a program, not a configuration.
+const char ELF[] = "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xe0\x10\n\xff\xfe\x90\n";
+
+// Each line of the G-code file holds one block number at most, and the estimator
+// reading it back found none that was not the first word of its line.
+void one_block_number_a_line(const std::string& gcode, const kvrun& r)
+{
+    EXPECT_EQ(r.out.find("not first token"), std::string::npos) << r.out;
+    std::istringstream in(gcode);
+    int blocks = 0;
+    for (std::string l; std::getline(in, l);) {
+        if (l.empty() || l[0] != 'N') continue;
+        char want[16];
+        std::snprintf(want, sizeof want, "N%05d ", ++blocks);
+        EXPECT_EQ(l.substr(0, 7), want) << l;
+        EXPECT_EQ(l.substr(0, l.find('(')).find('N', 1), std::string::npos) << l;
+    }
+}
+
 }  // namespace
 
 std::vector<runrow> refused_brenlow()
@@ -37,11 +56,39 @@ std::vector<runrow> refused_brenlow()
          {"telk201"}, "", {NOKEY, NOCFG}, 1, {"brenlow.cfg", "telk201.SMF"}},
         {"korvath: a brenlow.cfg of comments alone", config("! ( Version 1.51 )\n! nothing else\n"), KORVATH_BIN,
          {"-s", "telk301"}, "yes\n", {NOKEY, " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
-        // The flange hole at 90 degrees lies at (0, 323) mm.
+        // Keys that neither program reads set nothing: a file of garbage once passed
+        // as settings and cut every mask flat, without pins or latch.
+        {"brenlow: a brenlow.cfg of garbage", config("x\n", true), BRENLOW_BIN, {"telk201"}, "", {NOKEY, NOCFG}, 1,
+         {"brenlow.cfg", "telk201.SMF"}},
+        {"brenlow: a brenlow.cfg of a program's bytes", config(std::string(ELF, sizeof ELF - 1), true),
+         BRENLOW_BIN, {"telk201"}, "", {NOKEY, NOCFG}, 1, {"brenlow.cfg", "telk201.SMF"}},
+        {"korvath: a brenlow.cfg of garbage", config("x\n"), KORVATH_BIN, {"-s", "voran01"}, "yes\n",
+         {NOKEY, " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
+        {"korvath: a brenlow.cfg of a program's bytes", config(std::string(ELF, sizeof ELF - 1)), KORVATH_BIN,
+         {"-s", "voran01"}, "yes\n", {NOKEY, " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
+        // The flange hole at 90 degrees lies at (0, 323) mm. The block number of the
+        // hole left out once stood on the next block's line as well.
         {"a flange hole on a pin", config(cfg + "\nCASE VORAN\nPin 0 323 1\n"), BRENLOW_BIN, {"-f"}, "",
          {" ** Flange hole at (0.000, 323.000) touches the avoid circle at (0.000, 323.000); not cut.\n",
           " Failed 1 files.\n"},
-         1, {"brenlow.cfg", "Vrim.nc"}},
+         1, {"brenlow.cfg", "Vrim.nc"}, {}, {},
+         [](const kvdir& d, const kvrun& r) { one_block_number_a_line(slurp(d.at("Vrim.nc")), r); }},
+        // An area whose outline cannot come inside the largest radius is off the
+        // plate, at once: one far away once sent the head there.
+        {"a VORAN area 1e6 mm away",
+         [](const kvdir& d) {
+             spill(d.at("voran01.SMF"),
+                   plus(bundled("voran01"), "AREA far --- --- 1000000.000 0.000 5.000 10.000 10.000 0.00"));
+         },
+         BRENLOW_BIN, {"voran01"}, "", {"  Object \"far\" off mask boundry, skipped.\n", " Failed 1 files.\n"}, 1,
+         {"voran01.SMF", "Vvoran01.nc"}, {"Area corner"}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_EQ(slurp(d.at("Vvoran01.nc")).find("Obj: \"far\""), std::string::npos);
+             kvdir whole;
+             spill(whole.at("voran01.SMF"), bundled("voran01"));
+             EXPECT_EQ(run_program(BRENLOW_BIN, {"voran01"}, whole).status, 0);
+             EXPECT_LE(slurp(d.at("Vvoran01.nc")).size(), slurp(whole.at("Vvoran01.nc")).size() + 100);
+         }},
         // The name is a comment of the G-code only: the mask is cut, its comment line
         // shortened to what a controller and the time estimate take.
         {"an object name of 5,000 characters",

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "madesmdf.h"
+#include "rowinputs.h"
 #include "runtable.h"
 
 namespace {
@@ -14,13 +15,6 @@ const std::string DATA = VQ_DATA_DIR;
 
 // Fields of an SMDF object line.
 enum { X = 4, Y = 5, WIDTH = 6, ALEN = 7, BLEN = 8, SHAPE = 7 };
-
-// An object line put in front of the first SLIT line.
-std::string plus(const std::string& smdf, const std::string& line)
-{
-    size_t at = smdf.find("\nSLIT ") + 1;
-    return smdf.substr(0, at) + line + "\n" + smdf.substr(at);
-}
 
 // The lines of a G-code file cut for the object name: from its "( Obj: ... )" line
 // to the next object or label.
@@ -57,6 +51,35 @@ std::function<void(const kvdir&)> smdf(const std::string& stem, std::function<st
 // 45: its slit lies at 45 - (340 + 90) = -385 degrees on the mask.
 const edits TURNED = {{"POSITION", "POSITION 340.00000"}};
 const edits AT45 = {{"@v1g001", "@v1g001    03:32:11.99 -27:50:34.1  1 PA=45"}};
+
+// The farthest point from the mask centre that the cut of the object reaches, mm
+// (inch output).
+double farthest(const std::string& gcode, const std::string& name)
+{
+    std::string path = cutfor(gcode, name);
+    const std::regex xy(" X *(-?[0-9.]+)  Y *(-?[0-9.]+)");
+    double far = 0;
+    for (std::sregex_iterator m(path.begin(), path.end(), xy), end; m != end; ++m)
+        far = std::max(far, 25.4 * std::hypot(std::stod((*m)[1]), std::stod((*m)[2])));
+    return far;
+}
+
+// Object-list records and observation lines with negative sizes, which korvath keeps
+// (flagged) and writes: a slit width, an area's length, alignment-hole lengths.
+const edits NEGWIDTH = {{"@v1g022", "@v1g022    03:32:21.55 -27:52:53.1  1 0 -1.0  ! R=20.77 zph=0.65"}};
+const edits NEGAREA = {{"Av1sky01", "Av1sky01   03:31:56.34 -27:43:20.0  Pri=1 Shape=rectangle Width=10 Alen=-5"
+                                    " Blen=30 ! blank sky for the background"}};
+const edits NEGRECT = {{"REFHOLE", "REFHOLE   5.000 2 -1.000 3.000 0.000"}};
+const edits NEGCROSS = {{"REFHOLE", "REFHOLE   5.000 3 -2.500 -1.000 0.000"}};
+const std::string DESPITE = " Executing as requested despite ERRORS.\n";
+
+// The line of the bundled brenlow.cfg that begins with key, moved by `after`, told
+// as read with a number left out.
+std::string numberless(const std::string& key, const std::string& what, int after = 1)
+{
+    int line = line_of(slurp(DATA + "/brenlow.cfg"), key) + after;
+    return " ** brenlow.cfg line " + std::to_string(line) + ": " + what + "; read as 0.\n";
+}
 
 // The help text, as the reference build printed it too.
 const std::string HELP = "\n Mask Cutting utility -- Version 3.37.16\n  Parameters are: ";
@@ -106,13 +129,48 @@ std::vector<runrow> takenback_brenlow()
          BRENLOW_BIN, {"-e", "voran01"}, "", {" Processed 1 files.\n"}, 0, {"voran01.SMF", "Vvoran01.nc"},
          {"wide\" off mask", "Area corner", "Failed"}, {},
          [](const kvdir& d, const kvrun&) {
-             std::string path = cutfor(slurp(d.at("Vvoran01.nc")), "wide");
-             const std::regex xy(" X *(-?[0-9.]+)  Y *(-?[0-9.]+)");
-             double far = 0;
-             for (std::sregex_iterator m(path.begin(), path.end(), xy), end; m != end; ++m)
-                 far = std::max(far, 25.4 * std::hypot(std::stod((*m)[1]), std::stod((*m)[2])));
+             double far = farthest(slurp(d.at("Vvoran01.nc")), "wide");
              EXPECT_LE(far, 309.44);
              EXPECT_GT(far, 309.3);
+         }},
+        // Centred 20.56 mm beyond the largest radius, from 290 to 370 mm along y: the
+        // outline is shortened wherever the area's centre lies.
+        {"a VORAN area centred past the flange, reaching inside, is shortened",
+         smdf("voran01",
+              [] { return plus(bundled("voran01"), "AREA edge --- --- 0.000 330.000 5.000 40.000 40.000 90.00"); }),
+         BRENLOW_BIN, {"-e", "voran01"}, "", {" Processed 1 files.\n"}, 0, {"voran01.SMF", "Vvoran01.nc"},
+         {"edge\" off mask", "Area corner", "Failed"}, {},
+         [](const kvdir& d, const kvrun&) {
+             double far = farthest(slurp(d.at("Vvoran01.nc")), "edge");
+             EXPECT_LE(far, 309.44);
+             EXPECT_GT(far, 309.3);
+         }},
+        // The same masks through both programs: brenlow cuts a negative width as none
+        // (the beam's own) and raises two lengths that add up to none to at least 0.
+        {"a negative slit width through korvath and brenlow", rows::data("voran01.cat", NEGWIDTH), KORVATH_BIN,
+         {"-s", "voran01"}, "yes\n", {}, 0, {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_EQ(fieldof(slurp(d.at("voran01.SMF")), WIDTH, "SLIT v1g022"), "-0.345");
+             cuts_every_opening(d, "voran01");
+         }},
+        {"a negative area length through korvath and brenlow", rows::data("voran01.cat", NEGAREA), KORVATH_BIN,
+         {"-s", "voran01"}, "yes\n", {}, 0, {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_EQ(fieldof(slurp(d.at("voran01.SMF")), ALEN, "AREA v1sky01"), "-1.723");
+             cuts_every_opening(d, "voran01");
+         }},
+        {"a negative alignment-hole length with -c through korvath and brenlow", rows::obs("voran01", NEGRECT),
+         KORVATH_BIN, {"-s", "-c", "voran01"}, "", {DESPITE}, 0, {"voran01.obs", "voran01.SMF", "voran01.obw"}, {},
+         {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_EQ(fieldof(slurp(d.at("voran01.SMF")), 8, "HOLE"), "-0.345");
+             cuts_every_opening(d, "voran01");
+         }},
+        {"negative cross lengths with -c through korvath and brenlow", rows::obs("telk301", NEGCROSS), KORVATH_BIN,
+         {"-s", "-c", "telk301"}, "", {DESPITE}, 0, {"telk301.obs", "telk301.SMF", "telk301.obw"}, {}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_EQ(fieldof(slurp(d.at("telk301.SMF")), 7, "HOLE"), "3");
+             cuts_every_opening(d, "telk301");
          }},
         {"an area off a TELK3 mask is left uncut without a word",
          smdf("telk301",
@@ -145,6 +203,15 @@ std::vector<runrow> takenback_brenlow()
          {" Processed 1 files.\n"}, 0, {"brenlow.cfg", "telk201.SMF", "Ttelk201.nc"}, {"refused", "Could not"}},
         {"korvath: a Beam of 0", config({{"Beam", "Beam 0"}}), KORVATH_BIN, {"-s", "telk301"}, "yes\n", {}, 0,
          {"brenlow.cfg", "telk301.SMF", "telk301.obw"}, {"refused", "Could not"}},
+        // An avoid circle's numbers left out read as 0, which is said: a latch of no
+        // size at the mask centre, which both programs keep clear of.
+        {"brenlow: a Pin line without its numbers", config({{"CASE QUILL", "CASE QUILL\nPin"}}, "telk201"),
+         BRENLOW_BIN, {"telk201"}, "", {numberless("CASE QUILL", "Pin without its x, y and r"), " Processed 1 files.\n"},
+         0, {"brenlow.cfg", "telk201.SMF", "Ttelk201.nc"}, {"refused", "Could not"}},
+        {"korvath: a Latch line without its numbers, and brenlow on its mask",
+         config({{"Latch", "Latch"}}), KORVATH_BIN, {"-s", "voran01"}, "yes\n",
+         {numberless("Latch", "Latch without its x, y and r", 0)}, 0, {"brenlow.cfg", "voran01.SMF", "voran01.obw"},
+         {"refused", "Could not"}, {}, [](const kvdir& d, const kvrun&) { cuts_every_opening(d, "voran01"); }},
         // The bundled Centerfield refers to TELK2; TELK2 referring back closes a loop.
         {"korvath: a Reference loop is told and the file read",
          config({{"CASE TELK2", "CASE TELK2\nReference Centerfield"}}), KORVATH_BIN, {"-s", "telk301"}, "yes\n",
