@@ -78,26 +78,6 @@ bool fits(const plate& g, const part& k)
 
 }  // namespace
 
-objq ascut(const objq* q, double beam)
-{
-    objq c = *q;
-    slit& s = c.slit;
-    double t = beam / 2;
-    s.width = std::max(s.width, beam);
-    if (s.shape == RECTANGLE) {
-        double la = s.alen - t, lb = s.blen - t;
-        if (la + lb <= 0) {
-            la = std::max(la, 0.0);
-            lb = std::max(lb, 0.0);
-        }
-        s.alen = la + t;
-        s.blen = lb + t;
-    } else if (s.shape == SPACED_CROSS) {
-        s.alen = std::max(s.alen, beam);
-    }
-    return c;
-}
-
 bool onplate(const objq* q, int Minst, double flange, double beam, double slide)
 {
     const plate voran = {flange, 0, 0, 0, 0, 0, {}};

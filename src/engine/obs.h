@@ -237,7 +237,7 @@ void get_mpos(Obs* a);
 element* valid_epointer(element* e);
 pvec2 xplane(Obs* a, gpos* g);       // r arcsec, t degrees
 int good_guider(Obs* a, int g);
-double foclen(Obs* ob);              // mm
+double foclen(const Obs* ob);        // mm
 double pbmean(passband p);
 void get_type(char* t, objq* ob, Obs* obs);  // t holds 10 characters
 // True while the field centre is still its marker: no CENTER line gave it.
