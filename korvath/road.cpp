@@ -408,28 +408,27 @@ void resolve_conflicts(trip& t)
     }
 }
 
-// A mask with nothing to cut is no mask, nor is one of alignment holes and sky
-// areas alone: outside the slicer-aperture mode, whose subfield areas are its
-// openings, a mask is cut for its targets. Neither it nor the use counts are
-// written; a quick look shows the field all the same, with the same note.
+// A mask with nothing to cut is no mask, nor is one of alignment holes alone: a
+// mask is cut for its targets and the areas the astronomer put on it. Neither it
+// nor the use counts are written; a quick look shows the field all the same, with
+// the same note.
 bool anything_on_mask(const trip& t)
 {
-    int holes = 0, areas = 0;
+    int holes = 0;
     const objq* q = t.obs->ob;
     if (q) do {
             if ((q->flag & OBF_ACTIVE) && !(q->flag & OBF_EXEMPT)) {
-                if (q->type == OBJ_OBJECT || (t.qwlap && q->type == OBJ_AREA)) return true;
+                if (q->type == OBJ_OBJECT || q->type == OBJ_AREA) return true;
                 holes += q->type == OBJ_REFERENCE;
-                areas += q->type == OBJ_AREA;
             }
             q = q->next;
         } while (q && q != t.obs->ob);
     const char* deny = t.o.quik ? "" : "  Processing denied.";
-    if (holes + areas == 0)
+    if (holes == 0)
         printf(" ** No object lands on the mask of %s.%s\n", t.filename, deny);
     else
-        printf(" ** No target lands on the mask of %s, only alignment holes (%d) and sky areas (%d).%s\n",
-               t.filename, holes, areas, deny);
+        printf(" ** No target lands on the mask of %s, only alignment holes (%d).%s\n", t.filename, holes,
+               deny);
     return false;
 }
 

@@ -21,10 +21,10 @@ std::string refused(const std::string& stem)
     return " ** Lines or values of " + stem + " were refused.  Processing denied.\n";
 }
 
-std::string holes_only(const std::string& stem, int holes, int areas)
+std::string holes_only(const std::string& stem, int holes)
 {
     return " ** No target lands on the mask of " + stem + ", only alignment holes (" + std::to_string(holes) +
-           ") and sky areas (" + std::to_string(areas) + ").  Processing denied.\n";
+           ").  Processing denied.\n";
 }
 
 // A reader's refusal of one altered line of a sample, through korvath.
@@ -44,22 +44,19 @@ const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24
 std::vector<runrow> refused_korvath()
 {
     return {
-        // Masks of alignment holes (and sky areas) alone. The reference build printed
-        // the record and grism lines too, and made these masks.
+        // Masks of alignment holes alone. The reference build printed the record and
+        // grism lines too, and made these masks. (A mask of holes and sky areas is
+        // made: see TakenBack.)
         {"no target list", obs("voran01", {{"OBJFILE  voran01.cat", ""}}), KORVATH_BIN, {"-s", "voran01"}, "",
-         {" On Mask:     0       6       0\n", holes_only("voran01", 6, 0)}, 2, {"voran01.obs"}},
+         {" On Mask:     0       6       0\n", holes_only("voran01", 6)}, 2, {"voran01.obs"}},
         {"a target list of records that are not objects",
          [](const kvdir& d) { spill(d.at("voran01.cat"), NOT_OBJECTS); }, KORVATH_BIN, {"-s", "voran01"}, "",
-         {"-Unidentified object error record: <x2 03:32:39.34 -27:40:24.9>\n",
-          holes_only("voran01", 6, 0)},
+         {"-Unidentified object error record: <x2 03:32:39.34 -27:40:24.9>\n", holes_only("voran01", 6)},
          2,
          {"voran01.cat"}},
-        {"order -1 on a grism", obs("voran01", {{"ORDER", "ORDER -1"}}), KORVATH_BIN, {"-s", "voran01"}, "",
-         {"  **No grism solution found for VORAN_grism_300.\n", holes_only("voran01", 6, 1)}, 2,
-         {"voran01.obs"}},
         {"a glass missing from the optical definition", data("opticdef.dat", {{"Glass BK7", ""}}),
          KORVATH_BIN, {"-s", "telk301"}, "",
-         {"  **No grism solution found for TELK3_Low.\n", holes_only("telk301", 4, 0)}, 2,
+         {"  **No grism solution found for TELK3_Low.\n", holes_only("telk301", 4)}, 2,
          {"opticdef.dat"}},
 
         // Passbands of no width.

@@ -43,6 +43,29 @@ void cut_pole_mask(const kvdir& d, const kvrun&)
     EXPECT_TRUE(d.has("Vvoran01.nc"));
 }
 
+// The SMDF korvath wrote in the folder is cut by brenlow whole.
+void cut(const kvdir& d, const kvrun&)
+{
+    for (const char* smf : {"voran01.SMF", "telk301.SMF"})
+        if (d.has(smf)) cut_whole(d, smf);
+}
+
+// voran01's target list with one record more.
+std::function<void(const kvdir&)> plus_record(const std::string& record)
+{
+    return [record](const kvdir& d) {
+        spill(d.at("voran01.cat"), slurp(std::string(VQ_DATA_DIR) + "/voran01.cat") + record + "\n");
+    };
+}
+
+// voran01's target list of its sky area alone.
+void sky_area_only(const kvdir& d)
+{
+    const std::string list = slurp(std::string(VQ_DATA_DIR) + "/voran01.cat");
+    const size_t at = list.find("\nAv1sky01 ") + 1;
+    spill(d.at("voran01.cat"), list.substr(at, list.find('\n', at) - at + 1));
+}
+
 const std::string CHECKS_STOP = " If you would like to accept these errors, and continue execution,\n";
 const std::string DESPITE = " Executing as requested despite ERRORS.\n";
 const std::string NO_DETECTOR = "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam";
@@ -113,6 +136,27 @@ std::vector<runrow> takenback_korvath()
           "/x.obs line " + std::to_string(line_of(sample("telk301"), "FILENAME")) + ".\n",
           " ** Lines or values of x were refused.  Processing denied.\n"},
          2, {"x.obs"}},
+
+        // A slit grown up to the pin at x -295 mm, clear of it at the file's decimals.
+        // The reference build wrote its length 7.210 mm, 1 micron into the circle,
+        // and brenlow skipped the slit and failed the file.
+        {"slit grown up to a pin", plus_record("@edge 03:33:27.00 -27:48:30.0 1"), KORVATH_BIN,
+         {"-s", "voran01"}, "", {" On Mask:    75       6       1\n"}, 0,
+         {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_NE(slurp(d.at("voran01.SMF")).find(" -269.791   -0.270  0.345  7.209 19.111 "),
+                       std::string::npos);
+             cut(d, r);
+         }},
+
+        // Masks of alignment holes and the sky areas the astronomer put on them are
+        // made and cut, as the reference build made them; holes alone are refused.
+        {"order -1 on a grism", obs("voran01", {{"ORDER", "ORDER -1"}}), KORVATH_BIN, {"-s", "voran01"}, "",
+         {"  **No grism solution found for VORAN_grism_300.\n", " On Mask:     0       6       1\n"}, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"No target lands"}, {}, cut},
+        {"a target list of a sky area alone", sky_area_only, KORVATH_BIN, {"-s", "voran01"}, "",
+         {" On Mask:     0       6       1\n"}, 0, {"voran01.cat", "voran01.SMF", "voran01.obw"},
+         {"No target lands"}, {}, cut},
 
         // A quick look of a field where nothing lands shows the plot window, here
         // without a display to open it on.
