@@ -640,6 +640,19 @@ void judge_disperser(reader& r)
     a->Flag |= OF_REFUSED;
 }
 
+// A telescope the optical definition gives no focal length would bring every
+// object to the mask centre: an observation that uses it, named in the file or
+// taken by default, is not designed.
+void judge_telescope(Obs* a)
+{
+    const element* t = a->Tel_scope;
+    const srcpos* at = t ? unfocused(t) : nullptr;
+    if (!at) return;
+    printf(" ** TELESCOPE \"%s\" has no focal length; the observation cannot use it.\n", t->name ? t->name : "");
+    where(*at);
+    a->Flag |= OF_REFUSED;
+}
+
 bool readable(const char* tok)
 {
     double v;
@@ -758,5 +771,6 @@ Obs* read_obsfile(FILE* input, element* gs)
     a->pcom = push_name(r.pcom, a->pcom);
     a->Dstat = detector_status(a, r.gaps);
     normalize_obs(a);
+    judge_telescope(a);
     return a;
 }

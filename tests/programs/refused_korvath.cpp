@@ -35,6 +35,13 @@ runrow line_refused(const char* what, const std::string& stem, const edits& chan
             {said, at(stem, change, key), refused(stem)}, 2, {stem + ".obs"}};
 }
 
+// The optical definition with the telescope of the TELK3 samples without focal
+// length, as the programs say it at loading and for each observation using it.
+const edits BLIND_TELESCOPE = {{"Telescope Corvalen2", "Telescope Corvalen2 0"}};
+const char BLIND_LOADED[] =
+    "opticdef.dat line 14: telescope without focal length; observations that use it are refused: Corvalen2.\n";
+const char BLIND[] = " ** TELESCOPE \"Corvalen2\" has no focal length; the observation cannot use it.\n";
+
 const edits SC_WITH_GRATING = {{"INSTRUMENT", "INSTRUMENT VORAN_sc"}};
 const edits LC_WITH_GRISM = {{"INSTRUMENT", "INSTRUMENT VORAN_lc"}};
 const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24.9\n";
@@ -81,11 +88,32 @@ std::vector<runrow> refused_korvath()
              EXPECT_EQ(slurp(d.at("voran02.obs")), sample("voran02", SC_WITH_GRATING));
          }},
 
-        // A telescope without focal length leaves the optical definition unusable.
-        {"telescope of focal length 0",
-         data("opticdef.dat", {{"Telescope Corvalen2", "Telescope Corvalen2 0"}}), KORVATH_BIN,
-         {"-s", "telk301"}, "", {" ** Could not read \"opticdef.dat\".\n"}, 3, {"opticdef.dat"}, {},
-         {"opticdef.dat line 14: telescope without focal length; the file cannot be used: Corvalen2.\n"}},
+        // A telescope without focal length: the optical definition loads, and each
+        // observation that uses the telescope, named or taken by default, is refused
+        // with the line that left it without, through korvath and the designer's
+        // refresh (which leaves the file as it was). The others are made: TakenBack.
+        {"telescope of focal length 0", data("opticdef.dat", BLIND_TELESCOPE), KORVATH_BIN, {"-s", "telk301"},
+         "", {BLIND, "   -- opticdef.dat line 14.\n", refused("telk301")}, 2, {"opticdef.dat"},
+         {"Could not read"}, {BLIND_LOADED}},
+        {"telescope of focal length 0 taken by default",
+         [](const kvdir& d) {
+             data("opticdef.dat", BLIND_TELESCOPE)(d);
+             obs("telk301", {{"TELESCOPE", ""}})(d);
+         },
+         KORVATH_BIN, {"-s", "telk301"}, "", {BLIND, "   -- opticdef.dat line 14.\n", refused("telk301")}, 2,
+         {"opticdef.dat", "telk301.obs"}, {}, {BLIND_LOADED}},
+        {"telescope whose FocLen line is 0",
+         data("opticdef.dat", {{"Telescope Corvalen2", "Telescope Corvalen2 71089.373\nFocLen 0"}}),
+         KORVATH_BIN, {"-s", "telk301"}, "", {BLIND, "   -- opticdef.dat line 15.\n", refused("telk301")}, 2,
+         {"opticdef.dat"}, {}, {"opticdef.dat line 15: telescope without focal length"}},
+        {"refresh of an observation with a telescope of focal length 0",
+         [](const kvdir& d) {
+             data("opticdef.dat", BLIND_TELESCOPE)(d);
+             obs("telk301", {})(d);
+         },
+         PLENOR_BIN, {"-r", "telk301"}, "", {BLIND, "   -- opticdef.dat line 14.\n"}, 2,
+         {"opticdef.dat", "telk301.obs"}, {" == Writing to"}, {BLIND_LOADED, "A line of the file was refused."},
+         [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301")); }},
 
         // An alignment-hole shape that does not exist, equinoxes no precession takes.
         line_refused("alignment hole of no shape", "telk301",

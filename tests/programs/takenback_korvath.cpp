@@ -122,6 +122,24 @@ std::vector<runrow> takenback_korvath()
          {" Writing object file with use counts to voran01.obw.\n"}, 0,
          {"opticdef.dat", "voran01.SMF", "voran01.obw"}, {}, {}},
 
+        // A telescope without focal length refuses only the observations that use it
+        // (Refused): the optical definition serves every other observation, through
+        // korvath and the designer's refresh.
+        {"another telescope than the one of focal length 0",
+         data("opticdef.dat", {{"Telescope Corvalen2", "Telescope Corvalen2 0"}}), KORVATH_BIN, {"-s", "voran01"},
+         "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"opticdef.dat", "voran01.SMF", "voran01.obw"}, {"TELESCOPE"},
+         {"opticdef.dat line 14: telescope without focal length; observations that use it are refused: "
+          "Corvalen2.\n"},
+         cut},
+        {"refresh of another telescope than the one of focal length 0",
+         [](const kvdir& d) {
+             data("opticdef.dat", {{"Telescope Corvalen2", "Telescope Corvalen2 0"}})(d);
+             obs("voran01", {})(d);
+         },
+         PLENOR_BIN, {"-r", "voran01"}, "", {" == Writing to \"voran01\"\n"}, 0, {"opticdef.dat", "voran01.obs"},
+         {"TELESCOPE"}, {}},
+
         // FILENAME is its first 8 characters for the name test; the outputs are named
         // by its file-name characters.
         {"file name with brackets", obs("telk301", {{"FILENAME", "FILENAME  v01(a)"}}, "v01(a)"), KORVATH_BIN,
