@@ -153,8 +153,11 @@ constexpr double RA_HOURS = 24;
 constexpr double DEC_POLE = 90;
 constexpr double HA_HOURS = 12;
 constexpr double HA_NONE = -24;  // hours: below this an hour angle means none (written -25)
-// Position angles, degrees: a whole turn either way.
+// Position angles, degrees: a whole turn either way, as the designer's field takes
+// them; the files take every angle below PA_MOST either way, which their five
+// decimals still hold.
 constexpr double PA_TURN = 360;
+constexpr double PA_MOST = 1e9;
 
 // Detector status bits (instruments of index I_voran only).
 constexpr int DS_ALT = 1;     // alternative detector layout

@@ -256,12 +256,13 @@ void kw_equinox(reader& r, const args& x)
     refuse(r, std::string("EQUINOX \"") + x.at(0) + "\" is out of range (" + range + ")");
 }
 
-// A position angle beyond a whole turn either way is no angle a mask is set to.
+// Any angle turns the mask, but one the file's five decimals no longer hold would
+// not be written back as read.
 void kw_position(reader& r, const args& x)
 {
     double v;
-    if (fnum(x.at(0), &v) && !(fabs(v) <= PA_TURN)) {
-        refuse(r, std::string("POSITION \"") + x.at(0) + "\" is out of range (-360 to 360 degrees)");
+    if (fnum(x.at(0), &v) && !(fabs(v) < PA_MOST)) {
+        refuse(r, std::string("POSITION \"") + x.at(0) + "\" is out of range (below 1e9 degrees either way)");
         return;
     }
     r.a->angle = fnum(x.at(0), &v) ? v * D2R : 0;

@@ -353,7 +353,7 @@ TEST(Refusal, AlteredBundledFiles)
     const std::string hours = " is out of range (0 to 24 hours); line ignored.\n";
     const std::string orders = " is out of range for TELK3_Low (-19 to 19); line ignored.\n";
     const std::string centre_at = "/telk301.obs line " + std::to_string(line_of(sample("telk301"), "CENTER")) + ".\n";
-    const std::string turn = " is out of range (-360 to 360 degrees); line ignored.\n";
+    const std::string turn = " is out of range (below 1e9 degrees either way); line ignored.\n";
     const std::string position_at = "/telk301.obs line " + std::to_string(line_of(sample("telk301"), "POSITION")) + ".\n";
     const std::vector<refusal> cases = {
         // The BRISA plate is smaller than the 88 mm circle that bounded its objects.
@@ -446,9 +446,10 @@ TEST(Refusal, AlteredBundledFiles)
          "", {" ** CENTER Dec. \"-90:00:00.1\" is out of range (-90 to +90 degrees); line ignored.\n",
               centre_at, REFUSED},
          KV_REFUSED},
-        // A position angle past a whole turn either way was written and read back.
-        {"position angle past a turn", "telk301", "", {{"POSITION", "POSITION 360.001"}}, {}, "",
-         {" ** POSITION \"360.001\"" + turn, position_at, REFUSED}, KV_REFUSED},
+        // Any position angle the file's five decimals hold is taken, past a turn too;
+        // one of 23 digits is not.
+        {"position angle past a turn", "telk301", "", {{"POSITION", "POSITION 360.001"}}, {}, "", {}, KV_OK,
+         "telk301.SMF", " ** POSITION"},
         {"position angle of 23 digits", "telk301", "", {{"POSITION", "POSITION -99999999999999999999999"}}, {},
          "", {" ** POSITION \"-99999999999999999999999\"" + turn, position_at, REFUSED}, KV_REFUSED},
         {"position angle of a whole turn", "telk301", "", {{"POSITION", "POSITION 360"}}, {}, "", {}, KV_OK,

@@ -42,6 +42,9 @@ const char BLIND_LOADED[] =
     "opticdef.dat line 14: telescope without focal length; observations that use it are refused: Corvalen2.\n";
 const char BLIND[] = " ** TELESCOPE \"Corvalen2\" has no focal length; the observation cannot use it.\n";
 
+const char POSITION_RANGE[] =
+    " ** POSITION \"-1e9\" is out of range (below 1e9 degrees either way); line ignored.\n";
+
 const edits SC_WITH_GRATING = {{"INSTRUMENT", "INSTRUMENT VORAN_sc"}};
 const edits LC_WITH_GRISM = {{"INSTRUMENT", "INSTRUMENT VORAN_lc"}};
 const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24.9\n";
@@ -114,6 +117,17 @@ std::vector<runrow> refused_korvath()
          PLENOR_BIN, {"-r", "telk301"}, "", {BLIND, "   -- opticdef.dat line 14.\n"}, 2,
          {"opticdef.dat", "telk301.obs"}, {" == Writing to"}, {BLIND_LOADED, "A line of the file was refused."},
          [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301")); }},
+
+        // A position angle the file's five decimals no longer hold, through korvath
+        // and the designer's refresh, which leaves the file as it was.
+        line_refused("position angle of 1e9 degrees", "telk301", {{"POSITION", "POSITION -1e9"}}, "POSITION",
+                     POSITION_RANGE),
+        {"refresh of a position angle of 1e9 degrees", obs("telk301", {{"POSITION", "POSITION -1e9"}}), PLENOR_BIN,
+         {"-r", "telk301"}, "", {POSITION_RANGE, at("telk301", {{"POSITION", "POSITION -1e9"}}, "POSITION")}, 2,
+         {"telk301.obs"}, {" == Writing to"}, {"A line of the file was refused."},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301", {{"POSITION", "POSITION -1e9"}}));
+         }},
 
         // An alignment-hole shape that does not exist, equinoxes no precession takes.
         line_refused("alignment hole of no shape", "telk301",

@@ -140,6 +140,19 @@ std::vector<runrow> takenback_korvath()
          PLENOR_BIN, {"-r", "voran01"}, "", {" == Writing to \"voran01\"\n"}, 0, {"opticdef.dat", "voran01.obs"},
          {"TELESCOPE"}, {}},
 
+        // Any position angle the file's five decimals hold turns the mask, past a
+        // whole turn too, through korvath and the designer's refresh, which writes it
+        // back as read.
+        {"position angle of a thousand turns", obs("voran01", {{"POSITION", "POSITION 360000.25"}}),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {" ** POSITION"}, {}, cut},
+        {"refresh of a position angle just under 1e9 degrees",
+         obs("telk301", {{"POSITION", "POSITION -999999999.99999"}}), PLENOR_BIN, {"-r", "telk301"}, "",
+         {" == Writing to \"telk301\"\n"}, 0, {"telk301.obs"}, {" ** POSITION"}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_NE(slurp(d.at("telk301.obs")).find("\nPOSITION -999999999.99999\n"), std::string::npos);
+         }},
+
         // FILENAME is its first 8 characters for the name test; the outputs are named
         // by its file-name characters.
         {"file name with brackets", obs("telk301", {{"FILENAME", "FILENAME  v01(a)"}}, "v01(a)"), KORVATH_BIN,
