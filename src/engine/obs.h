@@ -143,8 +143,11 @@ constexpr int OF_AUTOREF = 0x800;
 constexpr int OF_REFUSED = 0x1000;  // a line or value of its files was refused: not designed
 
 // Slit sizes of the observation file and the object lists, arcsec: none beyond a
-// degree either way, which is more than any mask spans.
+// degree either way, which is more than any mask spans. The observation file's are
+// refused; an object-list record keeps its own, and its check bit CF_BEYOND leaves
+// the object off the mask.
 constexpr double SLIT_MAX = 3600;
+constexpr int CF_BEYOND = 0x4000;
 
 // The sky an observation can be designed for: R.A. 0 to RA_HOURS hours, Dec. within
 // DEC_POLE degrees of the equator, the hour angle within HA_HOURS hours of the

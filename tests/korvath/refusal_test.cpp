@@ -366,9 +366,11 @@ TEST(Refusal, AlteredBundledFiles)
         // Values out of range.
         {"slit length beyond the mask", "telk301", "", {{"SLITSIZE", "SLITSIZE  1.000 -4000.0 4.000 0.000"}},
          {}, "", {" ** SLITSIZE size \"-4000.0\"" + size_range, REFUSED}, KV_REFUSED},
-        {"absurd object length", "telk301", "", {}, {}, "",
-         {" ** Object t3g001: alen \"1e300\" is out of range (-3600 to 3600 arcsec); record skipped.\n", REFUSED},
-         KV_REFUSED, "", "", "telk301.cat", {{"@t3g001", "@t3g001 22:58:49.36 -34:47:50.9 -3 Alen=1e300"}}},
+        // (Mended: such a record denied the whole observation; it is kept, and the
+        // object is left off the mask.)
+        {"absurd object length", "telk301", "", {}, {}, "", {" -Object t3g001 slit size beyond the mask.\n"},
+         KV_OK, "telk301.SMF", "record skipped", "telk301.cat",
+         {{"@t3g001", "@t3g001 22:58:49.36 -34:47:50.9 -3 Alen=1e300"}}},
         {"instrument contains itself", "telk301", "", {}, {}, "", {" ** Could not read \"opticdef.dat\".\n"},
          KV_NODATA, "", "", "", {},
          {{"Instrument TELK3_NOR", "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam TELK3_det TELK3_NOR"}},

@@ -112,6 +112,29 @@ std::vector<runrow> takenback_korvath()
              EXPECT_NE(slurp(d.at("telk301.SMF")).find("\nSLIT t3g001 "), std::string::npos);
          }},
 
+        // A slit size beyond a degree either way in one record: the record is kept
+        // (its use count goes on in the .obw) and placement leaves the object off the
+        // mask, which is made of the others. The reference build made masks of them;
+        // the last refused the whole observation.
+        {"object length beyond the mask",
+         data("telk301.cat", {{"@t3g001", "@t3g001    22:58:49.36 -34:47:50.9  -3 Alen=1e300"}}), KORVATH_BIN,
+         {"-s", "telk301"}, "", {" -Object t3g001 slit size beyond the mask.\n"}, 0,
+         {"telk301.cat", "telk301.SMF", "telk301.obw"}, {"record skipped", "Processing denied"}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_EQ(slurp(d.at("telk301.SMF")).find(" t3g001 "), std::string::npos);
+             EXPECT_NE(slurp(d.at("telk301.obw")).find("@t3g001     22:58:49.360 -34:47:50.90  Pri=-3  Alen=1e+300"),
+                       std::string::npos);
+             cut(d, r);
+         }},
+        {"alignment hole width beyond the mask",
+         data("voran01s.cat", {{"*v1s01", "*v1s01     03:33:15.20 -27:47:23.9 Width=-4000"}}), KORVATH_BIN,
+         {"-s", "voran01"}, "", {" -Align. v1s01 slit size beyond the mask.\n"}, 0,
+         {"voran01s.cat", "voran01.SMF", "voran01.obw"}, {"record skipped"}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_EQ(slurp(d.at("voran01.SMF")).find(" v1s01 "), std::string::npos);
+             cut(d, r);
+         }},
+
         // An instrument without a detector takes the default detector; the optical
         // definition serves every observation.
         {"instrument without detector", data("opticdef.dat", {{"Instrument TELK3_NOR", NO_DETECTOR}}),
