@@ -264,15 +264,19 @@ bool nothing_refused(const trip& t)
     return false;
 }
 
-// Without a CENTER line the field would sit at the pole, where none of its objects
-// is; the slicer-aperture mode cuts its subfields wherever the field is, and the
-// position-independent mask wants no field at all.
+// Without a CENTER line, or with the one of a centre not set, the field would sit
+// at the pole, where none of its objects is; the slicer-aperture mode cuts its
+// subfields wherever the field is, and the position-independent mask wants no field.
 bool centre_given(const trip& t)
 {
     const Obs* a = t.obs.get();
     if (t.qwlap || !centre_unset(a) || no_field(a)) return true;
-    printf(" ** %s has no CENTER line: the field centre is not given.  Processing denied.\n",
-           t.path.get());
+    if (a->centre_line > 0)
+        printf(" ** %s line %d: the field centre is unset (CENTER 24:00:00 +90:00:00).  Processing denied.\n",
+               t.path.get(), a->centre_line);
+    else
+        printf(" ** %s has no CENTER line: the field centre is not given.  Processing denied.\n",
+               t.path.get());
     return false;
 }
 

@@ -236,6 +236,7 @@ void kw_center(reader& r, const args& x)
         return;
     }
     set_pos(&r.a->ra, &r.a->dec, x);
+    r.a->centre_line = r.at.line;
     get_mpos(r.a);
 }
 

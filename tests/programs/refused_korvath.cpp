@@ -118,6 +118,17 @@ std::vector<runrow> refused_korvath()
          {"opticdef.dat", "telk301.obs"}, {" == Writing to"}, {BLIND_LOADED, "A line of the file was refused."},
          [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301")); }},
 
+        // The unset centre on a mask that wants alignment stars is named as such,
+        // with its line; a file without CENTER line keeps its own message.
+        {"unset centre on a mask with alignment", obs("voran01", {{"CENTER", "CENTER 24:00:00 +90:00:00"}}),
+         KORVATH_BIN, {"-s", "voran01"}, "",
+         {"/voran01.obs line " + std::to_string(line_of(sample("voran01"), "CENTER")) +
+          ": the field centre is unset (CENTER 24:00:00 +90:00:00).  Processing denied.\n"},
+         2, {"voran01.obs"}, {"has no CENTER line"}},
+        {"no centre on a mask with alignment", obs("voran01", {{"CENTER", ""}}), KORVATH_BIN, {"-s", "voran01"},
+         "", {"/voran01.obs has no CENTER line: the field centre is not given.  Processing denied.\n"}, 2,
+         {"voran01.obs"}, {"is unset"}},
+
         // A position angle the file's five decimals no longer hold, through korvath
         // and the designer's refresh, which leaves the file as it was.
         line_refused("position angle of 1e9 degrees", "telk301", {{"POSITION", "POSITION -1e9"}}, "POSITION",
