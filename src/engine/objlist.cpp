@@ -77,10 +77,17 @@ void not_finite(const char* name, const char* text, const srcpos* at)
     where(at);
 }
 
-// The number at the start of text; a value that is not finite refuses the record.
-bool number(record& r, const char* text, double* v)
+// The number at the start of text, for the field what; 0 when none reads there,
+// which is said, since a word in a number's place sets its field to 0. A value
+// that is not finite refuses the record.
+bool number(record& r, const char* what, const char* text, double* v)
 {
-    *v = atof(text);
+    char* end;
+    *v = strtod(text, &end);
+    if (end == text) {
+        printf(" ** Object %s: \"%s\" is no number; its %s is read as 0.\n", r.q->dat.name, text, what);
+        where(r.at);
+    }
     if (std::isfinite(*v)) return true;
     not_finite(r.q->dat.name, text, r.at);
     r.bad = true;
@@ -97,7 +104,7 @@ int intpart(double v)
 void set_priority(record& r, const char* text)
 {
     double v;
-    if (!number(r, text, &v)) return;
+    if (!number(r, "priority", text, &v)) return;
     r.q->dat.priority = r.q->dat.basepri = v;
     setbit(r, CK_PRI, v < -10 || v > 30);
 }
@@ -105,7 +112,7 @@ void set_priority(record& r, const char* text)
 void set_use(record& r, const char* text)
 {
     double v;
-    if (!number(r, text, &v)) return;
+    if (!number(r, "use count", text, &v)) return;
     r.q->use = intpart(v);
     setbit(r, CK_USE, r.q->use < 0);
 }
@@ -122,7 +129,7 @@ void width(record& r, double w)
 void set_width(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v)) width(r, v);
+    if (number(r, "width", text, &v)) width(r, v);
 }
 
 // hi is the largest regular shape: 3 for the default slit, 2 for a field.
@@ -172,13 +179,13 @@ void length(record& r, double v, int side)
 void set_alen(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v)) length(r, v, 0);
+    if (number(r, "alen", text, &v)) length(r, v, 0);
 }
 
 void set_blen(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v)) length(r, v, 1);
+    if (number(r, "blen", text, &v)) length(r, v, 1);
 }
 
 // Slit angle on the mask, radians; sky says it follows the sky position angle.
@@ -195,14 +202,14 @@ void angle(record& r, double a, bool sky)
 void set_tilt(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v)) angle(r, v * D2R, false);
+    if (number(r, "tilt", text, &v)) angle(r, v * D2R, false);
 }
 
 // A position angle p on the sky puts the slit at p - (angle + 90 - nrbias) on the mask.
 void set_pa(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v)) angle(r, v * D2R - (r.ob->angle + HALFPI - r.ob->nrbias), true);
+    if (number(r, "position angle", text, &v)) angle(r, v * D2R - (r.ob->angle + HALFPI - r.ob->nrbias), true);
 }
 
 // The positional angle field: "PAnn" is a sky position angle, else a tilt.

@@ -217,6 +217,42 @@ TEST_F(ObjList, SizesOutOfRangeAreKeptFlagged)
     }
 }
 
+// A word in a number's place reads as 0, as the record's format has it, and is now
+// said with its field, file and line (mended: silently, so that "Width 1.2" without
+// '=' left a slit of width 0). A number with more after it is the number at its
+// start, and says nothing.
+TEST_F(ObjList, WordsReadAsZeroAreSaid)
+{
+    struct row {
+        const char* text;
+        const char* token;
+        const char* field;
+        double width;  // arcsec
+        double pri;
+    } rows[] = {
+        {"@ab 1 2 1 0 Width", "Width", "width", 0, 1},
+        {"@ab 1 2 Pri 1.5", "Pri", "priority", 1.5, 0},
+        {"@ab 1 2 3 x", "x", "use count", 1, 3},
+        {"@ab 1 2 Width=abc", "abc", "width", 0, 5},
+        {"@ab 1 2 Pri=2 Width", "Width", "width", 0, 2},
+        {"@ab 1 2 Alen=", "", "alen", 1, 5},
+        {"@ab 1 2 Tilt=-", "-", "tilt", 1, 5},
+        {"@ab 1 2 3 0 1 2 5 5 PA", "", "position angle", 1, 3},
+    };
+    for (const row& r : rows) {
+        read(std::string("@ok 1 2 3 0 1.5x\n") + r.text + "\n");
+        ASSERT_EQ(members(ring).size(), 2u) << r.text;
+        EXPECT_EQ(out, std::string(" ** Object ab: \"") + r.token + "\" is no number; its " + r.field +
+                           " is read as 0.\n" + at(2))
+            << r.text;
+        EXPECT_EQ(ob->Flag & OF_REFUSED, 0) << r.text;
+        const objq* q = members(ring)[1];
+        EXPECT_NEAR(q->slit.width, r.width * SCALE, 1e-12) << r.text;
+        EXPECT_DOUBLE_EQ(q->dat.basepri, r.pri) << r.text;
+        EXPECT_NEAR(members(ring)[0]->slit.width, 1.5 * SCALE, 1e-12);
+    }
+}
+
 // Mended: a bare '!' or '#' closing a record was read as its priority (0). It ends
 // the record like a longer comment, and is not kept as one.
 TEST_F(ObjList, BareCommentMarkEndsTheRecord)

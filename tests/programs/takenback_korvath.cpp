@@ -135,6 +135,23 @@ std::vector<runrow> takenback_korvath()
              cut(d, r);
          }},
 
+        // A word in a number's place reads as 0, as ever, and is said with its file
+        // and line: "Width 1.2" without '=' gives the width 0 (and the shape 1 of
+        // "1.2"). The reference build said nothing.
+        {"record token without =",
+         data("voran01.cat", {{"@v1g001", "@v1g001    03:32:11.99 -27:50:34.1  1 0 Width 1.2"}}), KORVATH_BIN,
+         {"-s", "voran01"}, "",
+         {" ** Object v1g001: \"Width\" is no number; its width is read as 0.\n",
+          "/voran01.cat line " + std::to_string(line_of(slurp(std::string(VQ_DATA_DIR) + "/voran01.cat"), "@v1g001")) +
+              ".\n"},
+         0, {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_NE(slurp(d.at("voran01.obw")).find("@v1g001     03:32:11.990 -27:50:34.10  Pri=1  Use=1  Width=0  Shape=1"),
+                       std::string::npos)
+                 << slurp(d.at("voran01.obw"));
+             cut(d, r);
+         }},
+
         // An instrument without a detector takes the default detector; the optical
         // definition serves every observation.
         {"instrument without detector", data("opticdef.dat", {{"Instrument TELK3_NOR", NO_DETECTOR}}),
