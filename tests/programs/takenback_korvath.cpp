@@ -2,6 +2,8 @@
 // gives them again instead of refusing them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "rowinputs.h"
 #include "runtable.h"
 
@@ -37,17 +39,21 @@ void cut_pole_mask(const kvdir& d, const kvrun&)
     EXPECT_EQ(smf.find("\nPOSITION "), std::string::npos) << smf;
     EXPECT_EQ(smf.find("\nDISPERSER "), std::string::npos) << smf;
     EXPECT_NE(smf.find("\nSLIT p08 "), std::string::npos) << smf;
-    kvrun b = run_program(BRENLOW_BIN, {"voran01.SMF"}, d);
-    EXPECT_EQ(b.status, 0) << b.out << b.err;
+    kvrun b = cut_whole(d, "voran01.SMF");
     EXPECT_NE(b.out.find(" --Cut 8 features in mask.\n"), std::string::npos) << b.out;
     EXPECT_TRUE(d.has("Vvoran01.nc"));
 }
 
-// The SMDF korvath wrote in the folder is cut by brenlow whole.
+// Every SMDF korvath wrote in the folder is cut by brenlow whole.
 void cut(const kvdir& d, const kvrun&)
 {
-    for (const char* smf : {"voran01.SMF", "telk301.SMF"})
-        if (d.has(smf)) cut_whole(d, smf);
+    int cut = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d.path))
+        if (e.path().extension() == ".SMF") {
+            cut_whole(d, e.path().filename().string());
+            ++cut;
+        }
+    EXPECT_EQ(cut, 1);
 }
 
 // voran01's target list with one record more.
@@ -103,13 +109,14 @@ std::vector<runrow> takenback_korvath()
         {"alignment hole width 0 with -c", obs("telk301", {{"REFHOLE", "REFHOLE   0 1 0 0 0.000"}}),
          KORVATH_BIN, {"-s", "-c", "telk301"}, "",
          {"  *   8% have slit width under 0.3 arcseconds.\n", DESPITE}, 0,
-         {"telk301.obs", "telk301.SMF", "telk301.obw"}},
+         {"telk301.obs", "telk301.SMF", "telk301.obw"}, {}, {}, cut},
         // One target of 49 is below the check's 5 %: the mask is made.
         {"object width 0", data("telk301.cat", {{"@t3g001", "@t3g001    22:58:49.36 -34:47:50.9  -3 0 0"}}),
          KORVATH_BIN, {"-s", "telk301"}, "", {" Writing object file with use counts to telk301.obw.\n"}, 0,
          {"telk301.cat", "telk301.SMF", "telk301.obw"}, {"record skipped"}, {},
-         [](const kvdir& d, const kvrun&) {
+         [](const kvdir& d, const kvrun& r) {
              EXPECT_NE(slurp(d.at("telk301.SMF")).find("\nSLIT t3g001 "), std::string::npos);
+             cut(d, r);
          }},
 
         // A slit size beyond a degree either way in one record: the record is kept
@@ -156,11 +163,11 @@ std::vector<runrow> takenback_korvath()
         // definition serves every observation.
         {"instrument without detector", data("opticdef.dat", {{"Instrument TELK3_NOR", NO_DETECTOR}}),
          KORVATH_BIN, {"-s", "telk301"}, "", {" Writing object file with use counts to telk301.obw.\n"}, 0,
-         {"opticdef.dat", "telk301.SMF", "telk301.obw"}, {}, {}},
+         {"opticdef.dat", "telk301.SMF", "telk301.obw"}, {}, {}, cut},
         {"another instrument than the one without detector",
          data("opticdef.dat", {{"Instrument TELK3_NOR", NO_DETECTOR}}), KORVATH_BIN, {"-s", "voran01"}, "",
          {" Writing object file with use counts to voran01.obw.\n"}, 0,
-         {"opticdef.dat", "voran01.SMF", "voran01.obw"}, {}, {}},
+         {"opticdef.dat", "voran01.SMF", "voran01.obw"}, {}, {}, cut},
 
         // A telescope without focal length refuses only the observations that use it
         // (Refused): the optical definition serves every other observation, through
@@ -198,8 +205,9 @@ std::vector<runrow> takenback_korvath()
         {"file name with brackets", obs("telk301", {{"FILENAME", "FILENAME  v01(a)"}}, "v01(a)"), KORVATH_BIN,
          {"-s", "v01(a).obs"}, "", {" Writing object file with use counts to v01a.obw.\n"}, 0,
          {"v01(a).obs", "v01a.SMF", "v01a.obw"}, {"File name error"}, {},
-         [](const kvdir& d, const kvrun&) {
+         [](const kvdir& d, const kvrun& r) {
              EXPECT_NE(slurp(d.at("v01a.SMF")).find("NAME v01a\n"), std::string::npos);
+             cut(d, r);
          }},
         {"file name with a path", obs("telk301", {{"FILENAME", "FILENAME ../x"}}, "x"), KORVATH_BIN,
          {"-s", "x"}, "",
