@@ -209,7 +209,8 @@ void set_tilt(record& r, const char* text)
 void set_pa(record& r, const char* text)
 {
     double v;
-    if (number(r, "position angle", text, &v)) angle(r, v * D2R - (r.ob->angle + HALFPI - r.ob->nrbias), true);
+    if (number(r, "position angle", text, &v))
+        angle(r, v * D2R - (r.ob->angle + HALFPI - r.ob->nrbias), true);
 }
 
 // The positional angle field: "PAnn" is a sky position angle, else a tilt.
@@ -292,7 +293,9 @@ objq* new_object(record& r, int type, namlist* preq)
 bool beyond(const slit& s)
 {
     const bool lengths = s.shape != CIRCLE && s.shape != SQUARE;
-    return !(fabs(s.width) <= SLIT_MAX) || (lengths && !(fabs(s.alen) <= SLIT_MAX && fabs(s.blen) <= SLIT_MAX));
+    const bool within = fabs(s.width) <= SLIT_MAX &&
+                        (!lengths || (fabs(s.alen) <= SLIT_MAX && fabs(s.blen) <= SLIT_MAX));
+    return !within;
 }
 
 // A sexagesimal or decimal coordinate; false when it is not finite.

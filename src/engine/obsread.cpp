@@ -650,7 +650,8 @@ void judge_telescope(Obs* a)
     const element* t = a->Tel_scope;
     const srcpos* at = t ? unfocused(t) : nullptr;
     if (!at) return;
-    printf(" ** TELESCOPE \"%s\" has no focal length; the observation cannot use it.\n", t->name ? t->name : "");
+    printf(" ** TELESCOPE \"%s\" has no focal length; the observation cannot use it.\n",
+           t->name ? t->name : "");
     where(*at);
     a->Flag |= OF_REFUSED;
 }

@@ -162,11 +162,12 @@ bool without_adc(const element* tel)
 // from the mask's x axis.
 void mask_limits(objq* ob, const Obs* obs)
 {
-    // Its record was kept for its use count; it is said at every level, since no
-    // check of the record's sizes tells it.
+    // Its record was kept for its use count. Said at the default level too: no
+    // object check tells a size beyond the mask.
     if (ob->cflag & CF_BEYOND) {
         deactivate(ob);
-        if (obs->dlevel >= 0) printf(" -%s %s slit size beyond the mask.\n", typeword(ob->type), name_of(ob));
+        if (obs->dlevel >= 0)
+            printf(" -%s %s slit size beyond the mask.\n", typeword(ob->type), name_of(ob));
         return;
     }
     const double r = vect2norm(ob->smpos);

@@ -186,7 +186,8 @@ TEST_F(ObjList, SizesOutOfRangeAreKeptFlagged)
         ob->Flag = 0;
         read(std::string("@ok 1 2\n") + text + "\n@ok2 1 2 Width=3600 Al=-3600 Bl=0\n");
         EXPECT_EQ(members(ring).size(), 2u) << text;
-        EXPECT_NE(out.find(" is not a finite number; record skipped.\n" + at(2)), std::string::npos) << text << out;
+        EXPECT_NE(out.find(" is not a finite number; record skipped.\n" + at(2)), std::string::npos)
+            << text << out;
         EXPECT_TRUE(ob->Flag & OF_REFUSED) << text;
     }
     struct kept {

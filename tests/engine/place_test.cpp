@@ -310,7 +310,9 @@ TEST(Rejection, SlitSizeBeyondTheMask)
         EXPECT_FALSE(active(area));
         EXPECT_TRUE(active(ok));
         EXPECT_EQ(Nfaroff, far);
-        EXPECT_EQ(fd.said, dlevel < 0 ? "" : " -Object big slit size beyond the mask.\n -Area. sky slit size beyond the mask.\n")
+        EXPECT_EQ(fd.said, dlevel < 0 ? ""
+                                      : " -Object big slit size beyond the mask.\n"
+                                        " -Area. sky slit size beyond the mask.\n")
             << dlevel;
     }
 }

@@ -200,13 +200,13 @@ TEST(Store, TelescopesWithoutFocalLength)
         EXPECT_EQ(f ? f->scale : 0, w.scale) << w.name;
         EXPECT_EQ(f != nullptr, w.scale != 0) << w.name;
     }
-    EXPECT_NE(err.find("optic data line 1: telescope without focal length; observations that use it are refused: A.\n"),
-              std::string::npos) << err;
-    EXPECT_NE(err.find("optic data line 3: telescope without focal length; observations that use it are refused: B.\n"),
-              std::string::npos) << err;
+    const std::string blind = ": telescope without focal length; observations that use it are refused: ";
+    EXPECT_NE(err.find("optic data line 1" + blind + "A.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("optic data line 3" + blind + "B.\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("refused: C"), std::string::npos) << err;
     EXPECT_EQ(err.find("refused: F"), std::string::npos) << err;
-    EXPECT_NE(err.find("optic data line 7: no focal length; the element passes light unchanged: E"), std::string::npos)
+    EXPECT_NE(err.find("optic data line 7: no focal length; the element passes light unchanged: E"),
+              std::string::npos)
         << err;
 }
 
