@@ -168,9 +168,7 @@ fate judge(const objq* q, int Minst, const avoidview& av, double dy)
         return OFFPLATE;
     if (area)
         return CUT;
-    objq c = ascut(q, beam);
-    c.smpos.y += dy / Cut.SF;
-    return avoidanc(&c, av.ring, CDhead[Minst].tool) ? AVOIDED : CUT;
+    return cut_avoids(q, beam, dy / Cut.SF, av.ring, CDhead[Minst].tool) ? AVOIDED : CUT;
 }
 
 // Prints why an object is not cut.

@@ -78,31 +78,6 @@ bool fits(const plate& g, const part& k)
 
 }  // namespace
 
-objq ascut(const objq* q, double beam)
-{
-    objq c = *q;
-    slit& s = c.slit;
-    double t = beam / 2;
-    double w = std::max(s.width, 0.0);
-    s.width = std::max(w, beam);
-    if (s.shape == RECTANGLE) {
-        double la = s.alen - t, lb = s.blen - t;
-        if (la + lb <= 0) {
-            la = std::max(la, 0.0);
-            lb = std::max(lb, 0.0);
-        }
-        s.alen = la + t;
-        s.blen = lb + t;
-    } else if (s.shape == SPACED_CROSS) {
-        // Each arm starts half the width (0 when negative) beyond blen and runs alen
-        // on, back towards the centre when alen is negative, at least a beam long.
-        double arm = std::max(std::fabs(s.alen), beam);
-        s.blen += w / 2 - s.width / 2 - (s.alen < 0 ? arm : 0);
-        s.alen = arm;
-    }
-    return c;
-}
-
 bool onplate(const objq* q, int Minst, double flange, double beam, double slide)
 {
     const plate voran = {flange, 0, 0, 0, 0, 0, {}};

@@ -1,20 +1,14 @@
-// The plate each mask type is cut on, and the opening of an object as the cutter
-// cuts it: an opening that does not lie wholly on its plate is not cut, so no path
-// of the cutter reaches farther than a plate allows.
+// The plate each mask type is cut on: an opening, as the cutter cuts it (ascut),
+// that does not lie wholly on its plate is not cut, so no path of the cutter
+// reaches farther than a plate allows.
 #pragma once
 
+#include "engine/cutcfg.h"
 #include "engine/obs.h"
 
 // Openings closer to an edge than this still fit (mm): the SMDF rounds positions
 // and lengths to a micron, so an opening ending on the edge may pass it by that.
 constexpr double PLATE_ROUNDING = 0.002;
-
-// The opening of q as it is cut with a beam of width beam (mm): the width at least
-// the beam's, two lengths that together are shorter than the beam raised as the
-// object loop raises them, the arms of a cross at least a beam long and outward from
-// where they start (an arm of negative length runs back towards the centre). A
-// copy: its name and comments are q's own.
-objq ascut(const objq* q, double beam);
 
 // Whether the opening of q, as cut with a beam of width beam (mm) and moved by
 // slide (mm) along y, lies wholly on the plate of mask type Minst, in the SMDF's

@@ -46,9 +46,8 @@ const char* bound_fault(const Obs* ob, const objq* q, int mtype, double radius, 
         why = " Object \"%s\" outside mask boundary.\n";
         *level = 1;
     }
-    if (why || aperture || inst == I_telk3 || !CDhead || mtype < 0) return why;
-    const cdata& cd = CDhead[mtype];
-    return avoidanc(q, cd.av, cd.tool) ? " Object \"%s\" in an avoidance.\n" : nullptr;
+    if (why || aperture) return why;
+    return avoided(ob, q) ? " Object \"%s\" in an avoidance.\n" : nullptr;
 }
 
 }  // namespace

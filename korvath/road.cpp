@@ -264,15 +264,19 @@ bool nothing_refused(const trip& t)
     return false;
 }
 
-// Without a CENTER line the field would sit at the pole, where none of its objects
-// is; the slicer-aperture mode cuts its subfields wherever the field is, and the
-// position-independent mask wants no field at all.
+// Without a CENTER line, or with the one of a centre not set, the field would sit
+// at the pole, where none of its objects is; the slicer-aperture mode cuts its
+// subfields wherever the field is, and the position-independent mask wants no field.
 bool centre_given(const trip& t)
 {
     const Obs* a = t.obs.get();
     if (t.qwlap || !centre_unset(a) || no_field(a)) return true;
-    printf(" ** %s has no CENTER line: the field centre is not given.  Processing denied.\n",
-           t.path.get());
+    if (a->centre_line > 0)
+        printf(" ** %s line %d: the field centre is unset (CENTER 24:00:00 +90:00:00).  Processing denied.\n",
+               t.path.get(), a->centre_line);
+    else
+        printf(" ** %s has no CENTER line: the field centre is not given.  Processing denied.\n",
+               t.path.get());
     return false;
 }
 
@@ -408,28 +412,27 @@ void resolve_conflicts(trip& t)
     }
 }
 
-// A mask with nothing to cut is no mask, nor is one of alignment holes and sky
-// areas alone: outside the slicer-aperture mode, whose subfield areas are its
-// openings, a mask is cut for its targets. Neither it nor the use counts are
-// written; a quick look shows the field all the same, with the same note.
+// A mask with nothing to cut is no mask, nor is one of alignment holes alone: a
+// mask is cut for its targets and the areas the astronomer put on it. Neither it
+// nor the use counts are written; a quick look shows the field all the same, with
+// the same note.
 bool anything_on_mask(const trip& t)
 {
-    int holes = 0, areas = 0;
+    int holes = 0;
     const objq* q = t.obs->ob;
     if (q) do {
             if ((q->flag & OBF_ACTIVE) && !(q->flag & OBF_EXEMPT)) {
-                if (q->type == OBJ_OBJECT || (t.qwlap && q->type == OBJ_AREA)) return true;
+                if (q->type == OBJ_OBJECT || q->type == OBJ_AREA) return true;
                 holes += q->type == OBJ_REFERENCE;
-                areas += q->type == OBJ_AREA;
             }
             q = q->next;
         } while (q && q != t.obs->ob);
     const char* deny = t.o.quik ? "" : "  Processing denied.";
-    if (holes + areas == 0)
+    if (holes == 0)
         printf(" ** No object lands on the mask of %s.%s\n", t.filename, deny);
     else
-        printf(" ** No target lands on the mask of %s, only alignment holes (%d) and sky areas (%d).%s\n",
-               t.filename, holes, areas, deny);
+        printf(" ** No target lands on the mask of %s, only alignment holes (%d).%s\n", t.filename, holes,
+               deny);
     return false;
 }
 

@@ -1,11 +1,14 @@
 // Circles against the openings of objects on the mask: the mask boundary, the
 // flange circle and the avoid zones of the cutting table. All lengths mm.
+#include <algorithm>
 #include <cmath>
 
 #include "core/constants.h"
 #include "core/vecmath.h"
 #include "engine/cutcfg.h"
 #include "engine/obs.h"
+#include "engine/smdf.h"
+#include "optics/classify.h"
 
 namespace {
 
@@ -100,4 +103,47 @@ int avoidanc(const objq* ob, const avoids* chain, double tool)
         if (Xcircle(ob, make2vect(-a->x, a->y), a->r + tool) <= 0)
             return 1;
     return 0;
+}
+
+objq ascut(const objq* q, double beam)
+{
+    objq c = *q;
+    slit& s = c.slit;
+    double t = beam / 2;
+    double w = std::max(s.width, 0.0);
+    s.width = std::max(w, beam);
+    if (s.shape == RECTANGLE) {
+        double la = s.alen - t, lb = s.blen - t;
+        if (la + lb <= 0) {
+            la = std::max(la, 0.0);
+            lb = std::max(lb, 0.0);
+        }
+        s.alen = la + t;
+        s.blen = lb + t;
+    } else if (s.shape == SPACED_CROSS) {
+        // Each arm starts half the width (0 when negative) beyond blen and runs alen
+        // on, back towards the centre when alen is negative, at least a beam long.
+        double arm = std::max(std::fabs(s.alen), beam);
+        s.blen += w / 2 - s.width / 2 - (s.alen < 0 ? arm : 0);
+        s.alen = arm;
+    }
+    return c;
+}
+
+int cut_avoids(const objq* q, double beam, double slide, const avoids* chain, double tool)
+{
+    objq c = ascut(q, beam);
+    c.smpos.y += slide;
+    return avoidanc(&c, chain, tool);
+}
+
+// The cutter judges the file's decimals, not the generator's exact values: an
+// opening grown up to a circle may reach into it once its line is rounded.
+int avoided(const Obs* obs, const objq* q)
+{
+    const int mtype = MaskIndx(obs);
+    if (!CDhead || mtype < 0 || InstNdx(obs) == I_telk3) return 0;
+    const cdata& cd = CDhead[mtype];
+    const objq w = as_written(q, obs);
+    return cut_avoids(&w, cd.beam, 0, cd.av, cd.tool);
 }

@@ -118,6 +118,19 @@ int Xcircle(const objq* q, vect2 p, double r);
 int Xcrecd(vect2 s, vect2 a, double w, vect2 p, double r);
 // 1 when the object's opening touches an avoid circle grown by the tool radius.
 int avoidanc(const objq* ob, const avoids* chain, double tool);
+// The opening of q as a beam of width beam (mm) cuts it: the width at least the
+// beam's, two lengths that together are shorter than the beam raised as the cutter
+// raises them, the arms of a cross at least a beam long and outward from where they
+// start (an arm of negative length runs back towards the centre). A copy: its name
+// and comments are q's own.
+objq ascut(const objq* q, double beam);
+// avoidanc of the opening of q as cut with a beam of width beam (mm) and moved by
+// slide (mm) along y: 1 when the cutter skips it at the avoid circles of chain.
+int cut_avoids(const objq* q, double beam, double slide, const avoids* chain, double tool);
+// 1 when the opening of q, as the slit-mask definition file of obs gives it to the
+// cutter, touches an avoid circle of the observation's mask type in CDhead, as the
+// cutter tests it; 0 without a table, and for TELK3 masks, which are not tested.
+int avoided(const Obs* obs, const objq* q);
 
 // An unset temperature of a TELK3 observation becomes the cutting temperature.
 void check_temp(Obs* obs, const cdata* table);

@@ -42,6 +42,7 @@ enum : int {
     CK_NSLEN = 0x800,
     CK_JEX = 0x1000,
     CK_REFHOLE = 0x2000,
+    CK_BEYOND = CF_BEYOND,
 };
 
 void where(const srcpos* at)
@@ -56,7 +57,7 @@ struct record {
     const slit* def;
     const Obs* ob;
     const srcpos* at;
-    bool bad;  // a value was refused: not finite, or a slit size beyond the mask
+    bool bad;  // a value was refused: not a finite number
 };
 
 bool star(const record& r)
@@ -76,10 +77,17 @@ void not_finite(const char* name, const char* text, const srcpos* at)
     where(at);
 }
 
-// The number at the start of text; a value that is not finite refuses the record.
-bool number(record& r, const char* text, double* v)
+// The number at the start of text, for the field what; 0 when none reads there,
+// which is said, since a word in a number's place sets its field to 0. A value
+// that is not finite refuses the record.
+bool number(record& r, const char* what, const char* text, double* v)
 {
-    *v = atof(text);
+    char* end;
+    *v = strtod(text, &end);
+    if (end == text) {
+        printf(" ** Object %s: \"%s\" is no number; its %s is read as 0.\n", r.q->dat.name, text, what);
+        where(r.at);
+    }
     if (std::isfinite(*v)) return true;
     not_finite(r.q->dat.name, text, r.at);
     r.bad = true;
@@ -96,7 +104,7 @@ int intpart(double v)
 void set_priority(record& r, const char* text)
 {
     double v;
-    if (!number(r, text, &v)) return;
+    if (!number(r, "priority", text, &v)) return;
     r.q->dat.priority = r.q->dat.basepri = v;
     setbit(r, CK_PRI, v < -10 || v > 30);
 }
@@ -104,7 +112,7 @@ void set_priority(record& r, const char* text)
 void set_use(record& r, const char* text)
 {
     double v;
-    if (!number(r, text, &v)) return;
+    if (!number(r, "use count", text, &v)) return;
     r.q->use = intpart(v);
     setbit(r, CK_USE, r.q->use < 0);
 }
@@ -118,23 +126,10 @@ void width(record& r, double w)
     setbit(r, CK_REFHOLE, star(r) && w != r.def->width);
 }
 
-// A slit size in arcsec beyond SLIT_MAX either way spans more than any mask and
-// refuses the record; a narrow width or a negative length is kept, and its check
-// bit tells the object checks.
-bool sound_size(record& r, const char* what, const char* text, double v)
-{
-    if (fabs(v) <= SLIT_MAX) return true;
-    printf(" ** Object %s: %s \"%s\" is out of range (-%g to %g arcsec); record skipped.\n",
-           r.q->dat.name, what, text, SLIT_MAX, SLIT_MAX);
-    where(r.at);
-    r.bad = true;
-    return false;
-}
-
 void set_width(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v) && sound_size(r, "width", text, v)) width(r, v);
+    if (number(r, "width", text, &v)) width(r, v);
 }
 
 // hi is the largest regular shape: 3 for the default slit, 2 for a field.
@@ -184,13 +179,13 @@ void length(record& r, double v, int side)
 void set_alen(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v) && sound_size(r, "alen", text, v)) length(r, v, 0);
+    if (number(r, "alen", text, &v)) length(r, v, 0);
 }
 
 void set_blen(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v) && sound_size(r, "blen", text, v)) length(r, v, 1);
+    if (number(r, "blen", text, &v)) length(r, v, 1);
 }
 
 // Slit angle on the mask, radians; sky says it follows the sky position angle.
@@ -207,14 +202,15 @@ void angle(record& r, double a, bool sky)
 void set_tilt(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v)) angle(r, v * D2R, false);
+    if (number(r, "tilt", text, &v)) angle(r, v * D2R, false);
 }
 
 // A position angle p on the sky puts the slit at p - (angle + 90 - nrbias) on the mask.
 void set_pa(record& r, const char* text)
 {
     double v;
-    if (number(r, text, &v)) angle(r, v * D2R - (r.ob->angle + HALFPI - r.ob->nrbias), true);
+    if (number(r, "position angle", text, &v))
+        angle(r, v * D2R - (r.ob->angle + HALFPI - r.ob->nrbias), true);
 }
 
 // The positional angle field: "PAnn" is a sky position angle, else a tilt.
@@ -291,6 +287,17 @@ objq* new_object(record& r, int type, namlist* preq)
     return q;
 }
 
+// A slit size (arcsec) beyond SLIT_MAX either way spans more than any mask: the
+// record is kept with its use count, flagged, and placement leaves the object off
+// the mask. Circles and squares take their lengths from the width.
+bool beyond(const slit& s)
+{
+    const bool lengths = s.shape != CIRCLE && s.shape != SQUARE;
+    const bool within = fabs(s.width) <= SLIT_MAX &&
+                        (!lengths || (fabs(s.alen) <= SLIT_MAX && fabs(s.blen) <= SLIT_MAX));
+    return !within;
+}
+
 // A sexagesimal or decimal coordinate; false when it is not finite.
 bool coordinate(const std::vector<std::string>& tok, size_t i, double* v, const srcpos* at)
 {
@@ -340,6 +347,7 @@ objq* make_object(const char* data, int type, namlist* preq, Obs* ob, const srcp
         return nullptr;
     }
     if (type == OBJ_OBJECT) q->dat.priority = q->dat.basepri + q->use * ob->apri;
+    setbit(r, CK_BEYOND, beyond(q->slit));
     return q;
 }
 

@@ -259,7 +259,7 @@ int good_guider(Obs* a, int g)
 
 // A telescope's value is its focal length; an element of another kind, or one
 // whose value is missing or not positive, counts as a telescope without data.
-double foclen(Obs* ob)
+double foclen(const Obs* ob)
 {
     if (!ob) return OLD_FOCLEN;
     element* t = ob->Tel_scope;

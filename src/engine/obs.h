@@ -143,8 +143,11 @@ constexpr int OF_AUTOREF = 0x800;
 constexpr int OF_REFUSED = 0x1000;  // a line or value of its files was refused: not designed
 
 // Slit sizes of the observation file and the object lists, arcsec: none beyond a
-// degree either way, which is more than any mask spans.
+// degree either way, which is more than any mask spans. The observation file's are
+// refused; an object-list record keeps its own, and its check bit CF_BEYOND leaves
+// the object off the mask.
 constexpr double SLIT_MAX = 3600;
+constexpr int CF_BEYOND = 0x4000;
 
 // The sky an observation can be designed for: R.A. 0 to RA_HOURS hours, Dec. within
 // DEC_POLE degrees of the equator, the hour angle within HA_HOURS hours of the
@@ -153,8 +156,11 @@ constexpr double RA_HOURS = 24;
 constexpr double DEC_POLE = 90;
 constexpr double HA_HOURS = 12;
 constexpr double HA_NONE = -24;  // hours: below this an hour angle means none (written -25)
-// Position angles, degrees: a whole turn either way.
+// Position angles, degrees: a whole turn either way, as the designer's field takes
+// them; the files take every angle below PA_MOST either way, which their five
+// decimals still hold.
 constexpr double PA_TURN = 360;
+constexpr double PA_MOST = 1e9;
 
 // Detector status bits (instruments of index I_voran only).
 constexpr int DS_ALT = 1;     // alternative detector layout
@@ -223,6 +229,7 @@ struct Obs {
     int nsexx;
     int actref;                 // active alignment stars
     element* owned;             // elements of this record alone (an SMDF read without a ring)
+    int centre_line;            // the CENTER line of its file that set ra and dec; 0 for none
 };
 
 // Program-wide: the mask radius of the observation being processed (mm) and the
@@ -237,7 +244,7 @@ void get_mpos(Obs* a);
 element* valid_epointer(element* e);
 pvec2 xplane(Obs* a, gpos* g);       // r arcsec, t degrees
 int good_guider(Obs* a, int g);
-double foclen(Obs* ob);              // mm
+double foclen(const Obs* ob);        // mm
 double pbmean(passband p);
 void get_type(char* t, objq* ob, Obs* obs);  // t holds 10 characters
 // True while the field centre is still its marker: no CENTER line gave it.

@@ -236,6 +236,7 @@ void kw_center(reader& r, const args& x)
         return;
     }
     set_pos(&r.a->ra, &r.a->dec, x);
+    r.a->centre_line = r.at.line;
     get_mpos(r.a);
 }
 
@@ -256,12 +257,13 @@ void kw_equinox(reader& r, const args& x)
     refuse(r, std::string("EQUINOX \"") + x.at(0) + "\" is out of range (" + range + ")");
 }
 
-// A position angle beyond a whole turn either way is no angle a mask is set to.
+// Any angle turns the mask, but one the file's five decimals no longer hold would
+// not be written back as read.
 void kw_position(reader& r, const args& x)
 {
     double v;
-    if (fnum(x.at(0), &v) && !(fabs(v) <= PA_TURN)) {
-        refuse(r, std::string("POSITION \"") + x.at(0) + "\" is out of range (-360 to 360 degrees)");
+    if (fnum(x.at(0), &v) && !(fabs(v) < PA_MOST)) {
+        refuse(r, std::string("POSITION \"") + x.at(0) + "\" is out of range (below 1e9 degrees either way)");
         return;
     }
     r.a->angle = fnum(x.at(0), &v) ? v * D2R : 0;
@@ -640,6 +642,20 @@ void judge_disperser(reader& r)
     a->Flag |= OF_REFUSED;
 }
 
+// A telescope the optical definition gives no focal length would bring every
+// object to the mask centre: an observation that uses it, named in the file or
+// taken by default, is not designed.
+void judge_telescope(Obs* a)
+{
+    const element* t = a->Tel_scope;
+    const srcpos* at = t ? unfocused(t) : nullptr;
+    if (!at) return;
+    printf(" ** TELESCOPE \"%s\" has no focal length; the observation cannot use it.\n",
+           t->name ? t->name : "");
+    where(*at);
+    a->Flag |= OF_REFUSED;
+}
+
 bool readable(const char* tok)
 {
     double v;
@@ -758,5 +774,6 @@ Obs* read_obsfile(FILE* input, element* gs)
     a->pcom = push_name(r.pcom, a->pcom);
     a->Dstat = detector_status(a, r.gaps);
     normalize_obs(a);
+    judge_telescope(a);
     return a;
 }

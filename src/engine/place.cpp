@@ -156,11 +156,20 @@ bool without_adc(const element* tel)
     return tel && tel->name && strcasecmp(tel->name, NO_ADC_TELESCOPE) == 0;
 }
 
-// Rejections on the mask: far off it (also a position that is not a number),
-// alignment stars beyond 12' without the corrector, and sky-angle slits of
-// ordinary targets tilted more than 60 degrees from the mask's x axis.
+// Rejections on the mask: a slit size of its record beyond any mask, far off it
+// (also a position that is not a number), alignment stars beyond 12' without the
+// corrector, and sky-angle slits of ordinary targets tilted more than 60 degrees
+// from the mask's x axis.
 void mask_limits(objq* ob, const Obs* obs)
 {
+    // Its record was kept for its use count. Said at the default level too: no
+    // object check tells a size beyond the mask.
+    if (ob->cflag & CF_BEYOND) {
+        deactivate(ob);
+        if (obs->dlevel >= 0)
+            printf(" -%s %s slit size beyond the mask.\n", typeword(ob->type), name_of(ob));
+        return;
+    }
     const double r = vect2norm(ob->smpos);
     if (!(r <= MASK_REACH)) {
         deactivate(ob);

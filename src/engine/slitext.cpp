@@ -325,16 +325,6 @@ double free_space(Obs* obs, sleg* leg, int cc)
 
 namespace {
 
-// The cutter skips a slit that touches an avoid circle of its mask type, so a slit
-// grown into one would be lost from the mask: such a trial meets a boundary. The
-// TELK3 masks are not tested against them, as when the objects were first taken.
-bool in_avoid(const Obs* obs, const objq* trial)
-{
-    const int mtype = MaskIndx(obs);
-    if (!CDhead || mtype < 0 || InstNdx(obs) == I_telk3) return false;
-    return avoidanc(trial, CDhead[mtype].av, CDhead[mtype].tool) != 0;
-}
-
 // A slit grown past the edge of its plate would be cut across the outline.
 bool off_plate(const Obs* obs, const objq* trial)
 {
@@ -365,7 +355,9 @@ objq* conflict_x(Obs* obs, objq* b, int e, objq* f, double a)
     DeltaX = 1.1 * (ring_box(obs->ob) + length(b->slit, e) + a);
     objq* hit = nullptr;
     if (f && find_conflict(&trial, f == b ? &trial : f, obs) > 0) hit = f;
-    if (!hit && (find_conflict(&trial, &trial, obs) > 0 || in_avoid(obs, &trial) ||
+    // The cutter skips a slit that touches an avoid circle as its file gives it, so
+    // a slit grown into one would be lost from the mask: such a trial meets a boundary.
+    if (!hit && (find_conflict(&trial, &trial, obs) > 0 || avoided(obs, &trial) ||
                  off_plate(obs, &trial)))
         hit = b;
     if (!hit) hit = walk_conflict(obs, &trial, b, end_x(&ts, e) > ts.center.x);

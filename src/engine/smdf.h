@@ -18,6 +18,11 @@ int write_smdf(Obs* obs);
 // The same with the clock of the MADE line given as a Julian date.
 int write_smdf_at(Obs* obs, double jd);
 
+// The object q as the cutter reads its line back from the file of observation obs:
+// mask position, width, lengths (a slit's less the uncut lengths) and angle at the
+// decimals the line holds. A copy: its name, comments and derived values are q's.
+objq as_written(const objq* q, const Obs* obs);
+
 // Reads an SMDF found along VQPATH as name, name.SMF or name.smf into a new
 // observation (freed by the caller with kill_obs); null when it cannot be found or
 // opened, when an object line misses a field or holds one that is not a number or

@@ -183,41 +183,60 @@ const char* keyword(const objq* q)
     return nullptr;
 }
 
-// One object: name in 9 columns, sky position (or " --- "), mask x, y and width,
-// the shape where it is not implied, the lengths (a slit's less its uncut parts,
-// uncut in mm) and the angle in degrees, the comment.
-std::string object_line(const objq* q, const char* kw, double uncut_a, double uncut_b)
+// Holes, and slits of another shape than the rectangle, write their shape.
+bool shape_written(const objq* q)
+{
+    return q->type == OBJ_REFERENCE || (q->type == OBJ_OBJECT && q->slit.shape != RECTANGLE);
+}
+
+// The uncut lengths of the observation's slits on either side, mm.
+vect2 uncut(const Obs* a)
+{
+    if (a->dca == 0 && a->dcb == 0) return {0, 0};
+    const double s = foclen(a) * ARCSEC;
+    return {a->dca * s, a->dcb * s};
+}
+
+// The opening of an object's line: mask x, y and width, the shape where it is not
+// implied, the lengths (a slit's less its uncut parts, mm) and the angle in degrees.
+std::string opening(const objq* q, vect2 cut)
+{
+    const slit& s = q->slit;
+    std::string l = strfmt(" %8.3f %8.3f %6.3f", q->smpos.x, q->smpos.y, s.width);
+    if (shape_written(q)) l += strfmt(" %d", s.shape);
+    double la = s.alen, lb = s.blen;
+    if (q->type == OBJ_OBJECT) {
+        la = fmax(0.0, la - cut.x);
+        lb = fmax(0.0, lb - cut.y);
+    }
+    return l + strfmt(" %6.3f %6.3f %7.2f", la, lb, s.angle * R2D);
+}
+
+// One object: name in 9 columns, sky position (or " --- "), its opening, the
+// comment.
+std::string object_line(const objq* q, const char* kw, vect2 cut)
 {
     std::string ra = " --- ", dec = " --- ";
     if (!(q->flag & OBF_NOSKY)) {
         ra = sexa(q->dat.ra * R2H, 3, 3);
         dec = strfmt("%12s", sexa(q->dat.dec * R2D, 3, 2).c_str());
     }
-    const slit& s = q->slit;
     std::string l = strfmt("%s %-*s %s", kw, 9, token(q->dat.name).c_str(), ra.c_str());
     l += strfmt(" %s", dec.c_str());
-    l += strfmt(" %8.3f %8.3f %6.3f", q->smpos.x, q->smpos.y, s.width);
-    if (q->type == OBJ_REFERENCE || (q->type == OBJ_OBJECT && s.shape != RECTANGLE))
-        l += strfmt(" %d", s.shape);
-    double la = s.alen, lb = s.blen;
-    if (q->type == OBJ_OBJECT) {
-        la = fmax(0.0, la - uncut_a);
-        lb = fmax(0.0, lb - uncut_b);
-    }
-    l += strfmt(" %6.3f %6.3f %7.2f", la, lb, s.angle * R2D);
+    l += opening(q, cut);
     if (q->dat.comment) l += strfmt(" %s", q->dat.comment);
     return l + "\n";
 }
 
 void objects(const sink& o, Obs* a)
 {
-    double s = foclen(a) * ARCSEC;
+    const vect2 cut = uncut(a);
     objq* q = a->ob;
     if (q) do {
             const char* kw = keyword(q);
             if (kw && (q->flag & OBF_ACTIVE)) {
                 comments(o, q->dat.precom, '.', false);
-                o.quiet(object_line(q, kw, a->dca * s, a->dcb * s));
+                o.quiet(object_line(q, kw, cut));
                 comments(o, q->dat.postcom, '-', false);
             }
             q = q->next;
@@ -225,6 +244,27 @@ void objects(const sink& o, Obs* a)
 }
 
 }  // namespace
+
+objq as_written(const objq* q, const Obs* obs)
+{
+    objq w = *q;
+    const std::string t = opening(q, uncut(obs));
+    const char* p = t.c_str();
+    char* end;
+    auto next = [&]() {
+        double v = strtod(p, &end);
+        p = end;
+        return v;
+    };
+    w.smpos.x = next();
+    w.smpos.y = next();
+    w.slit.width = next();
+    if (shape_written(q)) next();
+    w.slit.alen = next();
+    w.slit.blen = next();
+    w.slit.angle = next() * D2R;
+    return w;
+}
 
 std::string smdf_stem(const char* fname)
 {

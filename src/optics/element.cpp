@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "core/lists.h"
@@ -14,6 +15,9 @@
 int mdebug = 1;
 
 namespace {
+
+// The telescopes loaded without a focal length, with where their file left them so.
+std::map<const element*, srcpos> unfocused_at;
 
 void trace(const char* mark)
 {
@@ -60,12 +64,24 @@ element* free_element(element* p)
     if (!p) return nullptr;
     if (mdebug > 0) printf("  - %s (%s) ->", p->name ? p->name : "", keyname(p->kw));
     element* r = pop_element(p);
+    unfocused_at.erase(p);
     freedatlist(p->head);
     freepayload(p);
     free(p->name);
     free(p);
     trace(" -  Done.\n");
     return r;
+}
+
+void set_unfocused(const element* t, const srcpos& at)
+{
+    unfocused_at[t] = at;
+}
+
+const srcpos* unfocused(const element* t)
+{
+    auto it = unfocused_at.find(t);
+    return it == unfocused_at.end() ? nullptr : &it->second;
 }
 
 element* kill_elementq(element* p)

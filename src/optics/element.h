@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "core/srcpos.h"
 #include "core/vqtypes.h"
 
 // The keyword that made an element or a line (values fixed by the file format).
@@ -165,6 +166,12 @@ element* find_etype(element* head, const char* name, int etype, const char* user
 // when it is null or a detector; null for an element of another kind or an
 // instrument without such a member.
 element* detector_of(element* inst, element* gs);
+// Telescopes the optical definition gives no focal length, with the file and line
+// that left them without one: they load and pass light unchanged, and an
+// observation that uses one is refused. An element leaves the table when freed;
+// unfocused is null for every other element.
+void set_unfocused(const element* t, const srcpos& at);
+const srcpos* unfocused(const element* t);
 int count_elements(element* head);
 int count_types(element* head, int kw);
 

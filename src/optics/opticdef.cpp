@@ -35,7 +35,8 @@ struct optreader {
     int maxkey = 0;
     srcpos at{"optic data", 0};
     std::vector<std::pair<element*, srcpos>> instruments;
-    bool blind = false;  // a telescope without focal length: the file cannot be used
+    // The telescopes of the file, each with the line that last gave its focal length.
+    std::vector<std::pair<element*, srcpos>> telescopes;
 };
 optreader rd;
 
@@ -94,16 +95,23 @@ char* glassname(const std::string& tok)
     return tok.empty() || isword(tok, "null") ? nullptr : strdup(tok.c_str());
 }
 
+// Where a telescope's focal length was last given, so that one left at 0 is named.
+void focal_length_at(element* e)
+{
+    for (auto& t : rd.telescopes)
+        if (t.first == e) {
+            t.second = rd.at;
+            return;
+        }
+    rd.telescopes.emplace_back(e, rd.at);
+}
+
 void* focpayload(Keyword kw, const char* p)
 {
     double v = optnum(&p);
-    if (v == 0 && kw == Telescope) {
-        // Every sky position would reach the mask at its centre.
-        reject("telescope without focal length; the file cannot be used: ", rd.cur->name);
-        rd.blind = true;
-        return nullptr;
-    }
-    if (v == 0) {
+    // A telescope's focal length may still come on a FocLen line: judged at the end.
+    if (kw == Telescope) focal_length_at(rd.cur);
+    if (v == 0 && kw != Telescope) {
         reject("no focal length; the element passes light unchanged: ", rd.cur->name);
         return nullptr;
     }
@@ -305,6 +313,7 @@ void secondary(Keyword kw, const char* args, const char* kept)
     case SCale:
         keep = false;
         if (t == Focuser && d) static_cast<focdat*>(d)->scale = optnum(&args);
+        if (rd.cur->kw == Telescope && d) focal_length_at(rd.cur);
         break;
     case RMOD:
     case TMOD:
@@ -402,15 +411,30 @@ void glassclashes(element* head)
         } while (e != head);
 }
 
+// A telescope without focal length would bring every sky position to the mask
+// centre: it passes light unchanged, and the observations that use it are refused.
+void unfocused_telescopes()
+{
+    for (const auto& [e, at] : rd.telescopes) {
+        focdat* f = static_cast<focdat*>(e->data);
+        if (f && f->scale != 0) continue;
+        report_at(stderr, " ** ", at,
+                  std::string("telescope without focal length; observations that use it are refused: ") +
+                      e->name);
+        freefdat(f);
+        e->data = nullptr;
+        set_unfocused(e, at);
+    }
+}
+
 void* endfile(element* head)
 {
     if (mdebug > 0) printf(" (Processed %d lines.)\n", rd.handled);
     glassclashes(head);
+    unfocused_telescopes();
     std::vector<std::pair<element*, srcpos>> instruments = std::move(rd.instruments);
-    const bool blind = rd.blind;
     rd = optreader{};
     rd.instruments = std::move(instruments);
-    rd.blind = blind;
     return head;
 }
 
@@ -462,7 +486,7 @@ void* optstore(char* line, void* accum)
 {
     element* head = static_cast<element*>(accum);
     if (!line) return endfile(head);
-    if (rd.handled++ == 0) rd.instruments.clear(), rd.blind = false;
+    if (rd.handled++ == 0) rd.instruments.clear();
     if (!head) rd.cur = nullptr, rd.tail = nullptr;
     const srcpos& from = get_data_at();
     rd.at = from.line > 0 ? from : srcpos{"optic data", rd.handled};
@@ -507,9 +531,8 @@ element* get_optic_data(const char* filename, int dl)
     if (data_check(fspec, filename, "OpticD", dl) >= -2)
         head = static_cast<element*>(get_data(fspec, optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM,
                                               GD_DXCOM, "", ""));
-    if (head && (!instruments_sound() || rd.blind)) head = kill_elementq(head);
+    if (head && !instruments_sound()) head = kill_elementq(head);
     rd.instruments.clear();
-    rd.blind = false;
     dodebug = saved;
     if (!head && dl >= 0) printf(" ** Could not read \"%s\".\n", filename);
     free(fspec);

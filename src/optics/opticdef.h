@@ -6,8 +6,9 @@
 // Finds filename along the data-file path (OPTICDEF), judges it with the data-file
 // check ("OpticD") and reads it; dodebug is dl for the duration. Returns the ring
 // head, or null when the file is missing, unreadable or holds no element, or when
-// an instrument of it contains itself or a telescope has no focal length (each
-// told on standard error with its file and line).
+// an instrument of it contains itself (told on standard error with its file and
+// line). A telescope without focal length is told the same way and loads without
+// one (unfocused).
 element* get_optic_data(const char* filename, int dl);
 
 // The line handler: one line of the file and the ring so far (null at first);

@@ -173,45 +173,84 @@ TEST_F(ObjList, RecordsIntoObjects)
     }
 }
 
-// Mended: sizes beyond any mask were kept and only marked for the object checks;
-// values that are not numbers were skipped quietly as far as the run went. Each
-// refuses its record, named with file, line and value, and marks the observation
-// as refused. A width of 0 or a negative length is kept, flagged for the checks.
-TEST_F(ObjList, SizesOutOfRangeRefuseTheRecord)
+// Values that are not numbers were skipped quietly as far as the run went: each
+// refuses its record, named with file, line and value, and marks the observation as
+// refused. Sizes are kept and flagged: a width of 0 or a negative length for the
+// object checks, and (mended: such records were refused, and with them the whole
+// observation) a size beyond a degree either way with CF_BEYOND, which placement
+// takes off the mask. Only the sizes the record ends with count, and a circle's or
+// square's lengths are its width's.
+TEST_F(ObjList, SizesOutOfRangeAreKeptFlagged)
 {
-    struct row {
-        const char* text;
-        const char* said;
-    } rows[] = {
-        {"@ab 1 2 Width=1e8", "width \"1e8\" is out of range (-3600 to 3600 arcsec)"},
-        {"@ab 1 2 Width=-3601", "width \"-3601\" is out of range (-3600 to 3600 arcsec)"},
-        {"@ab 1 2 3 0 1 2 -1e9 0.2", "alen \"-1e9\" is out of range (-3600 to 3600 arcsec)"},
-        {"Aab 1 2 Blen=3600.5", "blen \"3600.5\" is out of range (-3600 to 3600 arcsec)"},
-        {"@ab 1 2 Width=nan", "\"nan\" is not a finite number"},
-    };
-    for (const row& r : rows) {
+    for (const char* text : {"@ab 1 2 Width=nan", "@ab 1 2 3 0 1 2 inf"}) {
         ob->Flag = 0;
-        read(std::string("@ok 1 2\n") + r.text + "\n@ok2 1 2 Width=3600 Al=-3600 Bl=0\n");
-        EXPECT_EQ(members(ring).size(), 2u) << r.text;
-        EXPECT_EQ(out, std::string(" ** Object ab: ") + r.said + "; record skipped.\n" + at(2)) << r.text;
-        EXPECT_TRUE(ob->Flag & OF_REFUSED) << r.text;
+        read(std::string("@ok 1 2\n") + text + "\n@ok2 1 2 Width=3600 Al=-3600 Bl=0\n");
+        EXPECT_EQ(members(ring).size(), 2u) << text;
+        EXPECT_NE(out.find(" is not a finite number; record skipped.\n" + at(2)), std::string::npos)
+            << text << out;
+        EXPECT_TRUE(ob->Flag & OF_REFUSED) << text;
     }
     struct kept {
         const char* text;
-        int bit;  // the check bit of the size
+        int bits;  // the check bits of the sizes
     } flagged[] = {
         {"@ab 1 2 3 0 0", 0x10},
         {"@ab 1 2 Width=-1", 0x10},
         {"@ab 1 2 3 0 1 2 -1 0.2", 0x80},
         {"*ab 1 2 Al=0.2 Bl=-0.3", 0x100},
+        {"@ab 1 2 Width=1e8", 0x20 | CF_BEYOND},
+        {"@ab 1 2 Width=-3601", 0x10 | CF_BEYOND},
+        {"@ab 1 2 3 0 1 2 -1e9 0.2", 0x80 | CF_BEYOND},
+        {"Aab 1 2 Blen=3600.5", CF_BEYOND},
+        {"@ab 1 2 Alen=1e300", CF_BEYOND},
+        {"@ab 1 2 Width=3600 Al=-3600 Bl=3600", 0x20 | 0x80},
+        {"@ab 1 2 Width=5000 Width=1", 0},
+        {"@ab 1 2 Shape=circle Alen=5000", 0},
     };
+    const int sizes = 0x10 | 0x20 | 0x80 | 0x100 | CF_BEYOND;
     for (const kept& k : flagged) {
         ob->Flag = 0;
         read(std::string(k.text) + "\n");
         EXPECT_EQ(out, "") << k.text;
         EXPECT_EQ(ob->Flag & OF_REFUSED, 0) << k.text;
         ASSERT_EQ(members(ring).size(), 1u) << k.text;
-        EXPECT_TRUE(members(ring)[0]->cflag & k.bit) << k.text;
+        EXPECT_EQ(members(ring)[0]->cflag & sizes, k.bits) << k.text;
+    }
+}
+
+// A word in a number's place reads as 0, as the record's format has it, and is now
+// said with its field, file and line (mended: silently, so that "Width 1.2" without
+// '=' left a slit of width 0). A number with more after it is the number at its
+// start, and says nothing.
+TEST_F(ObjList, WordsReadAsZeroAreSaid)
+{
+    struct row {
+        const char* text;
+        const char* token;
+        const char* field;
+        double width;  // arcsec
+        double pri;
+    } rows[] = {
+        {"@ab 1 2 1 0 Width", "Width", "width", 0, 1},
+        {"@ab 1 2 Pri 1.5", "Pri", "priority", 1.5, 0},
+        {"@ab 1 2 3 x", "x", "use count", 1, 3},
+        {"@ab 1 2 Width=abc", "abc", "width", 0, 5},
+        {"@ab 1 2 Pri=2 Width", "Width", "width", 0, 2},
+        {"@ab 1 2 Alen=", "", "alen", 1, 5},
+        {"@ab 1 2 Tilt=-", "-", "tilt", 1, 5},
+        {"@ab 1 2 3 0 1 2 5 5 PA", "", "position angle", 1, 3},
+    };
+    for (const row& r : rows) {
+        read(std::string("@ok 1 2 3 0 1.5x\n") + r.text + "\n");
+        ASSERT_EQ(members(ring).size(), 2u) << r.text;
+        EXPECT_EQ(out, std::string(" ** Object ab: \"") + r.token + "\" is no number; its " + r.field +
+                           " is read as 0.\n" + at(2))
+            << r.text;
+        EXPECT_EQ(ob->Flag & OF_REFUSED, 0) << r.text;
+        const objq* q = members(ring)[1];
+        EXPECT_NEAR(q->slit.width, r.width * SCALE, 1e-12) << r.text;
+        EXPECT_DOUBLE_EQ(q->dat.basepri, r.pri) << r.text;
+        EXPECT_NEAR(members(ring)[0]->slit.width, 1.5 * SCALE, 1e-12);
     }
 }
 

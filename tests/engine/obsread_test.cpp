@@ -489,7 +489,12 @@ TEST_F(ObsReader, CentreAndOrderKeepToWhatExists)
         EXPECT_NEAR(a->ra, r.ra * H2R, 1e-12) << r.text;
         EXPECT_NEAR(a->dec, r.dec * D2R, 1e-12) << r.text;
         EXPECT_EQ(a->order, r.order) << r.text;
+        // The line of the CENTER in force, which the generator names for an unset one.
+        const bool centre = std::string(r.text).rfind("CENTER", 0) == 0 && r.said.empty();
+        EXPECT_EQ(a->centre_line, centre ? 3 : 2) << r.text;
     }
+    read("DISPERSER G300\n");
+    EXPECT_EQ(a->centre_line, 0);
     // The order is judged with the disperser named anywhere in the file; without a
     // grating any order is as good as another.
     read("ORDER 20\nDISPERSER G300\n");

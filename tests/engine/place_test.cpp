@@ -290,6 +290,33 @@ TEST(Rejection, ExcessSlitTilt)
     }
 }
 
+// An object whose record gives a slit size beyond any mask (CF_BEYOND) is taken off
+// the mask before its footprint is made, said at every level but the quietest and
+// counted nowhere; the others of the ring are placed.
+TEST(Rejection, SlitSizeBeyondTheMask)
+{
+    for (int dlevel : {-1, 0, 1}) {
+        field fd(LC300);
+        fd.a->dlevel = dlevel;
+        objq* big = fd.add("big", {3, 4});
+        big->cflag = CF_BEYOND | 0x20;
+        objq* area = fd.add("sky", {-30, 4}, OBJ_AREA);
+        area->cflag = CF_BEYOND;
+        objq* ok = fd.add("ok", {30, 4});
+        const int far = Nfaroff;
+        EXPECT_EQ(fd.place(), 1) << dlevel;
+        EXPECT_FALSE(active(big));
+        EXPECT_EQ(big->val, nullptr);
+        EXPECT_FALSE(active(area));
+        EXPECT_TRUE(active(ok));
+        EXPECT_EQ(Nfaroff, far);
+        EXPECT_EQ(fd.said, dlevel < 0 ? ""
+                                      : " -Object big slit size beyond the mask.\n"
+                                        " -Area. sky slit size beyond the mask.\n")
+            << dlevel;
+    }
+}
+
 // A footprint whose centre lies more than 200 mm from the detector origin (here a
 // spectrograph that magnifies ten times) is FAR off the detector; so is one whose
 // centre is not a number.

@@ -13,6 +13,7 @@
 #include "engine/footprint.h"
 #include "engine/skypos.h"
 #include "engine/slitext.h"
+#include "engine/smdf.h"
 #include "engine/sortq.h"
 #include "optest.h"
 #include "skytest.h"
@@ -494,7 +495,9 @@ TEST(SlitExtension, AugmentOneEnd)
 
 // A slit grows up to an avoid circle of the cutting table (mirrored in x, grown by
 // the tool radius) and no further, since the cutter would skip it whole; the other
-// end still reaches the mask edge.
+// end still reaches the mask edge. Mended: it grew to the circle itself, and the
+// length its file gives, 10.000 mm, touches the circle, so the cutter skipped it.
+// It stops at the last length of the file's three decimals that stays clear.
 TEST(SlitExtension, StopsAtAvoidCircle)
 {
     mask m(20);
@@ -508,10 +511,12 @@ TEST(SlitExtension, StopsAtAvoidCircle)
     objq* q = m.add(0, 0);
     m.extend();
     EXPECT_EQ(avoidanc(q, table[mtype].av, 1), 0);
+    const objq w = as_written(q, m.a);
+    EXPECT_EQ(avoidanc(&w, table[mtype].av, 1), 0);
     const double lim = edge_limit(20, q->slit.width / 2);
     const double near = std::min(q->slit.alen, q->slit.blen), far = std::max(q->slit.alen, q->slit.blen);
-    EXPECT_LE(near, 10);
-    EXPECT_GT(near, 10 - 0.0005);
+    EXPECT_EQ(std::min(w.slit.alen, w.slit.blen), 9.999);
+    EXPECT_GT(near, 9.999 - 0.0005);
     EXPECT_GT(far, lim - 0.0005);
     CDhead = saved;
     kill_avoids(table[mtype].av);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -337,6 +338,45 @@ TEST_F(Smdf, WriteReadWriteIsStableFromTheSecondGeneration)
     ASSERT_EQ(write(c), 0);
     kill_obs(c);
     EXPECT_EQ(body(slurp("mask01.SMF")), body(s2));
+}
+
+// as_written gives each opening as the reader gets it back from the file: mask
+// position, width, lengths (a slit's less its uncut lengths) and angle at the
+// line's decimals, whatever the exact values were.
+TEST_F(Smdf, AsWrittenIsWhatTheReaderGets)
+{
+    a = sample();
+    std::vector<objq*> v = members(a->ob);
+    for (size_t i = 0; i < v.size(); ++i) {
+        v[i]->smpos.x += 0.00049 + 0.00123 * i;
+        v[i]->smpos.y -= 0.00051 * i;
+        v[i]->slit.width += 0.00037 * i;
+        v[i]->slit.alen += 5.00055 + 0.0007 * i;
+        v[i]->slit.blen += 0.00048;
+        v[i]->slit.angle += 0.004999 * D2R * i;
+    }
+    ASSERT_EQ(write(a), 0);
+    b = read("mask01", gs.head);
+    ASSERT_NE(b, nullptr);
+    int compared = 0;
+    for (objq* r : members(b->ob))
+        for (objq* q : v)
+            if (strcmp(q->dat.name, r->dat.name) == 0) {
+                const objq w = as_written(q, a);
+                EXPECT_EQ(w.smpos.x, r->smpos.x) << r->dat.name;
+                EXPECT_EQ(w.smpos.y, r->smpos.y) << r->dat.name;
+                EXPECT_EQ(w.slit.width, r->slit.width) << r->dat.name;
+                EXPECT_EQ(w.slit.alen, r->slit.alen) << r->dat.name;
+                EXPECT_EQ(w.slit.blen, r->slit.blen) << r->dat.name;
+                EXPECT_EQ(w.slit.angle, r->slit.angle) << r->dat.name;
+                EXPECT_EQ(w.slit.shape, r->slit.shape) << r->dat.name;
+                EXPECT_STREQ(w.dat.name, q->dat.name);
+                ++compared;
+            }
+    EXPECT_EQ(compared, 5);
+    // The first slit's lengths less the uncut 4 mm and 1 mm: 3 + 5.00055 - 4 and 3.00048 - 1.
+    EXPECT_EQ(as_written(v[0], a).slit.alen, 4.001);
+    EXPECT_EQ(as_written(v[0], a).slit.blen, 2.0);
 }
 
 TEST_F(Smdf, PositionIndependentMasks)

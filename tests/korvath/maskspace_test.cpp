@@ -106,6 +106,11 @@ TEST(MaskSpace, Table)
         {"VORAN_sc", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
         {"VORAN_sc", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 0, false, ""},
         {"VORAN_sc", nullptr, {58, 24}, 1, OBF_ACTIVE, -1, 1, true, ""},
+        // Mended: the circle is judged against the opening the file gives the cutter,
+        // at its three decimals: a slit ending 0.4 micron short of the circle reaches
+        // it there.
+        {"VORAN_sc", nullptr, {56, 20}, 0.9996, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
+        {"VORAN_sc", nullptr, {56, 20}, 0.9994, OBF_ACTIVE, -1, 1, true, ""},
         {"TELK-2", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
         {"TELK3_NOR", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, true, ""},
         // Exempt and inactive objects are not tested.

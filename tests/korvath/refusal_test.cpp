@@ -353,7 +353,7 @@ TEST(Refusal, AlteredBundledFiles)
     const std::string hours = " is out of range (0 to 24 hours); line ignored.\n";
     const std::string orders = " is out of range for TELK3_Low (-19 to 19); line ignored.\n";
     const std::string centre_at = "/telk301.obs line " + std::to_string(line_of(sample("telk301"), "CENTER")) + ".\n";
-    const std::string turn = " is out of range (-360 to 360 degrees); line ignored.\n";
+    const std::string turn = " is out of range (below 1e9 degrees either way); line ignored.\n";
     const std::string position_at = "/telk301.obs line " + std::to_string(line_of(sample("telk301"), "POSITION")) + ".\n";
     const std::vector<refusal> cases = {
         // The BRISA plate is smaller than the 88 mm circle that bounded its objects.
@@ -366,9 +366,11 @@ TEST(Refusal, AlteredBundledFiles)
         // Values out of range.
         {"slit length beyond the mask", "telk301", "", {{"SLITSIZE", "SLITSIZE  1.000 -4000.0 4.000 0.000"}},
          {}, "", {" ** SLITSIZE size \"-4000.0\"" + size_range, REFUSED}, KV_REFUSED},
-        {"absurd object length", "telk301", "", {}, {}, "",
-         {" ** Object t3g001: alen \"1e300\" is out of range (-3600 to 3600 arcsec); record skipped.\n", REFUSED},
-         KV_REFUSED, "", "", "telk301.cat", {{"@t3g001", "@t3g001 22:58:49.36 -34:47:50.9 -3 Alen=1e300"}}},
+        // (Mended: such a record denied the whole observation; it is kept, and the
+        // object is left off the mask.)
+        {"absurd object length", "telk301", "", {}, {}, "", {" -Object t3g001 slit size beyond the mask.\n"},
+         KV_OK, "telk301.SMF", "record skipped", "telk301.cat",
+         {{"@t3g001", "@t3g001 22:58:49.36 -34:47:50.9 -3 Alen=1e300"}}},
         {"instrument contains itself", "telk301", "", {}, {}, "", {" ** Could not read \"opticdef.dat\".\n"},
          KV_NODATA, "", "", "", {},
          {{"Instrument TELK3_NOR", "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam TELK3_det TELK3_NOR"}},
@@ -446,9 +448,10 @@ TEST(Refusal, AlteredBundledFiles)
          "", {" ** CENTER Dec. \"-90:00:00.1\" is out of range (-90 to +90 degrees); line ignored.\n",
               centre_at, REFUSED},
          KV_REFUSED},
-        // A position angle past a whole turn either way was written and read back.
-        {"position angle past a turn", "telk301", "", {{"POSITION", "POSITION 360.001"}}, {}, "",
-         {" ** POSITION \"360.001\"" + turn, position_at, REFUSED}, KV_REFUSED},
+        // Any position angle the file's five decimals hold is taken, past a turn too;
+        // one of 23 digits is not.
+        {"position angle past a turn", "telk301", "", {{"POSITION", "POSITION 360.001"}}, {}, "", {}, KV_OK,
+         "telk301.SMF", " ** POSITION"},
         {"position angle of 23 digits", "telk301", "", {{"POSITION", "POSITION -99999999999999999999999"}}, {},
          "", {" ** POSITION \"-99999999999999999999999\"" + turn, position_at, REFUSED}, KV_REFUSED},
         {"position angle of a whole turn", "telk301", "", {{"POSITION", "POSITION 360"}}, {}, "", {}, KV_OK,

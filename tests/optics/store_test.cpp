@@ -168,13 +168,46 @@ TEST(Store, RejectsUnsoundLines)
     EXPECT_EQ(r.get("Q")->data, nullptr);
     EXPECT_EQ(r.get("GapHead")->kw, GRAting);
     EXPECT_EQ(static_cast<stgrism*>(r.get("A")->data)->eg, nullptr);
-    for (const char* msg : {"optic data line 1: telescope without focal length; the file cannot be used: T",
+    for (const char* msg : {"optic data line 1: telescope without focal length; observations that use it "
+                            "are refused: T",
                             "line 2: no focal length",
                             "line 3: a number that is not finite", "line 4: polynomial order",
                             "line 5: subfield count", "line 7: gap dropped",
                             "Grism A names \"K\", which is a Camera, not a Glass",
                             "line 9: element without a name"})
         EXPECT_NE(err.find(msg), std::string::npos) << msg;
+}
+
+// A telescope left without focal length, by its own line or by a FocLen or Scale
+// line after it, loads without one and is known with that line; a FocLen line may
+// also give one a telescope line left out.
+TEST(Store, TelescopesWithoutFocalLength)
+{
+    CaptureStderr();
+    ring r(loadlines({"Telescope A 0", "Telescope B 1000", "FocLen 0", "Telescope C", "Scale 2000",
+                      "Telescope D 1000", "Camera E 0", "Telescope F 500", "Scale 0", "FocLen 700"}));
+    std::string err = GetCapturedStderr();
+    struct row {
+        const char* name;
+        int line;  // of the line that left it without, 0 for a telescope with one
+        double scale;
+    } rows[] = {{"A", 1, 0}, {"B", 3, 0}, {"C", 0, 2000}, {"D", 0, 1000}, {"E", 0, 0}, {"F", 0, 700}};
+    for (const row& w : rows) {
+        const element* e = r.get(w.name);
+        const srcpos* at = unfocused(e);
+        EXPECT_EQ(at ? at->line : 0, w.line) << w.name;
+        const focdat* f = static_cast<const focdat*>(e->data);
+        EXPECT_EQ(f ? f->scale : 0, w.scale) << w.name;
+        EXPECT_EQ(f != nullptr, w.scale != 0) << w.name;
+    }
+    const std::string blind = ": telescope without focal length; observations that use it are refused: ";
+    EXPECT_NE(err.find("optic data line 1" + blind + "A.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("optic data line 3" + blind + "B.\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("refused: C"), std::string::npos) << err;
+    EXPECT_EQ(err.find("refused: F"), std::string::npos) << err;
+    EXPECT_NE(err.find("optic data line 7: no focal length; the element passes light unchanged: E"),
+              std::string::npos)
+        << err;
 }
 
 // Mended: the reader forgets the element it was filling when a file ends, so a

@@ -229,18 +229,22 @@ TEST(Program, PositionBeyondThePolesRefused)
     EXPECT_EQ(r.err.find("Invalid position."), std::string::npos) << r.err;
 }
 
-// A position angle beyond a whole turn either way is refused with its value, file
-// and line; a whole turn either way is taken and written back.
-TEST(Program, PositionAngleWithinAWholeTurn)
+// Every position angle the file's five decimals hold is taken and written back, past
+// a whole turn too (mended: those were refused); one of 1e9 degrees or more either
+// way is refused with its value, file and line.
+TEST(Program, PositionAngleTheFileHolds)
 {
-    const std::string range = " is out of range (-360 to 360 degrees); line ignored.\n";
+    const std::string range = " is out of range (below 1e9 degrees either way); line ignored.\n";
     const struct {
         const char* line;
         const char* value;    // refused: the value said
         const char* written;  // taken: the line written back
     } rows[] = {
-        {"POSITION 360.001", "360.001", nullptr},
-        {"POSITION -360.001", "-360.001", nullptr},
+        {"POSITION 360.001", nullptr, "POSITION 360.00100"},
+        {"POSITION -360.001", nullptr, "POSITION -360.00100"},
+        {"POSITION 999999999.99999", nullptr, "POSITION 999999999.99999"},
+        {"POSITION -999999999.99999", nullptr, "POSITION -999999999.99999"},
+        {"POSITION 1e9", "1e9", nullptr},
         {"POSITION 99999999999999999999999", "99999999999999999999999", nullptr},
         {"POSITION 360", nullptr, "POSITION 360.00000"},
         {"POSITION -360", nullptr, "POSITION -360.00000"},

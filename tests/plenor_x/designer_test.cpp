@@ -59,6 +59,25 @@ TEST_F(window_test, designerOpensItsWindow)
     EXPECT_EQ(slurp(dir.at("voran01.obs")), before);
 }
 
+// A telescope the optical definition gives no focal length: the definition loads,
+// the observation that uses it is named refused as it is read, and its window opens
+// and shows its night all the same; "Quit nosav" leaves the file as it was.
+TEST_F(window_test, telescopeWithoutFocalLengthStillOpensTheWindow)
+{
+    kvdir dir;
+    spill(dir.at("opticdef.dat"), altered(std::string(VQ_DATA_DIR) + "/opticdef.dat",
+                                          {{"Telescope Corvalen2", "Telescope Corvalen2 0"}}));
+    spill(dir.at("telk301.obs"), sample("telk301"));
+    designer_run run(dir, {"-f", "18", "telk301"}, {{"OPTICDEF", dir.path}});
+    ASSERT_NE(run.w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    ASSERT_EQ(robot_on(run.w, file_entry(run.w, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_NE(slurp(dir.at(".out")).find(" ** TELESCOPE \"Corvalen2\" has no focal length; the observation cannot use it.\n"),
+              std::string::npos);
+    EXPECT_EQ(slurp(dir.at("telk301.obs")), sample("telk301"));
+}
+
 // A font so large that the window takes the whole screen's height: the window
 // stands within the screen, its top on the screen's top.
 TEST_F(window_test, aLargeFontKeepsTheWindowOnTheScreen)

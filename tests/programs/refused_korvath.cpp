@@ -21,10 +21,10 @@ std::string refused(const std::string& stem)
     return " ** Lines or values of " + stem + " were refused.  Processing denied.\n";
 }
 
-std::string holes_only(const std::string& stem, int holes, int areas)
+std::string holes_only(const std::string& stem, int holes)
 {
     return " ** No target lands on the mask of " + stem + ", only alignment holes (" + std::to_string(holes) +
-           ") and sky areas (" + std::to_string(areas) + ").  Processing denied.\n";
+           ").  Processing denied.\n";
 }
 
 // A reader's refusal of one altered line of a sample, through korvath.
@@ -35,6 +35,16 @@ runrow line_refused(const char* what, const std::string& stem, const edits& chan
             {said, at(stem, change, key), refused(stem)}, 2, {stem + ".obs"}};
 }
 
+// The optical definition with the telescope of the TELK3 samples without focal
+// length, as the programs say it at loading and for each observation using it.
+const edits BLIND_TELESCOPE = {{"Telescope Corvalen2", "Telescope Corvalen2 0"}};
+const char BLIND_LOADED[] =
+    "opticdef.dat line 14: telescope without focal length; observations that use it are refused: Corvalen2.\n";
+const char BLIND[] = " ** TELESCOPE \"Corvalen2\" has no focal length; the observation cannot use it.\n";
+
+const char POSITION_RANGE[] =
+    " ** POSITION \"-1e9\" is out of range (below 1e9 degrees either way); line ignored.\n";
+
 const edits SC_WITH_GRATING = {{"INSTRUMENT", "INSTRUMENT VORAN_sc"}};
 const edits LC_WITH_GRISM = {{"INSTRUMENT", "INSTRUMENT VORAN_lc"}};
 const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24.9\n";
@@ -44,22 +54,19 @@ const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24
 std::vector<runrow> refused_korvath()
 {
     return {
-        // Masks of alignment holes (and sky areas) alone. The reference build printed
-        // the record and grism lines too, and made these masks.
+        // Masks of alignment holes alone. The reference build printed the record and
+        // grism lines too, and made these masks. (A mask of holes and sky areas is
+        // made: see TakenBack.)
         {"no target list", obs("voran01", {{"OBJFILE  voran01.cat", ""}}), KORVATH_BIN, {"-s", "voran01"}, "",
-         {" On Mask:     0       6       0\n", holes_only("voran01", 6, 0)}, 2, {"voran01.obs"}},
+         {" On Mask:     0       6       0\n", holes_only("voran01", 6)}, 2, {"voran01.obs"}},
         {"a target list of records that are not objects",
          [](const kvdir& d) { spill(d.at("voran01.cat"), NOT_OBJECTS); }, KORVATH_BIN, {"-s", "voran01"}, "",
-         {"-Unidentified object error record: <x2 03:32:39.34 -27:40:24.9>\n",
-          holes_only("voran01", 6, 0)},
+         {"-Unidentified object error record: <x2 03:32:39.34 -27:40:24.9>\n", holes_only("voran01", 6)},
          2,
          {"voran01.cat"}},
-        {"order -1 on a grism", obs("voran01", {{"ORDER", "ORDER -1"}}), KORVATH_BIN, {"-s", "voran01"}, "",
-         {"  **No grism solution found for VORAN_grism_300.\n", holes_only("voran01", 6, 1)}, 2,
-         {"voran01.obs"}},
         {"a glass missing from the optical definition", data("opticdef.dat", {{"Glass BK7", ""}}),
          KORVATH_BIN, {"-s", "telk301"}, "",
-         {"  **No grism solution found for TELK3_Low.\n", holes_only("telk301", 4, 0)}, 2,
+         {"  **No grism solution found for TELK3_Low.\n", holes_only("telk301", 4)}, 2,
          {"opticdef.dat"}},
 
         // Passbands of no width.
@@ -84,11 +91,54 @@ std::vector<runrow> refused_korvath()
              EXPECT_EQ(slurp(d.at("voran02.obs")), sample("voran02", SC_WITH_GRATING));
          }},
 
-        // A telescope without focal length leaves the optical definition unusable.
-        {"telescope of focal length 0",
-         data("opticdef.dat", {{"Telescope Corvalen2", "Telescope Corvalen2 0"}}), KORVATH_BIN,
-         {"-s", "telk301"}, "", {" ** Could not read \"opticdef.dat\".\n"}, 3, {"opticdef.dat"}, {},
-         {"opticdef.dat line 14: telescope without focal length; the file cannot be used: Corvalen2.\n"}},
+        // A telescope without focal length: the optical definition loads, and each
+        // observation that uses the telescope, named or taken by default, is refused
+        // with the line that left it without, through korvath and the designer's
+        // refresh (which leaves the file as it was). The others are made: TakenBack.
+        {"telescope of focal length 0", data("opticdef.dat", BLIND_TELESCOPE), KORVATH_BIN, {"-s", "telk301"},
+         "", {BLIND, "   -- opticdef.dat line 14.\n", refused("telk301")}, 2, {"opticdef.dat"},
+         {"Could not read"}, {BLIND_LOADED}},
+        {"telescope of focal length 0 taken by default",
+         [](const kvdir& d) {
+             data("opticdef.dat", BLIND_TELESCOPE)(d);
+             obs("telk301", {{"TELESCOPE", ""}})(d);
+         },
+         KORVATH_BIN, {"-s", "telk301"}, "", {BLIND, "   -- opticdef.dat line 14.\n", refused("telk301")}, 2,
+         {"opticdef.dat", "telk301.obs"}, {}, {BLIND_LOADED}},
+        {"telescope whose FocLen line is 0",
+         data("opticdef.dat", {{"Telescope Corvalen2", "Telescope Corvalen2 71089.373\nFocLen 0"}}),
+         KORVATH_BIN, {"-s", "telk301"}, "", {BLIND, "   -- opticdef.dat line 15.\n", refused("telk301")}, 2,
+         {"opticdef.dat"}, {}, {"opticdef.dat line 15: telescope without focal length"}},
+        {"refresh of an observation with a telescope of focal length 0",
+         [](const kvdir& d) {
+             data("opticdef.dat", BLIND_TELESCOPE)(d);
+             obs("telk301", {})(d);
+         },
+         PLENOR_BIN, {"-r", "telk301"}, "", {BLIND, "   -- opticdef.dat line 14.\n"}, 2,
+         {"opticdef.dat", "telk301.obs"}, {" == Writing to"}, {BLIND_LOADED, "A line of the file was refused."},
+         [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301")); }},
+
+        // The unset centre on a mask that wants alignment stars is named as such,
+        // with its line; a file without CENTER line keeps its own message.
+        {"unset centre on a mask with alignment", obs("voran01", {{"CENTER", "CENTER 24:00:00 +90:00:00"}}),
+         KORVATH_BIN, {"-s", "voran01"}, "",
+         {"/voran01.obs line " + std::to_string(line_of(sample("voran01"), "CENTER")) +
+          ": the field centre is unset (CENTER 24:00:00 +90:00:00).  Processing denied.\n"},
+         2, {"voran01.obs"}, {"has no CENTER line"}},
+        {"no centre on a mask with alignment", obs("voran01", {{"CENTER", ""}}), KORVATH_BIN, {"-s", "voran01"},
+         "", {"/voran01.obs has no CENTER line: the field centre is not given.  Processing denied.\n"}, 2,
+         {"voran01.obs"}, {"is unset"}},
+
+        // A position angle the file's five decimals no longer hold, through korvath
+        // and the designer's refresh, which leaves the file as it was.
+        line_refused("position angle of 1e9 degrees", "telk301", {{"POSITION", "POSITION -1e9"}}, "POSITION",
+                     POSITION_RANGE),
+        {"refresh of a position angle of 1e9 degrees", obs("telk301", {{"POSITION", "POSITION -1e9"}}), PLENOR_BIN,
+         {"-r", "telk301"}, "", {POSITION_RANGE, at("telk301", {{"POSITION", "POSITION -1e9"}}, "POSITION")}, 2,
+         {"telk301.obs"}, {" == Writing to"}, {"A line of the file was refused."},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301", {{"POSITION", "POSITION -1e9"}}));
+         }},
 
         // An alignment-hole shape that does not exist, equinoxes no precession takes.
         line_refused("alignment hole of no shape", "telk301",

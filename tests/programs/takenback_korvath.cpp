@@ -2,6 +2,8 @@
 // gives them again instead of refusing them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "rowinputs.h"
 #include "runtable.h"
 
@@ -37,10 +39,37 @@ void cut_pole_mask(const kvdir& d, const kvrun&)
     EXPECT_EQ(smf.find("\nPOSITION "), std::string::npos) << smf;
     EXPECT_EQ(smf.find("\nDISPERSER "), std::string::npos) << smf;
     EXPECT_NE(smf.find("\nSLIT p08 "), std::string::npos) << smf;
-    kvrun b = run_program(BRENLOW_BIN, {"voran01.SMF"}, d);
-    EXPECT_EQ(b.status, 0) << b.out << b.err;
+    kvrun b = cut_whole(d, "voran01.SMF");
     EXPECT_NE(b.out.find(" --Cut 8 features in mask.\n"), std::string::npos) << b.out;
     EXPECT_TRUE(d.has("Vvoran01.nc"));
+}
+
+// Every SMDF korvath wrote in the folder is cut by brenlow whole.
+void cut(const kvdir& d, const kvrun&)
+{
+    int cut = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d.path))
+        if (e.path().extension() == ".SMF") {
+            cut_whole(d, e.path().filename().string());
+            ++cut;
+        }
+    EXPECT_EQ(cut, 1);
+}
+
+// voran01's target list with one record more.
+std::function<void(const kvdir&)> plus_record(const std::string& record)
+{
+    return [record](const kvdir& d) {
+        spill(d.at("voran01.cat"), slurp(std::string(VQ_DATA_DIR) + "/voran01.cat") + record + "\n");
+    };
+}
+
+// voran01's target list of its sky area alone.
+void sky_area_only(const kvdir& d)
+{
+    const std::string list = slurp(std::string(VQ_DATA_DIR) + "/voran01.cat");
+    const size_t at = list.find("\nAv1sky01 ") + 1;
+    spill(d.at("voran01.cat"), list.substr(at, list.find('\n', at) - at + 1));
 }
 
 const std::string CHECKS_STOP = " If you would like to accept these errors, and continue execution,\n";
@@ -80,32 +109,105 @@ std::vector<runrow> takenback_korvath()
         {"alignment hole width 0 with -c", obs("telk301", {{"REFHOLE", "REFHOLE   0 1 0 0 0.000"}}),
          KORVATH_BIN, {"-s", "-c", "telk301"}, "",
          {"  *   8% have slit width under 0.3 arcseconds.\n", DESPITE}, 0,
-         {"telk301.obs", "telk301.SMF", "telk301.obw"}},
+         {"telk301.obs", "telk301.SMF", "telk301.obw"}, {}, {}, cut},
         // One target of 49 is below the check's 5 %: the mask is made.
         {"object width 0", data("telk301.cat", {{"@t3g001", "@t3g001    22:58:49.36 -34:47:50.9  -3 0 0"}}),
          KORVATH_BIN, {"-s", "telk301"}, "", {" Writing object file with use counts to telk301.obw.\n"}, 0,
          {"telk301.cat", "telk301.SMF", "telk301.obw"}, {"record skipped"}, {},
-         [](const kvdir& d, const kvrun&) {
+         [](const kvdir& d, const kvrun& r) {
              EXPECT_NE(slurp(d.at("telk301.SMF")).find("\nSLIT t3g001 "), std::string::npos);
+             cut(d, r);
+         }},
+
+        // A slit size beyond a degree either way in one record: the record is kept
+        // (its use count goes on in the .obw) and placement leaves the object off the
+        // mask, which is made of the others. The reference build made masks of them;
+        // the last refused the whole observation.
+        {"object length beyond the mask",
+         data("telk301.cat", {{"@t3g001", "@t3g001    22:58:49.36 -34:47:50.9  -3 Alen=1e300"}}), KORVATH_BIN,
+         {"-s", "telk301"}, "", {" -Object t3g001 slit size beyond the mask.\n"}, 0,
+         {"telk301.cat", "telk301.SMF", "telk301.obw"}, {"record skipped", "Processing denied"}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_EQ(slurp(d.at("telk301.SMF")).find(" t3g001 "), std::string::npos);
+             EXPECT_NE(slurp(d.at("telk301.obw")).find("@t3g001     22:58:49.360 -34:47:50.90  Pri=-3  Alen=1e+300"),
+                       std::string::npos);
+             cut(d, r);
+         }},
+        {"alignment hole width beyond the mask",
+         data("voran01s.cat", {{"*v1s01", "*v1s01     03:33:15.20 -27:47:23.9 Width=-4000"}}), KORVATH_BIN,
+         {"-s", "voran01"}, "", {" -Align. v1s01 slit size beyond the mask.\n"}, 0,
+         {"voran01s.cat", "voran01.SMF", "voran01.obw"}, {"record skipped"}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_EQ(slurp(d.at("voran01.SMF")).find(" v1s01 "), std::string::npos);
+             cut(d, r);
+         }},
+
+        // A word in a number's place reads as 0, as ever, and is said with its file
+        // and line: "Width 1.2" without '=' gives the width 0 (and the shape 1 of
+        // "1.2"). The reference build said nothing.
+        {"record token without =",
+         data("voran01.cat", {{"@v1g001", "@v1g001    03:32:11.99 -27:50:34.1  1 0 Width 1.2"}}), KORVATH_BIN,
+         {"-s", "voran01"}, "",
+         {" ** Object v1g001: \"Width\" is no number; its width is read as 0.\n",
+          "/voran01.cat line " + std::to_string(line_of(slurp(std::string(VQ_DATA_DIR) + "/voran01.cat"), "@v1g001")) +
+              ".\n"},
+         0, {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_NE(slurp(d.at("voran01.obw")).find("@v1g001     03:32:11.990 -27:50:34.10  Pri=1  Use=1  Width=0  Shape=1"),
+                       std::string::npos)
+                 << slurp(d.at("voran01.obw"));
+             cut(d, r);
          }},
 
         // An instrument without a detector takes the default detector; the optical
         // definition serves every observation.
         {"instrument without detector", data("opticdef.dat", {{"Instrument TELK3_NOR", NO_DETECTOR}}),
          KORVATH_BIN, {"-s", "telk301"}, "", {" Writing object file with use counts to telk301.obw.\n"}, 0,
-         {"opticdef.dat", "telk301.SMF", "telk301.obw"}, {}, {}},
+         {"opticdef.dat", "telk301.SMF", "telk301.obw"}, {}, {}, cut},
         {"another instrument than the one without detector",
          data("opticdef.dat", {{"Instrument TELK3_NOR", NO_DETECTOR}}), KORVATH_BIN, {"-s", "voran01"}, "",
          {" Writing object file with use counts to voran01.obw.\n"}, 0,
-         {"opticdef.dat", "voran01.SMF", "voran01.obw"}, {}, {}},
+         {"opticdef.dat", "voran01.SMF", "voran01.obw"}, {}, {}, cut},
+
+        // A telescope without focal length refuses only the observations that use it
+        // (Refused): the optical definition serves every other observation, through
+        // korvath and the designer's refresh.
+        {"another telescope than the one of focal length 0",
+         data("opticdef.dat", {{"Telescope Corvalen2", "Telescope Corvalen2 0"}}), KORVATH_BIN, {"-s", "voran01"},
+         "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"opticdef.dat", "voran01.SMF", "voran01.obw"}, {"TELESCOPE"},
+         {"opticdef.dat line 14: telescope without focal length; observations that use it are refused: "
+          "Corvalen2.\n"},
+         cut},
+        {"refresh of another telescope than the one of focal length 0",
+         [](const kvdir& d) {
+             data("opticdef.dat", {{"Telescope Corvalen2", "Telescope Corvalen2 0"}})(d);
+             obs("voran01", {})(d);
+         },
+         PLENOR_BIN, {"-r", "voran01"}, "", {" == Writing to \"voran01\"\n"}, 0, {"opticdef.dat", "voran01.obs"},
+         {"TELESCOPE"}, {}},
+
+        // Any position angle the file's five decimals hold turns the mask, past a
+        // whole turn too, through korvath and the designer's refresh, which writes it
+        // back as read.
+        {"position angle of a thousand turns", obs("voran01", {{"POSITION", "POSITION 360000.25"}}),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {" ** POSITION"}, {}, cut},
+        {"refresh of a position angle just under 1e9 degrees",
+         obs("telk301", {{"POSITION", "POSITION -999999999.99999"}}), PLENOR_BIN, {"-r", "telk301"}, "",
+         {" == Writing to \"telk301\"\n"}, 0, {"telk301.obs"}, {" ** POSITION"}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_NE(slurp(d.at("telk301.obs")).find("\nPOSITION -999999999.99999\n"), std::string::npos);
+         }},
 
         // FILENAME is its first 8 characters for the name test; the outputs are named
         // by its file-name characters.
         {"file name with brackets", obs("telk301", {{"FILENAME", "FILENAME  v01(a)"}}, "v01(a)"), KORVATH_BIN,
          {"-s", "v01(a).obs"}, "", {" Writing object file with use counts to v01a.obw.\n"}, 0,
          {"v01(a).obs", "v01a.SMF", "v01a.obw"}, {"File name error"}, {},
-         [](const kvdir& d, const kvrun&) {
+         [](const kvdir& d, const kvrun& r) {
              EXPECT_NE(slurp(d.at("v01a.SMF")).find("NAME v01a\n"), std::string::npos);
+             cut(d, r);
          }},
         {"file name with a path", obs("telk301", {{"FILENAME", "FILENAME ../x"}}, "x"), KORVATH_BIN,
          {"-s", "x"}, "",
@@ -113,6 +215,27 @@ std::vector<runrow> takenback_korvath()
           "/x.obs line " + std::to_string(line_of(sample("telk301"), "FILENAME")) + ".\n",
           " ** Lines or values of x were refused.  Processing denied.\n"},
          2, {"x.obs"}},
+
+        // A slit grown up to the pin at x -295 mm, clear of it at the file's decimals.
+        // The reference build wrote its length 7.210 mm, 1 micron into the circle,
+        // and brenlow skipped the slit and failed the file.
+        {"slit grown up to a pin", plus_record("@edge 03:33:27.00 -27:48:30.0 1"), KORVATH_BIN,
+         {"-s", "voran01"}, "", {" On Mask:    75       6       1\n"}, 0,
+         {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_NE(slurp(d.at("voran01.SMF")).find(" -269.791   -0.270  0.345  7.209 19.111 "),
+                       std::string::npos);
+             cut(d, r);
+         }},
+
+        // Masks of alignment holes and the sky areas the astronomer put on them are
+        // made and cut, as the reference build made them; holes alone are refused.
+        {"order -1 on a grism", obs("voran01", {{"ORDER", "ORDER -1"}}), KORVATH_BIN, {"-s", "voran01"}, "",
+         {"  **No grism solution found for VORAN_grism_300.\n", " On Mask:     0       6       1\n"}, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"No target lands"}, {}, cut},
+        {"a target list of a sky area alone", sky_area_only, KORVATH_BIN, {"-s", "voran01"}, "",
+         {" On Mask:     0       6       1\n"}, 0, {"voran01.cat", "voran01.SMF", "voran01.obw"},
+         {"No target lands"}, {}, cut},
 
         // A quick look of a field where nothing lands shows the plot window, here
         // without a display to open it on.

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,4 +193,26 @@ const std::vector<std::string>& samples()
     static const std::vector<std::string> names = {"voran01", "voran02", "telk301",
                                                    "telk201", "brisa01", "quill01"};
     return names;
+}
+
+kvrun cut_whole(const kvdir& dir, const std::string& smf)
+{
+    kvrun r = run_program(BRENLOW_BIN, {smf}, dir);
+    EXPECT_EQ(r.status, 0) << smf << "\n" << r.out << r.err;
+    std::string gcode;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        if (e.path().extension() == ".nc") gcode += slurp(e.path().string());
+    std::istringstream in(slurp(dir.at(smf)));
+    int openings = 0;
+    for (std::string l; std::getline(in, l);) {
+        std::istringstream words(l);
+        std::string kw, name;
+        words >> kw >> name;
+        if (kw != "SLIT" && kw != "HOLE" && kw != "AREA") continue;
+        ++openings;
+        EXPECT_NE(gcode.find("( Obj: \"" + name + "\" )"), std::string::npos)
+            << smf << ": " << kw << " " << name << " not cut\n" << r.out;
+    }
+    EXPECT_GT(openings, 0) << smf;
+    return r;
 }
