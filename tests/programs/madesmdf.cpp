@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
-#include <sstream>
 
 std::string made(const std::string& stem, const edits& obs, const std::string& list, const edits& records)
 {
@@ -28,24 +26,4 @@ std::string plus(const std::string& smdf, const std::string& line)
 {
     size_t at = smdf.find("\nSLIT ") + 1;
     return smdf.substr(0, at) + line + "\n" + smdf.substr(at);
-}
-
-void cuts_every_opening(const kvdir& d, const std::string& stem)
-{
-    kvrun r = run_program(BRENLOW_BIN, {stem}, d);
-    EXPECT_EQ(r.status, 0) << r.out;
-    std::string gcode;
-    for (const auto& e : std::filesystem::directory_iterator(d.path))
-        if (e.path().extension() == ".nc") gcode += slurp(e.path().string());
-    std::istringstream smdf(slurp(d.at(stem + ".SMF")));
-    int openings = 0;
-    for (std::string line; std::getline(smdf, line);) {
-        std::istringstream words(line);
-        std::string keyword, name;
-        words >> keyword >> name;
-        if (keyword != "SLIT" && keyword != "HOLE" && keyword != "AREA") continue;
-        ++openings;
-        EXPECT_NE(gcode.find("( Obj: \"" + name + "\" )"), std::string::npos) << keyword << " " << name;
-    }
-    EXPECT_GT(openings, 0);
 }

@@ -1,5 +1,5 @@
 // Slit-mask definition files for the cutter's rows, written by the built korvath -s
-// in a scratch folder of their own, and the cut of a mask korvath wrote.
+// in a scratch folder of their own.
 #pragma once
 
 #include <string>
@@ -14,7 +14,3 @@ std::string made(const std::string& stem, const edits& obs = {}, const std::stri
 const std::string& bundled(const std::string& stem);
 // The SMDF text with an object line put in front of its first SLIT line.
 std::string plus(const std::string& smdf, const std::string& line);
-// brenlow run on the stem's SMDF in the folder, after korvath wrote it with status
-// 0: brenlow ends with status 0 too, and every opening of the SMDF (each SLIT, HOLE
-// and AREA line) has its comment in the G-code written.
-void cuts_every_opening(const kvdir& d, const std::string& stem);

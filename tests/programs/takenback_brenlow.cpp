@@ -151,26 +151,26 @@ std::vector<runrow> takenback_brenlow()
          {"-s", "voran01"}, "yes\n", {}, 0, {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
          [](const kvdir& d, const kvrun&) {
              EXPECT_EQ(fieldof(slurp(d.at("voran01.SMF")), WIDTH, "SLIT v1g022"), "-0.345");
-             cuts_every_opening(d, "voran01");
+             cut_whole(d, "voran01.SMF");
          }},
         {"a negative area length through korvath and brenlow", rows::data("voran01.cat", NEGAREA), KORVATH_BIN,
          {"-s", "voran01"}, "yes\n", {}, 0, {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
          [](const kvdir& d, const kvrun&) {
              EXPECT_EQ(fieldof(slurp(d.at("voran01.SMF")), ALEN, "AREA v1sky01"), "-1.723");
-             cuts_every_opening(d, "voran01");
+             cut_whole(d, "voran01.SMF");
          }},
         {"a negative alignment-hole length with -c through korvath and brenlow", rows::obs("voran01", NEGRECT),
          KORVATH_BIN, {"-s", "-c", "voran01"}, "", {DESPITE}, 0, {"voran01.obs", "voran01.SMF", "voran01.obw"}, {},
          {},
          [](const kvdir& d, const kvrun&) {
              EXPECT_EQ(fieldof(slurp(d.at("voran01.SMF")), 8, "HOLE"), "-0.345");
-             cuts_every_opening(d, "voran01");
+             cut_whole(d, "voran01.SMF");
          }},
         {"negative cross lengths with -c through korvath and brenlow", rows::obs("telk301", NEGCROSS), KORVATH_BIN,
          {"-s", "-c", "telk301"}, "", {DESPITE}, 0, {"telk301.obs", "telk301.SMF", "telk301.obw"}, {}, {},
          [](const kvdir& d, const kvrun&) {
              EXPECT_EQ(fieldof(slurp(d.at("telk301.SMF")), 7, "HOLE"), "3");
-             cuts_every_opening(d, "telk301");
+             cut_whole(d, "telk301.SMF");
          }},
         {"an area off a TELK3 mask is left uncut without a word",
          smdf("telk301",
@@ -211,7 +211,7 @@ std::vector<runrow> takenback_brenlow()
         {"korvath: a Latch line without its numbers, and brenlow on its mask",
          config({{"Latch", "Latch"}}), KORVATH_BIN, {"-s", "voran01"}, "yes\n",
          {numberless("Latch", "Latch without its x, y and r", 0)}, 0, {"brenlow.cfg", "voran01.SMF", "voran01.obw"},
-         {"refused", "Could not"}, {}, [](const kvdir& d, const kvrun&) { cuts_every_opening(d, "voran01"); }},
+         {"refused", "Could not"}, {}, [](const kvdir& d, const kvrun&) { cut_whole(d, "voran01.SMF"); }},
         // The bundled Centerfield refers to TELK2; TELK2 referring back closes a loop.
         {"korvath: a Reference loop is told and the file read",
          config({{"CASE TELK2", "CASE TELK2\nReference Centerfield"}}), KORVATH_BIN, {"-s", "telk301"}, "yes\n",

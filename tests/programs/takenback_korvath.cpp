@@ -102,7 +102,7 @@ std::vector<runrow> takenback_korvath()
         {"negative default slit length with -c",
          obs("telk301", {{"SLITSIZE", "SLITSIZE  1.000 -4.000 4.000 0.000"}}), KORVATH_BIN,
          {"-s", "-c", "telk301"}, "", {"  *  91% have slit length out of range.\n", DESPITE}, 0,
-         {"telk301.obs", "telk301.SMF", "telk301.obw"}},
+         {"telk301.obs", "telk301.SMF", "telk301.obw"}, {}, {}, cut},
         {"default slit width 0", obs("telk301", {{"SLITSIZE", "SLITSIZE  0 4.000 4.000 0.000"}}), KORVATH_BIN,
          {"-s", "telk301"}, "", {" have slit width under 0.3 arcseconds.\n", CHECKS_STOP}, 2,
          {"telk301.obs"}},
