@@ -458,6 +458,7 @@ TEST(Program, RefreshKeepsTheFileItReplaces)
         if (r.said) {
             EXPECT_NE(k.err.find(r.said), std::string::npos) << k.err;
             EXPECT_NE(k.out.find(noted), std::string::npos) << k.out;
+            EXPECT_EQ(k.out.find(" == Writing to"), std::string::npos) << "said only when the write goes ahead";
             EXPECT_EQ(slurp(file), text);
             continue;
         }
