@@ -122,8 +122,13 @@ int TextUpdate(winblock* b);
 // Callback of the three toggles.
 void ToggleButton(void* button);
 // Takes over what was typed into the text fields, and numbers typed without Return
-// in any field of the window or the IFU locator; 1 when that is an edit.
-int take_texts();
+// in any field of the window or the IFU locator (take_ifu_texts: in the locator's
+// alone), as Return takes them. A number field emptied keeps its value; a text a
+// field refuses takes nothing over, stays typed in its field and is said on
+// standard output and, with ask while the window is open, in a "Refused Value" box.
+enum taken { TAKE_SAME, TAKE_EDITED, TAKE_REFUSED };
+taken take_texts(bool ask = true);
+taken take_ifu_texts();
 
 // ---- Widget records, with or without their windows
 
@@ -159,7 +164,8 @@ bool equinox_of(double answer, double* equinox);
 void equinox_choose(int c, const double* answer);
 void handle_eqmenu();
 void handle_optmenu(void* menu);
-// The Options menu's entry c as if chosen: it turns its window on or off.
+// The Options menu's entry c as if chosen: Skywin turns its window on or off;
+// " IFU ", whose check mark shows the IFU mode, leaves the mode or enters it.
 void option_choose(int c);
 void handle_datemnu(void* menu);
 void setup_dates();
@@ -231,12 +237,18 @@ void sky_objects_changed();
 
 // Where a save goes: the folder of f's file, its eight-character name and ".obs".
 std::string target(const Obf* f);
-// Writes f to path, which becomes its file; an "Error Alert" box when it fails.
-// An existing file there that is not f's own (read or last written) is replaced
-// only when the "Overwrite File Alert" says so. True when written.
-bool save_to(Obf* f, const std::string& path);
-// Save As: the file-name box preset with path, then save_answer; true when written.
-bool save_as(Obf* f, const std::string& path);
+// How a save ended: written; failed (said in an "Error Alert" box); or not done
+// because a question was answered with cancel.
+enum saved { SAVED, SAVE_FAILED, SAVE_DECLINED };
+// Writes f to path, which becomes its file. What refuses the save comes first, with
+// its "Error Alert" and no question; then an existing file there that is not f's
+// own (read or last written) is replaced only when the "Overwrite File Alert" says
+// so, the lines the reader refused in it only when the "Refused Lines Alert" says
+// so, and the WARNING boxes are asked; " == Writing to" is said when the write goes
+// ahead.
+saved save_to(Obf* f, const std::string& path);
+// Save As: the file-name box preset with path, then save_answer.
+saved save_as(Obf* f, const std::string& path);
 // The new name and path a Save As answer gives: the first 8 characters of the
 // answer's file-name run, and the answer with that run replaced by the name and
 // ".obs". An empty name for an answer without one.
@@ -244,9 +256,10 @@ struct saveas_target {
     std::string name, path;
 };
 saveas_target saveas_of(const std::string& answer);
-// Saves f as the answer to the Save As box says (the name, an existing file
-// overwritten only when the user agrees); true when written.
-bool save_answer(Obf* f, const char* answer);
+// Saves f as the answer to the Save As box says: as save_to, but any file at that
+// path is replaced only when the user agrees, the name becomes the observation's
+// once the questions are answered, and nothing is said of the writing.
+saved save_answer(Obf* f, const char* answer);
 
 // Bytes of the answer of ZEL_DialogBox, its NUL included.
 constexpr int ZEL_ANSWER = 128;

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "core/astro.h"
 #include "core/constants.h"
@@ -36,36 +39,37 @@ struct fielddef {
     double scale, offset;
     int dp;
     aligntype align;
-    bool image;  // made in the image test mode too
+    bool image;        // made in the image test mode too
+    const char* name;  // of a number field, in what is said of a value typed into it
 };
 
 const fielddef FIELDTAB[FIELDS] = {
-    {1, 11, FNAME_LEN, "Observ. File:", TEXT, 1, 0, 1, Title, true},
-    {159, 11, ONAME_LEN, "Observer:", TEXT, 1, 0, 1, Leftside, true},
-    {1, 21, 48, "Title:", DTEXT, 1, 0, 0, Title, true},
-    {1, 42, 9, "R.A.", DMS, H2R, 0, 3, Title, true},
-    {1, 52, 10, "Dec.", DMS, D2R, 0, 2, Title, true},
-    {159, 52, 4, "Slit Pos. Ang.", FTEXT, D2R, 90, 1, Leftside, true},
-    {159, 85, 5, "H.A.", FTEXT, 1, 0, 1, Leftside, true},
-    {151, 95, 1, "Order:", ITEXT, 1, 0, 1, Rightside, false},
-    {127, 115, 5, "Center Wavelength:", FTEXT, 1, 0, 1, Title, false},
-    {87, 115, 5, " ", FTEXT, 1, 0, 0, Rightside, false},
-    {89, 115, 5, "--", FTEXT, 1, 0, 0, Title, false},
-    {87, 125, 5, "Detector range:", FTEXT, 1, 0, 0, Rightside, false},
-    {89, 125, 5, "--", FTEXT, 1, 0, 0, Title, false},
-    {1, 145, 2, "Width:", FTEXT, 1, 0, 2, Title, false},
-    {103, 145, 2, "Lengths:", FTEXT, 1, 0, 1, Rightside, false},
-    {105, 145, 2, "--", FTEXT, 1, 0, 1, Title, false},
-    {103, 155, 2, "Uncut:", FTEXT, 1, 0, 1, Rightside, false},
-    {105, 155, 2, "--", FTEXT, 1, 0, 1, Title, false},
-    {199, 145, 3, "Overlap pixels:", FTEXT, -1, 0, 2, Leftside, false},
-    {1, 166, 3, "Align Hole Size:", FTEXT, 1, 0, 1, Title, false},
-    {159, 166, 2, "Repeat Obj:", ITEXT, 1, 0, 1, Leftside, false},
-    {199, 166, 2, "Ref:", ITEXT, 1, 0, 1, Leftside, false},
-    {199, 177, 1, "Ref. Limit:", ITEXT, 1, 0, 1, Leftside, false},
-    {1, 177, 3, "MustHave:", FTEXT, 1, 0, 1, Title, true},
-    {103, 177, 3, "Pdecide:", FTEXT, 1, 0, 1, Leftside, true},
-    {103, 187, 2, "Prio. Sup:", FTEXT, 1, 0, 2, Leftside, true},
+    {1, 11, FNAME_LEN, "Observ. File:", TEXT, 1, 0, 1, Title, true, nullptr},
+    {159, 11, ONAME_LEN, "Observer:", TEXT, 1, 0, 1, Leftside, true, nullptr},
+    {1, 21, 48, "Title:", DTEXT, 1, 0, 0, Title, true, nullptr},
+    {1, 42, 9, "R.A.", DMS, H2R, 0, 3, Title, true, "R.A."},
+    {1, 52, 10, "Dec.", DMS, D2R, 0, 2, Title, true, "Dec."},
+    {159, 52, 4, "Slit Pos. Ang.", FTEXT, D2R, 90, 1, Leftside, true, "Slit Pos. Ang."},
+    {159, 85, 5, "H.A.", FTEXT, 1, 0, 1, Leftside, true, "H.A."},
+    {151, 95, 1, "Order:", ITEXT, 1, 0, 1, Rightside, false, "Order"},
+    {127, 115, 5, "Center Wavelength:", FTEXT, 1, 0, 1, Title, false, "Center wavelength"},
+    {87, 115, 5, " ", FTEXT, 1, 0, 0, Rightside, false, "Passband blue"},
+    {89, 115, 5, "--", FTEXT, 1, 0, 0, Title, false, "Passband red"},
+    {87, 125, 5, "Detector range:", FTEXT, 1, 0, 0, Rightside, false, "Detector range blue"},
+    {89, 125, 5, "--", FTEXT, 1, 0, 0, Title, false, "Detector range red"},
+    {1, 145, 2, "Width:", FTEXT, 1, 0, 2, Title, false, "Slit width"},
+    {103, 145, 2, "Lengths:", FTEXT, 1, 0, 1, Rightside, false, "Slit length"},
+    {105, 145, 2, "--", FTEXT, 1, 0, 1, Title, false, "Slit length"},
+    {103, 155, 2, "Uncut:", FTEXT, 1, 0, 1, Rightside, false, "Uncut left"},
+    {105, 155, 2, "--", FTEXT, 1, 0, 1, Title, false, "Uncut right"},
+    {199, 145, 3, "Overlap pixels:", FTEXT, -1, 0, 2, Leftside, false, "Overlap pixels"},
+    {1, 166, 3, "Align Hole Size:", FTEXT, 1, 0, 1, Title, false, "Align hole size"},
+    {159, 166, 2, "Repeat Obj:", ITEXT, 1, 0, 1, Leftside, false, "Repeat Obj"},
+    {199, 166, 2, "Ref:", ITEXT, 1, 0, 1, Leftside, false, "Repeat Ref"},
+    {199, 177, 1, "Ref. Limit:", ITEXT, 1, 0, 1, Leftside, false, "Ref. Limit"},
+    {1, 177, 3, "MustHave:", FTEXT, 1, 0, 1, Title, true, "MustHave"},
+    {103, 177, 3, "Pdecide:", FTEXT, 1, 0, 1, Leftside, true, "Pdecide"},
+    {103, 187, 2, "Prio. Sup:", FTEXT, 1, 0, 2, Leftside, true, "Prio. Sup"},
 };
 
 // The variable a field shows, in the observation a.
@@ -329,13 +333,9 @@ bool sexagesimal(const char* text)
 }
 
 // The value typed into a number field, in the units it shows (an ITEXT field's
-// integer part); an emptied field gives 0. False for text that does not scan.
+// integer part). False for text that does not scan.
 bool typed_value(const winblock* b, const char* text, double* v)
 {
-    if (blank(text)) {
-        *v = 0;
-        return true;
-    }
     if (b->type == DMS) {
         *v = pdecode(text);
         return sexagesimal(text) && std::isfinite(*v);
@@ -352,7 +352,6 @@ bool typed_value(const winblock* b, const char* text, double* v)
 struct bound {
     int f;
     bool ifu;
-    const char* name;
     double lo, hi;
     bool above;
     const char* unit;
@@ -361,18 +360,18 @@ struct bound {
 };
 
 const bound BOUNDS[] = {
-    {RAfield, false, "R.A.", 0, RA_HOURS, false, " hours"},
-    {DECfield, false, "Dec.", -DEC_POLE, DEC_POLE, false, " degrees"},
-    {URAfield, true, "IFU R.A.", 0, RA_HOURS, false, " hours"},
-    {UDECfield, true, "IFU Dec.", -DEC_POLE, DEC_POLE, false, " degrees"},
-    {slitpaf, false, "Slit Pos. Ang.", -PA_TURN, PA_TURN, false, " degrees", true},
+    {RAfield, false, 0, RA_HOURS, false, " hours"},
+    {DECfield, false, -DEC_POLE, DEC_POLE, false, " degrees"},
+    {URAfield, true, 0, RA_HOURS, false, " hours"},
+    {UDECfield, true, -DEC_POLE, DEC_POLE, false, " degrees"},
+    {slitpaf, false, -PA_TURN, PA_TURN, false, " degrees", true},
     // The writer turns any hour angle below -24 into -25, the "none" of the file.
-    {hafield, false, "H.A.", -HA_HOURS, HA_HOURS, false, " hours", false, HA_NONE},
-    {ordfield, false, "Order", 0, -1, false, ""},  // up to what the disperser can have
-    {swidfield, false, "Slit width", 0, SLIT_MAX, true, " arcsec"},
-    {slafield, false, "Slit length", 0, SLIT_MAX, false, " arcsec"},
-    {slbfield, false, "Slit length", 0, SLIT_MAX, false, " arcsec"},
-    {rwidfield, false, "Align hole size", 0, SLIT_MAX, true, " arcsec"},
+    {hafield, false, -HA_HOURS, HA_HOURS, false, " hours", false, HA_NONE},
+    {ordfield, false, 0, -1, false, ""},  // up to what the disperser can have
+    {swidfield, false, 0, SLIT_MAX, true, " arcsec"},
+    {slafield, false, 0, SLIT_MAX, false, " arcsec"},
+    {slbfield, false, 0, SLIT_MAX, false, " arcsec"},
+    {rwidfield, false, 0, SLIT_MAX, true, " arcsec"},
 };
 
 // The highest order the generator takes for the observation's disperser (any
@@ -383,23 +382,36 @@ double order_bound()
     return highest_order(grooves(d), WL_MIN);
 }
 
-// True when the value typed into the field of block b (NaN for text that does not
-// scan) lies within its bounds; else says so, naming the field and its range.
-bool within(const winblock* b, const char* text, double v)
+bool is_ifu(const winblock* b) { return b >= dw.ifld && b < dw.ifld + IFUFIELDS; }
+
+// The name a number field goes by in what is said of it.
+std::string field_name(const winblock* b)
 {
+    if (is_ifu(b)) return std::string("IFU ") + b->label;
+    const char* name = b >= dw.fld && b < dw.fld + FIELDS ? FIELDTAB[b - dw.fld].name : nullptr;
+    return name ? name : b->label;
+}
+
+bool number_field(const winblock* b) { return b->type == ITEXT || b->type == FTEXT || b->type == DMS; }
+
+// Why the field of block b does not take the text typed: no number, or one out of
+// the field's bounds (named with its range); "" when it takes it.
+std::string refusal(const winblock* b, const char* text)
+{
+    double v;
+    const std::string name = field_name(b);
+    if (!typed_value(b, text, &v)) return strfmt("%s \"%s\" is no number.", name.c_str(), text);
     for (const bound& r : BOUNDS) {
         if (b != (r.ifu ? &dw.ifld[r.f] : &dw.fld[r.f])) continue;
         const double shift = r.shifted ? b->offset : 0;
         const double lo = r.lo + shift, hi = (r.hi >= 0 ? r.hi : order_bound()) + shift;
-        if ((r.above ? v > lo : v >= lo) && v <= hi) return true;
-        if (v < r.none) return true;
+        if (((r.above ? v > lo : v >= lo) && v <= hi) || v < r.none) return "";
         std::string range = r.above ? strfmt("more than %g, at most %g%s", lo, hi, r.unit)
                                     : strfmt("%g to %g%s", lo, hi, r.unit);
         if (std::isfinite(r.none)) range += strfmt(", or below %g for none", r.none);
-        printf(" ** %s \"%s\" is refused: the field takes %s.\n", r.name, text, range.c_str());
-        return false;
+        return strfmt("%s \"%s\" is refused: the field takes %s.", name.c_str(), text, range.c_str());
     }
-    return true;
+    return "";
 }
 
 // The name field keeps what the file-name rule of the observation file keeps of
@@ -418,7 +430,7 @@ std::string file_name(const winblock* b, const char* text)
 // Stores a field's text into its variable; true when the variable changed. A
 // text variable takes at most what it holds; a number that is not one, or one out
 // of its field's bounds, leaves the variable as it was (the field then shows it
-// again); an emptied number field stores 0.
+// again) and is said.
 bool store_text(winblock* b, const char* text)
 {
     if (!b->data) return false;
@@ -446,9 +458,13 @@ bool store_text(winblock* b, const char* text)
     case ITEXT:
     case FTEXT:
     case DMS: {
+        const std::string why = refusal(b, text);
+        if (!why.empty()) {
+            printf(" ** %s\n", why.c_str());
+            return true;
+        }
         double v;
-        if (!typed_value(b, text, &v)) v = NAN;
-        if (!within(b, text, v) || !std::isfinite(v)) return true;
+        typed_value(b, text, &v);
         if (b->type == ITEXT) {
             v *= b->scale;
             *static_cast<int*>(b->data) = static_cast<int>(std::clamp(v, double(INT_MIN), double(INT_MAX)));
@@ -673,6 +689,11 @@ void TextBack(void* editwindow)
     winblock* b = BlockOfWin(ring, e);
     if (!b) b = BlockOfWin(ring = dw.IFUwinlist, e);
     if (!b) return;
+    // A number field emptied is no value: it keeps its own, as Escape leaves it.
+    if (number_field(b) && blank(e->text)) {
+        HandleTextWindow(ring, e);
+        return;
+    }
     if (store_text(b, e->text)) mark();
     if (HandleTextWindow(ring, e)) mark();
 }
@@ -688,6 +709,10 @@ int TextUpdate(winblock* b)
         return 0;
     }
     if (!a || b < dw.fld || b >= dw.fld + FIELDS) return 0;
+    // In IFU mode with the locator put away, the IFU follows a new field centre (or
+    // position angle) as opening the locator places it: CENTER and OFFCENTER agree.
+    const bool placing = b == &dw.fld[RAfield] || b == &dw.fld[DECfield] || b == &dw.fld[slitpaf];
+    if (placing && a->IFUmode && !dw.IFU_active) IFUposition(a);
     switch (b - dw.fld) {
     case DECfield:
     case slitpaf:
@@ -732,28 +757,61 @@ void ToggleButton(void* button)
     GWX_ReleaseButton(u);
 }
 
-int take_texts()
+namespace {
+
+// The number fields of a window: its ring and blocks.
+struct fieldrun {
+    wble* ring;
+    winblock* first;
+    winblock* end;
+};
+
+// Takes over the numbers typed without Return into the fields of the runs, as
+// Return takes them, when every field takes its own; an emptied field is abandoned
+// as Escape abandons it. A text a field refuses is said (in a box, with ask, while
+// the window is open) and every typed text is left in its field.
+taken take_numbers(std::initializer_list<fieldrun> runs, bool ask)
 {
-    int changed = 0;
-    for (fieldid f : {datafile, observer, titlefld})
-        if (BlockOfWin(dw.winlist, dw.fld[f].ew) && store_text(&dw.fld[f], dw.fld[f].ew->text)) changed = 1;
-    // A number typed without Return is an edit as much as one with it: taken over as
-    // Return takes it (a value refused is still a change the astronomer made).
-    auto commit = [&changed](wble* ring, winblock* first, winblock* end) {
-        for (winblock* b = first; b != end; ++b)
-            if (BlockOfWin(ring, b->ew) && GWX_CommitEditWindow(b->ew)) {
+    std::vector<std::string> refused;
+    for (const fieldrun& r : runs)
+        for (winblock* b = r.first; b != r.end; ++b) {
+            const char* typed = BlockOfWin(r.ring, b->ew) ? GWX_TypedText(b->ew) : nullptr;
+            if (!typed) continue;
+            if (blank(typed)) GWX_AbandonEditWindow(b->ew);
+            else if (std::string why = refusal(b, typed); !why.empty()) refused.push_back(why);
+        }
+    for (const std::string& why : refused) {
+        printf(" ** %s\n", why.c_str());
+        if (ask && window_open()) GWX_MessageBox("Refused Value", why.c_str());
+    }
+    if (!refused.empty()) return TAKE_REFUSED;
+    taken t = TAKE_SAME;
+    for (const fieldrun& r : runs)
+        for (winblock* b = r.first; b != r.end; ++b)
+            if (BlockOfWin(r.ring, b->ew) && GWX_CommitEditWindow(b->ew)) {
                 TextBack(b->ew);
-                changed = 1;
+                t = TAKE_EDITED;
             }
-    };
-    commit(dw.winlist, dw.fld, dw.fld + FIELDS);
-    commit(dw.IFUwinlist, dw.ifld, dw.ifld + IFUFIELDS);
+    return t;
+}
+
+}  // namespace
+
+taken take_texts(bool ask)
+{
+    taken t = take_numbers(
+        {{dw.winlist, dw.fld, dw.fld + FIELDS}, {dw.IFUwinlist, dw.ifld, dw.ifld + IFUFIELDS}}, ask);
+    if (t == TAKE_REFUSED) return t;
+    for (fieldid f : {datafile, observer, titlefld})
+        if (BlockOfWin(dw.winlist, dw.fld[f].ew) && store_text(&dw.fld[f], dw.fld[f].ew->text)) t = TAKE_EDITED;
     // The name field shows the name it keeps.
     const winblock& name = dw.fld[datafile];
     if (BlockOfWin(dw.winlist, name.ew) && name.data && field_text(datafile) != static_cast<char*>(name.data))
         refresh_field(datafile);
-    return changed;
+    return t;
 }
+
+taken take_ifu_texts() { return take_numbers({{dw.IFUwinlist, dw.ifld, dw.ifld + IFUFIELDS}}, true); }
 
 // ---- Menus
 
@@ -830,10 +888,14 @@ void option_choose(int c)
         Skyrun.skywin_active = !(u->entry[c].flag & 0x80);
         GWX_CheckMenu(u, c, Skyrun.skywin_active);
     } else if (c == OPT_IFU) {
-        dw.IFU_active = !(u->entry[c].flag & 0x80);
-        GWX_CheckMenu(u, c, dw.IFU_active);
-        // Put away, the locator takes the IFU mode with it: the file is saved whole again.
-        if (!dw.IFU_active && obs()) obs()->IFUmode = 0;
+        // The entry stands for the IFU mode, which the locator's close leaves on: one
+        // choice leaves the mode (the file is saved whole again), one enters it.
+        Obs* a = obs();
+        const bool in = a ? a->IFUmode != 0 : dw.IFU_active != 0;
+        dw.IFU_active = !in;
+        if (a && in) a->IFUmode = 0;
+        if (a && !in) IFU_enter(a);
+        GWX_CheckMenu(u, c, !in);
         mark();
     } else {
         printf(" ?? How did I get here? (Option %d)\n", c);

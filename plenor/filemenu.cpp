@@ -31,20 +31,6 @@ void not_written(const std::string& path)
     GWX_MessageBox("Error Alert", strfmt(" !! File not written to \"%s\"", path.c_str()).c_str());
 }
 
-// Writes f to path, which becomes its file; an "Error Alert" box when it fails.
-bool write_to(Obf* f, const std::string& path)
-{
-    if (fits(path) && writeobs(path.c_str(), f->obs)) {
-        snprintf(f->filename, sizeof f->filename, "%s", path.c_str());
-        cur.own = file_of(path.c_str());
-        f->changed = 0;
-        ++cur.writ;
-        return true;
-    }
-    not_written(path);
-    return false;
-}
-
 // The observation's eight-character name.
 std::string name_of(const Obs* a) { return std::string(a->fname, strnlen(a->fname, FNAME_LEN)); }
 
@@ -53,11 +39,61 @@ bool overwrite(const std::string& name)
     return GWX_AlertBox("Overwrite File Alert", strfmt("File \"%s\" exists!  Overwrite?", name.c_str()).c_str());
 }
 
-bool save(Obf* f, const std::string& path)
+// A save onto the file whose lines the reader refused writes the values shown over
+// them: only when the astronomer says so.
+bool over_refused(const std::string& file)
+{
+    if (cur.refused.empty() || file.empty() || file != cur.refused_in) return true;
+    return GWX_AlertBox("Refused Lines Alert",
+                        strfmt("Save the values shown over %s?", refused_lines().c_str()).c_str());
+}
+
+// Where the name for a save came from: the observation's own (Save, SavExit, Exit,
+// the generator button) or the Save As box.
+enum saveway { NAMED, ASKED };
+
+// Writes f to path, which becomes its file. What refuses the save comes first, then
+// the questions: a file there replaced only when the "Overwrite File Alert" says so
+// (one that is not the observation's own; any file, for Save As), refused lines only
+// when the "Refused Lines Alert" says so, and the WARNINGs. A name asked for
+// becomes the observation's once the questions are answered; " == Writing to" is
+// said for a save under its own name when the write goes ahead.
+saved write_to(Obf* f, const std::string& path, saveway way, const std::string& asked = "")
+{
+    if (!fits(path) || save_refused(path.c_str(), f->obs)) {
+        not_written(path);
+        return SAVE_FAILED;
+    }
+    const std::string file = file_of(path.c_str());
+    const bool other = way == ASKED ? access(path.c_str(), F_OK) == 0 : !file.empty() && file != cur.own;
+    if (other && !overwrite(way == ASKED ? asked : name_of(f->obs))) return SAVE_DECLINED;
+    if (!over_refused(file)) return SAVE_DECLINED;
+    if (way == ASKED) {
+        snprintf(f->obs->fname, sizeof f->obs->fname, "%s", asked.c_str());
+        refresh_field(datafile);
+    }
+    if (!save_warned(f->obs)) {
+        not_written(path);
+        return SAVE_FAILED;
+    }
+    if (way == NAMED) printf(" == Writing to \"%s\"\n", path.c_str());
+    if (!write_obs(path.c_str(), f->obs)) {
+        not_written(path);
+        return SAVE_FAILED;
+    }
+    snprintf(f->filename, sizeof f->filename, "%s", path.c_str());
+    cur.own = file_of(path.c_str());
+    if (cur.own == cur.refused_in) cur.refused.clear();
+    f->changed = 0;
+    ++cur.writ;
+    return SAVED;
+}
+
+// Save under the observation's name; without one, the Save As box.
+saved save(Obf* f, const std::string& path)
 {
     if (!f->obs->fname[0]) return save_as(f, path);
-    printf(" == Writing to \"%s\"\n", path.c_str());
-    return save_to(f, path);
+    return write_to(f, path, NAMED);
 }
 
 // "  Exit": an unchanged observation leaves at once; else the "Auto Save" question.
@@ -72,7 +108,7 @@ void leave(Obf* f, const std::string& path)
     case 0: dw.done = 1; break;
     case 1:
         fprintf(stderr, " !!Automatic file save.\n");
-        if (save(f, path)) dw.done = 1;
+        if (save(f, path) == SAVED) dw.done = 1;
         break;
     default: break;
     }
@@ -86,13 +122,7 @@ std::string target(const Obf* f)
     return dir + name_of(f->obs) + ".obs";
 }
 
-bool save_to(Obf* f, const std::string& path)
-{
-    // A name typed over another observation's must not replace its file unasked.
-    const std::string file = file_of(path.c_str());
-    if (!file.empty() && file != cur.own && !overwrite(name_of(f->obs))) return false;
-    return write_to(f, path);
-}
+saved save_to(Obf* f, const std::string& path) { return write_to(f, path, NAMED); }
 
 saveas_target saveas_of(const std::string& answer)
 {
@@ -104,7 +134,7 @@ saveas_target saveas_of(const std::string& answer)
     return t;
 }
 
-bool save_answer(Obf* f, const char* answer)
+saved save_answer(Obf* f, const char* answer)
 {
     const saveas_target t = saveas_of(answer);
     fprintf(stderr, " !From request %s at %s got filename %s\n", answer, filenamloc(answer), t.name.c_str());
@@ -112,20 +142,13 @@ bool save_answer(Obf* f, const char* answer)
         const char* why = "No Save -- NULL Data File not allowed.";
         fprintf(stderr, "%s\n", why);
         GWX_MessageBox("No Save Done", why);
-        return false;
+        return SAVE_FAILED;
     }
     fprintf(stderr, " !File %s part of spec: %s\n", filenamloc(t.path.c_str()), t.path.c_str());
-    if (!fits(t.path)) {
-        not_written(t.path);
-        return false;
-    }
-    if (access(t.path.c_str(), F_OK) == 0 && !overwrite(t.name)) return false;
-    snprintf(f->obs->fname, sizeof f->obs->fname, "%s", t.name.c_str());
-    refresh_field(datafile);
-    return write_to(f, t.path);
+    return write_to(f, t.path, ASKED, t.name);
 }
 
-bool save_as(Obf* f, const std::string& path)
+saved save_as(Obf* f, const std::string& path)
 {
     char answer[ZEL_ANSWER];
     snprintf(answer, sizeof answer, "%s", path.c_str());
@@ -135,9 +158,9 @@ bool save_as(Obf* f, const std::string& path)
         const std::string start = std::string(answer) + "...";
         too_long(start);
         not_written(start);
-        return false;
+        return SAVE_FAILED;
     }
-    return r && save_answer(f, answer);
+    return r ? save_answer(f, answer) : SAVE_DECLINED;
 }
 
 void handle_iqmenu(void* menu) { file_choose(static_cast<Menu*>(menu)->sel); }
@@ -146,20 +169,26 @@ void file_choose(int e)
 {
     Obf* f = dw.Gob;
     if (!f || !f->obs) return;
-    if (take_texts()) f->changed = 1;
-    const std::string path = target(f);
-    if (run.IMAGUI) {
+    if (run.IMAGUI || e == FILE_KILL) {
         dw.done = 1;
         return;
     }
+    // A number typed that its field refuses stops the way out, the text left typed.
+    const taken t = take_texts();
+    if (t == TAKE_REFUSED) return;
+    if (t == TAKE_EDITED) f->changed = 1;
+    const std::string path = target(f);
     switch (e) {
     case FILE_SAVE: save(f, path); break;
     case FILE_SAVEAS: save_as(f, path); break;
-    case FILE_DONE:
-        // The window is left only with the edits on disk: a failed save keeps it.
-        if (save(f, path)) dw.done = 1;
+    case FILE_DONE: {
+        // The window is left with the edits on disk, or with none to lose; a question
+        // answered with cancel keeps it.
+        const bool changed = f->changed;
+        const saved s = save(f, path);
+        if (s == SAVED || (s == SAVE_FAILED && !changed)) dw.done = 1;
         break;
-    case FILE_KILL: dw.done = 1; break;
+    }
     case FILE_EXIT: leave(f, path); break;
     default: break;
     }

@@ -122,8 +122,8 @@ void close_window(bool gone)
 {
     if (gone) GWX_DropMainWindow(&dw.IFUwin);
     else GWX_CloseMainWindow(&dw.IFUwin);
+    // The Options entry stays checked: it shows the IFU mode, which the observation keeps.
     dw.IFU_active = 0;
-    GWX_CheckMenu(&dw.mu[OPTfield], OPT_IFU, 0);
     free_fields(&dw.IFUwinlist);
     dw.sidemu = Menu{};
     for (EditWindow& e : dw.iew) e = EditWindow{};
@@ -174,14 +174,19 @@ void start_IFUwin()
     make_IFUwidgets();
 }
 
+void IFU_enter(Obs* a)
+{
+    const int side = a->IFUmode ? a->IFUmode : run.oldmode;
+    a->IFUmode = run.oldmode = side_ok(side) ? side : 1;
+    IFUposition(a);
+}
+
 void make_IFUwidgets()
 {
     Obs* a = obs();
     if (!a) return;
     // The window shows the side the file will carry.
-    const int side = a->IFUmode ? a->IFUmode : run.oldmode;
-    a->IFUmode = run.oldmode = side_ok(side) ? side : 1;
-    IFUposition(a);
+    IFU_enter(a);
     free_fields(&dw.IFUwinlist);
     make_fields(a);
     make_sidemu(a->IFUmode);
@@ -242,11 +247,13 @@ void on_unknown(const XEvent& ev)
     if (dw.ifu_unknown.count(ev.type)) fprintf(stderr, "unknown IFU event '%d'\n", ev.type);
 }
 
-// A window manager's close puts the locator away and leaves the observation as it
-// is, IFU mode included; only its Options entry takes the mode with it.
+// A window manager's close puts the locator away and leaves the observation in IFU
+// mode; only its Options entry takes the mode with it. What was typed into its
+// fields is taken as Return takes it, and a text they refuse keeps it open.
 void on_client(const XEvent& ev)
 {
     if (!GWX_IsCloseRequest(&dw.IFUwin, &ev)) return on_unknown(ev);
+    if (take_ifu_texts() == TAKE_REFUSED) return;
     if (dw.IFU_active) kill_IFUwin();
 }
 

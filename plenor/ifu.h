@@ -31,14 +31,18 @@ struct ifuplace {
 };
 ifuplace IFUorigin(int x, int y, int w);
 
+// The IFU mode entered: the side the observation has, else the one last chosen,
+// else 1, and the IFU position from the field centre.
+void IFU_enter(Obs* a);
+
 // Opens the locator over the main window: the side, the IFU position, the fields
 // and side menu, then the main window's R.A. and Dec. fields disabled.
 void start_IFUwin();
 // The locator's widgets for the observation shown: everything start_IFUwin does
 // after the window is opened (records alone while it is closed).
 void make_IFUwidgets();
-// Closes the locator, unchecks its Options entry and enables the main window's
-// R.A. and Dec. fields again.
+// Closes the locator and enables the main window's R.A. and Dec. fields again; the
+// observation keeps its IFU mode, and the Options entry its check mark.
 void kill_IFUwin();
 // Redraws the locator, when open and mapped, and refreshes the main window's R.A.
 // and Dec. fields.

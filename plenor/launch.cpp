@@ -54,9 +54,7 @@ void launch(Obf* f)
     }
     // An unchanged observation is run from its file, unless it has none yet.
     if (f->changed || access(f->filename, R_OK) != 0) {
-        const std::string path = target(f);
-        printf(" == Writing to \"%s\"\n", path.c_str());
-        if (!save_to(f, path)) return;
+        if (save_to(f, target(f)) != SAVED) return;
     }
     run_generator(generator_program(run.myname), f->filename);
 }
@@ -112,8 +110,10 @@ int run_generator(const std::string& prog, const std::string& path)
 void handle_active(void* button)
 {
     Obf* f = dw.Gob;
-    if (f && f->obs) {
-        if (take_texts()) f->changed = 1;
+    // A number typed that its field refuses stops the run, the text left typed.
+    const taken t = f && f->obs ? take_texts() : TAKE_REFUSED;
+    if (t != TAKE_REFUSED) {
+        if (t == TAKE_EDITED) f->changed = 1;
         if (run.IMAGUI) handle_obscat(f->obs);
         else launch(f);
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/astro.h"
 #include "core/constants.h"
@@ -17,6 +18,7 @@
 #include "core/strutil.h"
 #include "core/textform.h"
 #include "engine/obstext.h"
+#include "engine/textline.h"
 #include "optics/classify.h"
 #include "plenor.h"
 #include "rotator.h"
@@ -36,6 +38,8 @@ constexpr int REPEAT_NONE = 98;        // reuse counts and limits above this are
 constexpr int GAPS_NS = 2, GAPS_PLAIN = 1;
 constexpr int DEBUG_GAPS = 1;          // dlevel above this reports the GAPS line
 constexpr const char* NO_ADC[] = {"QorNoADC", "Corvalen2", "Qor2NoADC"};
+constexpr size_t REFUSED_TEXT = 40;    // characters of a refused line a box shows
+constexpr size_t REFUSED_NAMED = 4;    // refused lines a box names
 
 const char* ename(const element* e) { return e && e->name ? e->name : ""; }
 
@@ -322,6 +326,8 @@ int guide_stars(const Obs* a)
 
 Obs* newobs(char* filename, element* gs)
 {
+    cur.refused.clear();
+    cur.refused_in.clear();
     std::string passed = filename;
     char* found = passed.empty() ? nullptr : locfile("r", filename, ", .obs, .obsl", " ");
     Obs* a = nullptr;
@@ -335,7 +341,8 @@ Obs* newobs(char* filename, element* gs)
             filename[0] = '\0';
             return nullptr;
         }
-        a = read_obsfile(f, gs);
+        a = read_obsfile(f, gs, &cur.refused);
+        cur.refused_in = file_of(filename);
         verifide(f, dodebug - 1);
         iclose(f);
         snprintf(a->fname, sizeof a->fname, "%.*s", FNAME_LEN, getfilenam(filename));
@@ -359,9 +366,19 @@ Obs* newobs(char* filename, element* gs)
     return a;
 }
 
-bool writeobs(const char* filename, Obs* ob)
+bool save_refused(const char* filename, const Obs* ob)
 {
-    if (refused(filename, ob)) return false;
+    if (refused(filename, ob)) return true;
+    std::string dest;
+    const std::string why = link_target(filename, dest) ? kcheck(dest.c_str()) : strerror(errno);
+    if (why.empty()) return false;
+    fprintf(stderr, "Writing \"%s\": %s\n", filename, why.c_str());
+    printf(" ** No save possible to \"%s\".\n", filename);
+    return true;
+}
+
+bool save_warned(Obs* ob)
+{
     bool aperture = FeatIndx(ob) == F_qwlap;
     if (aperture) ob->reflimit = 0;
     // An order below the first is not written and reads back as the first: the
@@ -371,19 +388,47 @@ bool writeobs(const char* filename, Obs* ob)
     // the rotator lines come from this observation's own prediction.
     normalize_obs(ob);
     predict(ob);
-    if (!warnings_accepted(ob, aperture)) return false;
+    return warnings_accepted(ob, aperture);
+}
+
+bool write_obs(const char* filename, Obs* ob)
+{
     // A file kept elsewhere behind a link is written where it is; the link stays.
-    std::string dest, tmp;
+    std::string dest;
+    keepfile k;
     FILE* f = nullptr;
-    if (link_target(filename, dest)) f = topen(dest.c_str(), tmp);
+    if (link_target(filename, dest)) f = kopen(dest.c_str(), k);
     else fprintf(stderr, "Writing \"%s\": %s\n", filename, strerror(errno));
     bool ok = f != nullptr;
     if (f) {
-        write_lines(f, filename, ob, aperture);
+        write_lines(f, filename, ob, FeatIndx(ob) == F_qwlap);
         ok = !ferror(f) && signfile(f, '!', dodebug - 1) > 0;
-        ok = tclose(f, tmp, dest.c_str(), ok) == 0;
+        ok = kclose(f, k, ok) == 0;
     }
     if (!ok) printf(" ** No save possible to \"%s\".\n", filename);
     else init_gcenter();  // the sky window's ReCenter goes back to what was saved
     return ok;
+}
+
+bool writeobs(const char* filename, Obs* ob)
+{
+    return !save_refused(filename, ob) && save_warned(ob) && write_obs(filename, ob);
+}
+
+std::string refused_lines()
+{
+    std::vector<std::string> text(cur.refused.size());
+    if (FILE* f = cur.refused.empty() ? nullptr : xopen(cur.refused_in.c_str(), "r")) {
+        std::string s;
+        bool longer;
+        for (int n = 1; next_line(f, s, REFUSED_TEXT, &longer); ++n)
+            for (size_t i = 0; i < cur.refused.size(); ++i)
+                if (cur.refused[i].line == n) text[i] = trimmed(s) + (longer ? "..." : "");
+        iclose(f);
+    }
+    std::string named;
+    for (size_t i = 0; i < cur.refused.size() && i < REFUSED_NAMED; ++i)
+        named += strfmt("%sline %d \"%s\"", i ? ", " : "", cur.refused[i].line, text[i].c_str());
+    if (cur.refused.size() > REFUSED_NAMED) named += strfmt(" and %zu more", cur.refused.size() - REFUSED_NAMED);
+    return named;
 }

@@ -64,6 +64,10 @@ enum step_end { STEP_WRITTEN, STEP_UNREAD, STEP_WINDOW, STEP_EDITED, STEP_REPORT
 struct filestate {
     Obf obf;
     std::string own;  // the file (links and folders resolved) read or last written
+    // The lines the reader refused in the file read (refused_in, resolved as own),
+    // until a save replaces them.
+    std::vector<refused_line> refused;
+    std::string refused_in;
     int writ;
     step_end ended;
     int NoADC;
@@ -120,9 +124,23 @@ double instrument_rotoff(const Obs* a);
 // gives null and an empty filename.
 Obs* newobs(char* filename, element* gs);
 // Checks and writes the observation to filename with its status line; true when
-// written, false when refused, declined or not writable (the file then unchanged).
-// A filename that is a symbolic link writes the file the link leads to.
+// written, false when refused, declined or not writable (the file then unchanged):
+// save_refused, save_warned and write_obs in turn, which the window asks apart.
 bool writeobs(const char* filename, Obs* ob);
+// What refuses a save to filename before anything is asked, said on the console:
+// no name of the observation's own, a text a line would cut, a file there that is
+// a folder or cannot be opened for writing. True when refused.
+bool save_refused(const char* filename, const Obs* ob);
+// The warnings before a save, on the observation normalised with its rotator
+// prediction (boxes while the window is open); false when one is declined.
+bool save_warned(Obs* ob);
+// Writes the observation with its status line over the file at filename, keeping
+// that file's owner, mode and other names (kopen); through a symbolic link the
+// file it leads to is written and the link stays. False when the write failed.
+bool write_obs(const char* filename, Obs* ob);
+// The refused lines of the file read, for a box: each line's number and text (the
+// first few of them), "" when there are none.
+std::string refused_lines();
 // The file a path names, its links and folders resolved; empty when there is none.
 std::string file_of(const char* path);
 // Start of the file name in a path (after its last '/'); cutting there leaves the

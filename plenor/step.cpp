@@ -92,8 +92,13 @@ void refresh(const opts& o, Obf& f, const char* infile)
         ErrorDisplay("Due to input errors,", strfmt("-- File not written to \"%s\" --", infile).c_str());
         return;
     }
-    printf(" == Writing to \"%s\"\n", infile);
-    if (writeobs(f.filename, a)) ++cur.writ;
+    // Said only when the write goes ahead: a file it could not replace is refused first.
+    bool written = false;
+    if (!save_refused(f.filename, a)) {
+        printf(" == Writing to \"%s\"\n", infile);
+        written = save_warned(a) && write_obs(f.filename, a);
+    }
+    if (written) ++cur.writ;
     else ErrorDisplay("", strfmt(" !! File not written to \"%s\"", infile).c_str());
 }
 

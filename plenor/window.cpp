@@ -261,6 +261,16 @@ bool open_window(const gridscale& g)
     return true;
 }
 
+// The lines the reader refused are told before anything is edited: the window
+// shows what stands in their place, which a save would write over them.
+void tell_refused(const Obf* f)
+{
+    if (cur.refused.empty()) return;
+    GWX_MessageBox("Refused Lines", strfmt("Refused in \"%s\" (the values shown stand in their place): %s",
+                                           f->filename, refused_lines().c_str())
+                                        .c_str());
+}
+
 // The sky window and the IFU locator close with the window of their observation.
 // True when the window's connection was lost (xkill) with edits unsaved, which are
 // named.
@@ -268,7 +278,7 @@ bool close_window()
 {
     const bool lost = dw.mwin.disp && gwx_IsDead(dw.mwin.disp);
     // Texts typed into the fields are edits, as they are when the file is saved.
-    if (lost && take_texts()) cur.obf.changed = 1;
+    if (lost && take_texts(false) != TAKE_SAME) cur.obf.changed = 1;
     // The locator's fields are bound to this observation, which the next file replaces.
     kill_IFUwin();
     sky_detach();
@@ -343,6 +353,7 @@ step_end pgui(Obf* f, int h)
     dpause("Start to create menu");
     sky_attach(f);
     make_widgets(f, 0);
+    tell_refused(f);
     dpause("Done width fields.  Next starts loop.");
     event_loop();
     return close_window() ? STEP_LOST : STEP_EDITED;

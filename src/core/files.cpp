@@ -1,6 +1,7 @@
 #include "core/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,11 @@ namespace {
 // Temporary files that topen made and tclose has not settled yet.
 std::vector<std::string> unsettled;
 
+void write_failed(const std::string& target, const std::string& why)
+{
+    fprintf(stderr, "Writing \"%s\": %s\n", target.c_str(), why.c_str());
+}
+
 void settle(const std::string& tmp)
 {
     auto at = std::find(unsettled.begin(), unsettled.end(), tmp);
@@ -232,13 +238,17 @@ void tdiscard()
     unsettled.clear();
 }
 
-FILE* topen(const char* target, std::string& tmp)
+namespace {
+
+// A new file beside target ("w+") with the mode a plain write would give it, held
+// in the unsettled list; null with errno set, and *made false when not even the
+// file could be made.
+FILE* beside(const char* target, std::string& tmp, bool* made)
 {
     tmp = std::string(target ? target : "") + ".XXXXXX";
     int fd = mkstemp(&tmp[0]);
+    *made = fd >= 0;
     if (fd < 0) {
-        std::string what = std::string("Opening \"") + (target ? target : "") + "\"";
-        perror(what.c_str());
         tmp.clear();
         return nullptr;
     }
@@ -251,13 +261,28 @@ FILE* topen(const char* target, std::string& tmp)
     mode_t mode = stat(target, &st) == 0 ? st.st_mode & 07777 : 0666 & ~mask;
     FILE* f = fchmod(fd, mode) == 0 ? fdopen(fd, "w+") : nullptr;
     if (!f) {
+        const int err = errno;
         close(fd);
         unlink(tmp.c_str());
         tmp.clear();
+        errno = err;
         return nullptr;
     }
     setfnt(fd, target);
     unsettled.push_back(tmp);
+    return f;
+}
+
+}  // namespace
+
+FILE* topen(const char* target, std::string& tmp)
+{
+    bool made;
+    FILE* f = beside(target, tmp, &made);
+    if (!f && !made) {
+        std::string what = std::string("Opening \"") + (target ? target : "") + "\"";
+        perror(what.c_str());
+    }
     return f;
 }
 
@@ -277,11 +302,132 @@ int tclose(FILE* f, std::string& tmp, const char* target, bool keep)
         }
         err = errno;
     }
-    if (err)
-        fprintf(stderr, "Writing \"%s\": %s\n", target ? target : "", strerror(err));
+    if (err) write_failed(target ? target : "", strerror(err));
     unlink(tmp.c_str());
     tmp.clear();
     return -1;
+}
+
+std::string kcheck(const char* target)
+{
+    struct stat st;
+    if (!target) return strerror(EINVAL);
+    if (stat(target, &st) != 0) return errno == ENOENT ? "" : strerror(errno);
+    if (S_ISDIR(st.st_mode)) return strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    const int fd = open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return strerror(errno);
+    close(fd);
+    return "";
+}
+
+namespace {
+
+// The new file beside a target gets the target's owner and group, or it is no
+// replacement that keeps them.
+bool owned_as(FILE* f, const struct stat& was)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0) return false;
+    return (st.st_uid == was.st_uid && st.st_gid == was.st_gid) || fchown(fileno(f), was.st_uid, was.st_gid) == 0;
+}
+
+// n bytes at offset `at` of fd; 0 or the reason of the failure.
+int put(int fd, const char* p, size_t n, off_t at)
+{
+    while (n > 0) {
+        const ssize_t w = pwrite(fd, p, n, at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return w < 0 ? errno : EIO;
+        p += w;
+        n -= static_cast<size_t>(w);
+        at += w;
+    }
+    return 0;
+}
+
+// The bytes of the file open on src written over target where it stands. The part
+// beyond target's end goes first: only it needs new room, and when it finds none
+// target is cut back to its old end, whole. 0 or the reason of the failure.
+int overwrite(int src, const char* target)
+{
+    std::string text;
+    char piece[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(src, piece, sizeof piece, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        text.append(piece, static_cast<size_t>(n));
+        at += n;
+    }
+    const int fd = open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) return errno;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno ? errno : EINVAL;
+        close(fd);
+        return err;
+    }
+    const size_t old = static_cast<size_t>(st.st_size), n = text.size();
+    int err = n > old ? put(fd, text.data() + old, n - old, static_cast<off_t>(old)) : 0;
+    if (err) {
+        if (ftruncate(fd, st.st_size) != 0) err = errno;
+    } else {
+        err = put(fd, text.data(), std::min(n, old), 0);
+        if (!err && n < old && ftruncate(fd, static_cast<off_t>(n)) != 0) err = errno;
+        if (!err && fsync(fd) != 0) err = errno;
+    }
+    if (close(fd) != 0 && !err) err = errno;
+    return err;
+}
+
+}  // namespace
+
+FILE* kopen(const char* target, keepfile& k)
+{
+    k = keepfile{target ? target : "", ""};
+    const std::string why = kcheck(target);
+    if (!why.empty()) {
+        write_failed(k.target, why);
+        return nullptr;
+    }
+    struct stat st;
+    const bool exists = stat(target, &st) == 0;
+    if (!exists || st.st_nlink == 1) {
+        bool made;
+        FILE* f = beside(target, k.tmp, &made);
+        if (f && (!exists || owned_as(f, st))) return f;
+        const int err = errno;
+        if (f) tclose(f, k.tmp, target, false);
+        if (!exists) {
+            write_failed(k.target, strerror(err));
+            return nullptr;
+        }
+    }
+    // Written in place: the new text is kept in memory until it is whole.
+    k.tmp.clear();
+    const int fd = memfd_create("keepfile", MFD_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "w+") : nullptr;
+    if (!f) {
+        write_failed(k.target, strerror(errno));
+        if (fd >= 0) close(fd);
+        return nullptr;
+    }
+    setfnt(fd, target);
+    return f;
+}
+
+int kclose(FILE* f, keepfile& k, bool keep)
+{
+    if (!f) return -1;
+    if (!k.tmp.empty()) return tclose(f, k.tmp, k.target.c_str(), keep);
+    int err = ferror(f) ? (errno ? errno : EIO) : 0;
+    if (fflush(f) != 0 && !err) err = errno;
+    if (keep && !err) err = overwrite(fileno(f), k.target.c_str());
+    iclose(f);
+    if (keep && err) write_failed(k.target, strerror(err));
+    return keep && !err ? 0 : -1;
 }
 
 bool link_target(const char* path, std::string& target)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/constants.h"
 #include "core/vqtypes.h"
@@ -274,8 +275,14 @@ void showslit(slit s, const char* name);
 void dumpnamlist(namlist* h, const char* p);
 void dumpcomments(namlist* h);
 
-// The observation file reader and its producer parser.
-Obs* read_obsfile(FILE* input, element* gs);
+// The observation file reader and its producer parser. Each line the reader refuses
+// (said on standard output, its value left as it was) is also listed in *refused,
+// when given, with its number and why.
+struct refused_line {
+    int line;
+    std::string why;
+};
+Obs* read_obsfile(FILE* input, element* gs, std::vector<refused_line>* refused = nullptr);
 // A plain file name made of a typed one, before its cut to FNAME_LEN characters:
 // the file-name characters (fstem) of its last path component, so that no name
 // leads out of the current folder; empty when there are none.

@@ -36,6 +36,7 @@ struct reader {
     srcpos order_at;         // the ORDER line in force, judged with the disperser at the end
     std::string order_text;
     srcpos disperser_at;     // the DISPERSER line in force, judged with the instrument
+    std::vector<refused_line>* refused;  // where the refused lines are listed, if anywhere
 };
 
 // The argument of a keyword line: its whole text and its blank-delimited tokens.
@@ -50,12 +51,15 @@ void where(const reader& r, const std::string& why = "") { where(r.at, why); }
 
 // A line whose value cannot be taken: said with its place, and the observation is
 // marked so that it is not designed with what remains.
-void refuse(reader& r, const std::string& what)
+void refuse(reader& r, const std::string& what, const srcpos& at)
 {
     printf(" ** %s; line ignored.\n", what.c_str());
-    where(r);
+    where(at);
     r.a->Flag |= OF_REFUSED;
+    if (r.refused) r.refused->push_back({at.line, what});
 }
+
+void refuse(reader& r, const std::string& what) { refuse(r, what, r.at); }
 
 // A signed decimal at the start of tok (leading blanks allowed); false when
 // nothing reads. Infinite and NaN values were refused with their line already.
@@ -618,11 +622,9 @@ void judge_order(reader& r)
     if (m >= -top && m <= top) return;
     char range[64];
     snprintf(range, sizeof range, "%d to %d", -top, top);
-    printf(" ** ORDER \"%s\" is out of range for %s (%s); line ignored.\n", r.order_text.c_str(),
-           d->name ? d->name : "", range);
-    where(r.order_at);
+    refuse(r, "ORDER \"" + r.order_text + "\" is out of range for " + (d->name ? d->name : "") + " (" + range + ")",
+           r.order_at);
     r.a->order = 0;
-    r.a->Flag |= OF_REFUSED;
 }
 
 // An instrument's GRATING or GRISM member is filled by the disperser of that kind;
@@ -634,12 +636,11 @@ void judge_disperser(reader& r)
     if (!a->Disperser || !a->Instr_mt || FeatIndx(a) == F_qwlap) return;
     const char* member = unfilled_member(a->Instr_mt, a->Disperser);
     if (!member) return;
-    printf(" ** DISPERSER \"%s\" is no %s, which %s holds; line ignored.\n",
-           a->Disperser->name ? a->Disperser->name : "",
-           strcasecmp(member, "GRISM") == 0 ? "grism" : "grating", a->Instr_mt->name ? a->Instr_mt->name : "");
-    where(r.disperser_at);
+    const std::string kind = strcasecmp(member, "GRISM") == 0 ? "grism" : "grating";
+    refuse(r, std::string("DISPERSER \"") + (a->Disperser->name ? a->Disperser->name : "") + "\" is no " + kind +
+                  ", which " + (a->Instr_mt->name ? a->Instr_mt->name : "") + " holds",
+           r.disperser_at);
     a->Disperser = nullptr;
-    a->Flag |= OF_REFUSED;
 }
 
 // A telescope the optical definition gives no focal length would bring every
@@ -748,9 +749,9 @@ std::string fname_of(const std::string& text)
     return fstem(text.substr(text.rfind('/') + 1).c_str());
 }
 
-Obs* read_obsfile(FILE* input, element* gs)
+Obs* read_obsfile(FILE* input, element* gs, std::vector<refused_line>* refused)
 {
-    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, "", {}};
+    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, "", {}, refused};
     if (char* name = fhn(input)) {
         r.at.file = name;
         free(name);

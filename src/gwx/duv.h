@@ -352,6 +352,10 @@ void GWX_UpdateEditWindow(EditWindow* e);
 // Typed text a buffered field holds uncommitted becomes its text, as Return makes
 // it, in the record alone (the caller redraws); 1 when there was such text, 0 else.
 int GWX_CommitEditWindow(EditWindow* e);
+// The typed text a buffered field holds uncommitted, null when it holds none.
+const char* GWX_TypedText(const EditWindow* e);
+// That text dropped, as Escape drops it, and the field redrawn; 1 when there was any.
+int GWX_AbandonEditWindow(EditWindow* e);
 
 // One key on the record: c is the key's first character (0 for none), name the
 // name of its first key symbol. Returns 1 for Return.

@@ -123,6 +123,16 @@ int GWX_CommitEditWindow(EditWindow* e)
     return 1;
 }
 
+const char* GWX_TypedText(const EditWindow* e) { return editing_buffer(e) ? e->buf : nullptr; }
+
+int GWX_AbandonEditWindow(EditWindow* e)
+{
+    if (!editing_buffer(e)) return 0;
+    edit_key(e, 27, nullptr);
+    GWX_UpdateEditWindow(e);
+    return 1;
+}
+
 // ---- Drawing
 
 EditView gwx_EditScroll(const char* s, int cpos, int mode, int room,

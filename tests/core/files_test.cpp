@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "filemodes.h"
 #include "scratchdir.h"
 
 namespace {
@@ -478,6 +481,145 @@ TEST(Open, AFailedWriteSaysWhyAndLeavesNothing)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Writing \"" + target + "\": " + strerror(ENOSPC) + "\n");
     EXPECT_TRUE(std::filesystem::is_empty(d.path()));
+}
+
+namespace {
+
+// The inode of a file, 0 when there is none.
+ino_t inode(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Writes text over target through kopen and kclose; kclose's result, or -2 when
+// kopen refused (its message in *said). *in_place tells how it was written.
+int keep_write(const std::string& target, const std::string& text, std::string* said, bool* in_place = nullptr)
+{
+    keepfile k;
+    testing::internal::CaptureStderr();
+    FILE* f = kopen(target.c_str(), k);
+    if (in_place) *in_place = k.tmp.empty();
+    if (f) fputs(text.c_str(), f);
+    const int r = f ? kclose(f, k, !ferror(f)) : -2;
+    *said = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+}  // namespace
+
+// A save keeps the file it replaces: a file of one name is replaced whole by a
+// temporary file (mode kept), one with other names is written where it stands (all
+// its names show the new text, shorter or longer), a new file is made; a folder or
+// a path through a file is refused before anything is written.
+TEST(KeepFile, ReplacesKeepingWhatTheFileIs)
+{
+    scratchdir d;
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct row {
+        const char* what;
+        const char* before;  // null: no file there
+        bool linked;
+        const char* text;
+        bool in_place;
+    } rows[] = {
+        {"plain", "old old old\n", false, "new\n", false},
+        {"shorter", "old old old\n", true, "new\n", true},
+        {"longer", "old\n", true, "new new new new\n", true},
+        {"none yet", nullptr, false, "new\n", false},
+    };
+    for (const row& r : rows) {
+        const std::string target = d.path(std::string(r.what) + ".txt"), other = target + ".link";
+        if (r.before) {
+            d.write(std::string(r.what) + ".txt", r.before);
+            chmod(target.c_str(), 0640);
+        }
+        ASSERT_TRUE(!r.linked || link(target.c_str(), other.c_str()) == 0);
+        const ino_t was = inode(target);
+        std::string said;
+        bool in_place;
+        ASSERT_EQ(keep_write(target, r.text, &said, &in_place), 0) << r.what << said;
+        EXPECT_EQ(said, "") << r.what;
+        EXPECT_EQ(in_place, r.in_place) << r.what;
+        EXPECT_EQ(slurp(target), r.text) << r.what;
+        EXPECT_EQ(slurp(r.linked ? other : target), r.text) << r.what;
+        EXPECT_TRUE(!r.in_place || inode(target) == was) << r.what;
+        struct stat st {};
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, r.before ? 0640u : 0666u & ~mask) << r.what;
+    }
+    d.mkdir("folder.obs");
+    for (const auto& [path, why] : {std::pair<std::string, int>{d.path("folder.obs"), EISDIR},
+                                    {d.path("plain.txt/x"), ENOTDIR}}) {
+        std::string said;
+        EXPECT_EQ(keep_write(path, "new\n", &said), -2) << path;
+        EXPECT_EQ(said, "Writing \"" + path + "\": " + strerror(why) + "\n");
+    }
+    EXPECT_EQ(slurp(d.path("plain.txt")), "new\n");
+}
+
+// A write in place that finds no room (a file-size limit standing for a full disk)
+// leaves the file whole under all its names, and says why.
+TEST(KeepFile, AFailedWriteInPlaceLeavesTheFileWhole)
+{
+    scratchdir d;
+    const std::string old(100, 'o'), target = d.write("out.txt", old), other = d.path("other.txt");
+    ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+    keepfile k;
+    FILE* f = kopen(target.c_str(), k);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(k.tmp.empty());
+    fputs(std::string(300, 'n').c_str(), f);
+    ASSERT_EQ(fflush(f), 0);
+    auto was = signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{}, now{};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    now = lim;
+    now.rlim_cur = 150;
+    setrlimit(RLIMIT_FSIZE, &now);
+    testing::internal::CaptureStderr();
+    const int r = kclose(f, k, true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &lim);
+    signal(SIGXFSZ, was);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(said, "Writing \"" + target + "\": " + strerror(EFBIG) + "\n");
+    EXPECT_EQ(slurp(target), old);
+    EXPECT_EQ(slurp(other), old);
+}
+
+// Where modes hold (root gives up its way past them): a file that cannot be opened
+// for writing is refused and stays as it was; a file in a folder that takes no new
+// file is written where it stands.
+TEST(KeepFile, ModesOfTheFileAndItsFolder)
+{
+    if (!modes_can_hold()) GTEST_SKIP() << "file modes cannot be made to hold for this test";
+    scratchdir d;
+    const std::string locked = d.write("locked.txt", "old\n"), shut = d.write("shut/in.txt", "old\n");
+    chmod(locked.c_str(), 0444);
+    chmod(d.path("shut").c_str(), 0555);
+    const ino_t was = inode(shut);
+    testing::internal::CaptureStderr();
+    const int locked_r = with_modes([&] {
+        keepfile k;
+        return kopen(locked.c_str(), k) ? 1 : 0;
+    });
+    const int shut_r = with_modes([&] {
+        keepfile k;
+        FILE* f = kopen(shut.c_str(), k);
+        if (!f || !k.tmp.empty()) return 1;
+        fputs("new\n", f);
+        return kclose(f, k, true) == 0 ? 0 : 2;
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    chmod(d.path("shut").c_str(), 0755);
+    EXPECT_EQ(locked_r, 0);
+    EXPECT_EQ(said, "Writing \"" + locked + "\": " + strerror(EACCES) + "\n");
+    EXPECT_EQ(slurp(locked), "old\n");
+    EXPECT_EQ(shut_r, 0);
+    EXPECT_EQ(slurp(shut), "new\n");
+    EXPECT_EQ(inode(shut), was);
 }
 
 TEST(Ask, AnswerEndsAtFirstControlByte)

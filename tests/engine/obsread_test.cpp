@@ -537,6 +537,37 @@ TEST_F(ObsReader, DisperserOfTheInstrumentsKind)
     }
 }
 
+// Each refused line is also listed with its number and why, for a program that
+// shows them (the designer): those judged at the end of the file (the order, the
+// disperser's kind) by the line they stand on. Taken lines are not listed.
+TEST_F(ObsReader, RefusedLinesAreListed)
+{
+    const std::string text = "INSTRUMENT VORAN_sc\nEQUINOX 3500\nWLIMIT 6000.0 6000.0\nDISPERSER G300\n"
+                             "EQUINOX 2000\nBOGUS 1\n";
+    path = dir.write("test.obs", text);
+    FILE* f = fopen(path.c_str(), "r");
+    std::vector<refused_line> refused;
+    CaptureStdout();
+    a = read_obsfile(f, gs.head, &refused);
+    out = GetCapturedStdout();
+    fclose(f);
+    ASSERT_EQ(refused.size(), 3u) << out;
+    const struct {
+        int line;
+        const char* why;
+    } rows[] = {{2, "EQUINOX \"3500\" is out of range (0 to 3000 years)"},
+                {3, "WLIMIT \"6000.0 6000.0\" has no width"},
+                {4, "DISPERSER \"G300\" is no grism, which VORAN_sc holds"}};
+    for (size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(refused[i].line, rows[i].line);
+        EXPECT_EQ(refused[i].why, rows[i].why);
+        EXPECT_NE(out.find(std::string(" ** ") + rows[i].why + "; line ignored.\n" + at(rows[i].line)),
+                  std::string::npos)
+            << out;
+    }
+    EXPECT_EQ(a->equinox, 2000);
+}
+
 // FILENAME is the observation's name by its first 8 characters, as the file-name
 // test compares them (the output files take its file-name characters). Mended: a
 // name with a path in it named files of other folders; it is refused.

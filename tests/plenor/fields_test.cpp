@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/constants.h"
 #include "core/strutil.h"
@@ -35,9 +37,10 @@ TEST_F(Designer, TypedValuesAndTheirDisplay)
 }
 
 // What a typed text leaves in a bounded field, in the units the field shows, and
-// what is said: a value out of the range the reader and the generator take (or text
-// that does not scan) leaves the value, shown again, and names the field and its
-// range; an emptied field stores 0, which a slit width or hole size does not take.
+// what is said: a value out of the range the reader and the generator take leaves
+// the value, shown again, and names the field and its range; text that does not
+// scan leaves it too and says it is no number; an emptied field is no value and
+// leaves it silently.
 TEST_F(Designer, TypedValuesWithinTheirRanges)
 {
     open("VORAN_lc", "VORAN_600A");
@@ -64,6 +67,7 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
     const std::string WIDTH = "Slit width \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
     const std::string LENGTH = "Slit length \"%s\" is refused: the field takes 0 to 3600 arcsec.";
     const std::string HOLE = "Align hole size \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
+    auto nonum = [](const char* name) { return std::string(name) + " \"%s\" is no number."; };
     const struct {
         fieldid field;
         const char* text;
@@ -75,8 +79,8 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {RAfield, "24", 24, ""},
         {RAfield, "24:00:01", NAN, RA},
         {RAfield, "-0:00:01", NAN, RA},
-        {RAfield, "", 0, ""},
-        {RAfield, "12h", NAN, RA},
+        {RAfield, "", NAN, ""},
+        {RAfield, "12h", NAN, nonum("R.A.")},
         {DECfield, "99:99:99", NAN, DEC},
         {DECfield, "-99:99:99", NAN, DEC},
         {DECfield, "-95", NAN, DEC},
@@ -85,19 +89,19 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {DECfield, "-90:00:01", NAN, DEC},
         {DECfield, "90:00:00.01", NAN, DEC},
         {DECfield, "-45:30", -45.5, ""},
-        {DECfield, "", 0, ""},
-        {DECfield, "abc", NAN, DEC},
-        {DECfield, "1e999", NAN, DEC},
+        {DECfield, "", NAN, ""},
+        {DECfield, "abc", NAN, nonum("Dec.")},
+        {DECfield, "1e999", NAN, nonum("Dec.")},
         {hafield, "12", 12, ""},
         {hafield, "-12", -12, ""},
         {hafield, "12.01", NAN, HA},
         {hafield, "-13", NAN, HA},
-        {hafield, "", 0, ""},
+        {hafield, "", NAN, ""},
         // The "none" of the file, and any hour angle below -24 that means it.
         {hafield, "-25", -25, ""},
         {hafield, "-24.5", -24.5, ""},
         {hafield, "-24", NAN, HA},
-        {hafield, "1.2.3", NAN, HA},
+        {hafield, "1.2.3", NAN, nonum("H.A.")},
         // Position angles of a whole turn either way, shown 90 degrees on.
         {slitpaf, "45", 45, ""},
         {slitpaf, "450", 450, ""},
@@ -106,8 +110,8 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {slitpaf, "450.1", NAN, PA},
         {slitpaf, "-270.1", NAN, PA},
         {slitpaf, "99999999999999999999999", NAN, PA},
-        {slitpaf, "1.2.3", NAN, PA},
-        {slitpaf, "12x", NAN, PA},
+        {slitpaf, "1.2.3", NAN, nonum("Slit Pos. Ang.")},
+        {slitpaf, "12x", NAN, nonum("Slit Pos. Ang.")},
         {ordfield, "2", 2, ""},
         {ordfield, "9", 9, ""},
         {ordfield, "10", NAN, ORDER},
@@ -116,28 +120,28 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {ordfield, "11", NAN, ORDER},
         {ordfield, "-1", NAN, ORDER},
         {ordfield, "99999999999", NAN, ORDER},
-        {ordfield, "", 0, ""},
+        {ordfield, "", NAN, ""},
         {swidfield, "0.5", 0.5, ""},
         {swidfield, "3600", 3600, ""},
         {swidfield, "3600.01", NAN, WIDTH},
         {swidfield, "0", NAN, WIDTH},
         {swidfield, "-1", NAN, WIDTH},
-        {swidfield, "", NAN, WIDTH},
-        {swidfield, "x", NAN, WIDTH},
+        {swidfield, "", NAN, ""},
+        {swidfield, "x", NAN, nonum("Slit width")},
         {slafield, "0", 0, ""},
         {slafield, "3600", 3600, ""},
         {slafield, "-0.1", NAN, LENGTH},
         {slbfield, "4000", NAN, LENGTH},
-        {slbfield, "", 0, ""},
+        {slbfield, "", NAN, ""},
         {rwidfield, "-1e9", NAN, HOLE},
         {rwidfield, "4", 4, ""},
         {rwidfield, "0", NAN, HOLE},
-        {swidfield, "1.2.3", NAN, WIDTH},
-        // A field without bounds: emptied it stores 0; text that does not scan
-        // leaves the value, silently.
-        {mhpfield, "", 0, ""},
-        {mhpfield, "x", NAN, ""},
-        {mhpfield, "1.2.3", NAN, ""},
+        {swidfield, "1.2.3", NAN, nonum("Slit width")},
+        // A field without bounds takes any number, and says what is none.
+        {mhpfield, "", NAN, ""},
+        {mhpfield, "-7.5", -7.5, ""},
+        {mhpfield, "x", NAN, nonum("MustHave")},
+        {mhpfield, "1.2.3", NAN, nonum("MustHave")},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(dw.fld[r.field].label) + " \"" + r.text + "\"");
@@ -162,6 +166,51 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
             EXPECT_NEAR(shown(r.field), r.value, 1e-9);
         }
         EXPECT_EQ(said, r.said.empty() ? "" : " ** " + strfmt(r.said.c_str(), r.text) + "\n");
+    }
+}
+
+// Numbers typed without Return are taken on the way out as Return takes them, when
+// every field takes its own: a text a field refuses takes nothing over, is said
+// and stays typed in its field; a field emptied keeps its value, its typing
+// abandoned as Escape abandons it.
+TEST_F(Designer, TypedWithoutReturnOnTheWayOut)
+{
+    open("VORAN_lc", "VORAN_600A");
+    auto typing = [](fieldid x, const char* keys) {
+        for (const char* k = keys; *k; ++k) gwx_EditKey(dw.fld[x].ew, *k == '<' ? 8 : *k, nullptr);
+    };
+    const double ra = a->ra, dec = a->dec, width = a->default_slit.width;
+    const std::string dec_shown = field_text(DECfield);
+    struct row {
+        const char* what;
+        std::vector<std::pair<fieldid, const char*>> typed;  // '<' is BackSpace
+        taken result;
+        const char* said;
+    } rows[] = {
+        {"refused", {{RAfield, "25"}, {swidfield, "1.5"}}, TAKE_REFUSED,
+         " ** R.A. \"25\" is refused: the field takes 0 to 24 hours.\n"},
+        {"no number", {{swidfield, "1.2.3"}}, TAKE_REFUSED, " ** Slit width \"1.2.3\" is no number.\n"},
+        {"emptied", {{DECfield, "<"}}, TAKE_SAME, ""},
+        {"taken", {{DECfield, "<"}, {swidfield, "1.5"}}, TAKE_EDITED, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const auto& [x, keys] : r.typed) typing(x, keys);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(take_texts(), r.result);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), r.said);
+        EXPECT_EQ(a->ra, ra);
+        EXPECT_EQ(a->dec, dec);
+        EXPECT_EQ(field_text(DECfield), dec_shown);
+        EXPECT_EQ(GWX_TypedText(dw.fld[DECfield].ew), nullptr);
+        EXPECT_EQ(a->default_slit.width, r.result == TAKE_EDITED ? 1.5 : width);
+        for (const auto& [x, keys] : r.typed) {
+            if (r.result == TAKE_REFUSED) {
+                EXPECT_STREQ(GWX_TypedText(dw.fld[x].ew), keys) << keys;
+            }
+        }
+        for (fieldid x : {RAfield, swidfield}) GWX_AbandonEditWindow(dw.fld[x].ew);
+        a->default_slit.width = width;
     }
 }
 
@@ -193,7 +242,7 @@ TEST_F(Designer, NameFieldTakesTheFileNameRule)
     // Typed without Return, the name is taken when the file is saved.
     snprintf(dw.fld[datafile].ew->text, sizeof dw.fld[datafile].ew->text, "../zz");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(take_texts(), 1);
+    EXPECT_EQ(take_texts(), TAKE_EDITED);
     testing::internal::GetCapturedStdout();
     EXPECT_STREQ(a->fname, "zz");
     EXPECT_EQ(field_text(datafile), "zz");

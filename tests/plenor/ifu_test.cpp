@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/constants.h"
 #include "core/vecmath.h"
@@ -232,6 +233,79 @@ TEST_F(IFU, OptionsEntryPutsTheModeAway)
     EXPECT_EQ(dw.IFU_active, 0);
     EXPECT_EQ(a->IFUmode, 0);
     EXPECT_EQ(f.changed, 1);
+}
+
+// The Options entry stands for the IFU mode: put away (as the window manager's
+// close does), the locator leaves the mode and the check mark on; one choice then
+// leaves the mode, the next enters it again with the side last used.
+TEST_F(IFU, OptionsEntryShowsTheMode)
+{
+    centre(2, 1, -0.5, 0);
+    reopen();
+    Menu* u = &dw.mu[OPTfield];
+    EXPECT_EQ(dw.IFU_active, 1);
+    make_IFUwidgets();
+    kill_IFUwin();
+    EXPECT_EQ(dw.IFU_active, 0);
+    EXPECT_EQ(a->IFUmode, 2);
+    EXPECT_EQ(u->entry[OPT_IFU].flag & 0x80, 0x80);
+    f.changed = 0;
+    option_choose(OPT_IFU);
+    EXPECT_EQ(a->IFUmode, 0);
+    EXPECT_EQ(dw.IFU_active, 0);
+    EXPECT_EQ(u->entry[OPT_IFU].flag & 0x80, 0);
+    EXPECT_EQ(f.changed, 1);
+    option_choose(OPT_IFU);
+    EXPECT_EQ(a->IFUmode, 2);
+    EXPECT_EQ(dw.IFU_active, 1);
+    EXPECT_EQ(u->entry[OPT_IFU].flag & 0x80, 0x80);
+}
+
+// With the locator put away, a field centre or position angle typed in the main
+// window takes the IFU with it, as opening the locator would place it; while the
+// locator is open, its own position stays and the centre follows it.
+TEST_F(IFU, TheIfuFollowsACentreTypedWithTheLocatorAway)
+{
+    centre(1, 1, -0.5, 0);
+    reopen();
+    make_IFUwidgets();
+    kill_IFUwin();
+    for (const auto& [x, text] : {std::pair<fieldid, const char*>{RAfield, "4:00:00"}, {DECfield, "-40:00:00"},
+                                  {slitpaf, "120"}}) {
+        type(x, text);
+        const double ra = a->ra, dec = a->dec;
+        IFUfindcenter(a);
+        EXPECT_LT(apart(a->ra, a->dec, ra, dec), 0.1) << text;
+    }
+    EXPECT_NEAR(a->ra, 4 * H2R, 0.1 * ARCSEC);
+    EXPECT_NEAR(a->dec, -40 * D2R, 0.1 * ARCSEC);
+}
+
+// Typed without Return into the locator, a position is taken when it is put away
+// (take_ifu_texts): the centre moves with it; a position off the sky is refused
+// and stays typed.
+TEST_F(IFU, TypedPositionTakenOnTheClose)
+{
+    centre(1, 1, -0.5, 0);
+    reopen();
+    make_IFUwidgets();
+    EditWindow* e = dw.ifld[UDECfield].ew;
+    for (char c : std::string("-99")) gwx_EditKey(e, c, nullptr);
+    const double idec = a->IFUdec;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(take_ifu_texts(), TAKE_REFUSED);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              " ** IFU Dec. \"-99\" is refused: the field takes -90 to 90 degrees.\n");
+    EXPECT_EQ(a->IFUdec, idec);
+    EXPECT_STREQ(GWX_TypedText(e), "-99");
+    GWX_AbandonEditWindow(e);
+    for (char c : std::string("-31")) gwx_EditKey(e, c, nullptr);
+    f.changed = 0;
+    EXPECT_EQ(take_ifu_texts(), TAKE_EDITED);
+    EXPECT_NEAR(a->IFUdec, -31 * D2R, 1e-12);
+    EXPECT_NEAR(a->dec, -31 * D2R + 45.7 * ARCSEC, 0.01 * ARCSEC);
+    EXPECT_EQ(f.changed, 1);
+    kill_IFUwin();
 }
 
 // Centred over the main window and 145 pixels above it, held on the screen.

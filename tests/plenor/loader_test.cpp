@@ -66,6 +66,29 @@ TEST_F(Loader, FoundFileTakesItsStemAndDate)
     EXPECT_EQ(cur.NoADC, 0);
 }
 
+// The lines the reader refused are kept with the file read, for the boxes that name
+// them: each by its number and its text (a long one cut), at most four of them; a
+// file read next starts without.
+TEST_F(Loader, RefusedLinesAreNamedForTheBoxes)
+{
+    dir.write("x1.obs", "FILENAME x1\nEQUINOX 3500\nWLIMIT  6000.0 6000.0\nTITLE " + std::string(60, 't') +
+                            "\nEQUINOX -1\nEQUINOX -2\nEQUINOX -3\nEQUINOX 2000\n");
+    dir.write("x2.obs", "FILENAME x2\n");
+    indir here(dir.path());
+    ASSERT_NE(load("x1"), nullptr);
+    ASSERT_EQ(cur.refused.size(), 5u) << out;
+    EXPECT_EQ(cur.refused_in, file_of("x1.obs"));
+    EXPECT_EQ(refused_lines(), "line 2 \"EQUINOX 3500\", line 3 \"WLIMIT  6000.0 6000.0\", "
+                               "line 5 \"EQUINOX -1\", line 6 \"EQUINOX -2\" and 1 more");
+    ASSERT_NE(load("x2"), nullptr);
+    EXPECT_TRUE(cur.refused.empty());
+    EXPECT_EQ(refused_lines(), "");
+    const std::string long_line = "EQUINOX " + std::string(50, '9');
+    dir.write("x3.obs", long_line + "\n");
+    ASSERT_NE(load("x3"), nullptr);
+    EXPECT_EQ(refused_lines(), "line 1 \"" + long_line.substr(0, 40) + "...\"");
+}
+
 // Along VQPATH after the current folder; a path of 120 bytes or more is refused.
 TEST_F(Loader, SearchPathAndLongPaths)
 {

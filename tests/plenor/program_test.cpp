@@ -3,12 +3,16 @@
 // loop with its prompts, the settings from the environment and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "filemodes.h"
 #include "kvtest.h"
 #include "plenor.h"
 #include "signcheck.h"
@@ -413,6 +417,62 @@ TEST(Program, RefreshThroughALinkWritesItsTarget)
     using std::filesystem::directory_iterator;
     EXPECT_EQ(std::distance(directory_iterator(dir.at("shared")), directory_iterator{}), 1)
         << "no temporary file left beside the shared file";
+}
+
+// A refresh keeps the file it replaces: a file with another name (a hard link) is
+// written where it stands, both names showing the refreshed text; so is a file in
+// a folder that takes no new file. A file that cannot be opened for writing is not
+// refreshed, and says why. The last two where file modes can be made to hold, for
+// root too.
+TEST(Program, RefreshKeepsTheFileItReplaces)
+{
+    const std::string noted = " ** No save possible to \"work/voran01.obs\".\n";
+    const struct {
+        const char* what;
+        mode_t file, folder;
+        bool linked;
+        int status;
+        const char* said;  // on standard error; null when written
+    } rows[] = {
+        {"linked", 0644, 0755, true, PL_OK, nullptr},
+        {"folder takes no new file", 0644, 0555, false, PL_OK, nullptr},
+        {"read-only", 0444, 0755, false, PL_NOTWRITTEN, "Writing \"work/voran01.obs\": Permission denied\n"},
+    };
+    const bool modes = modes_can_hold();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const bool needs_modes = !r.linked;
+        if (needs_modes && !modes) continue;
+        kvdir dir;
+        const std::string file = dir.at("work/voran01.obs"), text = sample("voran01");
+        std::filesystem::create_directories(dir.at("work"));
+        spill(file, text);
+        ASSERT_TRUE(!r.linked || link(file.c_str(), dir.at("work/other.obs").c_str()) == 0);
+        chmod(file.c_str(), r.file);
+        chmod(dir.at("work").c_str(), r.folder);
+        struct stat was {}, now {};
+        stat(file.c_str(), &was);
+        kvrun k = run_program(launch{PLENOR_BIN, {"-r", "work/voran01"}, dir.path, std::nullopt, {}, 0, false, true});
+        chmod(dir.at("work").c_str(), 0755);
+        EXPECT_EQ(k.status, r.status) << k.out << k.err;
+        stat(file.c_str(), &now);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_mode, was.st_mode);
+        EXPECT_EQ(now.st_nlink, was.st_nlink);
+        if (r.said) {
+            EXPECT_NE(k.err.find(r.said), std::string::npos) << k.err;
+            EXPECT_NE(k.out.find(noted), std::string::npos) << k.out;
+            EXPECT_EQ(k.out.find(" == Writing to"), std::string::npos) << "said only when the write goes ahead";
+            EXPECT_EQ(slurp(file), text);
+            continue;
+        }
+        EXPECT_NE(slurp(file).find("# Obs file (work/voran01.obs)\n"), std::string::npos) << k.out << k.err;
+        EXPECT_EQ(slurp(dir.at(r.linked ? "work/other.obs" : "work/voran01.obs")), slurp(file));
+        using std::filesystem::directory_iterator;
+        EXPECT_EQ(std::distance(directory_iterator(dir.at("work")), directory_iterator{}), r.linked ? 2 : 1)
+            << "no temporary file left";
+    }
+    if (!modes) GTEST_SKIP() << "file modes cannot be made to hold here: only the hard link was tried";
 }
 
 }  // namespace

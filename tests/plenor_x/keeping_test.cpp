@@ -1,7 +1,8 @@
 // What the designer keeps of an astronomer's edits on the way out, under twm: a save
 // that fails keeps the window and its edits; a name typed over another
 // observation's asks before its file is replaced; a save through a symbolic link
-// writes the file the link leads to; a number typed without Return is an edit.
+// writes the file the link leads to, and a save keeps the file it replaces; a
+// number typed without Return is an edit.
 #include "designerx.h"
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "filemodes.h"
 #include "fsizelimit.h"
 
 namespace {
@@ -139,6 +141,10 @@ TEST_P(typed_name, overAnotherObservationAsksFirst)
     }
     EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_EQ(slurp(dir.at("voran01.obs")), mine);
+    // Said once, for the write that went ahead, not before the question cancelled.
+    const std::string out = slurp(dir.at(".out")), said = " == Writing to \"voran02.obs\"\n";
+    EXPECT_EQ(out.find(said), out.rfind(said)) << out;
+    EXPECT_NE(out.find(said), std::string::npos) << out;
 }
 
 const char* const ROUTES[] = {"save", "savExit", "exitOk", "closeOk", "korvath"};
@@ -171,6 +177,73 @@ TEST_F(window_test, aSaveThroughALinkWritesItsTarget)
     ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
     EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
 }
+
+// A file a save replaces, and what becomes of it.
+struct replaced {
+    const char* what;
+    mode_t file, folder;
+    bool linked;
+    bool written;
+};
+
+void PrintTo(const replaced& c, std::ostream* os) { *os << c.what; }
+
+class kept_file : public window_test, public ::testing::WithParamInterface<replaced> {};
+
+// Save keeps the file it replaces: one with another name (a hard link) is written
+// where it stands, both names showing the edit; so is one in a folder that takes no
+// new file. One that cannot be opened for writing is a failed save: the "Error
+// Alert", the window kept, the file as it was. The last two where file modes can be
+// made to hold, for root too.
+TEST_P(kept_file, saveKeepsTheFileItReplaces)
+{
+    const replaced& c = GetParam();
+    if (!c.linked && !modes_can_hold()) GTEST_SKIP() << "file modes cannot be made to hold here";
+    kvdir dir;
+    twm wm(dir.path);
+    const std::string file = dir.at("work/voran01.obs"), text = sample("voran01");
+    fs::create_directories(dir.at("work"));
+    spill(file, text);
+    ASSERT_TRUE(!c.linked || link(file.c_str(), dir.at("work/other.obs").c_str()) == 0);
+    chmod(file.c_str(), c.file);
+    chmod(dir.at("work").c_str(), c.folder);
+    struct stat was {}, now {};
+    stat(file.c_str(), &was);
+    const pid_t pid = start_program(
+        launch{PLENOR_BIN, {"work/voran01"}, dir.path, std::nullopt, {{"DISPLAY", display_name()}}, 0, false, true});
+    reaper guard{pid};
+    const Window w = managed_window();
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    edit_observer(w, l);
+    ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE)), 0);
+    if (c.written) {
+        ASSERT_TRUE(file_holds(file, "OBSERVER  Tester\n")) << slurp(dir.at(".err"));
+        ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
+    } else {
+        ASSERT_TRUE(answer_box("Error Alert", message_ok)) << slurp(dir.at(".err"));
+        leave_unsaved(w, l);
+    }
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    chmod(dir.at("work").c_str(), 0755);
+    stat(file.c_str(), &now);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_EQ(now.st_mode, was.st_mode);
+    EXPECT_EQ(now.st_nlink, was.st_nlink);
+    EXPECT_EQ(slurp(c.linked ? dir.at("work/other.obs") : file), slurp(file));
+    EXPECT_EQ(slurp(file) == text, !c.written);
+    EXPECT_EQ(named(dir.at("work"), "voran01.obs."), std::vector<std::string>{});
+    if (!c.written) {
+        EXPECT_NE(slurp(dir.at(".err")).find("Writing \"work/voran01.obs\": Permission denied\n"), std::string::npos)
+            << slurp(dir.at(".err"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(window_test, kept_file,
+                         ::testing::Values(replaced{"linked", 0644, 0755, true, true},
+                                           replaced{"folderTakesNoNewFile", 0644, 0555, false, true},
+                                           replaced{"readOnly", 0444, 0755, false, false}),
+                         [](const ::testing::TestParamInfo<replaced>& i) { return std::string(i.param.what); });
 
 // 1.5 typed into the slit width without Return: Exit asks "Auto Save", and OK
 // saves the width typed.

@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 
+#include "filemodes.h"
+
 extern char** environ;
 
 std::string sample(const std::string& stem, const edits& change)
@@ -133,6 +135,7 @@ pid_t start_program(const launch& l)
             e = l.merged ? o : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if ((!closed && i < 0) || o < 0 || e < 0 || chdir(l.folder.c_str()) != 0) _exit(127);
         if (l.space && setrlimit(RLIMIT_AS, &as) != 0) _exit(127);
+        if (l.modes && !hold_modes()) _exit(126);
         if (closed) close(0);
         else dup2(i, 0);
         dup2(o, 1);

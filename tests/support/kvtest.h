@@ -44,7 +44,8 @@ using input = std::optional<std::string>;
 // observation files along folder and then the bundled data, no downloads, no
 // signing key, no display, and the changes of env on top (a value of "-" unsets
 // the variable). space, when given, limits the program's address space (bytes,
-// setrlimit RLIMIT_AS).
+// setrlimit RLIMIT_AS). With modes, file modes hold for the run, root's included
+// (filemodes.h); the run ends with 126 when they cannot be made to.
 struct launch {
     std::string prog;
     std::vector<std::string> args;
@@ -53,6 +54,7 @@ struct launch {
     edits env = {};
     size_t space = 0;
     bool merged = false;
+    bool modes = false;
 };
 
 // Starts a run; the child's pid.
