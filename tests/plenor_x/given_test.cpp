@@ -217,6 +217,12 @@ struct ifu_run {
         if (locator) wait_viewable(locator);
     }
     std::string file() const { return dir.at("ifu01.obs"); }
+    // The window manager's close of the locator, and the locator gone.
+    bool put_away() const
+    {
+        end_watch gone(locator);
+        return wm_close(locator) == 0 && gone.ended();
+    }
 };
 
 // A Dec. typed without Return into the locator is taken by the window manager's
@@ -232,9 +238,7 @@ TEST_F(window_test, theLocatorsTypedValuesSurviveItsClose)
     ASSERT_TRUE(answer_box("Refused Value", message_ok)) << slurp(r.dir.at(".out"));
     EXPECT_EQ(find_managed(LOCATOR, 1), r.locator) << "the locator stays open";
     ASSERT_EQ(robot_on(r.locator, locator_dec() + " sleep 0.3 key Escape key minus type --delay 40 27:50:00"), 0);
-    end_watch gone(r.locator);
-    ASSERT_EQ(wm_close(r.locator), 0);
-    ASSERT_TRUE(gone.ended());
+    ASSERT_TRUE(r.put_away());
     layout l;
     ASSERT_EQ(robot_on(r.w, file_entry(r.w, l, EXIT)), 0);
     ASSERT_TRUE(answer_box("Auto Save", alert_ok)) << "the value typed is an edit";
@@ -252,9 +256,7 @@ TEST_F(window_test, oneChoiceOfTheEntryLeavesTheIfuMode)
     ifu_run r;
     ASSERT_NE(r.w, 0u) << slurp(r.dir.at(".err"));
     ASSERT_NE(r.locator, 0u) << slurp(r.dir.at(".out"));
-    end_watch gone(r.locator);
-    ASSERT_EQ(wm_close(r.locator), 0);
-    ASSERT_TRUE(gone.ended());
+    ASSERT_TRUE(r.put_away());
     layout l;
     ASSERT_TRUE(choose(r.w, l, OPTfield, OPT_IFU));
     EXPECT_EQ(find_managed(LOCATOR, 2000), 0u) << "the choice left the mode, it did not open the locator";
@@ -272,9 +274,7 @@ TEST_F(window_test, aCentreTypedMovesTheIfuWithIt)
     ifu_run r;
     ASSERT_NE(r.w, 0u) << slurp(r.dir.at(".err"));
     ASSERT_NE(r.locator, 0u) << slurp(r.dir.at(".out"));
-    end_watch gone(r.locator);
-    ASSERT_EQ(wm_close(r.locator), 0);
-    ASSERT_TRUE(gone.ended());
+    ASSERT_TRUE(r.put_away());
     layout l;
     for (const std::string& act : {l.of(RAfield) + " sleep 0.3 type --delay 40 03:36:28", l.of(RAfield) + " key Return"})
         ASSERT_EQ(robot_on(r.w, act), 0) << act;
