@@ -103,10 +103,32 @@ bool elements_present(trip& t)
     return true;
 }
 
+// A grism without solution for the order sends every spectrum off the detector
+// (grwavc has said so): the mask would hold alignment holes and sky areas alone.
+bool grism_solved(const trip& t)
+{
+    const Obs* a = t.obs.get();
+    if (!(a->Flag & OF_UNSOLVED) || t.qwlap) return true;
+    printf(" ** No grism solution for %s (%s, order %d): no spectrum reaches the detector.  Processing denied.\n",
+           t.filename, a->Disperser && a->Disperser->name ? a->Disperser->name : "", a->order);
+    return false;
+}
+
+// The designer writes a blank of the file's name as '_' in FILENAME, which has no
+// blanks: there '_' stands for either.
+bool same_name(const char* file, const char* fname)
+{
+    for (int i = 0; i < FNAME_LEN; ++i) {
+        if (file[i] != fname[i] && !(file[i] == ' ' && fname[i] == '_')) return false;
+        if (!file[i]) break;
+    }
+    return true;
+}
+
 bool name_matches(const trip& t)
 {
     const Obs* a = t.obs.get();
-    if (!t.o.mexit || strncmp(cfilename(t.filename), a->fname, FNAME_LEN) == 0) return true;
+    if (!t.o.mexit || same_name(cfilename(t.filename), a->fname)) return true;
     printf(" ** File name error.  Reading \"%s\"\n", t.filename);
     printf("   -- has internal file name: \"%-.8s\".\n", a->fname);
     printf("  Names must match.  Processing denied.\n");
@@ -283,8 +305,8 @@ bool centre_given(const trip& t)
 // The observation is sound enough to place its objects.
 bool checks_pass(trip& t)
 {
-    if (!nothing_refused(t) || !elements_present(t) || !centre_given(t) || !name_matches(t) ||
-        !producer_accepted(t))
+    if (!nothing_refused(t) || !elements_present(t) || !grism_solved(t) || !centre_given(t) ||
+        !name_matches(t) || !producer_accepted(t))
         return false;
     apply_settings(t);
     const Obs* a = t.obs.get();

@@ -234,7 +234,7 @@ void write_lines(FILE* f, const char* filename, Obs* a, bool aperture)
     if (!aperture) {
         put(f, position("CENTER  ", a->ra, a->dec));
         fprintf(f, "EQUINOX  %.5f\n", a->equinox);
-        fprintf(f, "POSITION %.5f\n", a->angle * R2D);
+        fprintf(f, "POSITION %s\n", position_text(a->angle).c_str());
         if (a->dref) fputs("DREF  1\n", f);
         if (a->ha != 0 || a->dref) put(f, hangle_line(a->ha));
         rotator_lines(f, a);

@@ -50,6 +50,7 @@ void set_disperser(Obs* a)
 {
     element* d = a->Disperser;
     set_curdisp(d);
+    a->Flag &= ~OF_UNSOLVED;
     if (!d) return;
     if (d->kw == GRAting) {
         double density = d->data ? *static_cast<double*>(d->data) : 0;
@@ -59,8 +60,11 @@ void set_disperser(Obs* a)
         a->D_angle = 0;
         if (d->kw == EGRIsm && d->data) a->D_angle = static_cast<egrism*>(d->data)->gangle * D2R;
         if (d->kw == GRIsm && d->data) a->D_angle = static_cast<stgrism*>(d->data)->angle * D2R;
+        // No solution leaves the given wavelength, and marks the observation: every
+        // spectrum then misses the detector.
         double w = grwavc(d, a->temp);
-        if (w > 0) a->cw = w;  // no solution leaves the given wavelength
+        if (w > 0) a->cw = w;
+        else a->Flag |= OF_UNSOLVED;
     } else if (d->kw == ECHelle) {
         a->D_angle = 0;
         a->order = 0;

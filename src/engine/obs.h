@@ -142,6 +142,7 @@ constexpr int OF_INCHES = 0x200;
 constexpr int OF_EXACTROT = 0x400;
 constexpr int OF_AUTOREF = 0x800;
 constexpr int OF_REFUSED = 0x1000;  // a line or value of its files was refused: not designed
+constexpr int OF_UNSOLVED = 0x2000; // its grism has no solution for the order: no spectrum lands
 
 // Slit sizes of the observation file and the object lists, arcsec: none beyond a
 // degree either way, which is more than any mask spans. The observation file's are
@@ -158,8 +159,8 @@ constexpr double DEC_POLE = 90;
 constexpr double HA_HOURS = 12;
 constexpr double HA_NONE = -24;  // hours: below this an hour angle means none (written -25)
 // Position angles, degrees: a whole turn either way, as the designer's field takes
-// them; the files take every angle below PA_MOST either way, which their five
-// decimals still hold.
+// them; the files take every angle that stays below PA_MOST either way at their
+// five decimals, which still hold it.
 constexpr double PA_TURN = 360;
 constexpr double PA_MOST = 1e9;
 

@@ -17,6 +17,7 @@
 #include "core/lists.h"
 #include "core/strutil.h"
 #include "engine/obs.h"
+#include "engine/obstext.h"
 #include "core/srcpos.h"
 #include "engine/textline.h"
 #include "optics/classify.h"
@@ -262,15 +263,17 @@ void kw_equinox(reader& r, const args& x)
 }
 
 // Any angle turns the mask, but one the file's five decimals no longer hold would
-// not be written back as read.
+// not be written back as read: the bound is on the angle as the writer puts it.
 void kw_position(reader& r, const args& x)
 {
     double v;
-    if (fnum(x.at(0), &v) && !(fabs(v) < PA_MOST)) {
-        refuse(r, std::string("POSITION \"") + x.at(0) + "\" is out of range (below 1e9 degrees either way)");
+    const double angle = fnum(x.at(0), &v) ? v * D2R : 0;
+    if (!(fabs(strtod(position_text(angle).c_str(), nullptr)) < PA_MOST)) {
+        refuse(r, std::string("POSITION \"") + x.at(0) +
+                      "\" is out of range (below 1e9 degrees either way at five decimals)");
         return;
     }
-    r.a->angle = fnum(x.at(0), &v) ? v * D2R : 0;
+    r.a->angle = angle;
     get_mpos(r.a);
 }
 
@@ -643,18 +646,33 @@ void judge_disperser(reader& r)
     a->Disperser = nullptr;
 }
 
+// An element the optical definition left unusable, said with the line that did.
+void unusable(Obs* a, const std::string& what, const srcpos& at)
+{
+    printf(" ** %s; the observation cannot use it.\n", what.c_str());
+    where(at);
+    a->Flag |= OF_REFUSED;
+}
+
 // A telescope the optical definition gives no focal length would bring every
 // object to the mask centre: an observation that uses it, named in the file or
 // taken by default, is not designed.
 void judge_telescope(Obs* a)
 {
     const element* t = a->Tel_scope;
-    const srcpos* at = t ? unfocused(t) : nullptr;
-    if (!at) return;
-    printf(" ** TELESCOPE \"%s\" has no focal length; the observation cannot use it.\n",
-           t->name ? t->name : "");
-    where(*at);
-    a->Flag |= OF_REFUSED;
+    if (const srcpos* at = t ? unfocused(t) : nullptr)
+        unusable(a, std::string("TELESCOPE \"") + (t->name ? t->name : "") + "\" has no focal length", *at);
+}
+
+// An instrument whose member names no element (a misspelt camera) would place
+// every object through the others alone: an observation that uses it is not designed.
+void judge_instrument(Obs* a)
+{
+    const element* i = a->Instr_mt;
+    std::string member;
+    if (const srcpos* at = i ? unnamed_member(i, &member) : nullptr)
+        unusable(a, std::string("INSTRUMENT \"") + (i->name ? i->name : "") + "\" has a member \"" + member +
+                        "\" that names no element", *at);
 }
 
 bool readable(const char* tok)
@@ -776,5 +794,6 @@ Obs* read_obsfile(FILE* input, element* gs, std::vector<refused_line>* refused)
     a->Dstat = detector_status(a, r.gaps);
     normalize_obs(a);
     judge_telescope(a);
+    judge_instrument(a);
     return a;
 }

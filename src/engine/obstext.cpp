@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/constants.h"
 #include "core/strutil.h"
 #include "engine/obs.h"
 
@@ -15,4 +16,9 @@ double rotator_angle(double pa, double offset)
 {
     double t = fmod(pa + 90 + offset, 360);
     return (t < 0 ? t + 360 : t) - 180;
+}
+
+std::string position_text(double angle)
+{
+    return strfmt("%.5f", angle * R2D);
 }

@@ -16,8 +16,19 @@ int mdebug = 1;
 
 namespace {
 
-// The telescopes loaded without a focal length, with where their file left them so.
-std::map<const element*, srcpos> unfocused_at;
+// The elements their file left unusable, with where it did: telescopes without a
+// focal length (no member), instruments with the member that names no element.
+struct flaw {
+    srcpos at;
+    std::string member;
+};
+std::map<const element*, flaw> flawed;
+
+const flaw* flaw_of(const element* e)
+{
+    auto it = flawed.find(e);
+    return it == flawed.end() ? nullptr : &it->second;
+}
 
 void trace(const char* mark)
 {
@@ -64,7 +75,7 @@ element* free_element(element* p)
     if (!p) return nullptr;
     if (mdebug > 0) printf("  - %s (%s) ->", p->name ? p->name : "", keyname(p->kw));
     element* r = pop_element(p);
-    unfocused_at.erase(p);
+    flawed.erase(p);
     freedatlist(p->head);
     freepayload(p);
     free(p->name);
@@ -75,13 +86,26 @@ element* free_element(element* p)
 
 void set_unfocused(const element* t, const srcpos& at)
 {
-    unfocused_at[t] = at;
+    flawed[t] = flaw{at, ""};
 }
 
 const srcpos* unfocused(const element* t)
 {
-    auto it = unfocused_at.find(t);
-    return it == unfocused_at.end() ? nullptr : &it->second;
+    const flaw* f = flaw_of(t);
+    return f && f->member.empty() ? &f->at : nullptr;
+}
+
+void set_unnamed(const element* inst, const srcpos& at, const std::string& member)
+{
+    flawed[inst] = flaw{at, member};
+}
+
+const srcpos* unnamed_member(const element* inst, std::string* member)
+{
+    const flaw* f = flaw_of(inst);
+    if (!f || f->member.empty()) return nullptr;
+    if (member) *member = f->member;
+    return &f->at;
 }
 
 element* kill_elementq(element* p)

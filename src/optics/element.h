@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core/srcpos.h"
 #include "core/vqtypes.h"
@@ -172,6 +173,12 @@ element* detector_of(element* inst, element* gs);
 // unfocused is null for every other element.
 void set_unfocused(const element* t, const srcpos& at);
 const srcpos* unfocused(const element* t);
+// Instruments with a member that names no element (in them or in an instrument
+// they hold), with that member's name and the line that names it: the light skips
+// the member, and an observation that uses such an instrument is refused. Null
+// (member untouched) for every other element; an element leaves when freed.
+void set_unnamed(const element* inst, const srcpos& at, const std::string& member);
+const srcpos* unnamed_member(const element* inst, std::string* member);
 int count_elements(element* head);
 int count_types(element* head, int kw);
 

@@ -23,6 +23,14 @@ namespace {
 
 constexpr int SUBFIELD_MAX = 256;
 
+// An Instrument line: its element, where it stands and how many member names it
+// gave (lines kept after it add further names, which name nothing by design).
+struct instline {
+    element* e;
+    srcpos at;
+    int members;
+};
+
 // Reader state: the element being described, the tail of its text list, the lines
 // handled, the longest keyword and where the line stands (the line reader tells;
 // lines handed in directly are counted). Cleared at the end of each file, except
@@ -34,7 +42,7 @@ struct optreader {
     int handled = 0;
     int maxkey = 0;
     srcpos at{"optic data", 0};
-    std::vector<std::pair<element*, srcpos>> instruments;
+    std::vector<instline> instruments;
     // The telescopes of the file, each with the line that last gave its focal length.
     std::vector<std::pair<element*, srcpos>> telescopes;
 };
@@ -186,10 +194,12 @@ void* subfieldpayload(const char* p)
     return s;
 }
 
-void members(const char* p)
+int members(const char* p)
 {
+    int n = 0;
     std::string tok;
-    for (p = opttok(p, tok); !tok.empty(); p = opttok(p, tok)) append(newdat(tok.c_str()));
+    for (p = opttok(p, tok); !tok.empty(); p = opttok(p, tok), ++n) append(newdat(tok.c_str()));
+    return n;
 }
 
 element* primary(element* head, Keyword kw, const char* args)
@@ -210,10 +220,7 @@ element* primary(element* head, Keyword kw, const char* args)
     case Grism: rd.cur->data = grismpayload(head, p); break;
     case EGrism: rd.cur->data = egrismpayload(head, p); break;
     case Echelle: rd.cur->data = echellepayload(head, p); break;
-    case Instrument:
-        members(p);
-        rd.instruments.emplace_back(rd.cur, rd.at);
-        break;
+    case Instrument: rd.instruments.push_back({rd.cur, rd.at, members(p)}); break;
     case Glass: rd.cur->data = polyline(read_poly, p); break;
     case Detector: rd.cur->data = detpayload(p); break;
     case Subfield: rd.cur->data = subfieldpayload(p); break;
@@ -427,15 +434,10 @@ void unfocused_telescopes()
     }
 }
 
-void* endfile(element* head)
+// The names that stand for the observation's disperser, not for an element.
+bool placeholder(const char* name)
 {
-    if (mdebug > 0) printf(" (Processed %d lines.)\n", rd.handled);
-    glassclashes(head);
-    unfocused_telescopes();
-    std::vector<std::pair<element*, srcpos>> instruments = std::move(rd.instruments);
-    rd = optreader{};
-    rd.instruments = std::move(instruments);
-    return head;
+    return strcasecmp(name, "GRATING") == 0 || strcasecmp(name, "GRISM") == 0;
 }
 
 // Every member of an instrument that names an instrument, as the transforms find it.
@@ -443,7 +445,7 @@ template <class Visit>
 void instrument_members(element* e, Visit visit)
 {
     for (datlist* d = e->head; d; d = d->next) {
-        if (strcasecmp(d->data, "GRATING") == 0 || strcasecmp(d->data, "GRISM") == 0) continue;
+        if (placeholder(d->data)) continue;
         element* m = find_element(e, d->data);
         if (m && type_of(m->kw) == Instrument) visit(m);
     }
@@ -472,12 +474,69 @@ const char* instrument_fault(element* inst)
 bool instruments_sound()
 {
     bool sound = true;
-    for (const auto& [inst, at] : rd.instruments)
-        if (const char* why = instrument_fault(inst)) {
-            report_at(stderr, " ** ", at, std::string("instrument \"") + inst->name + "\" " + why);
+    for (const instline& l : rd.instruments)
+        if (const char* why = instrument_fault(l.e)) {
+            report_at(stderr, " ** ", l.at, std::string("instrument \"") + l.e->name + "\" " + why);
             sound = false;
         }
     return sound;
+}
+
+// The first instrument held by inst, through members that are instruments, that
+// has a member naming no element; null when none has.
+element* holds_unnamed(element* inst)
+{
+    std::vector<element*> todo{inst};
+    std::set<element*> seen{inst};
+    while (!todo.empty()) {
+        element* e = todo.back();
+        todo.pop_back();
+        element* found = nullptr;
+        instrument_members(e, [&](element* m) {
+            if (!found && unnamed_member(m, nullptr)) found = m;
+            if (seen.insert(m).second) todo.push_back(m);
+        });
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+// A member name of an Instrument line that names no element (a misspelt camera)
+// would be skipped by the light: each is told with its line, and the instrument,
+// and every instrument holding it, is kept from the observations.
+void unnamed_members()
+{
+    for (const instline& l : rd.instruments) {
+        datlist* d = l.e->head;
+        for (int k = 0; d && k < l.members; d = d->next, ++k) {
+            if (placeholder(d->data) || find_element(l.e, d->data)) continue;
+            report_at(stderr, " ** ", l.at,
+                      std::string("instrument \"") + l.e->name +
+                          "\" has a member that names no element; observations that use it are refused: " +
+                          d->data);
+            if (!unnamed_member(l.e, nullptr)) set_unnamed(l.e, l.at, d->data);
+        }
+    }
+    for (const instline& l : rd.instruments) {
+        element* m = unnamed_member(l.e, nullptr) ? nullptr : holds_unnamed(l.e);
+        std::string member;
+        if (m) {
+            const srcpos at = *unnamed_member(m, &member);
+            set_unnamed(l.e, at, member);
+        }
+    }
+}
+
+void* endfile(element* head)
+{
+    if (mdebug > 0) printf(" (Processed %d lines.)\n", rd.handled);
+    glassclashes(head);
+    unfocused_telescopes();
+    unnamed_members();
+    std::vector<instline> instruments = std::move(rd.instruments);
+    rd = optreader{};
+    rd.instruments = std::move(instruments);
+    return head;
 }
 
 }  // namespace

@@ -210,6 +210,38 @@ TEST(Store, TelescopesWithoutFocalLength)
         << err;
 }
 
+// An Instrument line's member that names no element is told with its line, and the
+// instrument, and one holding it, are known with that line and member; a name of
+// an element further on, the disperser's placeholders in any case, and the kept
+// line after an instrument (a further name, by design of the format) are not.
+TEST(Store, InstrumentMembersThatNameNoElement)
+{
+    CaptureStderr();
+    ring r(loadlines({"Camera K 250", "Instrument A K Kx grism Ky", "Field N 1 2 3 4", "Instrument B K Later",
+                      "Instrument C B A", "Instrument D Grating K", "Camera Later 100"}));
+    std::string err = GetCapturedStderr();
+    struct row {
+        const char* name;
+        int line;  // of the line naming the member, 0 for an instrument without one
+        const char* member;
+    } rows[] = {{"A", 2, "Kx"}, {"B", 0, ""}, {"C", 2, "Kx"}, {"D", 0, ""}, {"K", 0, ""}};
+    for (const row& w : rows) {
+        std::string member;
+        const srcpos* at = unnamed_member(r.get(w.name), &member);
+        EXPECT_EQ(at ? at->line : 0, w.line) << w.name;
+        EXPECT_EQ(member, w.member) << w.name;
+        EXPECT_EQ(unfocused(r.get(w.name)), nullptr) << w.name;
+    }
+    const std::string unnamed = "optic data line 2: instrument \"A\" has a member that names no element; "
+                                "observations that use it are refused: ";
+    EXPECT_NE(err.find(unnamed + "Kx.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(unnamed + "Ky.\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Field"), std::string::npos) << err;
+    EXPECT_EQ(err.find("\"B\""), std::string::npos) << err;
+    EXPECT_EQ(err.find("\"C\""), std::string::npos) << err;
+    EXPECT_EQ(err.find("\"D\""), std::string::npos) << err;
+}
+
 // Mended: the reader forgets the element it was filling when a file ends, so a
 // second file cannot write into a ring that was freed in between.
 TEST(Store, StateEndsWithTheFile)

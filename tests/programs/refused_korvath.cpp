@@ -35,6 +35,16 @@ runrow line_refused(const char* what, const std::string& stem, const edits& chan
             {said, at(stem, change, key), refused(stem)}, 2, {stem + ".obs"}};
 }
 
+// A reader's refusal of one altered line of a sample through the designer's
+// refresh, which leaves the file as it was.
+runrow refresh_refused(const char* what, const std::string& stem, const edits& change, const std::string& key,
+                       const std::string& said)
+{
+    return {what, obs(stem, change), PLENOR_BIN, {"-r", stem}, "", {said, at(stem, change, key)}, 2,
+            {stem + ".obs"}, {" == Writing to"}, {"A line of the file was refused."},
+            [stem, change](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at(stem + ".obs")), sample(stem, change)); }};
+}
+
 // The optical definition with the telescope of the TELK3 samples without focal
 // length, as the programs say it at loading and for each observation using it.
 const edits BLIND_TELESCOPE = {{"Telescope Corvalen2", "Telescope Corvalen2 0"}};
@@ -42,8 +52,23 @@ const char BLIND_LOADED[] =
     "opticdef.dat line 14: telescope without focal length; observations that use it are refused: Corvalen2.\n";
 const char BLIND[] = " ** TELESCOPE \"Corvalen2\" has no focal length; the observation cannot use it.\n";
 
-const char POSITION_RANGE[] =
-    " ** POSITION \"-1e9\" is out of range (below 1e9 degrees either way); line ignored.\n";
+// As the programs say the misspelt camera (UNNAMED_CAMERA) for each observation
+// using its instrument.
+const char UNNAMED[] = " ** INSTRUMENT \"TELK3_NOR\" has a member \"TELK3_camx\" that names no element; the "
+                       "observation cannot use it.\n";
+
+std::string position_range(const std::string& value)
+{
+    return " ** POSITION \"" + value + "\" is out of range (below 1e9 degrees either way at five decimals); line ignored.\n";
+}
+const edits PA_MINUS_1E9 = {{"POSITION", "POSITION -1e9"}};
+const edits PA_ROUNDED_UP = {{"POSITION", "POSITION 999999999.999996"}};
+
+std::string unsolved(const std::string& stem, const std::string& grism, int order)
+{
+    return " ** No grism solution for " + stem + " (" + grism + ", order " + std::to_string(order) +
+           "): no spectrum reaches the detector.  Processing denied.\n";
+}
 
 const edits SC_WITH_GRATING = {{"INSTRUMENT", "INSTRUMENT VORAN_sc"}};
 const edits LC_WITH_GRISM = {{"INSTRUMENT", "INSTRUMENT VORAN_lc"}};
@@ -54,9 +79,9 @@ const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24
 std::vector<runrow> refused_korvath()
 {
     return {
-        // Masks of alignment holes alone. The reference build printed the record and
-        // grism lines too, and made these masks. (A mask of holes and sky areas is
-        // made: see TakenBack.)
+        // Masks of alignment holes alone. The reference build printed the record
+        // line too, and made these masks. (A mask of holes and sky areas is made: see
+        // TakenBack.)
         {"no target list", obs("voran01", {{"OBJFILE  voran01.cat", ""}}), KORVATH_BIN, {"-s", "voran01"}, "",
          {" On Mask:     0       6       0\n", holes_only("voran01", 6)}, 2, {"voran01.obs"}},
         {"a target list of records that are not objects",
@@ -64,10 +89,18 @@ std::vector<runrow> refused_korvath()
          {"-Unidentified object error record: <x2 03:32:39.34 -27:40:24.9>\n", holes_only("voran01", 6)},
          2,
          {"voran01.cat"}},
+
+        // A grism without solution for the order sends every spectrum off the
+        // detector: refused after the grism's own line, before any placement. The
+        // last build made masks of the alignment holes and sky areas. (The refresh
+        // takes it: TakenBack.)
+        {"order -1 on a grism", obs("voran01", {{"ORDER", "ORDER -1"}}), KORVATH_BIN, {"-s", "voran01"}, "",
+         {"  **No grism solution found for VORAN_grism_300.\n", unsolved("voran01", "VORAN_grism_300", -1)}, 2,
+         {"voran01.obs"}, {" On Mask:"}},
         {"a glass missing from the optical definition", data("opticdef.dat", {{"Glass BK7", ""}}),
          KORVATH_BIN, {"-s", "telk301"}, "",
-         {"  **No grism solution found for TELK3_Low.\n", holes_only("telk301", 4)}, 2,
-         {"opticdef.dat"}},
+         {"  **No grism solution found for TELK3_Low.\n", unsolved("telk301", "TELK3_Low", 1)}, 2,
+         {"opticdef.dat"}, {" On Mask:"}},
 
         // Passbands of no width.
         line_refused("WLIMIT of no width", "telk301", {{"WLIMIT", "WLIMIT 5000 5000"}}, "WLIMIT",
@@ -118,6 +151,24 @@ std::vector<runrow> refused_korvath()
          {"opticdef.dat", "telk301.obs"}, {" == Writing to"}, {BLIND_LOADED, "A line of the file was refused."},
          [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301")); }},
 
+        // An instrument member that names no element (a misspelt camera): the
+        // optical definition loads, naming it with its line, and each observation
+        // that uses the instrument is refused with that line, through korvath and
+        // the designer's refresh (which leaves the file as it was). The last build
+        // made a mask of 12 slits and one giant opening. The others are made:
+        // TakenBack.
+        {"instrument member that names no element", data("opticdef.dat", UNNAMED_CAMERA), KORVATH_BIN,
+         {"-s", "telk301"}, "", {UNNAMED, "   -- opticdef.dat line 111.\n", refused("telk301")}, 2,
+         {"opticdef.dat"}, {" On Mask:"}, {UNNAMED_LOADED}},
+        {"refresh of an observation with an instrument member that names no element",
+         [](const kvdir& d) {
+             data("opticdef.dat", UNNAMED_CAMERA)(d);
+             obs("telk301", {})(d);
+         },
+         PLENOR_BIN, {"-r", "telk301"}, "", {UNNAMED, "   -- opticdef.dat line 111.\n"}, 2,
+         {"opticdef.dat", "telk301.obs"}, {" == Writing to"}, {UNNAMED_LOADED, "A line of the file was refused."},
+         [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301")); }},
+
         // The unset centre on a mask that wants alignment stars is named as such,
         // with its line; a file without CENTER line keeps its own message.
         {"unset centre on a mask with alignment", obs("voran01", {{"CENTER", "CENTER 24:00:00 +90:00:00"}}),
@@ -130,15 +181,17 @@ std::vector<runrow> refused_korvath()
          {"voran01.obs"}, {"is unset"}},
 
         // A position angle the file's five decimals no longer hold, through korvath
-        // and the designer's refresh, which leaves the file as it was.
-        line_refused("position angle of 1e9 degrees", "telk301", {{"POSITION", "POSITION -1e9"}}, "POSITION",
-                     POSITION_RANGE),
-        {"refresh of a position angle of 1e9 degrees", obs("telk301", {{"POSITION", "POSITION -1e9"}}), PLENOR_BIN,
-         {"-r", "telk301"}, "", {POSITION_RANGE, at("telk301", {{"POSITION", "POSITION -1e9"}}, "POSITION")}, 2,
-         {"telk301.obs"}, {" == Writing to"}, {"A line of the file was refused."},
-         [](const kvdir& d, const kvrun&) {
-             EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301", {{"POSITION", "POSITION -1e9"}}));
-         }},
+        // and the designer's refresh, which leaves the file as it was; the bound is
+        // on the angle as written, so one that five decimals round up to 1e9 is
+        // refused too. The last build's refresh wrote that one as 1000000000.00000,
+        // which it and korvath then refused.
+        line_refused("position angle of 1e9 degrees", "telk301", PA_MINUS_1E9, "POSITION", position_range("-1e9")),
+        refresh_refused("refresh of a position angle of 1e9 degrees", "telk301", PA_MINUS_1E9, "POSITION",
+                        position_range("-1e9")),
+        line_refused("position angle five decimals round to 1e9", "telk301", PA_ROUNDED_UP, "POSITION",
+                     position_range("999999999.999996")),
+        refresh_refused("refresh of a position angle five decimals round to 1e9", "telk301", PA_ROUNDED_UP,
+                        "POSITION", position_range("999999999.999996")),
 
         // An alignment-hole shape that does not exist, equinoxes no precession takes.
         line_refused("alignment hole of no shape", "telk301",

@@ -23,4 +23,10 @@ inline std::function<void(const kvdir&)> data(const std::string& file, const edi
     return [=](const kvdir& d) { spill(d.at(file), altered(std::string(VQ_DATA_DIR) + "/" + file, change)); };
 }
 
+// The optical definition with the camera of the TELK3 samples' instrument misspelt,
+// and what the programs say of it as they load it.
+const edits UNNAMED_CAMERA = {{"Instrument TELK3_NOR", "Instrument TELK3_NOR TELK_coll GRISM TELK3_camx TELK3_det"}};
+constexpr char UNNAMED_LOADED[] = "opticdef.dat line 111: instrument \"TELK3_NOR\" has a member that names no "
+                                  "element; observations that use it are refused: TELK3_camx.\n";
+
 }  // namespace rows

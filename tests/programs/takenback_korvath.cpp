@@ -72,6 +72,15 @@ void sky_area_only(const kvdir& d)
     spill(d.at("voran01.cat"), list.substr(at, list.find('\n', at) - at + 1));
 }
 
+// telk301 as "my field.obs", refreshed by the designer, which names it my_field.
+void refreshed_with_blank(const kvdir& d)
+{
+    spill(d.at("my field.obs"), sample("telk301"));
+    const kvrun p = plenor({"-r", "my field"}, d);
+    EXPECT_EQ(p.status, 0) << p.out << p.err;
+    EXPECT_NE(slurp(d.at("my field.obs")).find("\nFILENAME  my_field\n"), std::string::npos);
+}
+
 const std::string CHECKS_STOP = " If you would like to accept these errors, and continue execution,\n";
 const std::string DESPITE = " Executing as requested despite ERRORS.\n";
 const std::string NO_DETECTOR = "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam";
@@ -187,6 +196,19 @@ std::vector<runrow> takenback_korvath()
          PLENOR_BIN, {"-r", "voran01"}, "", {" == Writing to \"voran01\"\n"}, 0, {"opticdef.dat", "voran01.obs"},
          {"TELESCOPE"}, {}},
 
+        // So does an instrument member that names no element (Refused), told with
+        // its line as the optical definition loads.
+        {"another instrument than the one with a member that names no element", data("opticdef.dat", UNNAMED_CAMERA),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"opticdef.dat", "voran01.SMF", "voran01.obw"}, {"INSTRUMENT"}, {UNNAMED_LOADED}, cut},
+        {"refresh of another instrument than the one with a member that names no element",
+         [](const kvdir& d) {
+             data("opticdef.dat", UNNAMED_CAMERA)(d);
+             obs("voran01", {})(d);
+         },
+         PLENOR_BIN, {"-r", "voran01"}, "", {" == Writing to \"voran01\"\n"}, 0, {"opticdef.dat", "voran01.obs"},
+         {"INSTRUMENT"}, {UNNAMED_LOADED}},
+
         // Any position angle the file's five decimals hold turns the mask, past a
         // whole turn too, through korvath and the designer's refresh, which writes it
         // back as read.
@@ -200,6 +222,19 @@ std::vector<runrow> takenback_korvath()
              EXPECT_NE(slurp(d.at("telk301.obs")).find("\nPOSITION -999999999.99999\n"), std::string::npos);
          }},
 
+        // An angle five decimals keep below 1e9 degrees is written as they hold it,
+        // and korvath takes what the refresh wrote.
+        {"refresh of a position angle five decimals keep below 1e9",
+         obs("telk301", {{"POSITION", "POSITION 999999999.999994"}}), PLENOR_BIN, {"-r", "telk301"}, "",
+         {" == Writing to \"telk301\"\n"}, 0, {"telk301.obs"}, {" ** POSITION"}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_NE(slurp(d.at("telk301.obs")).find("\nPOSITION 999999999.99999\n"), std::string::npos);
+             const kvrun k = korvath({"-s", "telk301"}, d);
+             EXPECT_EQ(k.status, 0) << k.out << k.err;
+             EXPECT_EQ(k.out.find(" ** POSITION"), std::string::npos) << k.out;
+             cut_whole(d, "telk301.SMF");
+         }},
+
         // FILENAME is its first 8 characters for the name test; the outputs are named
         // by its file-name characters.
         {"file name with brackets", obs("telk301", {{"FILENAME", "FILENAME  v01(a)"}}, "v01(a)"), KORVATH_BIN,
@@ -209,6 +244,20 @@ std::vector<runrow> takenback_korvath()
              EXPECT_NE(slurp(d.at("v01a.SMF")).find("NAME v01a\n"), std::string::npos);
              cut(d, r);
          }},
+        // The designer writes a blank of the file's name as '_' (FILENAME my_field),
+        // which the name test takes as the blank, from the command line and as the
+        // designer's Korvath button runs it (a quick look, here without a display).
+        // The last build refused both: "Names must match".
+        {"file name with a blank, refreshed", refreshed_with_blank, KORVATH_BIN, {"-s", "my field"}, "",
+         {" Writing object file with use counts to my_field.obw.\n"}, 0, {"my field.obs", "my_field.SMF", "my_field.obw"},
+         {"File name error"}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_NE(slurp(d.at("my_field.SMF")).find("NAME my_field\n"), std::string::npos);
+             cut(d, r);
+         }},
+        {"file name with a blank, as the Korvath button runs it", refreshed_with_blank, KORVATH_BIN,
+         {"-q", "-c", "--", "my field.obs"}, "", {" On Mask:    18       4       0\n"}, 4, {"my field.obs"},
+         {"File name error"}, {"Interface: GWX_InitXlib() failed\n"}},
         {"file name with a path", obs("telk301", {{"FILENAME", "FILENAME ../x"}}, "x"), KORVATH_BIN,
          {"-s", "x"}, "",
          {" ** FILENAME \"../x\" holds a path; line ignored.\n",
@@ -230,12 +279,16 @@ std::vector<runrow> takenback_korvath()
 
         // Masks of alignment holes and the sky areas the astronomer put on them are
         // made and cut, as the reference build made them; holes alone are refused.
-        {"order -1 on a grism", obs("voran01", {{"ORDER", "ORDER -1"}}), KORVATH_BIN, {"-s", "voran01"}, "",
-         {"  **No grism solution found for VORAN_grism_300.\n", " On Mask:     0       6       1\n"}, 0,
-         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"No target lands"}, {}, cut},
         {"a target list of a sky area alone", sky_area_only, KORVATH_BIN, {"-s", "voran01"}, "",
          {" On Mask:     0       6       1\n"}, 0, {"voran01.cat", "voran01.SMF", "voran01.obw"},
          {"No target lands"}, {}, cut},
+
+        // A grism without solution for the order: the designer's refresh takes the
+        // file as ever (korvath refuses it: Refused); its writer leaves out an ORDER
+        // below 2.
+        {"refresh of order -1 on a grism", obs("voran01", {{"ORDER", "ORDER -1"}}), PLENOR_BIN, {"-r", "voran01"}, "",
+         {"  **No grism solution found for VORAN_grism_300.\n", " == Writing to \"voran01\"\n"}, 0, {"voran01.obs"},
+         {"Processing denied"}, {}},
 
         // A quick look of a field where nothing lands shows the plot window, here
         // without a display to open it on.
