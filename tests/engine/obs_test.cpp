@@ -320,7 +320,8 @@ TEST_F(ObsTest, NoDisperserCarriesOver)
     kill_obs(b);
 }
 
-// A grism without a solution keeps the wavelength given, which 0 would replace.
+// A grism without a solution keeps the wavelength given, which 0 would replace,
+// and marks the observation for the generator, until another disperser is set.
 TEST_F(ObsTest, GrismWithoutSolutionKeepsTheWavelength)
 {
     a->Disperser = gs.get("GR1");
@@ -328,6 +329,10 @@ TEST_F(ObsTest, GrismWithoutSolutionKeepsTheWavelength)
     EXPECT_EQ(normalized(), "  **No grism solution found for GR1.\n");
     EXPECT_EQ(a->cw, 6000);
     EXPECT_EQ(Cur_grism, gs.get("GR1"));
+    EXPECT_TRUE(a->Flag & OF_UNSOLVED);
+    a->Disperser = gs.get("G300");
+    normalized();
+    EXPECT_FALSE(a->Flag & OF_UNSOLVED);
 }
 
 TEST_F(ObsTest, EchelletteModeClearsExtras)

@@ -122,6 +122,12 @@ TEST(Refusal, Table)
           "  Names must match.  Processing denied.\n"
           "  (Use -m flag to bypass this test).\n"},
          KV_REFUSED},
+        // A '_' of FILENAME stands for a blank of the file's name, for no other
+        // character, and a blank of FILENAME for no '_'.
+        {"file name with '_' for another character", "telk301", "myxfield", {{"FILENAME", "FILENAME my_field"}}, {},
+         "", {"   -- has internal file name: \"my_field\".\n  Names must match."}, KV_REFUSED},
+        {"file name with a blank for '_'", "telk301", "my_field", {{"FILENAME", "FILENAME my field"}}, {}, "",
+         {"   -- has internal file name: \"my field\".\n  Names must match."}, KV_REFUSED},
         {"unknown producer", "telk301", "", {{"# Written By:", ""}}, {}, "",
          {" ** Sorry.  The Unknown software version 1.00\n  which produced ",
           "/telk301.obs is Unknown.\n  Please fix that.  Processing denied.\n"},
@@ -353,7 +359,7 @@ TEST(Refusal, AlteredBundledFiles)
     const std::string hours = " is out of range (0 to 24 hours); line ignored.\n";
     const std::string orders = " is out of range for TELK3_Low (-19 to 19); line ignored.\n";
     const std::string centre_at = "/telk301.obs line " + std::to_string(line_of(sample("telk301"), "CENTER")) + ".\n";
-    const std::string turn = " is out of range (below 1e9 degrees either way); line ignored.\n";
+    const std::string turn = " is out of range (below 1e9 degrees either way at five decimals); line ignored.\n";
     const std::string position_at = "/telk301.obs line " + std::to_string(line_of(sample("telk301"), "POSITION")) + ".\n";
     const std::vector<refusal> cases = {
         // The BRISA plate is smaller than the 88 mm circle that bounded its objects.
