@@ -235,10 +235,10 @@ TEST(Program, PositionBeyondThePolesRefused)
 
 // Every position angle the file's five decimals hold is taken and written back, past
 // a whole turn too (mended: those were refused); one of 1e9 degrees or more either
-// way is refused with its value, file and line.
+// way as they write it is refused with its value, file and line.
 TEST(Program, PositionAngleTheFileHolds)
 {
-    const std::string range = " is out of range (below 1e9 degrees either way); line ignored.\n";
+    const std::string range = " is out of range (below 1e9 degrees either way at five decimals); line ignored.\n";
     const struct {
         const char* line;
         const char* value;    // refused: the value said
@@ -250,6 +250,9 @@ TEST(Program, PositionAngleTheFileHolds)
         {"POSITION -999999999.99999", nullptr, "POSITION -999999999.99999"},
         {"POSITION 1e9", "1e9", nullptr},
         {"POSITION 99999999999999999999999", "99999999999999999999999", nullptr},
+        {"POSITION 999999999.999996", "999999999.999996", nullptr},
+        {"POSITION -999999999.999996", "-999999999.999996", nullptr},
+        {"POSITION 999999999.999994", nullptr, "POSITION 999999999.99999"},
         {"POSITION 360", nullptr, "POSITION 360.00000"},
         {"POSITION -360", nullptr, "POSITION -360.00000"},
     };

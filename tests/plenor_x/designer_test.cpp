@@ -59,24 +59,45 @@ TEST_F(window_test, designerOpensItsWindow)
     EXPECT_EQ(slurp(dir.at("voran01.obs")), before);
 }
 
-// A telescope the optical definition gives no focal length: the definition loads,
-// the observation that uses it is named refused as it is read, and its window opens
-// and shows its night all the same; "Quit nosav" leaves the file as it was.
-TEST_F(window_test, telescopeWithoutFocalLengthStillOpensTheWindow)
+// An element of the optical definition that an observation cannot use.
+struct unusable {
+    const char* what;
+    edits optics;
+    const char* said;
+};
+
+void PrintTo(const unusable& c, std::ostream* os) { *os << c.what; }
+
+class unusable_element : public window_test, public ::testing::WithParamInterface<unusable> {};
+
+// A telescope the optical definition gives no focal length, an instrument member
+// that names no element: the definition loads, the observation that uses it is
+// named refused as it is read, and its window opens and shows its night all the
+// same; "Quit nosav" leaves the file as it was.
+TEST_P(unusable_element, stillOpensTheWindow)
 {
+    const unusable& c = GetParam();
     kvdir dir;
-    spill(dir.at("opticdef.dat"), altered(std::string(VQ_DATA_DIR) + "/opticdef.dat",
-                                          {{"Telescope Corvalen2", "Telescope Corvalen2 0"}}));
+    spill(dir.at("opticdef.dat"), altered(std::string(VQ_DATA_DIR) + "/opticdef.dat", c.optics));
     spill(dir.at("telk301.obs"), sample("telk301"));
     designer_run run(dir, {"-f", "18", "telk301"}, {{"OPTICDEF", dir.path}});
     ASSERT_NE(run.w, 0u) << slurp(dir.at(".err"));
     layout l;
     ASSERT_EQ(robot_on(run.w, file_entry(run.w, l, QUIT_NOSAV)), 0);
     EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
-    EXPECT_NE(slurp(dir.at(".out")).find(" ** TELESCOPE \"Corvalen2\" has no focal length; the observation cannot use it.\n"),
-              std::string::npos);
+    EXPECT_NE(slurp(dir.at(".out")).find(c.said), std::string::npos) << slurp(dir.at(".out"));
     EXPECT_EQ(slurp(dir.at("telk301.obs")), sample("telk301"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    window_test, unusable_element,
+    ::testing::Values(unusable{"telescope without focal length", {{"Telescope Corvalen2", "Telescope Corvalen2 0"}},
+                               " ** TELESCOPE \"Corvalen2\" has no focal length; the observation cannot use it.\n"},
+                      unusable{"instrument member that names no element",
+                               {{"Instrument TELK3_NOR", "Instrument TELK3_NOR TELK_coll GRISM TELK3_camx TELK3_det"}},
+                               " ** INSTRUMENT \"TELK3_NOR\" has a member \"TELK3_camx\" that names no element; the "
+                               "observation cannot use it.\n"}),
+    [](const ::testing::TestParamInfo<unusable>& i) { return i.index == 0 ? "telescope" : "instrument"; });
 
 // A font so large that the window takes the whole screen's height: the window
 // stands within the screen, its top on the screen's top.
