@@ -42,7 +42,9 @@ runrow refresh_refused(const char* what, const std::string& stem, const edits& c
 {
     return {what, obs(stem, change), PLENOR_BIN, {"-r", stem}, "", {said, at(stem, change, key)}, 2,
             {stem + ".obs"}, {" == Writing to"}, {"A line of the file was refused."},
-            [stem, change](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at(stem + ".obs")), sample(stem, change)); }};
+            [stem, change](const kvdir& d, const kvrun&) {
+                EXPECT_EQ(slurp(d.at(stem + ".obs")), sample(stem, change));
+            }};
 }
 
 // The optical definition with the telescope of the TELK3 samples without focal
@@ -59,7 +61,8 @@ const char UNNAMED[] = " ** INSTRUMENT \"TELK3_NOR\" has a member \"TELK3_camx\"
 
 std::string position_range(const std::string& value)
 {
-    return " ** POSITION \"" + value + "\" is out of range (below 1e9 degrees either way at five decimals); line ignored.\n";
+    return " ** POSITION \"" + value +
+           "\" is out of range (below 1e9 degrees either way at five decimals); line ignored.\n";
 }
 const edits PA_MINUS_1E9 = {{"POSITION", "POSITION -1e9"}};
 const edits PA_ROUNDED_UP = {{"POSITION", "POSITION 999999999.999996"}};

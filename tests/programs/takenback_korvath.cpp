@@ -249,7 +249,8 @@ std::vector<runrow> takenback_korvath()
         // designer's Korvath button runs it (a quick look, here without a display).
         // The last build refused both: "Names must match".
         {"file name with a blank, refreshed", refreshed_with_blank, KORVATH_BIN, {"-s", "my field"}, "",
-         {" Writing object file with use counts to my_field.obw.\n"}, 0, {"my field.obs", "my_field.SMF", "my_field.obw"},
+         {" Writing object file with use counts to my_field.obw.\n"}, 0,
+         {"my field.obs", "my_field.SMF", "my_field.obw"},
          {"File name error"}, {},
          [](const kvdir& d, const kvrun& r) {
              EXPECT_NE(slurp(d.at("my_field.SMF")).find("NAME my_field\n"), std::string::npos);
