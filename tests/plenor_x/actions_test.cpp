@@ -159,6 +159,33 @@ TEST_F(window_test, endToEndWithTheRealPrograms)
     EXPECT_TRUE(cut) << b.out;
 }
 
+// A file name with a blank: the refresh writes FILENAME my_field, and the generator
+// the button runs on the file takes that '_' for the blank of the file's name and
+// shows the quick look (the last build refused it: "Names must match").
+TEST_F(window_test, generatorButtonOnAFileNameWithABlank)
+{
+    alarm(85);
+    kvdir dir;
+    spill(dir.at("my field.obs"), sample("telk301"));
+    const kvrun p = plenor({"-r", "my field"}, dir);
+    ASSERT_EQ(p.status, 0) << p.out << p.err;
+    ASSERT_NE(slurp(dir.at("my field.obs")).find("\nFILENAME  my_field\n"), std::string::npos);
+    designer_run run(dir, {"my field"}, {{"PATH", path_with(bin_dir(KORVATH_BIN))}});
+    const Window w = run.w;
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    ASSERT_EQ(robot_on(w, click(l.of(actfield))), 0);
+    Window plot = find_window("(dbP my_field) Korvath Debug (V2.13)");
+    ASSERT_NE(plot, 0u) << slurp(dir.at(".out")) << slurp(dir.at(".err"));
+    // The plot of a TELK3 mask: anything drawn on the background will do.
+    drawn(plot, [](const shot& s) { return static_cast<size_t>(s.count(s.px[0])) < s.px.size(); });
+    press_key(plot, XK_q);
+    EXPECT_TRUE(printed(dir, ".out", " Objects - Slits  Alignment Other")) << slurp(dir.at(".out"));
+    ASSERT_TRUE(choose(w, l, iqfield, QUIT_NOSAV));
+    EXPECT_EQ(finish(run.pid), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(slurp(dir.at(".out")).find("File name error"), std::string::npos) << slurp(dir.at(".out"));
+}
+
 // A stand-in generator on PATH records its arguments and the sockets it holds;
 // it ends with status 3.
 struct standin_generator {
