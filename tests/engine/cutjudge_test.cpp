@@ -116,8 +116,8 @@ TEST(CutJudge, AvoidedAsIfEveryLineWereReadBack)
                 int exact = 0;
                 for (int k = 0; k < places; ++k)
                     exact |= cut_avoids(&w, m, 0.05, g ? stack_slide(*g, k) : 0);
-                ASSERT_EQ(avoided(a, &q), exact) << mt.inst << " " << q.smpos.x << "," << q.smpos.y << " shape "
-                                                 << q.slit.shape;
+                ASSERT_EQ(avoided(a, &q), exact)
+                    << mt.inst << " " << q.smpos.x << "," << q.smpos.y << " shape " << q.slit.shape;
                 (exact ? hits : clear)++;
             }
             EXPECT_GT(hits, 1000) << mt.inst;
@@ -149,8 +149,8 @@ TEST(CutJudge, OffPlateAsIfEveryLineWereReadBack)
                 objq q = i % 10 == 0 ? o.next({0, 0}, 30) : i % 4 == 0 ? o.tiny(at, 0) : o.next(at, 6);
                 const objq w = as_written(&q, a);
                 const bool exact = !on_plate(&q, g) || !cut_on_plate(&w, g, 0.05, 0);
-                ASSERT_EQ(off_plate(a, &q), exact) << mt.inst << " " << q.smpos.x << "," << q.smpos.y << " shape "
-                                                  << q.slit.shape;
+                ASSERT_EQ(off_plate(a, &q), exact)
+                    << mt.inst << " " << q.smpos.x << "," << q.smpos.y << " shape " << q.slit.shape;
                 (exact ? off : on)++;
             }
             EXPECT_GT(off, 1000) << mt.inst;

@@ -108,7 +108,11 @@ TEST(Installation, AWriteBeyondTheFileSizeLimitFailsAndSaysWhy)
         EXPECT_EQ(count(k.err, "Writing \"voran01.SMF" + too_large), 1) << k.err;
         kvrun b = brenlow({"telk301.SMF"}, dir);
         EXPECT_GT(b.status, 0) << b.out;
-        EXPECT_EQ(count(b.err, "Writing \"T26C1401.nc" + too_large), 1) << b.err << b.out;
+        // The blank is named by the day of the run, as brenlow says.
+        const std::string said = " Cutting multi-mask ";
+        const size_t at = b.out.find(said) + said.size();
+        const std::string blank = b.out.substr(at, b.out.find(' ', at) - at);
+        EXPECT_EQ(count(b.err, "Writing \"" + blank + too_large), 1) << b.err << b.out;
     }
     EXPECT_EQ(files(dir), before);
 }

@@ -57,7 +57,8 @@ void cut(const kvdir& d, const kvrun&)
 }
 
 // A bundled target list, voran01's unless named, with one record more.
-std::function<void(const kvdir&)> plus_record(const std::string& record, const std::string& list = "voran01.cat")
+std::function<void(const kvdir&)> plus_record(const std::string& record,
+                                              const std::string& list = "voran01.cat")
 {
     return [record, list](const kvdir& d) {
         spill(d.at(list), slurp(std::string(VQ_DATA_DIR) + "/" + list) + record + "\n");
