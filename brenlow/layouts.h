@@ -39,10 +39,6 @@ extern cutrun Cutrun;
 void reset_cutrun();
 void resetlosses();
 
-// x of the cutter frame is the mask x times this sign: -1 (mirrored) for VORAN,
-// Centerfield, TELK3, QUILL and Other, +1 for TELK-2 and BRISA.
-int xsign(int type);
-
 // Object loop and trailer.
 void cutparams(int Minst);
 objq* qstart(objq* ring, int Minst, opts o);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "brenlow/estimate.h"
 #include "brenlow/layouts.h"
@@ -27,11 +26,6 @@ void reset_cutrun()
 void resetlosses()
 {
     Cutrun.losses = cutlosses();
-}
-
-int xsign(int type)
-{
-    return type == M_telk2 || type == M_brisa ? 1 : -1;
 }
 
 void cutparams(int Minst)
@@ -91,31 +85,6 @@ objq* qstart(objq* ring, int Minst, opts o)
 
 namespace {
 
-// The avoid circles as the engine's test sees them: it mirrors x, so on masks cut
-// unmirrored it is handed the mirror image and tests the circles the head avoids.
-struct avoidview {
-    std::vector<avoids> copy;
-    const avoids* ring;
-    explicit avoidview(int Minst)
-    {
-        ring = CDhead[Minst].av;
-        if (xsign(Minst) < 0)
-            return;
-        for (const avoids* a = ring; a; a = a->next)
-            copy.push_back({nullptr, nullptr, -a->x, a->y, a->r});
-        for (size_t i = 0; i + 1 < copy.size(); i++)
-            copy[i].next = &copy[i + 1];
-        ring = copy.empty() ? nullptr : &copy[0];
-    }
-    avoidview(const avoidview&) = delete;
-    avoidview& operator=(const avoidview&) = delete;
-};
-
-bool known(int shape)
-{
-    return shape == CIRCLE || shape == SQUARE || shape == RECTANGLE || shape == SPACED_CROSS;
-}
-
 // What becomes of an object in the loop.
 enum fate { CUT, VIRTUAL, SHAPELESS, OFFPLATE, NOAREA, AVOIDED };
 
@@ -148,19 +117,19 @@ placed placeof(const objq* q, int Minst, double dy)
 // is cut: on its plate and clear of the avoid circles where the head is. Areas are
 // cut on VORAN and QUILL masks only; on VORAN their outline is shortened to the
 // largest radius and out of the avoid circles, wherever the area's centre lies.
-fate judge(const objq* q, int Minst, const avoidview& av, double dy)
+fate judge(const objq* q, int Minst, double dy)
 {
     if (q->flag & OBF_EXEMPT)
         return VIRTUAL;
     bool area = q->type == OBJ_AREA;
-    if (area && (q->slit.shape != RECTANGLE || (Minst != M_voran && Minst != M_quill)))
+    if (area && !area_cut(q, Minst))
         return NOAREA;
     if (area && Minst == M_voran) {
         placed k = placeof(q, Minst, dy);
         int fits = area_fits(k.p, k.v, k.w, CDhead[Minst].av, CDhead[Minst].tool);
         return fits == AREA_FITS ? CUT : fits == AREA_AVOIDED ? AVOIDED : OFFPLATE;
     }
-    if (!known(q->slit.shape))
+    if (!known_shape(q->slit.shape))
         return SHAPELESS;
     double beam = Cut.bwid / Cut.SF;
     double slide = Minst == M_quill ? dy / Cut.SF - Cut.piecey : 0;
@@ -168,7 +137,7 @@ fate judge(const objq* q, int Minst, const avoidview& av, double dy)
         return OFFPLATE;
     if (area)
         return CUT;
-    return cut_avoids(q, beam, dy / Cut.SF, av.ring, CDhead[Minst].tool) ? AVOIDED : CUT;
+    return cut_avoids(q, Minst, beam, dy / Cut.SF) ? AVOIDED : CUT;
 }
 
 // Prints why an object is not cut.
@@ -244,10 +213,9 @@ void cutobject(FILE* f, const objq* q, const placed& k, int Minst, int rp)
 
 vect2 startat(objq* start, int Minst, double dy)
 {
-    avoidview av(Minst);
     objq* q = start;
     if (q) do {
-            if (judge(q, Minst, av, dy) == CUT) {
+            if (judge(q, Minst, dy) == CUT) {
                 vect2 c = placeof(q, Minst, dy).c;
                 // A VORAN area cut short at the largest radius may lie beyond it: the
                 // head starts on that radius instead.
@@ -264,11 +232,10 @@ int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
     if (!start)
         return 0;
     rp = rp < 1 ? 1 : rp > 2 ? 2 : rp;
-    avoidview av(Minst);
     int n = 0, uncut = 0;
     objq* q = start;
     do {
-        fate k = judge(q, Minst, av, dy);
+        fate k = judge(q, Minst, dy);
         skipped(q, k);
         uncut += k == OFFPLATE || k == AVOIDED || k == SHAPELESS;
         if (k == CUT) {

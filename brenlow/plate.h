@@ -5,10 +5,7 @@
 
 #include "engine/cutcfg.h"
 #include "engine/obs.h"
-
-// Openings closer to an edge than this still fit (mm): the SMDF rounds positions
-// and lengths to a micron, so an opening ending on the edge may pass it by that.
-constexpr double PLATE_ROUNDING = 0.002;
+#include "engine/plate.h"
 
 // Whether the opening of q, as cut with a beam of width beam (mm) and moved by
 // slide (mm) along y, lies wholly on the plate of mask type Minst, in the SMDF's

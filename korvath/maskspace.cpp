@@ -40,9 +40,8 @@ const char* bound_fault(const Obs* ob, const objq* q, int mtype, double radius, 
 {
     const char* why = nullptr;
     *level = 0;
-    const plate* p = plate_of(mtype);
     if (mtype == M_quill && !aperture) why = subfield_fault(ob, q);
-    if (!why && (p ? !on_plate(q, *p) : Xcircle(q, {0, 0}, radius) != -1)) {
+    if (!why && (plate_of(mtype) ? off_plate(ob, q) : Xcircle(q, {0, 0}, radius) != -1)) {
         why = " Object \"%s\" outside mask boundary.\n";
         *level = 1;
     }

@@ -21,6 +21,7 @@
 #include "engine/objcheck.h"
 #include "engine/objlist.h"
 #include "engine/pathorder.h"
+#include "engine/plate.h"
 #include "engine/place.h"
 #include "engine/qwlap.h"
 #include "engine/slitext.h"
@@ -435,16 +436,17 @@ void resolve_conflicts(trip& t)
 }
 
 // A mask with nothing to cut is no mask, nor is one of alignment holes alone: a
-// mask is cut for its targets and the areas the astronomer put on it. Neither it
-// nor the use counts are written; a quick look shows the field all the same, with
-// the same note.
+// mask is cut for its targets and the areas the astronomer put on it, where the
+// cutter cuts areas. Neither it nor the use counts are written; a quick look shows
+// the field all the same, with the same note.
 bool anything_on_mask(const trip& t)
 {
     int holes = 0;
+    const int mtype = MaskIndx(t.obs.get());
     const objq* q = t.obs->ob;
     if (q) do {
             if ((q->flag & OBF_ACTIVE) && !(q->flag & OBF_EXEMPT)) {
-                if (q->type == OBJ_OBJECT || q->type == OBJ_AREA) return true;
+                if (q->type == OBJ_OBJECT || (q->type == OBJ_AREA && area_cut(q, mtype))) return true;
                 holes += q->type == OBJ_REFERENCE;
             }
             q = q->next;

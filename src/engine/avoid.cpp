@@ -7,6 +7,7 @@
 #include "core/vecmath.h"
 #include "engine/cutcfg.h"
 #include "engine/obs.h"
+#include "engine/plate.h"
 #include "engine/smdf.h"
 #include "optics/classify.h"
 
@@ -94,15 +95,39 @@ int Xcircle(const objq* q, vect2 p, double r)
     }
 }
 
-// The file's x is mirrored: zones are given in the cutter's view of the mask.
-int avoidanc(const objq* ob, const avoids* chain, double tool)
+namespace {
+
+// The circles' x times xs against the opening: the frame of a mask cut with that
+// x sign.
+int touches(const objq* ob, const avoids* chain, double tool, double xs)
 {
     if (!ob || ob->type == OBJ_GAP || (ob->flag & OBF_EXEMPT))
         return 0;
     for (const avoids* a = chain; a; a = a->next)
-        if (Xcircle(ob, make2vect(-a->x, a->y), a->r + tool) <= 0)
+        if (Xcircle(ob, make2vect(xs * a->x, a->y), a->r + tool) <= 0)
             return 1;
     return 0;
+}
+
+// Whether the opening of q, moved by slide along y and reaching no farther than
+// reach from its position, stays off every circle (the configuration's x times xs)
+// by more than the tool radius: then no rounding or beam brings it to one.
+bool far_from(const objq* q, double reach, double slide, const avoids* chain, double tool, double xs)
+{
+    if (!std::isfinite(reach)) return false;
+    for (const avoids* a = chain; a; a = a->next) {
+        double d = std::hypot(q->smpos.x - xs * a->x, q->smpos.y + slide - a->y);
+        if (!(d > reach + a->r + tool)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The file's x is mirrored: zones are given in the cutter's view of the mask.
+int avoidanc(const objq* ob, const avoids* chain, double tool)
+{
+    return touches(ob, chain, tool, -1);
 }
 
 objq ascut(const objq* q, double beam)
@@ -130,20 +155,49 @@ objq ascut(const objq* q, double beam)
     return c;
 }
 
-int cut_avoids(const objq* q, double beam, double slide, const avoids* chain, double tool)
+// The written line moves each value by half its last decimal at most, lengths and
+// width taken whole cover every shape and every angle, and the beam widens the
+// opening and lengthens short lengths and arms by two beams at most.
+double cut_reach(const objq* q, const Obs* obs, double beam)
 {
+    return written_reach(q, obs) + 2 * std::fabs(beam);
+}
+
+bool known_shape(int shape)
+{
+    return shape == CIRCLE || shape == SQUARE || shape == RECTANGLE || shape == SPACED_CROSS;
+}
+
+int xsign(int type)
+{
+    return type == M_telk2 || type == M_brisa ? 1 : -1;
+}
+
+int cut_avoids(const objq* q, int mtype, double beam, double slide)
+{
+    if (!CDhead || mtype < 0 || mtype > M_other) return 0;
     objq c = ascut(q, beam);
     c.smpos.y += slide;
-    return avoidanc(&c, chain, tool);
+    return touches(&c, CDhead[mtype].av, CDhead[mtype].tool, xsign(mtype));
 }
 
 // The cutter judges the file's decimals, not the generator's exact values: an
-// opening grown up to a circle may reach into it once its line is rounded.
+// opening grown up to a circle may reach into it once its line is rounded. Reading
+// the line back is dear, so an opening far from every circle is clear at once.
 int avoided(const Obs* obs, const objq* q)
 {
     const int mtype = MaskIndx(obs);
-    if (!CDhead || mtype < 0 || InstNdx(obs) == I_telk3) return 0;
+    if (!CDhead || mtype < 0 || mtype > M_other || !CDhead[mtype].av) return 0;
     const cdata& cd = CDhead[mtype];
+    const plate* g = plate_of(mtype);
+    const int places = g ? std::max(g->stack, 1) : 1;
+    const double reach = cut_reach(q, obs, cd.beam), xs = xsign(mtype);
+    bool far = known_shape(q->slit.shape);
+    for (int k = 0; k < places && far; ++k)
+        far = far_from(q, reach, g ? stack_slide(*g, k) : 0, cd.av, cd.tool, xs);
+    if (far) return 0;
     const objq w = as_written(q, obs);
-    return cut_avoids(&w, cd.beam, 0, cd.av, cd.tool);
+    for (int k = 0; k < places; ++k)
+        if (cut_avoids(&w, mtype, cd.beam, g ? stack_slide(*g, k) : 0)) return 1;
+    return 0;
 }

@@ -9,7 +9,8 @@
 struct objq;
 struct Obs;
 
-// One avoid circle, mm in the configuration's frame (x is mirrored when tested).
+// One avoid circle, mm in the cutter's frame: on the mask types the cutter cuts
+// mirrored, its x is mirrored against mask positions (xsign).
 struct avoids {
     avoids* next;
     avoids* last;
@@ -124,12 +125,25 @@ int avoidanc(const objq* ob, const avoids* chain, double tool);
 // start (an arm of negative length runs back towards the centre). A copy: its name
 // and comments are q's own.
 objq ascut(const objq* q, double beam);
-// avoidanc of the opening of q as cut with a beam of width beam (mm) and moved by
-// slide (mm) along y: 1 when the cutter skips it at the avoid circles of chain.
-int cut_avoids(const objq* q, double beam, double slide, const avoids* chain, double tool);
+// How far (mm), at most, the opening of q as the file of obs gives it and a beam of
+// width beam cuts it reaches from q's exact mask position; not finite when q's
+// position or size is not.
+double cut_reach(const objq* q, const Obs* obs, double beam);
+// Whether the cutter knows how to cut the shape: CIRCLE, SQUARE, RECTANGLE or
+// SPACED_CROSS.
+bool known_shape(int shape);
+// x of the cutter frame is the mask x times this sign: -1 (mirrored) for VORAN,
+// Centerfield, TELK3, QUILL and Other, +1 for TELK-2 and BRISA.
+int xsign(int type);
+// 1 when the cutter skips the opening of q, as a beam of width beam (mm) cuts it and
+// moved by slide (mm) along y, on a mask of type mtype (Mindx): it touches an avoid
+// circle of that type in CDhead, grown by its tool radius, where the head meets the
+// circle (the configuration's x mirrored on the mirrored types). 0 without a table.
+int cut_avoids(const objq* q, int mtype, double beam, double slide);
 // 1 when the opening of q, as the slit-mask definition file of obs gives it to the
-// cutter, touches an avoid circle of the observation's mask type in CDhead, as the
-// cutter tests it; 0 without a table, and for TELK3 masks, which are not tested.
+// cutter, is skipped at the avoid circles of the observation's mask type in CDhead:
+// cut_avoids at the one place a mask is cut, or on a QUILL mask at every stacking
+// position its subfield can take; 0 without a table.
 int avoided(const Obs* obs, const objq* q);
 
 // An unset temperature of a TELK3 observation becomes the cutting temperature.

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "core/constants.h"
 #include "core/intervals.h"
 #include "core/vecmath.h"
 #include "engine/cutcfg.h"
+#include "engine/smdf.h"
 #include "optics/classify.h"
 
 namespace {
@@ -23,6 +26,78 @@ bool holds_at(const plate& g, vect2 p, double r, double slack)
            (x <= cx || y <= cy || std::hypot(x - cx, y - cy) + r <= g.corner + slack);
 }
 
+// One part of an opening: a rectangle about c, hl along the unit vector u and hw
+// across it each way, or a disc of radius hw about c.
+struct part {
+    vect2 c, u;
+    double hl, hw;
+    bool disc;
+};
+
+// The parts an opening (already as cut) is made of.
+std::vector<part> parts(const objq& q)
+{
+    const slit& s = q.slit;
+    vect2 c = q.smpos, u = make2vect(std::cos(s.angle), std::sin(s.angle));
+    double h = s.width / 2;
+    switch (s.shape) {
+    case CIRCLE:
+        return {{c, u, 0, h, true}};
+    case SQUARE:
+        return {{c, u, h, h, false}};
+    case RECTANGLE:
+        return {{sum2vect(c, mul2vect(u, (s.blen - s.alen) / 2)), u, (s.alen + s.blen) / 2, h, false}};
+    case SPACED_CROSS: {
+        std::vector<part> v = {{c, u, 0, h, true}};
+        for (int i = 0; i < 4; ++i) {
+            vect2 ui = rot2(u, i * PI / 2);
+            v.push_back({sum2vect(c, mul2vect(ui, s.blen + h + s.alen / 2)), ui, s.alen / 2, h, false});
+        }
+        return v;
+    }
+    default:
+        return {};
+    }
+}
+
+vect2 across(vect2 u)
+{
+    return make2vect(-u.y, u.x);
+}
+
+// Distance from p to the part (0 inside it).
+double distance(const part& k, vect2 p)
+{
+    vect2 d = sub2vect(p, k.c);
+    if (k.disc)
+        return std::max(vect2norm(d) - k.hw, 0.0);
+    double a = std::fabs(dot2vect(d, k.u)) - k.hl, b = std::fabs(dot2vect(d, across(k.u))) - k.hw;
+    return std::hypot(std::max(a, 0.0), std::max(b, 0.0));
+}
+
+bool fits(const plate& g, const part& k)
+{
+    for (int i = 0; i < g.nnotches; ++i)
+        if (distance(k, g.notches[i]) < g.notch - PLATE_ROUNDING)
+            return false;
+    if (k.disc)
+        return plate_holds(g, k.c, k.hw, PLATE_ROUNDING);
+    vect2 a = mul2vect(k.u, k.hl), b = mul2vect(across(k.u), k.hw);
+    for (vect2 corner : {sum2vect(a, b), sub2vect(a, b), neg2vect(sum2vect(a, b)), sub2vect(b, a)})
+        if (!plate_holds(g, sum2vect(k.c, corner), 0, PLATE_ROUNDING))
+            return false;
+    return true;
+}
+
+// Whether the disc of radius r about p lies on the plate and off its notches at
+// every stacking position: an opening within it is on the plate however cut.
+bool well_inside(const plate& g, vect2 p, double r)
+{
+    for (int i = 0; i < g.nnotches; ++i)
+        if (!(vect2norm(sub2vect(p, g.notches[i])) > g.notch + r)) return false;
+    return plate_holds(g, p, r, 0);
+}
+
 }  // namespace
 
 const plate* plate_of(int mtype)
@@ -30,12 +105,15 @@ const plate* plate_of(int mtype)
     return mtype == M_brisa ? &BRISA_PLATE : mtype == M_quill ? &QUILL_PIECE : nullptr;
 }
 
+double stack_slide(const plate& g, int k)
+{
+    return (k - (g.stack - 1) / 2.0) * g.slide;
+}
+
 bool plate_holds(const plate& g, vect2 p, double r, double slack)
 {
-    for (int k = 0; k < std::max(g.stack, 1); ++k) {
-        double dy = (k - (g.stack - 1) / 2.0) * g.slide;
-        if (!holds_at(g, {p.x, p.y + dy}, r, slack)) return false;
-    }
+    for (int k = 0; k < std::max(g.stack, 1); ++k)
+        if (!holds_at(g, {p.x, p.y + stack_slide(g, k)}, r, slack)) return false;
     return true;
 }
 
@@ -49,4 +127,32 @@ bool on_plate(const objq* q, const plate& p)
     for (int i = 0; i < p.nnotches; ++i)
         if (Xcircle(q, p.notches[i], p.notch) != 1) return false;
     return true;
+}
+
+bool cut_on_plate(const objq* q, const plate& g, double beam, double slide)
+{
+    objq c = ascut(q, beam);
+    c.smpos.y += slide;
+    std::vector<part> v = parts(c);
+    return !v.empty() && std::all_of(v.begin(), v.end(), [&](const part& k) { return fits(g, k); });
+}
+
+// The exact opening must lie on the plate, and the cutter judges the written one
+// with its beam; reading the line back is dear, so only near the outline.
+bool off_plate(const Obs* obs, const objq* q)
+{
+    const int mtype = MaskIndx(obs);
+    const plate* g = plate_of(mtype);
+    if (!g) return false;
+    if (!on_plate(q, *g)) return true;
+    const double beam = CDhead ? CDhead[mtype].beam : 0;
+    if (known_shape(q->slit.shape) && well_inside(*g, q->smpos, cut_reach(q, obs, beam)))
+        return false;
+    const objq w = as_written(q, obs);
+    return !cut_on_plate(&w, *g, beam, 0);
+}
+
+bool area_cut(const objq* q, int mtype)
+{
+    return q->slit.shape == RECTANGLE && (mtype == M_voran || mtype == M_quill);
 }

@@ -35,9 +35,15 @@ constexpr plate QUILL_PLATE = {0, 175, 143.25, 0, 0, 0, {}};
 // position a mask gets depends on the cutting run, so its openings fit at all five.
 constexpr plate QUILL_PIECE = {0, 51.25, 72, 0, 0, 0, {}, 35, 5, 12};
 
+// Openings closer to an edge than this still fit (mm): the SMDF rounds positions
+// and lengths to a micron, so an opening ending on the edge may pass it by that.
+constexpr double PLATE_ROUNDING = 0.002;
+
 // The plate of a mask type (Mindx) as korvath bounds it, null for the types bounded
 // by their circle.
 const plate* plate_of(int mtype);
+// How far (mm) stacking position k (0 to stack - 1) moves an opening along y.
+double stack_slide(const plate& g, int k);
 // True when the disc of radius r (mm, 0 for a point) about p lies within the plate's
 // circle or its chamfered or rounded rectangle at each of its stacking positions,
 // passing the edge by at most slack (mm); the notches are not looked at. False for a
@@ -48,3 +54,17 @@ bool plate_holds(const plate& g, vect2 p, double r, double slack);
 // corner is judged by the opening's bounding box. False for a position or size that
 // is not a number.
 bool on_plate(const objq* q, const plate& p);
+// The cutter's test: true when the opening of q, as cut with a beam of width beam
+// (mm) and moved by slide (mm) along y, lies on the plate g at each of its stacking
+// positions, every corner and round end within PLATE_ROUNDING of the outline and
+// clear of the notches. False for an opening of no known shape.
+bool cut_on_plate(const objq* q, const plate& g, double beam, double slide);
+// True when korvath must leave the opening of q off a mask of observation obs for its
+// plate: it does not lie on the plate (on_plate), or the cutter, given the opening as
+// the file holds it, would not cut it there (cut_on_plate with the beam of the mask
+// type in CDhead) at each stacking position. False for mask types bounded by their
+// circle.
+bool off_plate(const Obs* obs, const objq* q);
+// Whether the cutter cuts the area q on a mask of type mtype (Mindx): rectangular
+// areas on VORAN and QUILL masks only.
+bool area_cut(const objq* q, int mtype);

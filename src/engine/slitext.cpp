@@ -323,17 +323,6 @@ double free_space(Obs* obs, sleg* leg, int cc)
     return std::max(lo, 0.0);
 }
 
-namespace {
-
-// A slit grown past the edge of its plate would be cut across the outline.
-bool off_plate(const Obs* obs, const objq* trial)
-{
-    const plate* p = plate_of(MaskIndx(obs));
-    return p && !on_plate(trial, *p);
-}
-
-}  // namespace
-
 // The trial lives on the stack: it shares b's strings and comments, owns only its
 // footprint copy and the images augment_side may build, and leaves no Tobj behind.
 objq* conflict_x(Obs* obs, objq* b, int e, objq* f, double a)
@@ -355,8 +344,8 @@ objq* conflict_x(Obs* obs, objq* b, int e, objq* f, double a)
     DeltaX = 1.1 * (ring_box(obs->ob) + length(b->slit, e) + a);
     objq* hit = nullptr;
     if (f && find_conflict(&trial, f == b ? &trial : f, obs) > 0) hit = f;
-    // The cutter skips a slit that touches an avoid circle as its file gives it, so
-    // a slit grown into one would be lost from the mask: such a trial meets a boundary.
+    // The cutter skips a slit that touches an avoid circle or leaves its plate as its
+    // file gives it, so a slit grown there would be lost: such a trial meets a boundary.
     if (!hit && (find_conflict(&trial, &trial, obs) > 0 || avoided(obs, &trial) ||
                  off_plate(obs, &trial)))
         hit = b;

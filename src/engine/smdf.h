@@ -22,6 +22,10 @@ int write_smdf_at(Obs* obs, double jd);
 // mask position, width, lengths (a slit's less the uncut lengths) and angle at the
 // decimals the line holds. A copy: its name, comments and derived values are q's.
 objq as_written(const objq* q, const Obs* obs);
+// How far (mm), at most, any point of that opening lies from q's exact mask
+// position: its lengths, width and uncut lengths taken whole, with the rounding of
+// the line; not finite when q's position or size is not.
+double written_reach(const objq* q, const Obs* obs);
 
 // Reads an SMDF found along VQPATH as name, name.SMF or name.smf into a new
 // observation (freed by the caller with kill_obs); null when it cannot be found or

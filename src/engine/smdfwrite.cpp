@@ -29,6 +29,9 @@ constexpr char LIBRARY[] = "VQutil";
 constexpr int PI_NOFIELD = 1;
 constexpr int PI_QWLAP = 2;
 
+// More than the rounding of all the values of an opening's line together, mm.
+constexpr double WRITTEN_ROUNDING = 0.005;
+
 std::string sexa(double v, int np, int nd)
 {
     char buf[32];
@@ -264,6 +267,17 @@ objq as_written(const objq* q, const Obs* obs)
     w.slit.blen = next();
     w.slit.angle = next() * D2R;
     return w;
+}
+
+// Each value of the line is off by half its last decimal, half a micron, and by the
+// least step of a double of the position's size, which the relative term covers.
+double written_reach(const objq* q, const Obs* obs)
+{
+    const slit& s = q->slit;
+    const vect2 cut = uncut(obs);
+    const double at = std::fabs(q->smpos.x) + std::fabs(q->smpos.y);
+    return std::fabs(s.alen) + std::fabs(s.blen) + std::fabs(s.width) + std::fabs(cut.x) +
+           std::fabs(cut.y) + WRITTEN_ROUNDING + 1e-12 * at;
 }
 
 std::string smdf_stem(const char* fname)

@@ -18,15 +18,17 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-// A cutting table with one avoid circle, in the cutter's mirrored x, per mask type.
+// A cutting table with one avoid circle at (-50, 20) mm in the cutter's frame (or
+// none), and a beam of the given width, for every mask type.
 struct table {
     cdata* saved = CDhead;
-    table()
+    explicit table(double beam = 0, bool circle = true)
     {
         CDhead = static_cast<cdata*>(calloc(7, sizeof(cdata)));
         for (int m = 0; m < 7; ++m) {
-            CDhead[m].av = newavoid(-50, 20, 3);
+            CDhead[m].av = circle ? newavoid(-50, 20, 3) : nullptr;
             CDhead[m].tool = 2;
+            CDhead[m].beam = beam;
         }
     }
     ~table()
@@ -111,8 +113,14 @@ TEST(MaskSpace, Table)
         // it there.
         {"VORAN_sc", nullptr, {56, 20}, 0.9996, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
         {"VORAN_sc", nullptr, {56, 20}, 0.9994, OBF_ACTIVE, -1, 1, true, ""},
-        {"TELK-2", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
-        {"TELK3_NOR", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, true, ""},
+        // Mended: the circle is judged where the cutter's head meets it, unmirrored on
+        // TELK-2 and BRISA masks, which it cuts unmirrored; and on TELK3 masks too.
+        {"TELK-2", nullptr, {-52, 24}, 1, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
+        {"TELK-2", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, true, ""},
+        {"BRISA", nullptr, {-52, 24}, 1, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
+        {"BRISA", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, true, ""},
+        {"TELK3_NOR", nullptr, {52, 24}, 1, OBF_ACTIVE, -1, 1, false, " Object \"t\" in an avoidance.\n"},
+        {"TELK3_NOR", nullptr, {-52, 24}, 1, OBF_ACTIVE, -1, 1, true, ""},
         // Exempt and inactive objects are not tested.
         {"VORAN_sc", nullptr, {400, 0}, 1, OBF_ACTIVE | OBF_EXEMPT, -1, 2, true, ""},
         {"VORAN_sc", nullptr, {400, 0}, 1, 0, -1, 2, true, ""},
@@ -164,7 +172,7 @@ TEST(MaskSpace, NothingTested)
 // 12 mm apart in y, that a mask may take on it; in the slicer-aperture mode too.
 TEST(MaskSpace, QuillPieceAtEveryStackingPosition)
 {
-    table t;
+    table t(0, false);
     const char* out = " Object \"t\" outside mask boundary.\n";
     struct row {
         const char* what;
@@ -194,6 +202,72 @@ TEST(MaskSpace, QuillPieceAtEveryStackingPosition)
         std::string said = GetCapturedStdout();
         EXPECT_EQ(n, r.kept ? 0 : 1) << r.what;
         EXPECT_EQ((q->flag & OBF_ACTIVE) != 0, r.kept) << r.what;
+        EXPECT_EQ(said, r.kept ? "" : out) << r.what;
+        kill_obs(a);
+    }
+}
+
+// Mended: a QUILL opening was tested against the avoid circles where it lies on the
+// mask, and the cutter tests it at the stacking position of its subfield, one of
+// five 12 mm apart in y: korvath now keeps it clear at every one. The circle of the
+// table lies at (50, 20) mm on the mirrored QUILL mask, 5 mm with the tool.
+TEST(MaskSpace, QuillAvoidAtEveryStackingPosition)
+{
+    table t;
+    const char* out = " Object \"t\" in an avoidance.\n";
+    struct row {
+        vect2 on;
+        bool kept;
+    } rows[] = {
+        {{50, -4}, false},  // on the circle at the highest position, 24 mm up
+        {{50, 8}, false},   // at the next one, 12 mm up
+        {{50, 2}, true},    // between them: 6 mm off at the nearest
+        {{-50, 8}, true},   // the circle's mirror image
+    };
+    for (const row& r : rows) {
+        objq* q = target("t", r.on, 0.5);
+        q->fpos = {0, 0};
+        q->sfx = 2;
+        Obs* a = observation("VORAN_sc", "QUILL", q, 1);
+        CaptureStdout();
+        int n = mask_space(a);
+        std::string said = GetCapturedStdout();
+        std::string what = std::to_string(r.on.x) + "," + std::to_string(r.on.y);
+        EXPECT_EQ(n, r.kept ? 0 : 1) << what;
+        EXPECT_EQ(said, r.kept ? "" : out) << what;
+        kill_obs(a);
+    }
+}
+
+// Mended: the BRISA plate and the QUILL piece held the exact opening, and the cutter
+// judges the opening it cuts, widened to its beam (here 0.05 mm): a slit of no
+// length a beam's half-width inside the edge is cut across it.
+TEST(MaskSpace, PlateAsTheCutterCutsIt)
+{
+    table t(0.05, false);
+    const char* out = " Object \"t\" outside mask boundary.\n";
+    struct row {
+        const char* what;
+        const char* front;
+        vect2 on;
+        double halflen;
+        bool kept;
+    } rows[] = {
+        {"BRISA, no length, 0.016 mm from the edge", nullptr, {75.93, 20}, 0, false},
+        {"BRISA, no length, 0.026 mm from the edge", nullptr, {75.92, 20}, 0, true},
+        {"BRISA, 0.08 mm long, 0.006 mm from the edge", nullptr, {75.9, 20}, 0.04, true},
+        {"QUILL, no length, 0.01 mm from the edge", "QUILL", {51.24, 0}, 0, false},
+        {"QUILL, no length, 0.03 mm from the edge", "QUILL", {51.22, 0}, 0, true},
+    };
+    for (const row& r : rows) {
+        objq* q = target("t", r.on, r.halflen);
+        q->fpos = {0, 0};
+        q->sfx = 2;
+        Obs* a = observation(r.front ? "VORAN_sc" : "BRISA", r.front, q, 2);
+        CaptureStdout();
+        int n = mask_space(a);
+        std::string said = GetCapturedStdout();
+        EXPECT_EQ(n, r.kept ? 0 : 1) << r.what;
         EXPECT_EQ(said, r.kept ? "" : out) << r.what;
         kill_obs(a);
     }

@@ -2,6 +2,8 @@
 // refused with the file, line and value or the reason, and no mask written.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "rowinputs.h"
 #include "runtable.h"
 
@@ -26,6 +28,21 @@ std::string holes_only(const std::string& stem, int holes)
     return " ** No target lands on the mask of " + stem + ", only alignment holes (" + std::to_string(holes) +
            ").  Processing denied.\n";
 }
+
+// A bundled target list without its targets, its alignment stars and sky areas
+// kept, with one sky area more when given.
+std::function<void(const kvdir&)> untargeted(const std::string& list, const std::string& area = "")
+{
+    return [list, area](const kvdir& d) {
+        std::istringstream in(slurp(std::string(VQ_DATA_DIR) + "/" + list));
+        std::string kept;
+        for (std::string l; std::getline(in, l);)
+            if (l.empty() || l[0] != '@') kept += l + "\n";
+        spill(d.at(list), kept + (area.empty() ? "" : area + "\n"));
+    };
+}
+
+const char TELK_AREA[] = "At3sky     22:58:48.40 -34:48:00.0 Width=6 Alen=12 Blen=12";
 
 // A reader's refusal of one altered line of a sample, through korvath.
 runrow line_refused(const char* what, const std::string& stem, const edits& change, const std::string& key,
@@ -104,6 +121,17 @@ std::vector<runrow> refused_korvath()
          KORVATH_BIN, {"-s", "telk301"}, "",
          {"  **No grism solution found for TELK3_Low.\n", unsolved("telk301", "TELK3_Low", 1)}, 2,
          {"opticdef.dat"}, {" On Mask:"}},
+
+        // Areas are cut on VORAN and QUILL masks only: elsewhere a mask of alignment
+        // holes and sky areas is one of holes alone, and one of areas alone holds
+        // nothing. The last build wrote these masks, and brenlow cut the holes or a
+        // blank plate.
+        {"a TELK-2 mask of alignment holes and a sky area", untargeted("telk301.cat", TELK_AREA), KORVATH_BIN,
+         {"-s", "telk201"}, "", {holes_only("telk201", 4)}, 2, {"telk301.cat"}},
+        {"a TELK3 mask of alignment holes and a sky area", untargeted("telk301.cat", TELK_AREA), KORVATH_BIN,
+         {"-s", "telk301"}, "", {holes_only("telk301", 4)}, 2, {"telk301.cat"}},
+        {"a BRISA mask of a sky area", untargeted("brisa01.cat"), KORVATH_BIN, {"-s", "brisa01"}, "yes\n",
+         {" ** No object lands on the mask of brisa01.  Processing denied.\n"}, 2, {"brisa01.cat"}},
 
         // Passbands of no width.
         line_refused("WLIMIT of no width", "telk301", {{"WLIMIT", "WLIMIT 5000 5000"}}, "WLIMIT",

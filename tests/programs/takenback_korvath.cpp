@@ -56,11 +56,12 @@ void cut(const kvdir& d, const kvrun&)
     EXPECT_EQ(cut, 1);
 }
 
-// voran01's target list with one record more.
-std::function<void(const kvdir&)> plus_record(const std::string& record)
+// A bundled target list, voran01's unless named, with one record more.
+std::function<void(const kvdir&)> plus_record(const std::string& record,
+                                              const std::string& list = "voran01.cat")
 {
-    return [record](const kvdir& d) {
-        spill(d.at("voran01.cat"), slurp(std::string(VQ_DATA_DIR) + "/voran01.cat") + record + "\n");
+    return [record, list](const kvdir& d) {
+        spill(d.at(list), slurp(std::string(VQ_DATA_DIR) + "/" + list) + record + "\n");
     };
 }
 
@@ -80,6 +81,19 @@ void refreshed_with_blank(const kvdir& d)
     EXPECT_EQ(p.status, 0) << p.out << p.err;
     EXPECT_NE(slurp(d.at("my field.obs")).find("\nFILENAME  my_field\n"), std::string::npos);
 }
+
+// The SMDF korvath wrote holds no opening of the object, and every SMDF is cut whole.
+std::function<void(const kvdir&, const kvrun&)> cut_without(const std::string& smf, const std::string& name)
+{
+    return [smf, name](const kvdir& d, const kvrun& r) {
+        EXPECT_EQ(slurp(d.at(smf)).find(" " + name + " "), std::string::npos) << slurp(d.at(smf));
+        cut(d, r);
+    };
+}
+
+// An avoid circle on the BRISA target b1m031 at (44.609, 15.390) mm, where the cutter
+// meets it: BRISA masks are cut unmirrored.
+const edits BRISA_AVOID = {{"CASE BRISA", "CASE BRISA\nRtool 0.5\nAvoid 44.609 15.390 1.0"}};
 
 const std::string CHECKS_STOP = " If you would like to accept these errors, and continue execution,\n";
 const std::string DESPITE = " Executing as requested despite ERRORS.\n";
@@ -290,6 +304,19 @@ std::vector<runrow> takenback_korvath()
         {"refresh of order -1 on a grism", obs("voran01", {{"ORDER", "ORDER -1"}}), PLENOR_BIN, {"-r", "voran01"}, "",
          {"  **No grism solution found for VORAN_grism_300.\n", " == Writing to \"voran01\"\n"}, 0, {"voran01.obs"},
          {"Processing denied"}, {}},
+        // Openings korvath writes only where brenlow cuts them. An avoid circle on a
+        // BRISA target, where the cutter meets it: the last build judged the circle
+        // mirrored, as on the other masks, wrote the target, and brenlow skipped it.
+        {"avoid circle on a BRISA target", data("brenlow.cfg", BRISA_AVOID), KORVATH_BIN, {"-s", "brisa01"},
+         "yes\n", {" Writing object file with use counts to brisa01.obw.\n"}, 0,
+         {"brenlow.cfg", "brisa01.SMF", "brisa01.obw"}, {}, {}, cut_without("brisa01.SMF", "b1m031")},
+        // A slit of no length 0.02 mm inside the edge of the BRISA plate, which the
+        // beam of 0.05 mm would cut across: the last build wrote it, and brenlow left
+        // it off the plate.
+        {"BRISA slit of no length at the plate edge",
+         plus_record("@pi18 05:39:23.1608 -69:05:29.122 1 0 1 2 0 0", "brisa01.cat"), KORVATH_BIN,
+         {"-s", "brisa01"}, "yes\n", {" Writing object file with use counts to brisa01.obw.\n"}, 0,
+         {"brisa01.cat", "brisa01.SMF", "brisa01.obw"}, {}, {}, cut_without("brisa01.SMF", "pi18")},
 
         // A quick look of a field where nothing lands shows the plot window, here
         // without a display to open it on.

@@ -198,20 +198,25 @@ const std::vector<std::string>& samples()
     return names;
 }
 
-kvrun cut_whole(const kvdir& dir, const std::string& smf)
+kvrun cut_whole(const kvdir& dir, const std::string& smf, const std::vector<std::string>& before)
 {
-    kvrun r = run_program(BRENLOW_BIN, {smf}, dir);
+    std::vector<std::string> args = before;
+    args.push_back(smf);
+    kvrun r = run_program(BRENLOW_BIN, args, dir);
     EXPECT_EQ(r.status, 0) << smf << "\n" << r.out << r.err;
     std::string gcode;
     for (const auto& e : std::filesystem::directory_iterator(dir.path))
         if (e.path().extension() == ".nc") gcode += slurp(e.path().string());
-    std::istringstream in(slurp(dir.at(smf)));
+    const std::string text = slurp(dir.at(smf));
+    // VORAN masks, and QUILL's in front of its cameras, are the ones with areas cut.
+    const bool areas = text.find("\nINSTRUMENT VORAN") != std::string::npos;
+    std::istringstream in(text);
     int openings = 0;
     for (std::string l; std::getline(in, l);) {
         std::istringstream words(l);
         std::string kw, name;
         words >> kw >> name;
-        if (kw != "SLIT" && kw != "HOLE" && kw != "AREA") continue;
+        if (kw != "SLIT" && kw != "HOLE" && (kw != "AREA" || !areas)) continue;
         ++openings;
         EXPECT_NE(gcode.find("( Obj: \"" + name + "\" )"), std::string::npos)
             << smf << ": " << kw << " " << name << " not cut\n" << r.out;

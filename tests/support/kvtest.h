@@ -76,11 +76,13 @@ kvrun korvath(const std::vector<std::string>& args, const kvdir& dir, const inpu
 kvrun plenor(const std::vector<std::string>& args, const kvdir& dir, const input& in = "",
              const edits& env = {}, const std::string& prog = PLENOR_BIN);
 
-// The built brenlow run on the SMDF smf (a file name in dir): it ends with status 0,
-// and the G-code files it leaves in dir hold the "( Obj: ... )" line of every slit,
-// hole and area the SMDF lists (the virtual "Slit", "Hole" and "Area" are never cut).
+// The built brenlow run on the SMDF smf (a file name in dir), after the SMDFs of
+// before in their order (which, on blanks of several masks, puts smf at a later
+// place): it ends with status 0, and the G-code files it leaves in dir hold the
+// "( Obj: ... )" line of every slit, hole and area of smf that the cutter cuts (the
+// virtual "Slit", "Hole" and "Area" never, areas on VORAN and QUILL masks only).
 // The run, for further checks.
-kvrun cut_whole(const kvdir& dir, const std::string& smf);
+kvrun cut_whole(const kvdir& dir, const std::string& smf, const std::vector<std::string>& before = {});
 
 // The names of the bundled sample observations.
 const std::vector<std::string>& samples();
