@@ -204,16 +204,18 @@ void handle_button(void* button)
 
 // ---- The file-name box
 
-BoxPlan zel_plan(const char* title, const char* text, const char* answer, const gwx_Measure& width)
+BoxPlan zel_plan(const char* title, const char* text, const char* answer, const gwx_Measure& width, int most)
 {
     const int ph = static_cast<int>(6 * Vunit), pw = static_cast<int>(4 * Hunit);
     const int fh = ph + 6, ty = ph / 2 + ph, fy = ph / 2 + 2 * ph, by = ph / 2 + 4 * ph + 6;
     const int okw = 4 * pw, cancelw = 6 * pw + pw / 2;
     auto len = [](const char* s) { return static_cast<int>(strlen(s)); };
-    const int w = std::max({16 * pw, pw * (len(title) + 3), pw * (len(answer) + 15), pw * (len(text) + 1),
-                            width(title) + 3 * pw, width(answer) + 15 * pw, width(text) + pw});
-    BoxPlan p{w, 5 * ph + 2 * (ph / 2) + 12, {}, {}, {}};
-    p.texts.push_back(BoxItem{(w - width(text)) / 2 + 5, ty, 0, 0, text});
+    const int w = std::min(std::max({16 * pw, pw * (len(title) + 3), pw * (len(answer) + 15), pw * (len(text) + 1),
+                                     width(title) + 3 * pw, width(answer) + 15 * pw, width(text) + pw}),
+                           most);
+    BoxPlan p{w, 5 * ph + 2 * (ph / 2) + 12, {}, {}, {}, {}};
+    const std::string shown = gwx_Shorten(text, w - pw, width, &p.cut);
+    p.texts.push_back(BoxItem{(w - width(shown.c_str())) / 2 + 5, ty, 0, 0, shown});
     p.fields.push_back(BoxItem{pw, fy, w - 2 * pw, fh, answer});
     p.buttons.push_back(BoxItem{w / 4 - okw / 2, by, okw, fh, "OK"});
     p.buttons.push_back(BoxItem{2 * w / 3 - cancelw / 2, by, cancelw, fh, "cancel"});
@@ -223,7 +225,7 @@ BoxPlan zel_plan(const char* title, const char* text, const char* answer, const 
 int ZEL_DialogBox(const char* title, const char* text, char* answer)
 {
     GWX_Box b{100, 1, 1, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return zel_plan(title, text, answer, w); };
+    auto plan = [&](const gwx_Measure& w) { return zel_plan(title, text, answer, w, gwx_BoxRoom()); };
     if (!GWX_OpenBox(&b, plan, title, "ParBox")) return 0;
     const int r = GWX_RunBox(&b, [](int) { return 1; }, true);
     const bool ok = r == 0 || r == GWX_BOX_RETURN;
