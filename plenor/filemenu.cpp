@@ -39,11 +39,11 @@ bool overwrite(const std::string& name)
     return GWX_AlertBox("Overwrite File Alert", strfmt("File \"%s\" exists!  Overwrite?", name.c_str()).c_str());
 }
 
-// A save onto the file whose lines the reader refused writes the values shown over
-// them: only when the astronomer says so.
-bool over_refused(const std::string& file)
+// A save onto the file whose lines were not taken as written, through any of its
+// names, writes the values shown over them: only when the astronomer says so.
+bool over_refused(const std::string& path)
 {
-    if (cur.refused.empty() || file.empty() || file != cur.refused_in) return true;
+    if (cur.refused.empty() || !same_file(path, cur.refused_in)) return true;
     return GWX_AlertBox("Refused Lines Alert",
                         strfmt("Save the values shown over %s?", refused_lines().c_str()).c_str());
 }
@@ -67,7 +67,7 @@ saved write_to(Obf* f, const std::string& path, saveway way, const std::string& 
     const std::string file = file_of(path.c_str());
     const bool other = way == ASKED ? access(path.c_str(), F_OK) == 0 : !file.empty() && file != cur.own;
     if (other && !overwrite(way == ASKED ? asked : name_of(f->obs))) return SAVE_DECLINED;
-    if (!over_refused(file)) return SAVE_DECLINED;
+    if (!over_refused(path)) return SAVE_DECLINED;
     if (way == ASKED) {
         snprintf(f->obs->fname, sizeof f->obs->fname, "%s", asked.c_str());
         refresh_field(datafile);
@@ -83,7 +83,7 @@ saved write_to(Obf* f, const std::string& path, saveway way, const std::string& 
     }
     snprintf(f->filename, sizeof f->filename, "%s", path.c_str());
     cur.own = file_of(path.c_str());
-    if (cur.own == cur.refused_in) cur.refused.clear();
+    if (same_file(path, cur.refused_in)) cur.refused.clear();
     f->changed = 0;
     ++cur.writ;
     return SAVED;
