@@ -108,7 +108,12 @@ TEST(Installation, AWriteBeyondTheFileSizeLimitFailsAndSaysWhy)
         EXPECT_EQ(count(k.err, "Writing \"voran01.SMF" + too_large), 1) << k.err;
         kvrun b = brenlow({"telk301.SMF"}, dir);
         EXPECT_GT(b.status, 0) << b.out;
-        EXPECT_EQ(count(b.err, "Writing \"T26C1401.nc" + too_large), 1) << b.err << b.out;
+        // The blank's name holds the day of the run, as the cutter says it.
+        const std::string said = "Cutting multi-mask ";
+        const size_t at = b.out.find(said);
+        ASSERT_NE(at, std::string::npos) << b.out;
+        const std::string nc = b.out.substr(at + said.size(), b.out.find(' ', at + said.size()) - at - said.size());
+        EXPECT_EQ(count(b.err, "Writing \"" + nc + too_large), 1) << b.err << b.out;
     }
     EXPECT_EQ(files(dir), before);
 }
