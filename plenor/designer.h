@@ -270,8 +270,10 @@ constexpr int ZEL_CUT = -1;
 // cancelled (a window manager's close included), ZEL_CUT after OK when the field
 // refused characters because it was full.
 int ZEL_DialogBox(const char* title, const char* text, char* answer);
-// Its layout in the grid units Hunit and Vunit, texts measured by width.
-BoxPlan zel_plan(const char* title, const char* text, const char* answer, const gwx_Measure& width);
+// Its layout in the grid units Hunit and Vunit, texts measured by width, at most
+// `most` pixels wide (its text shortened, its field scrolling).
+BoxPlan zel_plan(const char* title, const char* text, const char* answer, const gwx_Measure& width,
+                 int most = GWX_ANY_WIDTH);
 
 // ---- The object-file list
 

@@ -39,11 +39,11 @@ bool overwrite(const std::string& name)
     return GWX_AlertBox("Overwrite File Alert", strfmt("File \"%s\" exists!  Overwrite?", name.c_str()).c_str());
 }
 
-// A save onto the file whose lines the reader refused writes the values shown over
-// them: only when the astronomer says so.
-bool over_refused(const std::string& file)
+// A save onto the file whose lines were not taken as written, through any of its
+// names, writes the values shown over them: only when the astronomer says so.
+bool over_refused(const std::string& path)
 {
-    if (cur.refused.empty() || file.empty() || file != cur.refused_in) return true;
+    if (cur.refused.empty() || !same_file(path, cur.refused_in)) return true;
     return GWX_AlertBox("Refused Lines Alert",
                         strfmt("Save the values shown over %s?", refused_lines().c_str()).c_str());
 }
@@ -67,7 +67,7 @@ saved write_to(Obf* f, const std::string& path, saveway way, const std::string& 
     const std::string file = file_of(path.c_str());
     const bool other = way == ASKED ? access(path.c_str(), F_OK) == 0 : !file.empty() && file != cur.own;
     if (other && !overwrite(way == ASKED ? asked : name_of(f->obs))) return SAVE_DECLINED;
-    if (!over_refused(file)) return SAVE_DECLINED;
+    if (!over_refused(path)) return SAVE_DECLINED;
     if (way == ASKED) {
         snprintf(f->obs->fname, sizeof f->obs->fname, "%s", asked.c_str());
         refresh_field(datafile);
@@ -83,7 +83,7 @@ saved write_to(Obf* f, const std::string& path, saveway way, const std::string& 
     }
     snprintf(f->filename, sizeof f->filename, "%s", path.c_str());
     cur.own = file_of(path.c_str());
-    if (cur.own == cur.refused_in) cur.refused.clear();
+    if (same_file(path, cur.refused_in)) cur.refused.clear();
     f->changed = 0;
     ++cur.writ;
     return SAVED;
@@ -204,16 +204,18 @@ void handle_button(void* button)
 
 // ---- The file-name box
 
-BoxPlan zel_plan(const char* title, const char* text, const char* answer, const gwx_Measure& width)
+BoxPlan zel_plan(const char* title, const char* text, const char* answer, const gwx_Measure& width, int most)
 {
     const int ph = static_cast<int>(6 * Vunit), pw = static_cast<int>(4 * Hunit);
     const int fh = ph + 6, ty = ph / 2 + ph, fy = ph / 2 + 2 * ph, by = ph / 2 + 4 * ph + 6;
     const int okw = 4 * pw, cancelw = 6 * pw + pw / 2;
     auto len = [](const char* s) { return static_cast<int>(strlen(s)); };
-    const int w = std::max({16 * pw, pw * (len(title) + 3), pw * (len(answer) + 15), pw * (len(text) + 1),
-                            width(title) + 3 * pw, width(answer) + 15 * pw, width(text) + pw});
-    BoxPlan p{w, 5 * ph + 2 * (ph / 2) + 12, {}, {}, {}};
-    p.texts.push_back(BoxItem{(w - width(text)) / 2 + 5, ty, 0, 0, text});
+    const int w = std::min(std::max({16 * pw, pw * (len(title) + 3), pw * (len(answer) + 15), pw * (len(text) + 1),
+                                     width(title) + 3 * pw, width(answer) + 15 * pw, width(text) + pw}),
+                           most);
+    BoxPlan p{w, 5 * ph + 2 * (ph / 2) + 12, {}, {}, {}, {}};
+    const std::string shown = gwx_Shorten(text, w - pw, width, &p.cut);
+    p.texts.push_back(BoxItem{(w - width(shown.c_str())) / 2 + 5, ty, 0, 0, shown});
     p.fields.push_back(BoxItem{pw, fy, w - 2 * pw, fh, answer});
     p.buttons.push_back(BoxItem{w / 4 - okw / 2, by, okw, fh, "OK"});
     p.buttons.push_back(BoxItem{2 * w / 3 - cancelw / 2, by, cancelw, fh, "cancel"});
@@ -223,7 +225,7 @@ BoxPlan zel_plan(const char* title, const char* text, const char* answer, const 
 int ZEL_DialogBox(const char* title, const char* text, char* answer)
 {
     GWX_Box b{100, 1, 1, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return zel_plan(title, text, answer, w); };
+    auto plan = [&](const gwx_Measure& w) { return zel_plan(title, text, answer, w, gwx_BoxRoom()); };
     if (!GWX_OpenBox(&b, plan, title, "ParBox")) return 0;
     const int r = GWX_RunBox(&b, [](int) { return 1; }, true);
     const bool ok = r == 0 || r == GWX_BOX_RETURN;

@@ -2,7 +2,9 @@
 // writing it back, every keyword line in its fixed order, format and condition,
 // then the status line. What is written reads back as it was in the record.
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "core/textform.h"
 #include "engine/obstext.h"
 #include "engine/textline.h"
+#include "gwx/duv.h"
 #include "optics/classify.h"
 #include "plenor.h"
 #include "rotator.h"
@@ -40,6 +43,7 @@ constexpr int DEBUG_GAPS = 1;          // dlevel above this reports the GAPS lin
 constexpr const char* NO_ADC[] = {"QorNoADC", "Corvalen2", "Qor2NoADC"};
 constexpr size_t REFUSED_TEXT = 40;    // characters of a refused line a box shows
 constexpr size_t REFUSED_NAMED = 4;    // refused lines a box names
+constexpr size_t TITLE_FIELD = sizeof(EditWindow::text) - 1;  // characters the title field holds
 
 const char* ename(const element* e) { return e && e->name ? e->name : ""; }
 
@@ -300,6 +304,13 @@ std::string file_of(const char* path)
     return s;
 }
 
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat u, v;
+    return !a.empty() && !b.empty() && stat(a.c_str(), &u) == 0 && stat(b.c_str(), &v) == 0 &&
+           u.st_dev == v.st_dev && u.st_ino == v.st_ino;
+}
+
 const char* filenamloc(const char* path)
 {
     if (!path) return nullptr;
@@ -324,6 +335,31 @@ int guide_stars(const Obs* a)
     return (a->gp1.ep != 0) + (a->gp2.ep != 0);
 }
 
+namespace {
+
+// The window's title field holds fewer characters than a TITLE line may: a longer
+// title, which a refresh writes whole, is listed with the lines a save would change.
+void long_title(const Obs* a)
+{
+    if (!a->title || strlen(a->title) <= TITLE_FIELD) return;
+    FILE* f = xopen(cur.refused_in.c_str(), "r");
+    if (!f) return;
+    int at = 0;
+    std::string s;
+    bool longer;
+    for (int n = 1; next_line(f, s, LINE_CAP, &longer); ++n) {
+        const std::vector<std::string> w = words(s);
+        if (!w.empty() && strcasecmp(w[0].c_str(), "TITLE") == 0) at = n;
+    }
+    iclose(f);
+    if (!at) return;
+    cur.refused.push_back({at, strfmt("TITLE longer than the window's field of %zu characters", TITLE_FIELD), false});
+    std::stable_sort(cur.refused.begin(), cur.refused.end(),
+                     [](const refused_line& u, const refused_line& v) { return u.line < v.line; });
+}
+
+}  // namespace
+
 Obs* newobs(char* filename, element* gs)
 {
     cur.refused.clear();
@@ -345,6 +381,7 @@ Obs* newobs(char* filename, element* gs)
         cur.refused_in = file_of(filename);
         verifide(f, dodebug - 1);
         iclose(f);
+        long_title(a);
         snprintf(a->fname, sizeof a->fname, "%.*s", FNAME_LEN, getfilenam(filename));
     } else {
         if (!passed.empty()) {

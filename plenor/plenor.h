@@ -64,8 +64,8 @@ enum step_end { STEP_WRITTEN, STEP_UNREAD, STEP_WINDOW, STEP_EDITED, STEP_REPORT
 struct filestate {
     Obf obf;
     std::string own;  // the file (links and folders resolved) read or last written
-    // The lines the reader refused in the file read (refused_in, resolved as own),
-    // until a save replaces them.
+    // The lines of the file read (refused_in, resolved as own) that the window does
+    // not take as written, refused or read in part, until a save replaces them.
     std::vector<refused_line> refused;
     std::string refused_in;
     int writ;
@@ -143,6 +143,8 @@ bool write_obs(const char* filename, Obs* ob);
 std::string refused_lines();
 // The file a path names, its links and folders resolved; empty when there is none.
 std::string file_of(const char* path);
+// Whether two paths name one file (its device and inode), through any of its names.
+bool same_file(const std::string& a, const std::string& b);
 // Start of the file name in a path (after its last '/'); cutting there leaves the
 // directory with its separator. Null for null.
 const char* filenamloc(const char* path);

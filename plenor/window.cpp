@@ -261,12 +261,12 @@ bool open_window(const gridscale& g)
     return true;
 }
 
-// The lines the reader refused are told before anything is edited: the window
+// The lines not taken as written are told before anything is edited: the window
 // shows what stands in their place, which a save would write over them.
 void tell_refused(const Obf* f)
 {
     if (cur.refused.empty()) return;
-    GWX_MessageBox("Refused Lines", strfmt("Refused in \"%s\" (the values shown stand in their place): %s",
+    GWX_MessageBox("Refused Lines", strfmt("Not taken as written in \"%s\" (the values shown stand in their place): %s",
                                            f->filename, refused_lines().c_str())
                                         .c_str());
 }

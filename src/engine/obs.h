@@ -276,12 +276,16 @@ void showslit(slit s, const char* name);
 void dumpnamlist(namlist* h, const char* p);
 void dumpcomments(namlist* h);
 
-// The observation file reader and its producer parser. Each line the reader refuses
-// (said on standard output, its value left as it was) is also listed in *refused,
-// when given, with its number and why.
+// The observation file reader and its producer parser. Each line the reader does
+// not take as written is said on standard output with its place and also listed in
+// *refused, when given, with its number and why: the lines it refuses (their
+// values left as they were, the observation marked OF_REFUSED) and those it reads
+// the usual way that leave part of what they say (an unknown keyword, a name not
+// found, a value not taken or read only in part, a guide star dropped).
 struct refused_line {
     int line;
     std::string why;
+    bool refused;  // refused, rather than read only in part
 };
 Obs* read_obsfile(FILE* input, element* gs, std::vector<refused_line>* refused = nullptr);
 // A plain file name made of a typed one, before its cut to FNAME_LEN characters:

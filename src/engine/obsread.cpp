@@ -37,18 +37,121 @@ struct reader {
     srcpos order_at;         // the ORDER line in force, judged with the disperser at the end
     std::string order_text;
     srcpos disperser_at;     // the DISPERSER line in force, judged with the instrument
-    std::vector<refused_line>* refused;  // where the refused lines are listed, if anywhere
+    std::vector<refused_line>* refused;  // where the lines not taken whole are listed, if anywhere
+    int told;                // the last line already said as not taken whole
+    srcpos gs_at[2];         // the GS1 and GS2 lines in force, judged at the end
 };
 
-// The argument of a keyword line: its whole text and its blank-delimited tokens.
+// Characters at the start of tok that read as a signed decimal (leading blanks
+// allowed), its value in *v; 0 when nothing reads.
+size_t fread_len(const char* tok, double* v)
+{
+    if (!tok) return 0;
+    char* end;
+    double x = strtod(tok, &end);
+    if (end == tok) return 0;
+    *v = x;
+    return static_cast<size_t>(end - tok);
+}
+
+// A signed decimal at the start of tok; false when nothing reads. Infinite and
+// NaN values were refused with their line already.
+bool fnum(const char* tok, double* v) { return fread_len(tok, v) > 0; }
+
+// Characters of tok an integer reads (a fraction of zeros, as in "2.0", is read
+// with it), its value in *v; 0 when nothing reads.
+size_t iread_len(const char* tok, int* v)
+{
+    if (!tok) return 0;
+    char* end;
+    long x = strtol(tok, &end, 10);
+    if (end == tok) return 0;
+    *v = x > INT_MAX ? INT_MAX : x < INT_MIN ? INT_MIN : static_cast<int>(x);
+    double d;
+    const size_t whole = fread_len(tok, &d);
+    return whole > static_cast<size_t>(end - tok) && d == x ? whole : static_cast<size_t>(end - tok);
+}
+
+// Characters of a sexagesimal token read as posvalue reads it: each ':' field a
+// decimal after its leading blanks and '-' signs.
+size_t sread_len(const std::string& t)
+{
+    size_t b = 0;
+    for (;;) {
+        b = t.find_first_not_of(" -", b);
+        if (b == std::string::npos) return t.size();
+        const size_t e = std::min(t.find(':', b), t.size());
+        double v;
+        const size_t n = fread_len(t.substr(b, e - b).c_str(), &v);
+        if (b + n < e || e == t.size()) return b + n;
+        b = e + 1;
+    }
+}
+
+// The argument of a keyword line: its whole text and its blank-delimited tokens,
+// with how much of each token the keyword's handler read.
 struct args {
     std::string text;
     std::vector<std::string> tok;
+    mutable std::vector<size_t> used;
+    mutable bool marked = false;  // a handler read tokens, so what it left can be told
     const char* at(size_t i) const { return i < tok.size() ? tok[i].c_str() : nullptr; }
+    void mark(size_t i, size_t n) const
+    {
+        marked = true;
+        if (i < used.size()) used[i] = std::max(used[i], n);
+    }
+    bool num(size_t i, double* v) const
+    {
+        const size_t n = fread_len(at(i), v);
+        mark(i, n);
+        return n > 0;
+    }
+    bool integer(size_t i, int* v) const
+    {
+        const size_t n = iread_len(at(i), v);
+        mark(i, n);
+        return n > 0;
+    }
+    // Hours or degrees, decimal or sexagesimal; 0 when missing.
+    double pos(size_t i) const
+    {
+        if (!at(i)) return 0;
+        mark(i, sread_len(tok[i]));
+        return posvalue(at(i));
+    }
+    // What no handler read: the rest of each token, blank-separated.
+    std::string left() const
+    {
+        std::string s;
+        for (size_t i = 0; i < tok.size(); ++i)
+            if (used[i] < tok[i].size()) s += (s.empty() ? "" : " ") + tok[i].substr(used[i]);
+        return s;
+    }
 };
 
 // Where the line just refused stands, with an optional reason.
 void where(const reader& r, const std::string& why = "") { where(r.at, why); }
+
+// A line not taken as written, already said on standard output: listed for a
+// program that shows such lines.
+void note(reader& r, const std::string& what, const srcpos& at, bool refused = false)
+{
+    r.told = at.line;
+    if (r.refused) r.refused->push_back({at.line, what, refused});
+}
+
+void note(reader& r, const std::string& what) { note(r, what, r.at); }
+
+// A line read the usual way that leaves part of what it says: said with its place.
+void tell(reader& r, const std::string& what, const srcpos& at)
+{
+    printf(" ** %s.\n", what.c_str());
+    where(at);
+    note(r, what, at);
+}
+
+void tell(reader& r, const std::string& what) { tell(r, what, r.at); }
 
 // A line whose value cannot be taken: said with its place, and the observation is
 // marked so that it is not designed with what remains.
@@ -57,38 +160,10 @@ void refuse(reader& r, const std::string& what, const srcpos& at)
     printf(" ** %s; line ignored.\n", what.c_str());
     where(at);
     r.a->Flag |= OF_REFUSED;
-    if (r.refused) r.refused->push_back({at.line, what});
+    note(r, what, at, true);
 }
 
 void refuse(reader& r, const std::string& what) { refuse(r, what, r.at); }
-
-// A signed decimal at the start of tok (leading blanks allowed); false when
-// nothing reads. Infinite and NaN values were refused with their line already.
-bool fnum(const char* tok, double* v)
-{
-    if (!tok) return false;
-    char* end;
-    double x = strtod(tok, &end);
-    if (end == tok) return false;
-    *v = x;
-    return true;
-}
-
-bool inum(const char* tok, int* v)
-{
-    if (!tok) return false;
-    char* end;
-    long x = strtol(tok, &end, 10);
-    if (end == tok) return false;
-    *v = x > INT_MAX ? INT_MAX : x < INT_MIN ? INT_MIN : static_cast<int>(x);
-    return true;
-}
-
-// Hours or degrees, decimal or sexagesimal; 0 when missing.
-double pos(const char* tok)
-{
-    return tok ? posvalue(tok) : 0;
-}
 
 // The first token of the argument that reads as a value that is not finite, in
 // any of its sexagesimal fields too; empty when there is none.
@@ -119,19 +194,20 @@ const kind TELESCOPE = {[](element* e) { return type_of(e->kw) == Focuser; }, "a
 const kind FRONTEND = {[](element* e) { return type_of(e->kw) == Subfield; }, "a front end"};
 const kind DISPERSER = {[](element* e) { return dispindx(e) >= 0; }, "a disperser"};
 
-element* link(reader& r, const char* name, const kind& k, const char* fmt)
+element* link(reader& r, const char* key, const char* name, const kind& k, const char* fmt)
 {
     element* e = find_element(r.gs, name);
     if (e && k.accepts(e)) return e;
     printf(fmt, name);
     where(r, e ? std::string("\"") + name + "\" (" + keyname(e->kw) + ") is not " + k.name : "");
+    note(r, std::string(key) + " \"" + name + "\" not found");
     return nullptr;
 }
 
 void set_pos(double* ra, double* dec, const args& x)
 {
-    *ra = pos(x.at(0)) * H2R;
-    *dec = pos(x.at(1)) * D2R;
+    *ra = x.pos(0) * H2R;
+    *dec = x.pos(1) * D2R;
 }
 
 // The token of a slit size beyond SLIT_MAX either way, null when all are within:
@@ -140,7 +216,7 @@ const char* bad_size(const args& x, size_t lengths)
 {
     double v;
     for (size_t i : {size_t{0}, lengths, lengths + 1})
-        if (fnum(x.at(i), &v) && !(fabs(v) <= SLIT_MAX)) return x.at(i);
+        if (x.num(i, &v) && !(fabs(v) <= SLIT_MAX)) return x.at(i);
     return nullptr;
 }
 
@@ -157,23 +233,23 @@ void set_slit(reader& r, const char* key, slit* s, const args& x, size_t lengths
     }
     s->shape = shape;
     double v;
-    if (fnum(x.at(0), &v)) s->width = v;
-    if (fnum(x.at(lengths), &v)) s->alen = v;
-    if (fnum(x.at(lengths + 1), &v)) s->blen = v;
-    if (fnum(x.at(lengths + 2), &v)) s->angle = v * D2R;
+    if (x.num(0, &v)) s->width = v;
+    if (x.num(lengths, &v)) s->alen = v;
+    if (x.num(lengths + 1, &v)) s->blen = v;
+    if (x.num(lengths + 2, &v)) s->angle = v * D2R;
     if (s->shape == CIRCLE || s->shape == SQUARE) s->alen = s->blen = s->width / 2;
 }
 
 void set_double(double* f, const args& x)
 {
     double v;
-    if (fnum(x.at(0), &v)) *f = v;
+    if (x.num(0, &v)) *f = v;
 }
 
 void set_int(int* f, const args& x)
 {
     int v;
-    if (inum(x.at(0), &v)) *f = v;
+    if (x.integer(0, &v)) *f = v;
 }
 
 // The two limits in either order. A passband of no width has no spectrum to
@@ -181,7 +257,8 @@ void set_int(int* f, const args& x)
 bool set_passband(reader& r, const char* key, passband* p, const args& x)
 {
     double u, v;
-    if (!fnum(x.at(0), &u) || !fnum(x.at(1), &v)) return false;
+    const bool both = x.num(0, &u) && x.num(1, &v);
+    if (!both) return false;
     if (u == v) {
         refuse(r, std::string(key) + " \"" + x.text + "\" has no width");
         return false;
@@ -225,13 +302,13 @@ void kw_header(reader& r, const args& x)
     r.a->comments = pushtxt(("  " + x.text).c_str(), r.a->comments);
 }
 
-void kw_ignored(reader&, const args&) {}
+void kw_dateobs(reader& r, const args&) { tell(r, "DATEOBS is not read; the line is dropped"); }
 
 // The centre lies on the sky: R.A. 0 to 24 hours, Dec. -90 to +90 degrees, ends
 // included (24 hours at the pole is what a centre never set is written as).
 void kw_center(reader& r, const args& x)
 {
-    double ra = pos(x.at(0)), dec = pos(x.at(1));
+    double ra = x.pos(0), dec = x.pos(1);
     if (!(ra >= 0 && ra <= RA_HOURS)) {
         refuse(r, std::string("CENTER R.A. \"") + x.at(0) + "\" is out of range (0 to 24 hours)");
         return;
@@ -252,7 +329,7 @@ constexpr double EQUINOX_MAX = 3000;
 void kw_equinox(reader& r, const args& x)
 {
     double v;
-    if (!fnum(x.at(0), &v)) return;
+    if (!x.num(0, &v)) return;
     if (v >= 0 && v <= EQUINOX_MAX) {
         r.a->equinox = v;
         return;
@@ -267,7 +344,7 @@ void kw_equinox(reader& r, const args& x)
 void kw_position(reader& r, const args& x)
 {
     double v;
-    const double angle = fnum(x.at(0), &v) ? v * D2R : 0;
+    const double angle = x.num(0, &v) ? v * D2R : 0;
     if (!(fabs(strtod(position_text(angle).c_str(), nullptr)) < PA_MOST)) {
         refuse(r, std::string("POSITION \"") + x.at(0) +
                       "\" is out of range (below 1e9 degrees either way at five decimals)");
@@ -279,19 +356,24 @@ void kw_position(reader& r, const args& x)
 
 // A catalogue number is an unsigned decimal; a star with an epoch but no number
 // is given the number 3.
-void guide_star(gpos* g, const args& x)
+void guide_star(reader& r, int k, gpos* g, const args& x)
 {
-    g->ra = pos(x.at(0));
-    g->dec = pos(x.at(1));
+    g->ra = x.pos(0);
+    g->dec = x.pos(1);
     double ep;
-    g->ep = fnum(x.at(2), &ep) ? ep : 0;
+    g->ep = x.num(2, &ep) ? ep : 0;
     const char* cn = x.at(3);
-    g->cn = cn && isdigit(static_cast<unsigned char>(cn[0])) ? strtoul(cn, nullptr, 10) : 0;
+    char* end = nullptr;
+    g->cn = cn && isdigit(static_cast<unsigned char>(cn[0])) ? strtoul(cn, &end, 10) : 0;
+    if (end) x.mark(3, static_cast<size_t>(end - cn));
     if (!cn && g->ep != 0) g->cn = 3;
+    // A star without epoch is not written back; one with it is judged at the end.
+    r.gs_at[k] = g->ep != 0 ? r.at : srcpos{};
+    if (g->ep == 0) tell(r, "GS" + std::to_string(k + 1) + " has no epoch; the star is dropped");
 }
 
-void kw_gs1(reader& r, const args& x) { guide_star(&r.a->gp1, x); }
-void kw_gs2(reader& r, const args& x) { guide_star(&r.a->gp2, x); }
+void kw_gs1(reader& r, const args& x) { guide_star(r, 0, &r.a->gp1, x); }
+void kw_gs2(reader& r, const args& x) { guide_star(r, 1, &r.a->gp2, x); }
 
 // A second token without '.' is the shape, and the lengths follow it; otherwise
 // the slit is a rectangle and the second token is its first length.
@@ -302,7 +384,7 @@ void kw_slitsize(reader& r, const args& x)
     int shape = s->shape;
     if (x.at(1) && !strchr(x.at(1), '.')) {
         int v;
-        if (inum(x.at(1), &v)) shape = v;
+        if (x.integer(1, &v)) shape = v;
         lengths = 2;
     } else if (x.at(1)) {
         shape = RECTANGLE;
@@ -315,7 +397,7 @@ void kw_refhole(reader& r, const args& x)
 {
     slit* s = &r.a->reference_slit;
     int shape = s->shape;
-    if (inum(x.at(1), &shape) && (shape < CIRCLE || shape > SPACED_CROSS)) {
+    if (x.integer(1, &shape) && (shape < CIRCLE || shape > SPACED_CROSS)) {
         refuse(r, std::string("REFHOLE shape \"") + x.at(1) + "\" does not exist (0 to 3)");
         return;
     }
@@ -327,7 +409,7 @@ void kw_slextend(reader& r, const args& x) { set_int(&r.a->slext, x); }
 void kw_overlap(reader& r, const args& x)
 {
     double v = 0;
-    if (!x.at(0) || fnum(x.at(0), &v)) r.a->minsep = 0.0 - v;
+    if (!x.at(0) || x.num(0, &v)) r.a->minsep = 0.0 - v;
 }
 
 void kw_uncutleft(reader& r, const args& x) { set_double(&r.a->dca, x); }
@@ -336,7 +418,7 @@ void kw_uncutright(reader& r, const args& x) { set_double(&r.a->dcb, x); }
 void kw_nsrot(reader& r, const args& x)
 {
     double v;
-    r.a->nrbias = fnum(x.at(0), &v) ? v * D2R : 0;
+    r.a->nrbias = x.num(0, &v) ? v * D2R : 0;
 }
 
 void kw_expri(reader& r, const args& x) { set_double(&r.a->apri, x); }
@@ -346,10 +428,12 @@ void kw_pdecide(reader& r, const args& x) { set_double(&r.a->Pdecide, x); }
 void kw_instname(reader& r, const args& x)
 {
     const char* name = x.at(0) ? x.at(0) : "";
+    x.mark(0, strlen(name));
     element* e = find_element(r.gs, name);
     if (!e || !INSTRUMENT.accepts(e)) {
         printf(" **Obsolete INSTNAME name \"%s\" not recognized.\n", name);
         where(r);
+        note(r, std::string("INSTNAME \"") + name + "\" not recognized");
         return;
     }
     r.a->Instr_mt = e;
@@ -359,25 +443,26 @@ void kw_instname(reader& r, const args& x)
 
 void kw_instrument(reader& r, const args& x)
 {
-    r.a->Instr_mt = link(r, x.text.c_str(), INSTRUMENT, " **Instrument %s not found.\n");
+    r.a->Instr_mt = link(r, "INSTRUMENT", x.text.c_str(), INSTRUMENT, " **Instrument %s not found.\n");
 }
 
 void kw_telescope(reader& r, const args& x)
 {
     const char* name = x.at(0) ? x.at(0) : "";
+    x.mark(0, strlen(name));
     if (strcasecmp(name, "Qor2NoADC") == 0) name = "Corvalen2";
-    r.a->Tel_scope = link(r, name, TELESCOPE, " **Telescope %s not found.\n");
+    r.a->Tel_scope = link(r, "TELESCOPE", name, TELESCOPE, " **Telescope %s not found.\n");
 }
 
 void kw_frontend(reader& r, const args& x)
 {
-    r.a->Frontend = link(r, x.text.c_str(), FRONTEND, " ** Front-end %s not found!\n");
+    r.a->Frontend = link(r, "FRONTEND", x.text.c_str(), FRONTEND, " ** Front-end %s not found!\n");
 }
 
 void kw_disperser(reader& r, const args& x)
 {
     Obs* a = r.a;
-    a->Disperser = link(r, x.text.c_str(), DISPERSER, " ** Disperser %s not found!\n");
+    a->Disperser = link(r, "DISPERSER", x.text.c_str(), DISPERSER, " ** Disperser %s not found!\n");
     r.disperser_at = r.at;
     if (a->Disperser && strcasecmp(x.text.c_str(), "JEX") == 0) {
         printf(" * JEX recognized. *\n");
@@ -389,11 +474,14 @@ void kw_grating(reader& r, const args& x)
 {
     printf(" **Obsolete Grating keyword for %s found - dropped.\n", x.text.c_str());
     where(r);
+    note(r, "GRATING dropped");
 }
 
-void kw_filter(reader&, const args&)
+void kw_filter(reader& r, const args&)
 {
     printf("-- Filter name currently unused.\n");
+    where(r);
+    note(r, "FILTER unused");
 }
 
 void kw_wavelength(reader& r, const args& x) { set_double(&r.a->cw, x); }
@@ -415,28 +503,29 @@ void kw_exorder(reader& r, const args& x)
 }
 
 // A temperature that does not read keeps the value before it: 0 degrees would
-// pass for a measured one.
+// pass for a measured one. One out of range is not taken, and said so.
 void kw_temperature(reader& r, const args& x)
 {
     if (dodebug > 0) printf(" ** Warning: Temperature keyword found.\n");
     double v;
-    if (!fnum(x.at(0), &v)) {
+    if (!x.num(0, &v)) {
         printf(" ** Temperature \"%s\" does not read; kept %.3f.\n", x.text.c_str(), r.a->temp);
         where(r);
+        note(r, "TEMPERATURE does not read");
         return;
     }
     if (fabs(v) <= 40) {
         r.a->temp = v;
-    } else if (dodebug > 0) {
-        printf("   ...And value of %11.3g is out of range.\n", v);
-        where(r);
+        return;
     }
+    if (dodebug > 0) printf("   ...And value of %11.3g is out of range.\n", v);
+    tell(r, std::string("TEMPERATURE \"") + x.at(0) + "\" is out of range (-40 to 40 degrees); not taken");
 }
 
 void kw_hangle(reader& r, const args& x)
 {
     double v;
-    r.a->ha = fnum(x.at(0), &v) ? v : 0;
+    r.a->ha = x.num(0, &v) ? v : 0;
 }
 
 void kw_dref(reader& r, const args& x) { set_int(&r.a->dref, x); }
@@ -460,7 +549,7 @@ void kw_refsel(reader& r, const args& x)
 void kw_reflimit(reader& r, const args& x)
 {
     int v;
-    if (!inum(x.at(0), &v)) return;
+    if (!x.integer(0, &v)) return;
     if (v >= 1 && v <= 3) v = 4;
     if (v > 99) v = 99;
     r.a->reflimit = v;
@@ -493,7 +582,7 @@ void kw_debugfile(reader& r, const args& x)
 
 void kw_order(reader& r, const args& x)
 {
-    if (!inum(x.at(0), &r.a->order)) return;
+    if (!x.integer(0, &r.a->order)) return;
     r.order_at = r.at;
     r.order_text = x.at(0);
 }
@@ -502,7 +591,7 @@ void kw_gaps(reader& r, const args& x) { set_int(&r.gaps, x); }
 void kw_date(reader& r, const args& x)
 {
     int v;
-    r.a->date = inum(x.at(0), &v) ? v : 0;
+    r.a->date = x.integer(0, &v) ? v : 0;
     r.a->epoch = Jyear(r.a->date + 2400001.69673);
 }
 
@@ -517,7 +606,7 @@ struct keyword {
 const keyword KEYWORDS[] = {
     {"OBSERVER", kw_observer, false},     {"FILENAME", kw_filename, false},
     {"TITLE", kw_title, false},           {"HEADER", kw_header, false},
-    {"DATEOBS", kw_ignored, false},       {"CENTER", kw_center, true},
+    {"DATEOBS", kw_dateobs, false},       {"CENTER", kw_center, true},
     {"EQUINOX", kw_equinox, true},        {"POSITION", kw_position, true},
     {"GS1", kw_gs1, true},                {"GS2", kw_gs2, true},
     {"SLITSIZE", kw_slitsize, true},      {"REFHOLE", kw_refhole, true},
@@ -547,6 +636,16 @@ const keyword* find_keyword(const std::string& key)
     return nullptr;
 }
 
+// What a handler that reads tokens left of its line, unless the line was said
+// already: the values it took stay, and the rest is named.
+void told_left(reader& r, const std::string& key, const args& x)
+{
+    const std::string left = x.left();
+    if (!x.marked || left.empty() || r.told == r.at.line) return;
+    const bool some = std::any_of(x.used.begin(), x.used.end(), [](size_t n) { return n > 0; });
+    tell(r, key + " \"" + x.text + "\" " + (some ? "read only in part" : "not read") + "; \"" + left + "\" left");
+}
+
 // A keyword line: data end at the first '!' or '#' from the third character on,
 // unless the second character is one of them.
 void keyword_line(reader& r, std::string s)
@@ -563,10 +662,12 @@ void keyword_line(reader& r, std::string s)
     args x;
     x.text = trimmed(s.substr(e));
     x.tok = words(x.text);
+    x.used.assign(x.tok.size(), 0);
     const keyword* k = find_keyword(key);
     if (!k) {
         printf("** Keyword \"%s\" unrecognized in obs file.\n", key.c_str());
         where(r);
+        note(r, "Keyword \"" + key + "\" unrecognized");
         return;
     }
     if (k->numeric) {
@@ -577,6 +678,7 @@ void keyword_line(reader& r, std::string s)
         }
     }
     k->handle(r, x);
+    told_left(r, key, x);
 }
 
 // A comment line: "!." "!-" "!=" (or with '#') are file comments, "#!" and "!#"
@@ -675,6 +777,16 @@ void judge_instrument(Obs* a)
                         "\" that names no element", *at);
 }
 
+// A guide star that normalisation cleared, outside its guider area, is not
+// written back: its line is said as dropped.
+void judge_guide_stars(reader& r)
+{
+    const gpos* stars[] = {&r.a->gp1, &r.a->gp2};
+    for (int k = 0; k < 2; ++k)
+        if (r.gs_at[k].line && stars[k]->ep == 0)
+            tell(r, "GS" + std::to_string(k + 1) + " lies outside its guider area; the star is dropped", r.gs_at[k]);
+}
+
 bool readable(const char* tok)
 {
     double v;
@@ -769,7 +881,7 @@ std::string fname_of(const std::string& text)
 
 Obs* read_obsfile(FILE* input, element* gs, std::vector<refused_line>* refused)
 {
-    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, "", {}, refused};
+    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, "", {}, refused, 0, {}};
     if (char* name = fhn(input)) {
         r.at.file = name;
         free(name);
@@ -795,5 +907,10 @@ Obs* read_obsfile(FILE* input, element* gs, std::vector<refused_line>* refused)
     normalize_obs(a);
     judge_telescope(a);
     judge_instrument(a);
+    judge_guide_stars(r);
+    // Lines judged at the end of the file take their places among the others.
+    if (refused)
+        std::stable_sort(refused->begin(), refused->end(),
+                         [](const refused_line& u, const refused_line& v) { return u.line < v.line; });
     return a;
 }

@@ -443,7 +443,10 @@ int GWX_SelectBox(const char* title, const char* const* labels);
 
 // A box's texts (baseline origin), fields and buttons, and its size, computed from
 // the pixel widths of its texts in the library's font; widths of 12 pixels a
-// character give the size the box first opens with.
+// character give the size the box first opens with. A box is at most `most` pixels
+// wide, so that it fits the screen with every button on it: a text too long for it
+// is shortened (ending in "...") and kept whole in `cut`, a field is narrowed (its
+// text scrolls).
 struct BoxItem {
     int x, y, w, h;
     std::string text;
@@ -451,22 +454,37 @@ struct BoxItem {
 struct BoxPlan {
     int w, h;
     std::vector<BoxItem> texts, fields, buttons;
+    std::vector<std::string> cut;  // texts shortened in the box, whole
 };
 typedef std::function<int(const char*)> gwx_Measure;
+constexpr int GWX_ANY_WIDTH = 1 << 30;
 BoxPlan gwx_MultiParPlan(const char* title, const char* const* labels, const char* const* values,
-                         const gwx_Measure& width);
-BoxPlan gwx_AlertPlan(const char* title, const char* message, const gwx_Measure& width);
-BoxPlan gwx_ParameterPlan(const char* title, const char* value, const gwx_Measure& width);
-BoxPlan gwx_MessagePlan(const char* title, const char* message, const gwx_Measure& width);
+                         const gwx_Measure& width, int most = GWX_ANY_WIDTH);
+BoxPlan gwx_AlertPlan(const char* title, const char* message, const gwx_Measure& width,
+                      int most = GWX_ANY_WIDTH);
+BoxPlan gwx_ParameterPlan(const char* title, const char* value, const gwx_Measure& width,
+                          int most = GWX_ANY_WIDTH);
+BoxPlan gwx_MessagePlan(const char* title, const char* message, const gwx_Measure& width,
+                        int most = GWX_ANY_WIDTH);
 BoxPlan gwx_DialogPlan(const char* title, const char* message, const char* labels,
-                       const gwx_Measure& width);
-BoxPlan gwx_MultiSelPlan(const char* title, const char* const* labels, const gwx_Measure& width);
-BoxPlan gwx_SelectPlan(const char* title, const char* const* labels, const gwx_Measure& width);
+                       const gwx_Measure& width, int most = GWX_ANY_WIDTH);
+BoxPlan gwx_MultiSelPlan(const char* title, const char* const* labels, const gwx_Measure& width,
+                         int most = GWX_ANY_WIDTH);
+BoxPlan gwx_SelectPlan(const char* title, const char* const* labels, const gwx_Measure& width,
+                       int most = GWX_ANY_WIDTH);
 std::vector<std::string> gwx_SplitLabels(const char* labels);
+// The text as a box shows it in room pixels: whole when it fits, else its longest
+// start that fits with "..." after it; a text shortened is added to *cut whole.
+std::string gwx_Shorten(const std::string& text, int room, const gwx_Measure& width,
+                        std::vector<std::string>* cut);
+// The widest box the screen takes (pixels), a margin left for the window manager's
+// frame on either side.
+int gwx_BoxRoom();
 
 // A modal box of the program's own, laid out by a planner that is called twice:
 // with widths of 12 pixels a character for the size the box opens with, then with
-// the library font's measured widths for the size it keeps.
+// the library font's measured widths for the size it keeps. The texts the kept
+// plan shortened are printed whole on standard output after the box's title.
 typedef std::function<BoxPlan(const gwx_Measure&)> gwx_Planner;
 struct GWX_Box {
     int poll;          // ms between looks at the queue

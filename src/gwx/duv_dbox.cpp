@@ -25,8 +25,28 @@ static int largest(std::initializer_list<int> v) { return std::max(v); }
 
 static BoxItem button(int x, int y, int w, const char* label) { return BoxItem{x, y, w, 22, label}; }
 
+std::string gwx_Shorten(const std::string& text, int room, const gwx_Measure& width,
+                        std::vector<std::string>* cut)
+{
+    if (width(text.c_str()) <= room) return text;
+    if (cut) cut->push_back(text);
+    // The longest start that fits with the dots: widths grow with the length.
+    size_t lo = 0, hi = text.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (width((text.substr(0, mid) + "...").c_str()) <= room) lo = mid;
+        else hi = mid - 1;
+    }
+    return text.substr(0, lo) + "...";
+}
+
+// Pixels of a box's margin on either side of the screen.
+constexpr int ROOM_MARGIN = 20;
+
+int gwx_BoxRoom() { return gwx_app ? gwx_app->sw - 2 * ROOM_MARGIN : GWX_ANY_WIDTH; }
+
 BoxPlan gwx_MultiParPlan(const char* title, const char* const* labels, const char* const* values,
-                         const gwx_Measure& width)
+                         const gwx_Measure& width, int most)
 {
     const int n = entries(labels), tl = chars(title);
     int L = std::max(36, tl * 12 / 3), V = std::max(60, tl * 6 + 6);
@@ -38,9 +58,14 @@ BoxPlan gwx_MultiParPlan(const char* title, const char* const* labels, const cha
         L = largest({L, chars(labels[i]) * 12, width(labels[i])});
         V = largest({V, chars(v) * 24, 2 * width(v)});
     }
-    BoxPlan p{V + L + 30, n * 31 + 54, {}, {}, {}};
+    // Too wide: the labels take at most a third, the fields the rest.
+    if (V + L + 30 > most) {
+        L = std::min(L, most / 3);
+        V = std::max(60, most - L - 30);
+    }
+    BoxPlan p{V + L + 30, n * 31 + 54, {}, {}, {}, {}};
     for (int i = 0; i < n; i++) {
-        p.texts.push_back(BoxItem{5, 31 * i + 27, 0, 0, labels[i]});
+        p.texts.push_back(BoxItem{5, 31 * i + 27, 0, 0, gwx_Shorten(labels[i], L + 10, width, &p.cut)});
         p.fields.push_back(BoxItem{L + 17, 31 * i + 9, V, 22, shown[i]});
     }
     p.buttons = {button(p.w / 4 - 18, p.h - 31, 36, "OK"), button(2 * p.w / 3 - 39, p.h - 31, 78, "Cancel")};
@@ -54,28 +79,40 @@ static int message_width(const char* title, const char* message, const gwx_Measu
                     width(message) + 12});
 }
 
-BoxPlan gwx_AlertPlan(const char* title, const char* message, const gwx_Measure& width)
+// The message of an alert, message or dialog box W pixels wide, centred with the
+// offset dx, shortened when the box had to be narrower than the message.
+static BoxItem message_item(BoxPlan& p, const char* message, const gwx_Measure& width, int dx, int y)
 {
-    const int W = message_width(title, message, width, 192), m = width(message) + 12;
-    BoxPlan p{W, 90, {BoxItem{(W - m) / 2 + 5, 27, 0, 0, text_of(message)}}, {}, {}};
+    const std::string shown = gwx_Shorten(text_of(message), p.w - 12, width, &p.cut);
+    const int m = width(shown.c_str()) + 12;
+    return BoxItem{(p.w - m) / 2 + dx, y, 0, 0, shown};
+}
+
+BoxPlan gwx_AlertPlan(const char* title, const char* message, const gwx_Measure& width, int most)
+{
+    const int W = std::min(message_width(title, message, width, 192), most);
+    BoxPlan p{W, 90, {}, {}, {}, {}};
+    p.texts.push_back(message_item(p, message, width, 5, 27));
     p.buttons = {button(W / 4 - 30, 54, 60, "OK"), button(3 * W / 4 - 42, 54, 84, "cancel")};
     return p;
 }
 
-BoxPlan gwx_MessagePlan(const char* title, const char* message, const gwx_Measure& width)
+BoxPlan gwx_MessagePlan(const char* title, const char* message, const gwx_Measure& width, int most)
 {
-    const int W = message_width(title, message, width, 192), m = width(message) + 12;
-    BoxPlan p{W, 90, {BoxItem{(W - m) / 2 + 6, 36, 0, 0, text_of(message)}}, {}, {}};
+    const int W = std::min(message_width(title, message, width, 192), most);
+    BoxPlan p{W, 90, {}, {}, {}, {}};
+    p.texts.push_back(message_item(p, message, width, 6, 36));
     p.buttons = {button((W - 60) / 2, 54, 60, "OK")};
     return p;
 }
 
-BoxPlan gwx_ParameterPlan(const char* title, const char* value, const gwx_Measure& width)
+BoxPlan gwx_ParameterPlan(const char* title, const char* value, const gwx_Measure& width, int most)
 {
     const std::string v = text_of(value).substr(0, 127);
-    const int W = largest({192, chars(title) * 12 + 60, chars(v.c_str()) * 12 + 180, width(title) + 60,
-                           width(v.c_str()) + 180});
-    BoxPlan p{W, 80, {}, {BoxItem{12, 9, W - 24, 22, v}}, {}};
+    const int W = std::min(largest({192, chars(title) * 12 + 60, chars(v.c_str()) * 12 + 180, width(title) + 60,
+                                    width(v.c_str()) + 180}),
+                           most);
+    BoxPlan p{W, 80, {}, {BoxItem{12, 9, W - 24, 22, v}}, {}, {}};
     p.buttons = {button(W / 4 - 24, 49, 48, "OK"), button(2 * W / 3 - 39, 49, 78, "cancel")};
     return p;
 }
@@ -95,7 +132,7 @@ std::vector<std::string> gwx_SplitLabels(const char* labels)
 // The buttons stand side by side; the box is wide enough for them too, with the
 // margin of 24 pixels they start with on both sides.
 BoxPlan gwx_DialogPlan(const char* title, const char* message, const char* labels,
-                       const gwx_Measure& width)
+                       const gwx_Measure& width, int most)
 {
     const std::vector<std::string> names = gwx_SplitLabels(labels);
     int run = 0;  // characters before a button, 3 more for each earlier one
@@ -104,31 +141,36 @@ BoxPlan gwx_DialogPlan(const char* title, const char* message, const char* label
         buttons.push_back(BoxItem{24 + 12 * run, 54, 12 * ((int)s.size() + 1), 22, s});
         run += (int)s.size() + 3;
     }
-    const int W = std::max(message_width(title, message, width, 24), 12 * run + 24);
-    const int m = width(message) + 12;
-    return BoxPlan{W, 90, {BoxItem{(W - m) / 2 + 5, 27, 0, 0, text_of(message)}}, {}, buttons};
+    const int W = std::max(std::min(message_width(title, message, width, 24), most), 12 * run + 24);
+    BoxPlan p{W, 90, {}, {}, buttons, {}};
+    p.texts.push_back(message_item(p, message, width, 5, 27));
+    return p;
 }
 
-BoxPlan gwx_MultiSelPlan(const char* title, const char* const* labels, const gwx_Measure& width)
+BoxPlan gwx_MultiSelPlan(const char* title, const char* const* labels, const gwx_Measure& width, int most)
 {
     const int n = entries(labels);
     int W = largest({264, chars(title) * 12 + 36, width(title) + 36});
     for (int i = 0; i < n; i++) W = largest({W, chars(labels[i]) * 12 + 60, width(labels[i]) + 60});
-    BoxPlan p{W, 26 * n + 49, {}, {}, {}};
-    for (int i = 0; i < n; i++) p.buttons.push_back(BoxItem{12, 9 + 26 * i, W - 24, 22, labels[i]});
+    W = std::min(W, most);
+    BoxPlan p{W, 26 * n + 49, {}, {}, {}, {}};
+    for (int i = 0; i < n; i++)
+        p.buttons.push_back(BoxItem{12, 9 + 26 * i, W - 24, 22, gwx_Shorten(labels[i], W - 60, width, &p.cut)});
     for (const BoxItem& b : {button(W / 4 - 18, p.h - 31, 36, "OK"), button(W / 2 - 24, p.h - 31, 48, "All"),
                              button(3 * W / 4 - 39, p.h - 31, 78, "cancel")})
         p.buttons.push_back(b);
     return p;
 }
 
-BoxPlan gwx_SelectPlan(const char* title, const char* const* labels, const gwx_Measure& width)
+BoxPlan gwx_SelectPlan(const char* title, const char* const* labels, const gwx_Measure& width, int most)
 {
     const int n = entries(labels);
     int W = largest({192, chars(title) * 12 + 36, width(title) + 36});
     for (int i = 0; i < n; i++) W = largest({W, chars(labels[i]) * 12 + 36, width(labels[i]) + 36});
-    BoxPlan p{W, 26 * n + 58, {}, {}, {}};
-    for (int i = 0; i < n; i++) p.buttons.push_back(BoxItem{12, 18 + 26 * i, W - 24, 22, labels[i]});
+    W = std::min(W, most);
+    BoxPlan p{W, 26 * n + 58, {}, {}, {}, {}};
+    for (int i = 0; i < n; i++)
+        p.buttons.push_back(BoxItem{12, 18 + 26 * i, W - 24, 22, gwx_Shorten(labels[i], W - 36, width, &p.cut)});
     p.buttons.push_back(button((W - 78) / 2, 26 * n + 27, 78, "cancel"));
     return p;
 }
@@ -164,6 +206,7 @@ int GWX_OpenBox(GWX_Box* b, const gwx_Planner& plan, const char* title, const ch
     // A window destroyed under the box ends it, like a lost connection.
     GWX_SelectInput(&b->m, ExposureMask | StructureNotifyMask);
     b->plan = plan(by_font);
+    for (const std::string& t : b->plan.cut) printf("%s: %s\n", title ? title : "", t.c_str());
     resize(&b->m, b->plan.w, b->plan.h);
     b->fields.resize(b->plan.fields.size());
     for (size_t i = 0; i < b->fields.size(); i++) {
@@ -253,7 +296,7 @@ static void copy_back(char* value, int size, const char* text)
 int GWX_MultiParBox(const char* title, const char* const* labels, char** values, const int* ro, int size)
 {
     GWX_Box b{100, 0, 0, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return gwx_MultiParPlan(title, labels, values, w); };
+    auto plan = [&](const gwx_Measure& w) { return gwx_MultiParPlan(title, labels, values, w, gwx_BoxRoom()); };
     if (!GWX_OpenBox(&b, plan, title, "MParBox")) return 0;
     for (size_t i = 0; i < b.fields.size(); i++)
         if (ro && ro[i]) GWX_DisableEditWindow(&b.fields[i], 16);
@@ -267,7 +310,7 @@ int GWX_MultiParBox(const char* title, const char* const* labels, char** values,
 int GWX_AlertAnswer(const char* title, const char* message)
 {
     GWX_Box b{200, 1, 0, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return gwx_AlertPlan(title, message, w); };
+    auto plan = [&](const gwx_Measure& w) { return gwx_AlertPlan(title, message, w, gwx_BoxRoom()); };
     if (!GWX_OpenBox(&b, plan, title, "Alert")) return GWX_BOX_GONE;
     const int r = GWX_RunBox(&b, any, false);
     GWX_CloseBox(&b);
@@ -279,7 +322,7 @@ int GWX_AlertBox(const char* title, const char* message) { return GWX_AlertAnswe
 int GWX_ParameterBox(const char* title, char* value, int size)
 {
     GWX_Box b{100, 1, 0, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return gwx_ParameterPlan(title, value, w); };
+    auto plan = [&](const gwx_Measure& w) { return gwx_ParameterPlan(title, value, w, gwx_BoxRoom()); };
     if (!GWX_OpenBox(&b, plan, title, "ParBox")) return 0;
     const int r = GWX_RunBox(&b, any, true);
     const bool ok = r == 0 || r == GWX_BOX_RETURN;
@@ -291,7 +334,7 @@ int GWX_ParameterBox(const char* title, char* value, int size)
 void GWX_MessageBox(const char* title, const char* message)
 {
     GWX_Box b{200, 1, 0, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return gwx_MessagePlan(title, message, w); };
+    auto plan = [&](const gwx_Measure& w) { return gwx_MessagePlan(title, message, w, gwx_BoxRoom()); };
     if (!GWX_OpenBox(&b, plan, title, "Message")) return;
     GWX_RunBox(&b, any, false);
     GWX_CloseBox(&b);
@@ -300,7 +343,7 @@ void GWX_MessageBox(const char* title, const char* message)
 int GWX_DialogBox(const char* title, const char* message, const char* labels)
 {
     GWX_Box b{200, 1, 0, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return gwx_DialogPlan(title, message, labels, w); };
+    auto plan = [&](const gwx_Measure& w) { return gwx_DialogPlan(title, message, labels, w, gwx_BoxRoom()); };
     if (!GWX_OpenBox(&b, plan, title, "Dialog")) return 0;
     const int k = GWX_RunBox(&b, any, false);
     GWX_CloseBox(&b);
@@ -312,7 +355,7 @@ int GWX_DialogBox(const char* title, const char* message, const char* labels)
 int GWX_MultiSelBox(const char* title, const char* const* labels, int* states, unsigned long colour)
 {
     GWX_Box b{200, 1, 0, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return gwx_MultiSelPlan(title, labels, w); };
+    auto plan = [&](const gwx_Measure& w) { return gwx_MultiSelPlan(title, labels, w, gwx_BoxRoom()); };
     if (!GWX_OpenBox(&b, plan, title, "MultiSel")) return 0;
     const int n = (int)b.buttons.size() - 3, all = n + 1;
     Button* u = b.buttons.data();
@@ -343,7 +386,7 @@ int GWX_MultiSelBox(const char* title, const char* const* labels, int* states, u
 int GWX_SelectBox(const char* title, const char* const* labels)
 {
     GWX_Box b{100, 1, 0, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return gwx_SelectPlan(title, labels, w); };
+    auto plan = [&](const gwx_Measure& w) { return gwx_SelectPlan(title, labels, w, gwx_BoxRoom()); };
     if (!GWX_OpenBox(&b, plan, title, "SelectBox")) return -1;
     const int k = GWX_RunBox(&b, any, false);
     const int cancel = (int)b.buttons.size() - 1;

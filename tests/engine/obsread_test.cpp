@@ -45,6 +45,17 @@ protected:
         fclose(f);
         return a;
     }
+    // As read, with the lines not taken whole listed in *listed.
+    void read_listed(const std::string& text, std::vector<refused_line>* listed)
+    {
+        a = kill_obs(a);
+        path = dir.write("test.obs", text);
+        FILE* f = fopen(path.c_str(), "r");
+        CaptureStdout();
+        a = read_obsfile(f, gs.head, listed);
+        out = GetCapturedStdout();
+        fclose(f);
+    }
     std::string at(int line, const std::string& why = "")
     {
         return "   -- " + path + " line " + std::to_string(line) + (why.empty() ? "" : ": " + why) +
@@ -227,11 +238,12 @@ TEST_F(ObsReader, ObsoleteAndIgnoredKeywords)
     read("INSTNAME VORAN_sc more\nGRATING G300\nFILTER NB\nREFSEL 2\nINSTNAME nope\nREFLIMIT 0\n");
     EXPECT_EQ(a->Instr_mt, gs.get("VORAN_sc"));
     EXPECT_EQ(a->refsel, 2);
+    // The word INSTNAME leaves, and the lines dropped, are said with their places.
     EXPECT_EQ(out, " *INSTNAME is obsolete.  Please change to INSTRUMENT\n"
                    "  -- Used \"VORAN_sc\" as Instrument.\n"
-                   " **Obsolete Grating keyword for G300 found - dropped.\n" +
-                       at(2) +
-                       "-- Filter name currently unused.\n"
+                   " ** INSTNAME \"VORAN_sc more\" read only in part; \"more\" left.\n" +
+                       at(1) + " **Obsolete Grating keyword for G300 found - dropped.\n" + at(2) +
+                       "-- Filter name currently unused.\n" + at(3) +
                        " ** Warning: obsolete keyword \"REFSEL\" found and used.\n"
                        " **Obsolete INSTNAME name \"nope\" not recognized.\n" +
                        at(5));
@@ -243,8 +255,10 @@ TEST_F(ObsReader, TemperatureMessagesAtDebugLevel)
     read("TEMPERATURE 45\nTEMPERATURE 5\n");
     dodebug = 0;
     EXPECT_EQ(a->temp, 5);
+    // The value not taken is said at every level, after the debug level's own line.
     EXPECT_EQ(out, " ** Warning: Temperature keyword found.\n"
-                   "   ...And value of          45 is out of range.\n" +
+                   "   ...And value of          45 is out of range.\n"
+                   " ** TEMPERATURE \"45\" is out of range (-40 to 40 degrees); not taken.\n" +
                        at(1) + " ** Warning: Temperature keyword found.\n");
 }
 
@@ -539,33 +553,112 @@ TEST_F(ObsReader, DisperserOfTheInstrumentsKind)
 
 // Each refused line is also listed with its number and why, for a program that
 // shows them (the designer): those judged at the end of the file (the order, the
-// disperser's kind) by the line they stand on. Taken lines are not listed.
+// disperser's kind) by the line they stand on, in the order of the file. Taken
+// lines are not listed; an unknown keyword is listed as not refused.
 TEST_F(ObsReader, RefusedLinesAreListed)
 {
     const std::string text = "INSTRUMENT VORAN_sc\nEQUINOX 3500\nWLIMIT 6000.0 6000.0\nDISPERSER G300\n"
                              "EQUINOX 2000\nBOGUS 1\n";
-    path = dir.write("test.obs", text);
-    FILE* f = fopen(path.c_str(), "r");
     std::vector<refused_line> refused;
-    CaptureStdout();
-    a = read_obsfile(f, gs.head, &refused);
-    out = GetCapturedStdout();
-    fclose(f);
-    ASSERT_EQ(refused.size(), 3u) << out;
+    read_listed(text, &refused);
+    ASSERT_EQ(refused.size(), 4u) << out;
     const struct {
         int line;
         const char* why;
     } rows[] = {{2, "EQUINOX \"3500\" is out of range (0 to 3000 years)"},
                 {3, "WLIMIT \"6000.0 6000.0\" has no width"},
                 {4, "DISPERSER \"G300\" is no grism, which VORAN_sc holds"}};
-    for (size_t i = 0; i < refused.size(); ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(refused[i].line, rows[i].line);
         EXPECT_EQ(refused[i].why, rows[i].why);
+        EXPECT_TRUE(refused[i].refused);
         EXPECT_NE(out.find(std::string(" ** ") + rows[i].why + "; line ignored.\n" + at(rows[i].line)),
                   std::string::npos)
             << out;
     }
+    EXPECT_EQ(refused[3].line, 6);
+    EXPECT_FALSE(refused[3].refused);
     EXPECT_EQ(a->equinox, 2000);
+}
+
+// Every line the reader does not take as written is said with its place and listed
+// as not refused, while the reader keeps its usual reading: an unknown keyword, a
+// name not found, a value not taken or read only in part (with what it left), a
+// guide star dropped, a line ignored. Lines taken whole are neither said nor listed.
+TEST_F(ObsReader, LinesNotTakenWholeAreToldAndListed)
+{
+    const std::string voran = "INSTRUMENT VORAN_sc\nREFLIMIT 6\nCENTER 03:32:28 -27:48:30\n";
+    struct row {
+        std::string text;
+        int line;            // 0: nothing said or listed
+        const char* why;     // as listed
+        const char* said;    // as said before its place (the why and a '.' when null)
+        std::function<void(const Obs*)> check;
+    } rows[] = {
+        {"POSITON 30", 1, "Keyword \"POSITON\" unrecognized", "** Keyword \"POSITON\" unrecognized in obs file.\n",
+         [](const Obs* o) { EXPECT_EQ(o->angle, 0); }},
+        {"TELESCOPE Corvalem", 1, "TELESCOPE \"Corvalem\" not found", " **Telescope Corvalem not found.\n",
+         [](const Obs* o) { EXPECT_STREQ(o->Tel_scope->name, "Corvalen"); }},
+        {"FRONTEND QUIL", 1, "FRONTEND \"QUIL\" not found", " ** Front-end QUIL not found!\n",
+         [](const Obs* o) { EXPECT_EQ(o->Frontend, nullptr); }},
+        {"INSTRUMENT VORAN_xx", 1, "INSTRUMENT \"VORAN_xx\" not found", " **Instrument VORAN_xx not found.\n",
+         [](const Obs* o) { EXPECT_EQ(o->Instr_mt, nullptr); }},
+        {"DISPERSER G301", 1, "DISPERSER \"G301\" not found", " ** Disperser G301 not found!\n",
+         [](const Obs* o) { EXPECT_EQ(o->Disperser, nullptr); }},
+        {"INSTNAME VORAN_xx", 1, "INSTNAME \"VORAN_xx\" not recognized",
+         " **Obsolete INSTNAME name \"VORAN_xx\" not recognized.\n", nullptr},
+        {"TEMPERATURE 12\nTEMPERATURE 45", 2, "TEMPERATURE \"45\" is out of range (-40 to 40 degrees); not taken",
+         nullptr, [](const Obs* o) { EXPECT_EQ(o->temp, 12); }},
+        {"CENTER 03 32 28.0 -27 48 30", 1,
+         "CENTER \"03 32 28.0 -27 48 30\" read only in part; \"28.0 -27 48 30\" left", nullptr,
+         [](const Obs* o) {
+             EXPECT_DOUBLE_EQ(o->ra, 3 * H2R);
+             EXPECT_DOUBLE_EQ(o->dec, 32 * D2R);
+         }},
+        {"CENTER 03h32m28s -27:48:30", 1, "CENTER \"03h32m28s -27:48:30\" read only in part; \"h32m28s\" left",
+         nullptr, [](const Obs* o) { EXPECT_DOUBLE_EQ(o->ra, 3 * H2R); }},
+        {"HANGLE 1h30m", 1, "HANGLE \"1h30m\" read only in part; \"h30m\" left", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->ha, 1); }},
+        {"HANGLE late", 1, "HANGLE \"late\" not read; \"late\" left", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->ha, 0); }},
+        {"REPOBJ 2.5", 1, "REPOBJ \"2.5\" read only in part; \".5\" left", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->reuseob, 2); }},
+        {"TELESCOPE Corvalen ADC", 1, "TELESCOPE \"Corvalen ADC\" read only in part; \"ADC\" left", nullptr,
+         [](const Obs* o) { EXPECT_STREQ(o->Tel_scope->name, "Corvalen"); }},
+        {"GS1 03:32:23.139 -27:33:07.50", 1, "GS1 has no epoch; the star is dropped", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->gp1.ep, 0); }},
+        {voran + "GS2 10:00:00 +10:00:00 2000.0", 4, "GS2 lies outside its guider area; the star is dropped",
+         nullptr, [](const Obs* o) { EXPECT_EQ(o->gp2.ep, 0); }},
+        {"DATEOBS 2026-12-15", 1, "DATEOBS is not read; the line is dropped", nullptr, nullptr},
+        {"GRATING G300", 1, "GRATING dropped", " **Obsolete Grating keyword for G300 found - dropped.\n", nullptr},
+        {"FILTER R", 1, "FILTER unused", "-- Filter name currently unused.\n", nullptr},
+        // Taken whole: the fraction of an integer that is all zeros, sexagesimal and
+        // decimal values, a trailing comment, a catalogue number.
+        {"ORDER 2.0\nHANGLE -1.5\nCENTER 03:32:28.0 -27:48:30 ! field\nTELESCOPE Corvalen2\n"
+         "GS1 03:32:23.139 -27:33:07.50 2000.0 17\nREPOBJ 3",
+         0, nullptr, nullptr,
+         [](const Obs* o) {
+             EXPECT_EQ(o->order, 2);
+             EXPECT_EQ(o->gp1.cn, 17u);
+         }},
+    };
+    for (const row& r : rows) {
+        std::vector<refused_line> listed;
+        read_listed(r.text + "\n", &listed);
+        EXPECT_EQ(a->Flag & OF_REFUSED, 0) << r.text;
+        if (r.check) r.check(a);
+        if (!r.line) {
+            EXPECT_TRUE(listed.empty()) << r.text << "\n" << out;
+            EXPECT_EQ(out.find("   -- "), std::string::npos) << out;
+            continue;
+        }
+        ASSERT_EQ(listed.size(), 1u) << r.text << "\n" << out;
+        EXPECT_EQ(listed[0].line, r.line) << r.text;
+        EXPECT_EQ(listed[0].why, r.why) << r.text;
+        EXPECT_FALSE(listed[0].refused) << r.text;
+        const std::string said = r.said ? r.said : std::string(" ** ") + r.why + ".\n";
+        EXPECT_NE(out.find(said + at(r.line)), std::string::npos) << out;
+    }
 }
 
 // FILENAME is the observation's name by its first 8 characters, as the file-name

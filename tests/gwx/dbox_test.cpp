@@ -6,6 +6,8 @@
 #include "gwx/duv.h"
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -133,6 +135,60 @@ TEST(DialogPlan, choiceBoxesStackTheirLabels)
     EXPECT_LT(all.x + all.w, cancel.x);
     EXPECT_LE(cancel.x + cancel.w, m.w);
     EXPECT_GT(ok.y, m.buttons[2].y + 22);
+}
+
+// Every box planned for a narrower screen than its texts want is as wide as the
+// screen takes and no wider, with every button and field inside it; a text that
+// would not fit is shortened to its start and "...", and kept whole in `cut`. A
+// box that fits is planned as before.
+TEST(DialogPlan, everyBoxFitsTheRoomItIsGiven)
+{
+    const int most = 1240;
+    const std::string long_text = "line 8 \"EQUINOX 3500\", " + std::string(300, 'x');
+    const char* lt = long_text.c_str();
+    const std::string path = std::string(79, 'p');
+    const char* labels[] = {lt, "Second", ""};
+    const char* values[] = {path.c_str(), "short"};
+    const struct {
+        const char* box;
+        std::function<BoxPlan(int)> plan;
+        bool shortens;  // a drawn text or label is too long for the room
+    } rows[] = {
+        {"alert", [&](int m) { return gwx_AlertPlan("Refused Lines Alert", lt, wide, m); }, true},
+        {"message", [&](int m) { return gwx_MessagePlan("Refused Lines", lt, wide, m); }, true},
+        {"dialog", [&](int m) { return gwx_DialogPlan("D", lt, "Yes|No", wide, m); }, true},
+        {"parameter", [&](int m) { return gwx_ParameterPlan("Save As", path.c_str(), wide, m); }, false},
+        {"multiPar", [&](int m) { return gwx_MultiParPlan("Object Files", labels, values, wide, m); }, true},
+        {"multiSel", [&](int m) { return gwx_MultiSelPlan("Show", labels, wide, m); }, true},
+        {"select", [&](int m) { return gwx_SelectPlan("View", labels, wide, m); }, true},
+    };
+    for (const auto& r : rows) {
+        const BoxPlan free = r.plan(GWX_ANY_WIDTH), p = r.plan(most);
+        EXPECT_GT(free.w, most) << r.box;
+        EXPECT_EQ(p.w, most) << r.box;
+        EXPECT_EQ(p.h, free.h) << r.box;
+        for (const auto* items : {&p.buttons, &p.fields})
+            for (const BoxItem& b : *items) {
+                EXPECT_GE(b.x, 0) << r.box << " " << b.text;
+                EXPECT_LE(b.x + b.w, p.w) << r.box << " " << b.text;
+            }
+        EXPECT_EQ(p.cut.empty(), !r.shortens) << r.box;
+        for (const std::string& whole : p.cut) EXPECT_EQ(whole, long_text) << r.box;
+        for (const auto* items : {&p.texts, &p.buttons})
+            for (const BoxItem& t : *items) {
+                EXPECT_LE(wide(t.text.c_str()), p.w) << r.box << " " << t.text;
+                const size_t kept = t.text.size() - 3;
+                if (t.text.size() > 3 && t.text.compare(kept, 3, "...") == 0) {
+                    EXPECT_EQ(long_text.compare(0, kept, t.text, 0, kept), 0) << r.box;
+                }
+            }
+        EXPECT_TRUE(free.cut.empty()) << r.box;
+    }
+    // The message fits: the plan is the one without a limit.
+    const BoxPlan fits = gwx_AlertPlan("Auto Save", "Data changed.  Save?", wide, most);
+    EXPECT_EQ(fits.w, gwx_AlertPlan("Auto Save", "Data changed.  Save?", wide).w);
+    EXPECT_EQ(fits.texts[0].text, "Data changed.  Save?");
+    EXPECT_TRUE(fits.cut.empty());
 }
 
 TEST(DialogBox, withoutALibraryContextEveryBoxCancels)

@@ -35,7 +35,7 @@ root_point place(Display* d, Window w)
 // A box of two buttons; "Plain" ends it, a Shift-click on it counts as button 2.
 BoxPlan two_buttons(const gwx_Measure&)
 {
-    BoxPlan p{240, 80, {BoxItem{10, 20, 0, 0, "Choose"}}, {}, {}};
+    BoxPlan p{240, 80, {BoxItem{10, 20, 0, 0, "Choose"}}, {}, {}, {}};
     p.buttons = {BoxItem{20, 40, 80, 22, "Plain"}, BoxItem{140, 40, 80, 22, "Other"}};
     return p;
 }

@@ -138,6 +138,24 @@ TEST_F(boxes, aBoxGrowsToItsMeasuredTextAndKeepsThatSize)
     EXPECT_NE(slurp(out.path("wide_info.txt")).find("Width: " + std::to_string(p.w) + "\n"), std::string::npos);
 }
 
+// A message longer than the screen is wide: the box fits the screen and its OK
+// can be clicked; the message is shortened in the box and given whole on
+// standard output after the box's title.
+TEST_F(boxes, aLongMessageIsShortenedAndItsBoxFitsTheScreen)
+{
+    const std::string message = "Not taken as written: " + std::string(300, 'x');
+    BoxPlan p = gwx_MessagePlan("Long", message.c_str(), font_width, gwx_BoxRoom());
+    ASSERT_LE(p.w, gwx_app->sw);
+    robot_for(find_box("Long") + "xwininfo -id $id > " + sh("long_info.txt") + "; " + click(p.buttons[0]));
+    testing::internal::CaptureStdout();
+    GWX_MessageBox("Long", message.c_str());
+    const std::string said = testing::internal::GetCapturedStdout();
+    robot_done();
+    EXPECT_EQ(said, "Long: " + message + "\n");
+    EXPECT_NE(slurp(out.path("long_info.txt")).find("Width: " + std::to_string(p.w) + "\n"), std::string::npos);
+    EXPECT_EQ(p.texts[0].text.substr(p.texts[0].text.size() - 3), "...");
+}
+
 TEST_F(boxes, aParameterBoxTakesTheTypedTextOnReturn)
 {
     char value[128] = "2000.00";

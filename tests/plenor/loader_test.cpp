@@ -89,6 +89,30 @@ TEST_F(Loader, RefusedLinesAreNamedForTheBoxes)
     EXPECT_EQ(refused_lines(), "line 1 \"" + long_line.substr(0, 40) + "...\"");
 }
 
+// A title longer than the window's field of 127 characters is listed at its line
+// with the lines the reader did not take whole (and is kept whole in the record);
+// one that fits is not. A hard link names the same file, another file does not.
+TEST_F(Loader, ALongTitleIsListedAndHardLinksAreTheSameFile)
+{
+    const std::string title(128, 'T');
+    dir.write("x1.obs", "FILENAME x1\nTITLE first\nPOSITON 3\nTITLE " + title + "\n");
+    dir.write("x2.obs", "FILENAME x2\nTITLE " + std::string(127, 'T') + "\n");
+    indir here(dir.path());
+    ASSERT_NE(load("x1"), nullptr);
+    EXPECT_EQ(a->title, title);
+    ASSERT_EQ(cur.refused.size(), 2u) << out;
+    EXPECT_EQ(cur.refused[0].line, 3);
+    EXPECT_EQ(cur.refused[1].line, 4);
+    EXPECT_EQ(cur.refused[1].why, "TITLE longer than the window's field of 127 characters");
+    EXPECT_FALSE(cur.refused[1].refused);
+    ASSERT_NE(load("x2"), nullptr);
+    EXPECT_TRUE(cur.refused.empty());
+    ASSERT_EQ(link("x1.obs", "alias.obs"), 0);
+    EXPECT_TRUE(same_file("alias.obs", file_of("x1.obs")));
+    EXPECT_FALSE(same_file("x2.obs", file_of("x1.obs")));
+    EXPECT_FALSE(same_file("none.obs", "none.obs"));
+}
+
 // Along VQPATH after the current folder; a path of 120 bytes or more is refused.
 TEST_F(Loader, SearchPathAndLongPaths)
 {
