@@ -614,7 +614,7 @@ TEST(KeepFile, KeepsExtendedAttributesAndAccessLists)
 }
 
 // A text that cannot even be held for a write in place (a file-size limit standing
-// for a full disk) says why, and leaves the file whole.
+// for a full disk, met as the text is written) says why, and leaves the file whole.
 TEST(KeepFile, ATextTooLargeToHoldSaysWhy)
 {
     scratchdir d;
@@ -626,12 +626,18 @@ TEST(KeepFile, ATextTooLargeToHoldSaysWhy)
     now = lim;
     now.rlim_cur = 150;
     setrlimit(RLIMIT_FSIZE, &now);
-    std::string said;
-    bool in_place;
-    const int r = keep_write(target, std::string(300, 'n'), &said, &in_place);
+    keepfile k;
+    testing::internal::CaptureStderr();
+    FILE* f = kopen(target.c_str(), k);
+    const bool in_place = k.tmp.empty();
+    if (f) fputs(std::string(300, 'n').c_str(), f);
+    const bool failed = f && fflush(f) != 0;
+    const int r = f ? kclose(f, k, !ferror(f)) : -2;
+    const std::string said = testing::internal::GetCapturedStderr();
     setrlimit(RLIMIT_FSIZE, &lim);
     signal(SIGXFSZ, was);
     EXPECT_TRUE(in_place);
+    EXPECT_TRUE(failed);
     EXPECT_EQ(r, -1);
     EXPECT_EQ(said, "Writing \"" + target + "\": " + strerror(EFBIG) + "\n");
     EXPECT_EQ(slurp(target), old);
