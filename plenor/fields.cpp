@@ -394,6 +394,34 @@ std::string field_name(const winblock* b)
 
 bool number_field(const winblock* b) { return b->type == ITEXT || b->type == FTEXT || b->type == DMS; }
 
+// The passband and the detector range, each a blue and a red field.
+const fieldid PASSBANDS[2][2] = {{blupbfld, redpbfld}, {bludbfld, reddbfld}};
+
+// The value field f holds once it is taken: the number typed and waiting in it,
+// else its own.
+double pending(fieldid f)
+{
+    double v;
+    const char* typed = GWX_TypedText(dw.fld[f].ew);
+    if (typed && !blank(typed) && typed_value(&dw.fld[f], typed, &v)) return v;
+    Obs* a = obs();
+    return a ? *static_cast<double*>(field_var(f, a)) : NAN;
+}
+
+// What a wavelength v typed into the field of block b leaves with no width, as the
+// reader refuses it in the file's WLIMIT and DLIMIT lines: "the passband", "the
+// detector range" (which follows the passband's edges), or null.
+const char* no_width(const winblock* b, double v)
+{
+    for (int p = 0; p < 2; ++p)
+        for (int edge = 0; edge < 2; ++edge) {
+            if (b != &dw.fld[PASSBANDS[p][edge]]) continue;
+            if (written_alike(v, pending(PASSBANDS[p][1 - edge]))) return p ? "the detector range" : "the passband";
+            if (p == 0 && written_alike(v, pending(PASSBANDS[1][1 - edge]))) return "the detector range";
+        }
+    return nullptr;
+}
+
 // Why the field of block b does not take the text typed: no number, or one out of
 // the field's bounds (named with its range); "" when it takes it.
 std::string refusal(const winblock* b, const char* text)
@@ -405,13 +433,22 @@ std::string refusal(const winblock* b, const char* text)
         if (b != (r.ifu ? &dw.ifld[r.f] : &dw.fld[r.f])) continue;
         const double shift = r.shifted ? b->offset : 0;
         const double lo = r.lo + shift, hi = (r.hi >= 0 ? r.hi : order_bound()) + shift;
-        if (((r.above ? v > lo : v >= lo) && v <= hi) || v < r.none) return "";
+        if (((r.above ? v > lo : v >= lo) && v <= hi) || v < r.none) break;
         std::string range = r.above ? strfmt("more than %g, at most %g%s", lo, hi, r.unit)
                                     : strfmt("%g to %g%s", lo, hi, r.unit);
         if (std::isfinite(r.none)) range += strfmt(", or below %g for none", r.none);
         return strfmt("%s \"%s\" is refused: the field takes %s.", name.c_str(), text, range.c_str());
     }
-    return "";
+    const char* flat = no_width(b, v);
+    return flat ? strfmt("%s \"%s\" is refused: %s would have no width.", name.c_str(), text, flat) : "";
+}
+
+// A text refused, said on standard output and, while the window is open and ask is
+// set, in the "Refused Value" box.
+void tell_refusal(const std::string& why, bool ask)
+{
+    printf(" ** %s\n", why.c_str());
+    if (ask && window_open()) GWX_MessageBox("Refused Value", why.c_str());
 }
 
 // The name field keeps what the file-name rule of the observation file keeps of
@@ -460,7 +497,7 @@ bool store_text(winblock* b, const char* text)
     case DMS: {
         const std::string why = refusal(b, text);
         if (!why.empty()) {
-            printf(" ** %s\n", why.c_str());
+            tell_refusal(why, true);
             return true;
         }
         double v;
@@ -689,12 +726,9 @@ void TextBack(void* editwindow)
     winblock* b = BlockOfWin(ring, e);
     if (!b) b = BlockOfWin(ring = dw.IFUwinlist, e);
     if (!b) return;
-    // A number field emptied is no value: it keeps its own, as Escape leaves it.
-    if (number_field(b) && blank(e->text)) {
-        HandleTextWindow(ring, e);
-        return;
-    }
-    if (store_text(b, e->text)) mark();
+    // A number field emptied reads as 0, as its text is read; the field refuses that
+    // where 0 is out of its range.
+    if (store_text(b, number_field(b) && blank(e->text) ? "0" : e->text)) mark();
     if (HandleTextWindow(ring, e)) mark();
 }
 
@@ -709,10 +743,9 @@ int TextUpdate(winblock* b)
         return 0;
     }
     if (!a || b < dw.fld || b >= dw.fld + FIELDS) return 0;
-    // In IFU mode with the locator put away, the IFU follows a new field centre (or
-    // position angle) as opening the locator places it: CENTER and OFFCENTER agree.
-    const bool placing = b == &dw.fld[RAfield] || b == &dw.fld[DECfield] || b == &dw.fld[slitpaf];
-    if (placing && a->IFUmode && !dw.IFU_active) IFUposition(a);
+    // In IFU mode CENTER and OFFCENTER agree whatever moves the centre or the angle.
+    if (b == &dw.fld[RAfield] || b == &dw.fld[DECfield]) IFU_follow(a, false);
+    if (b == &dw.fld[slitpaf]) IFU_follow(a, true);
     switch (b - dw.fld) {
     case DECfield:
     case slitpaf:
@@ -780,10 +813,7 @@ taken take_numbers(std::initializer_list<fieldrun> runs, bool ask)
             if (blank(typed)) GWX_AbandonEditWindow(b->ew);
             else if (std::string why = refusal(b, typed); !why.empty()) refused.push_back(why);
         }
-    for (const std::string& why : refused) {
-        printf(" ** %s\n", why.c_str());
-        if (ask && window_open()) GWX_MessageBox("Refused Value", why.c_str());
-    }
+    for (const std::string& why : refused) tell_refusal(why, ask);
     if (!refused.empty()) return TAKE_REFUSED;
     taken t = TAKE_SAME;
     for (const fieldrun& r : runs)
@@ -892,6 +922,12 @@ void option_choose(int c)
         // choice leaves the mode (the file is saved whole again), one enters it.
         Obs* a = obs();
         const bool in = a ? a->IFUmode != 0 : dw.IFU_active != 0;
+        // What is typed in the locator is taken before it goes, as at its close; a
+        // text it refuses keeps it, and the mode.
+        if (in && take_ifu_texts() == TAKE_REFUSED) {
+            GWX_CheckMenu(u, c, 1);
+            return;
+        }
         dw.IFU_active = !in;
         if (a && in) a->IFUmode = 0;
         if (a && !in) IFU_enter(a);

@@ -159,6 +159,24 @@ void IFUposition(Obs* a)
     if (std::fabs(dec - a->IFUdec) > MOVE_MIN) a->IFUdec = dec;
 }
 
+void IFU_follow(Obs* a, bool angle)
+{
+    if (!side_ok(a->IFUmode)) return;
+    if (angle && is_open()) {
+        // The main window's fields follow; their updaters find the IFU where it was.
+        IFUfindcenter(a);
+        refresh_field(RAfield);
+        refresh_field(DECfield);
+        return;
+    }
+    IFUposition(a);
+    // Shown without the fields' updaters, which would move the centre back.
+    if (is_open()) {
+        SetBlockData(&dw.ifld[URAfield], a->IFUra);
+        SetBlockData(&dw.ifld[UDECfield], a->IFUdec);
+    }
+}
+
 ifuplace IFUorigin(int x, int y, int w) { return {std::max(x + (w - IFU_W) / 2, 0), std::max(y - IFU_ABOVE, 0)}; }
 
 // ---- The window
@@ -238,6 +256,10 @@ void on_destroy(const XEvent& ev)
 
 void on_dead(const XEvent& ev)
 {
+    // What was typed into its fields is taken as at its close, and a text they refuse
+    // is told in its box; the fields draw nothing on the lost connection.
+    for (EditWindow& e : dw.iew) e.disp = nullptr;
+    take_ifu_texts();
     close_window(true);
     printf(" *IFU window killed.  Event = %d.\n", ev.type);
 }

@@ -23,6 +23,12 @@ void IFUfindcenter(Obs* a);
 // when it moves by more than 0.1 arcsecond on the sky.
 void IFUposition(Obs* a);
 
+// The IFU kept where the field puts it, in IFU mode: a centre moved (typed, or by
+// the sky window) takes the IFU with it, shown in the locator when open; a position
+// angle turned (`angle`) with the locator open turns the field about the IFU, with
+// the locator put away the IFU about the centre.
+void IFU_follow(Obs* a, bool angle);
+
 // Root position (pixels) of the locator's window for a main window whose top-left
 // corner is at (x, y) and that is w pixels wide: centred above it, 145 pixels
 // higher, but never beyond the screen's top or left edge.

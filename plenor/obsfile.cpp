@@ -403,6 +403,11 @@ Obs* newobs(char* filename, element* gs)
     return a;
 }
 
+bool written_alike(double u, double v)
+{
+    return strtod(wavelength(u, "%.1f").c_str(), nullptr) == strtod(wavelength(v, "%.1f").c_str(), nullptr);
+}
+
 bool save_refused(const char* filename, const Obs* ob)
 {
     if (refused(filename, ob)) return true;

@@ -127,9 +127,13 @@ Obs* newobs(char* filename, element* gs);
 // written, false when refused, declined or not writable (the file then unchanged):
 // save_refused, save_warned and write_obs in turn, which the window asks apart.
 bool writeobs(const char* filename, Obs* ob);
+// Whether two wavelengths are written as one in a WLIMIT or DLIMIT line, whose
+// passband the reader then refuses as one of no width.
+bool written_alike(double u, double v);
 // What refuses a save to filename before anything is asked, said on the console:
 // no name of the observation's own, a text a line would cut, a file there that is
-// a folder or cannot be opened for writing. True when refused.
+// a folder or cannot be opened for writing, a new file in a folder that takes
+// none. True when refused.
 bool save_refused(const char* filename, const Obs* ob);
 // The warnings before a save, on the observation normalised with its rotator
 // prediction (boxes while the window is open); false when one is declined.

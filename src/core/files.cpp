@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -312,7 +313,13 @@ std::string kcheck(const char* target)
 {
     struct stat st;
     if (!target) return strerror(EINVAL);
-    if (stat(target, &st) != 0) return errno == ENOENT ? "" : strerror(errno);
+    if (stat(target, &st) != 0) {
+        if (errno != ENOENT) return strerror(errno);
+        // A new file needs a folder that takes one, as this process is let write it.
+        const std::string name(target);
+        const std::string dir = name.find('/') == std::string::npos ? "." : name.substr(0, name.rfind('/') + 1);
+        return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? "" : strerror(errno);
+    }
     if (S_ISDIR(st.st_mode)) return strerror(EISDIR);
     if (!S_ISREG(st.st_mode)) return "not a regular file";
     const int fd = open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -330,6 +337,25 @@ bool owned_as(FILE* f, const struct stat& was)
     struct stat st;
     if (fstat(fileno(f), &st) != 0) return false;
     return (st.st_uid == was.st_uid && st.st_gid == was.st_gid) || fchown(fileno(f), was.st_uid, was.st_gid) == 0;
+}
+
+// The extended attributes of target (its access control lists among them) given to
+// the new file beside it, or it is no replacement that keeps them.
+bool attributes_as(FILE* f, const char* target)
+{
+    ssize_t n = listxattr(target, nullptr, 0);
+    if (n <= 0) return n == 0 || errno == ENOTSUP;
+    std::vector<char> names(static_cast<size_t>(n));
+    n = listxattr(target, names.data(), names.size());
+    if (n < 0) return false;
+    for (const char* a = names.data(); a < names.data() + n; a += strlen(a) + 1) {
+        const ssize_t len = getxattr(target, a, nullptr, 0);
+        std::vector<char> value(static_cast<size_t>(std::max<ssize_t>(len, 0)));
+        if (len < 0 || getxattr(target, a, value.data(), value.size()) != len ||
+            fsetxattr(fileno(f), a, value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
 }
 
 // n bytes at offset `at` of fd; 0 or the reason of the failure.
@@ -397,7 +423,7 @@ FILE* kopen(const char* target, keepfile& k)
     if (!exists || st.st_nlink == 1) {
         bool made;
         FILE* f = beside(target, k.tmp, &made);
-        if (f && (!exists || owned_as(f, st))) return f;
+        if (f && (!exists || (owned_as(f, st) && attributes_as(f, target)))) return f;
         const int err = errno;
         if (f) tclose(f, k.tmp, target, false);
         if (!exists) {
@@ -426,7 +452,8 @@ int kclose(FILE* f, keepfile& k, bool keep)
     if (fflush(f) != 0 && !err) err = errno;
     if (keep && !err) err = overwrite(fileno(f), k.target.c_str());
     iclose(f);
-    if (keep && err) write_failed(k.target, strerror(err));
+    // A text that could not even be held in memory (a file-size limit) is told too.
+    if (err) write_failed(k.target, strerror(err));
     return keep && !err ? 0 : -1;
 }
 

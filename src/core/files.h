@@ -52,13 +52,14 @@ int iclose(FILE* f);
 // 'Writing "<target>": <reason>'. tclose returns 0 on success, -1 otherwise.
 FILE* topen(const char* target, std::string& tmp);
 int tclose(FILE* f, std::string& tmp, const char* target, bool keep);
-// A save that keeps the file it replaces: its owner, group, mode and other names.
+// A save that keeps the file it replaces: its owner, group, mode, extended
+// attributes (access control lists among them) and other names.
 // kopen opens where the new text goes ("w+", so it can be signed): a temporary file
 // beside target that kclose renames over it, as topen and tclose do, when target
-// has no other name and the new file can be given its owner and group; else (other
-// names, a folder that takes no new file) a file in memory that kclose writes over
-// target where it stands, leaving target whole when that fails. A target that
-// kcheck refuses is not opened. Failures are reported as 'Writing "<target>":
+// has no other name and the new file can be given its owner, group and extended
+// attributes; else (other names, attributes it cannot be given, a folder that takes
+// no new file) a file in memory that kclose writes over target where it stands,
+// leaving target whole when that fails. A target that kcheck refuses is not opened. Failures are reported as 'Writing "<target>":
 // <reason>'; kclose returns 0 when target holds the new text, -1 otherwise.
 struct keepfile {
     std::string target;
@@ -67,8 +68,8 @@ struct keepfile {
 FILE* kopen(const char* target, keepfile& k);
 int kclose(FILE* f, keepfile& k, bool keep);
 // Why a save cannot replace target: a folder, not a regular file, a file that
-// cannot be opened for writing, a path that leads nowhere; "" when it can (none
-// there yet included).
+// cannot be opened for writing, a path that leads nowhere, a new file in a folder
+// that takes none; "" when it can.
 std::string kcheck(const char* target);
 // The file a write to path replaces: path itself, or at the end of its chain of
 // symbolic links the path the last one names (a link's relative name taken from

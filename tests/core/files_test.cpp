@@ -20,6 +20,7 @@
 #include "core/files.h"
 #include "filemodes.h"
 #include "scratchdir.h"
+#include "xattrs.h"
 
 namespace {
 
@@ -589,6 +590,59 @@ TEST(KeepFile, AFailedWriteInPlaceLeavesTheFileWhole)
     EXPECT_EQ(slurp(other), old);
 }
 
+// A file with extended attributes and an access control list keeps them through a
+// save by the temporary file, which is given them before it takes the file's name.
+TEST(KeepFile, KeepsExtendedAttributesAndAccessLists)
+{
+    scratchdir d;
+    const std::string target = d.write("marked.txt", "old\n");
+    if (!give_attributes(target))
+        GTEST_SKIP() << "the scratch folder's file system takes no user attributes or access lists: "
+                     << strerror(errno);
+    const auto was = attributes(target);
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    const mode_t mode = st.st_mode;
+    std::string said;
+    bool in_place;
+    ASSERT_EQ(keep_write(target, "new\n", &said, &in_place), 0) << said;
+    EXPECT_FALSE(in_place);
+    EXPECT_EQ(slurp(target), "new\n");
+    EXPECT_EQ(attributes(target), was);
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode, mode);
+}
+
+// A text that cannot even be held for a write in place (a file-size limit standing
+// for a full disk, met as the text is written) says why, and leaves the file whole.
+TEST(KeepFile, ATextTooLargeToHoldSaysWhy)
+{
+    scratchdir d;
+    const std::string old(100, 'o'), target = d.write("out.txt", old);
+    ASSERT_EQ(link(target.c_str(), d.path("other.txt").c_str()), 0);
+    auto was = signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{}, now{};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    now = lim;
+    now.rlim_cur = 150;
+    setrlimit(RLIMIT_FSIZE, &now);
+    keepfile k;
+    testing::internal::CaptureStderr();
+    FILE* f = kopen(target.c_str(), k);
+    const bool in_place = k.tmp.empty();
+    if (f) fputs(std::string(300, 'n').c_str(), f);
+    const bool failed = f && fflush(f) != 0;
+    const int r = f ? kclose(f, k, !ferror(f)) : -2;
+    const std::string said = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &lim);
+    signal(SIGXFSZ, was);
+    EXPECT_TRUE(in_place);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(said, "Writing \"" + target + "\": " + strerror(EFBIG) + "\n");
+    EXPECT_EQ(slurp(target), old);
+}
+
 // Where modes hold (root gives up its way past them): a file that cannot be opened
 // for writing is refused and stays as it was; a file in a folder that takes no new
 // file is written where it stands.
@@ -612,8 +666,12 @@ TEST(KeepFile, ModesOfTheFileAndItsFolder)
         fputs("new\n", f);
         return kclose(f, k, true) == 0 ? 0 : 2;
     });
+    // A new file there is refused before anything is written.
+    const int new_r = with_modes([&] { return kcheck(d.path("shut/new.txt").c_str()) == strerror(EACCES) ? 0 : 1; });
     const std::string said = testing::internal::GetCapturedStderr();
     chmod(d.path("shut").c_str(), 0755);
+    EXPECT_EQ(new_r, 0);
+    EXPECT_FALSE(std::filesystem::exists(d.path("shut/new.txt")));
     EXPECT_EQ(locked_r, 0);
     EXPECT_EQ(said, "Writing \"" + locked + "\": " + strerror(EACCES) + "\n");
     EXPECT_EQ(slurp(locked), "old\n");

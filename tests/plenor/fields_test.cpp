@@ -40,7 +40,9 @@ TEST_F(Designer, TypedValuesAndTheirDisplay)
 // what is said: a value out of the range the reader and the generator take leaves
 // the value, shown again, and names the field and its range; text that does not
 // scan leaves it too and says it is no number; an emptied field is no value and
-// leaves it silently.
+// reads as 0, which a field that takes no 0 refuses; a wavelength that leaves the
+// passband or the detector range (which follows the passband's edges) of no width
+// at the file's decimals is refused.
 TEST_F(Designer, TypedValuesWithinTheirRanges)
 {
     open("VORAN_lc", "VORAN_600A");
@@ -56,6 +58,10 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         case slbfield: return a->default_slit.blen;
         case rwidfield: return a->reference_slit.width;
         case mhpfield: return a->Pmusthave;
+        case blupbfld: return a->pb.blue;
+        case redpbfld: return a->pb.red;
+        case bludbfld: return a->pb2.blue;
+        case reddbfld: return a->pb2.red;
         default: return NAN;
         }
     };
@@ -67,6 +73,8 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
     const std::string WIDTH = "Slit width \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
     const std::string LENGTH = "Slit length \"%s\" is refused: the field takes 0 to 3600 arcsec.";
     const std::string HOLE = "Align hole size \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
+    const std::string FLAT = "\"%s\" is refused: the passband would have no width.";
+    const std::string FLATDET = "\"%s\" is refused: the detector range would have no width.";
     auto nonum = [](const char* name) { return std::string(name) + " \"%s\" is no number."; };
     const struct {
         fieldid field;
@@ -79,7 +87,7 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {RAfield, "24", 24, ""},
         {RAfield, "24:00:01", NAN, RA},
         {RAfield, "-0:00:01", NAN, RA},
-        {RAfield, "", NAN, ""},
+        {RAfield, "", 0, ""},
         {RAfield, "12h", NAN, nonum("R.A.")},
         {DECfield, "99:99:99", NAN, DEC},
         {DECfield, "-99:99:99", NAN, DEC},
@@ -89,14 +97,14 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {DECfield, "-90:00:01", NAN, DEC},
         {DECfield, "90:00:00.01", NAN, DEC},
         {DECfield, "-45:30", -45.5, ""},
-        {DECfield, "", NAN, ""},
+        {DECfield, "", 0, ""},
         {DECfield, "abc", NAN, nonum("Dec.")},
         {DECfield, "1e999", NAN, nonum("Dec.")},
         {hafield, "12", 12, ""},
         {hafield, "-12", -12, ""},
         {hafield, "12.01", NAN, HA},
         {hafield, "-13", NAN, HA},
-        {hafield, "", NAN, ""},
+        {hafield, "", 0, ""},
         // The "none" of the file, and any hour angle below -24 that means it.
         {hafield, "-25", -25, ""},
         {hafield, "-24.5", -24.5, ""},
@@ -120,25 +128,35 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {ordfield, "11", NAN, ORDER},
         {ordfield, "-1", NAN, ORDER},
         {ordfield, "99999999999", NAN, ORDER},
-        {ordfield, "", NAN, ""},
+        {ordfield, "", 0, ""},
         {swidfield, "0.5", 0.5, ""},
         {swidfield, "3600", 3600, ""},
         {swidfield, "3600.01", NAN, WIDTH},
         {swidfield, "0", NAN, WIDTH},
         {swidfield, "-1", NAN, WIDTH},
-        {swidfield, "", NAN, ""},
+        {swidfield, "", NAN, strfmt(WIDTH.c_str(), "0")},
         {swidfield, "x", NAN, nonum("Slit width")},
         {slafield, "0", 0, ""},
         {slafield, "3600", 3600, ""},
         {slafield, "-0.1", NAN, LENGTH},
         {slbfield, "4000", NAN, LENGTH},
-        {slbfield, "", NAN, ""},
+        {slbfield, "", 0, ""},
         {rwidfield, "-1e9", NAN, HOLE},
         {rwidfield, "4", 4, ""},
         {rwidfield, "0", NAN, HOLE},
         {swidfield, "1.2.3", NAN, nonum("Slit width")},
         // A field without bounds takes any number, and says what is none.
-        {mhpfield, "", NAN, ""},
+        {mhpfield, "", 0, ""},
+        // A passband of 5000 to 8000 and a detector range of 5500 to 7500.
+        {redpbfld, "5000", NAN, "Passband red " + FLAT},
+        {redpbfld, "5000.04", NAN, "Passband red " + FLAT},
+        {redpbfld, "5000.1", 5000.1, ""},
+        {blupbfld, "8000", NAN, "Passband blue " + FLAT},
+        {blupbfld, "7500", NAN, "Passband blue " + FLATDET},
+        {redpbfld, "5500", NAN, "Passband red " + FLATDET},
+        {reddbfld, "5500", NAN, "Detector range red " + FLATDET},
+        {reddbfld, "5000", 5000, ""},
+        {bludbfld, "7500.01", NAN, "Detector range blue " + FLATDET},
         {mhpfield, "-7.5", -7.5, ""},
         {mhpfield, "x", NAN, nonum("MustHave")},
         {mhpfield, "1.2.3", NAN, nonum("MustHave")},
@@ -153,6 +171,8 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         a->default_slit = {0, RECTANGLE, 1, 5, 5, 0};
         a->reference_slit = {0, SQUARE, 5, 2.5, 2.5, 0};
         a->Pmusthave = -2;
+        a->pb = {5000, 8000};
+        a->pb2 = {5500, 7500};
         refresh_field(r.field);
         const double before = shown(r.field);
         const std::string text_before = field_text(r.field);

@@ -5,7 +5,10 @@
 
 #include "wmfix.h"
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,5 +243,67 @@ inline void leave_unsaved(Window w, const layout& l)
     ASSERT_EQ(robot_on(w, file_entry(w, l, EXIT)), 0) << "the window is gone";
     ASSERT_TRUE(answer_box("Auto Save", alert_cancel)) << "the edits are no longer marked";
 }
+
+// The first line of a file that begins with key, "" for none.
+inline std::string line_with(const std::string& path, const std::string& key)
+{
+    for (const std::string& l : lines_of(path))
+        if (l.rfind(key, 0) == 0) return l;
+    return "";
+}
+
+// Hours of the first sexagesimal field after key in that line.
+inline double hours_after(const std::string& line, const std::string& key)
+{
+    int h = 0, m = 0;
+    double s = 0;
+    if (sscanf(line.c_str() + key.size(), " %d:%d:%lf", &h, &m, &s) != 3) return -1;
+    return h + m / 60.0 + s / 3600;
+}
+
+inline const char LOCATOR[] = "IFU Mode Locator";
+
+// Where the locator's Dec. field is: as its window lays it out at -f 18.
+inline std::string locator_dec()
+{
+    winblock b{};
+    b.xloc = 1;
+    b.yloc = 15;
+    b.width = 10;
+    b.dp = 2;
+    b.height = 6;
+    snprintf(b.label, sizeof b.label, "Dec.");
+    b.type = DMS;
+    b.align = Title;
+    const BlockPlace p = gwx_EditPlace(&b);
+    return layout::centre(p.x, p.y, p.w, p.h);
+}
+
+// An observation in IFU mode, its locator shown over the designer's window; args
+// before the file's name (none by default), env as start takes it.
+struct ifu_run {
+    kvdir dir;
+    twm wm{dir.path};
+    std::unique_ptr<managed_run> run;
+    Window w = 0, locator = 0;
+    explicit ifu_run(std::vector<std::string> args = {}, const edits& env = {},
+                     const std::function<void(const kvdir&)>& prepare = nullptr)
+    {
+        spill(dir.at("ifu01.obs"), sample("voran01", {{"IFU", "IFU  1"}, {"FILENAME", "FILENAME  ifu01"}}));
+        if (prepare) prepare(dir);
+        args.push_back("ifu01");
+        run = std::make_unique<managed_run>(dir, args, env);
+        w = run->w;
+        locator = find_managed(LOCATOR, 10000);
+        if (locator) wait_viewable(locator);
+    }
+    std::string file() const { return dir.at("ifu01.obs"); }
+    // The window manager's close of the locator, and the locator gone.
+    bool put_away() const
+    {
+        end_watch gone(locator);
+        return wm_close(locator) == 0 && gone.ended();
+    }
+};
 
 }  // namespace xfix

@@ -20,8 +20,6 @@ namespace {
 
 using namespace xfix;
 
-constexpr char LOCATOR[] = "IFU Mode Locator";
-
 // Whether the window shows typed text not yet taken in field f: white on red.
 bool shows_typing(Window w, fieldid f)
 {
@@ -34,23 +32,6 @@ bool shows_typing(Window w, fieldid f)
     };
     const shot s = wait_for(w, red);
     return !s.px.empty() && red(s);
-}
-
-// The first line of a file that begins with key, "" for none.
-std::string line_with(const std::string& path, const std::string& key)
-{
-    for (const std::string& l : lines_of(path))
-        if (l.rfind(key, 0) == 0) return l;
-    return "";
-}
-
-// Hours of the first sexagesimal field after key in that line.
-double hours_after(const std::string& line, const std::string& key)
-{
-    int h = 0, m = 0;
-    double s = 0;
-    if (sscanf(line.c_str() + key.size(), " %d:%d:%lf", &h, &m, &s) != 3) return -1;
-    return h + m / 60.0 + s / 3600;
 }
 
 // voran01 with an equinox, a passband and a disperser the reader refuses (lines 8,
@@ -185,45 +166,6 @@ INSTANTIATE_TEST_SUITE_P(window_test, emptied_field, ::testing::Values(int(SAVEX
                          [](const ::testing::TestParamInfo<int>& i) {
                              return std::string(i.param == SAVEXIT ? "savExit" : "exit");
                          });
-
-// Where the locator's Dec. field is: as its window lays it out at -f 18.
-std::string locator_dec()
-{
-    winblock b{};
-    b.xloc = 1;
-    b.yloc = 15;
-    b.width = 10;
-    b.dp = 2;
-    b.height = 6;
-    snprintf(b.label, sizeof b.label, "Dec.");
-    b.type = DMS;
-    b.align = Title;
-    const BlockPlace p = gwx_EditPlace(&b);
-    return layout::centre(p.x, p.y, p.w, p.h);
-}
-
-// An observation in IFU mode, its locator shown over the designer's window.
-struct ifu_run {
-    kvdir dir;
-    twm wm{dir.path};
-    std::unique_ptr<managed_run> run;
-    Window w = 0, locator = 0;
-    ifu_run()
-    {
-        spill(dir.at("ifu01.obs"), sample("voran01", {{"IFU", "IFU  1"}, {"FILENAME", "FILENAME  ifu01"}}));
-        run = std::make_unique<managed_run>(dir, std::vector<std::string>{"ifu01"});
-        w = run->w;
-        locator = find_managed(LOCATOR, 10000);
-        if (locator) wait_viewable(locator);
-    }
-    std::string file() const { return dir.at("ifu01.obs"); }
-    // The window manager's close of the locator, and the locator gone.
-    bool put_away() const
-    {
-        end_watch gone(locator);
-        return wm_close(locator) == 0 && gone.ended();
-    }
-};
 
 // A Dec. typed without Return into the locator is taken by the window manager's
 // close as Return takes it: the file then saved holds it. One the field refuses

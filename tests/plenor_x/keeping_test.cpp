@@ -15,6 +15,7 @@
 
 #include "filemodes.h"
 #include "fsizelimit.h"
+#include "xattrs.h"
 
 namespace {
 
@@ -244,6 +245,92 @@ INSTANTIATE_TEST_SUITE_P(window_test, kept_file,
                                            replaced{"folderTakesNoNewFile", 0644, 0555, false, true},
                                            replaced{"readOnly", 0444, 0755, false, false}),
                          [](const ::testing::TestParamInfo<replaced>& i) { return std::string(i.param.what); });
+
+// A save keeps the file's extended attributes and its access control list, from
+// the window and with -r.
+TEST_F(window_test, aSaveKeepsTheFilesAttributes)
+{
+    kvdir dir;
+    twm wm(dir.path);
+    const std::string file = dir.at("voran01.obs");
+    spill(file, sample("voran01"));
+    if (!give_attributes(file)) GTEST_SKIP() << "the scratch folder's file system takes no user attributes or access lists";
+    const auto was = attributes(file);
+    const kvrun r = plenor({"-r", "voran01"}, dir);
+    ASSERT_EQ(r.status, PL_OK) << r.out << r.err;
+    EXPECT_EQ(attributes(file), was);
+    const managed_run run(dir, {"voran01"});
+    ASSERT_NE(run.w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    edit_observer(run.w, l);
+    ASSERT_EQ(robot_on(run.w, file_entry(run.w, l, SAVEXIT)), 0);
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_NE(slurp(file).find("OBSERVER  Tester\n"), std::string::npos);
+    EXPECT_EQ(attributes(file), was);
+}
+
+// A new name typed in a folder that takes no new file is refused at once: the
+// "Error Alert" before the WARNING the file's missing guide stars would bring, and
+// nothing said of writing. Where file modes can be made to hold, for root too.
+TEST_F(window_test, aNewNameInAFolderThatTakesNoNewFileIsRefusedFirst)
+{
+    if (!modes_can_hold()) GTEST_SKIP() << "file modes cannot be made to hold here";
+    kvdir dir;
+    twm wm(dir.path);
+    fs::create_directories(dir.at("work"));
+    spill(dir.at("work/voran01.obs"), sample("voran01", {{"GS1", ""}, {"GS2", ""}}));
+    chmod(dir.at("work").c_str(), 0555);
+    const pid_t pid = start_program(
+        launch{PLENOR_BIN, {"work/voran01"}, dir.path, std::nullopt, {{"DISPLAY", display_name()}}, 0, false, true});
+    reaper guard{pid};
+    const Window w = managed_window();
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    for (const std::string& act :
+         {l.of(datafile) + " sleep 0.3 key Escape", l.of(datafile) + " type --delay 40 voran02"})
+        ASSERT_EQ(robot_on(w, act), 0) << act;
+    ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE)), 0);
+    ASSERT_TRUE(answer_box("Error Alert", message_ok)) << slurp(dir.at(".out"));
+    ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0) << "the window stays, changed";
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    chmod(dir.at("work").c_str(), 0755);
+    EXPECT_NE(slurp(dir.at(".err")).find("Writing \"work/voran02.obs\": Permission denied\n"), std::string::npos)
+        << slurp(dir.at(".err"));
+    EXPECT_EQ(slurp(dir.at(".out")).find(" == Writing to"), std::string::npos) << slurp(dir.at(".out"));
+    EXPECT_EQ(named(dir.at("work"), ""), std::vector<std::string>{"voran01.obs"});
+}
+
+// A save written in place (the file has another name) that fails says why, with -r
+// and from the window: a file-size limit stands for a full disk. The file stays whole.
+TEST_F(window_test, aFailedSaveInPlaceSaysWhy)
+{
+    kvdir dir;
+    twm wm(dir.path);
+    const std::string file = dir.at("voran01.obs"), why = "Writing \"voran01.obs\": File too large\n";
+    spill(file, sample("voran01"));
+    ASSERT_EQ(link(file.c_str(), dir.at("other.obs").c_str()), 0);
+    const std::string before = slurp(file);
+    pid_t pid;
+    {
+        fsizelimit full(600);
+        const kvrun r = plenor({"-r", "voran01"}, dir);
+        EXPECT_EQ(r.status, PL_NOTWRITTEN) << r.out << r.err;
+        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+        pid = start(dir, {"voran01"});
+    }
+    reaper guard{pid};
+    const Window w = managed_window();
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    edit_observer(w, l);
+    ASSERT_TRUE(ask_save(w, l, SAVE_IT));
+    ASSERT_TRUE(answer_box("Error Alert", message_ok)) << slurp(dir.at(".err"));
+    leave_unsaved(w, l);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_NE(slurp(dir.at(".err")).find(why), std::string::npos) << slurp(dir.at(".err"));
+    EXPECT_EQ(slurp(file), before);
+    EXPECT_EQ(slurp(dir.at("other.obs")), before);
+}
 
 // 1.5 typed into the slit width without Return: Exit asks "Auto Save", and OK
 // saves the width typed.
