@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "brenlow/driver.h"
+#include "brenlow/layouts.h"
 #include "fsizelimit.h"
 #include "korvath.h"
 #include "kvtest.h"
@@ -106,9 +107,15 @@ TEST(Installation, AWriteBeyondTheFileSizeLimitFailsAndSaysWhy)
         EXPECT_EQ(k.status, KV_REFUSED) << k.err;
         EXPECT_EQ(count(k.err, "Writing \"voran01.obw" + too_large), 1) << k.err;
         EXPECT_EQ(count(k.err, "Writing \"voran01.SMF" + too_large), 1) << k.err;
+        // The blank is named by the cutting day of the run: either side of a turn
+        // of the day will do.
+        const std::string before = datecode(time(nullptr), 0);
         kvrun b = brenlow({"telk301.SMF"}, dir);
+        const std::string after = datecode(time(nullptr), 0);
         EXPECT_GT(b.status, 0) << b.out;
-        EXPECT_EQ(count(b.err, "Writing \"T26C1401.nc" + too_large), 1) << b.err << b.out;
+        int told = count(b.err, "Writing \"T" + before + "01.nc" + too_large);
+        if (after != before) told += count(b.err, "Writing \"T" + after + "01.nc" + too_large);
+        EXPECT_EQ(told, 1) << b.err << b.out;
     }
     EXPECT_EQ(files(dir), before);
 }
