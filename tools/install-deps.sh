@@ -47,7 +47,7 @@ apt_waiting() {
     rc=0
     apt-get -o DPkg::Lock::Timeout="$wait" "$@" 2>"$err" || rc=$?
     lock=$(sed -n -e 's/^E: Could not get lock \([^ ]*\)\. .*/\1/p' \
-      -e 's/^E: Unable to acquire the dpkg frontend lock (\([^)]*\)).*/\1/p' "$err" | head -n 1)
+      -e 's/^E: Unable to acquire the dpkg frontend lock (\([^)]*\)).*/\1/p' "$err" | sed -n 1p)
     wait=$((deadline - $(date +%s)))
     if [ "$rc" -eq 0 ] || [ -z "$lock" ] || [ "$wait" -le 0 ]; then
       cat "$err" >&2
