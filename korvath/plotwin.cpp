@@ -358,7 +358,7 @@ bool open_lib()
         GWX_SetFatalErrorHandler(server_lost);
         return true;
     }
-    fprintf(stderr, "%s: GWX_InitXlib(%s) failed\n", "Interface", name);
+    gwx_nodisplay(name, "\"korvath -s\" to make the masks without one");
     return false;
 }
 

@@ -56,7 +56,7 @@ bool open_library()
         if (!name) name = "";
         lib = DUV_OpenLib(name, GWX_VERSION) ? LIB_OPEN : LIB_FAILED;
         if (lib == LIB_OPEN) GWX_SetFatalErrorHandler(server_lost);
-        else fprintf(stderr, "%s: GWX_InitXlib(%s) failed\n", "Interface", name);
+        else gwx_nodisplay(name, "\"plenor -r\" to check and write the files without one");
     }
     return lib == LIB_OPEN;
 }

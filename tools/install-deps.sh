@@ -32,7 +32,43 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
+# A fresh machine often runs its own package updates at boot, holding the package
+# manager's locks meanwhile: wait for them up to lock_wait seconds in all, then say why.
+lock_wait=600
+deadline=$(($(date +%s) + lock_wait))
+
+# apt-get with its arguments, waiting for a lock while the deadline allows: told
+# once, then apt waits itself for the dpkg lock and the lock it does not wait for
+# (its lists') is tried again here.
+apt_waiting() {
+  local err rc lock wait=0 told=""
+  err=$(mktemp)
+  while :; do
+    rc=0
+    apt-get -o DPkg::Lock::Timeout="$wait" "$@" 2>"$err" || rc=$?
+    lock=$(sed -n -e 's/^E: Could not get lock \([^ ]*\)\. .*/\1/p' \
+      -e 's/^E: Unable to acquire the dpkg frontend lock (\([^)]*\)).*/\1/p' "$err" | sed -n 1p)
+    wait=$((deadline - $(date +%s)))
+    if [ "$rc" -eq 0 ] || [ -z "$lock" ] || [ "$wait" -le 0 ]; then
+      cat "$err" >&2
+      rm -f "$err"
+      if [ "$rc" -ne 0 ] && [ -n "$lock" ]; then
+        echo "install-deps: gave up after $((lock_wait / 60)) minutes: another program still holds the" \
+          "package manager's lock $lock (most often the machine's own updates at boot, apt-get or" \
+          "unattended-upgrades); let it end, then run this command again" >&2
+      fi
+      return "$rc"
+    fi
+    if [ -z "$told" ]; then
+      sed -n '/It is held by/p' "$err" >&2
+      echo "install-deps: waiting for the package manager's lock $lock, at most $((lock_wait / 60)) minutes in all" >&2
+      told=1
+    fi
+    sleep 5
+  done
+}
+
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt_waiting update -qq
+apt_waiting install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -166,6 +166,9 @@ const char* gwx_ColourName(gwx_colour c);
 // ---- Library context, main windows and drawing (duv_main.cpp, duv_draw.cpp)
 
 Application* DUV_OpenLib(const char* display, int version);
+// Says on standard error that the library did not open on display, and what to do:
+// name a display in DISPLAY, or run without a window as the program's switch says.
+void gwx_nodisplay(const char* display, const char* without);
 void DUV_CloseLib(int free_colours);
 int GWX_Lock(int timeout);
 void GWX_Unlock();

@@ -259,6 +259,12 @@ static void free_context(Application* a)
     free(a);
 }
 
+void gwx_nodisplay(const char* display, const char* without)
+{
+    fprintf(stderr, "%s: GWX_InitXlib(%s) failed\n", "Interface", display);
+    fprintf(stderr, " ** No window: set DISPLAY to an X display, or run %s.\n", without);
+}
+
 Application* DUV_OpenLib(const char* display, int version)
 {
     if (!gwx_VersionOK(version)) {

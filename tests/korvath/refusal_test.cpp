@@ -266,19 +266,21 @@ TEST(Refusal, ObjectFileNotWritten)
 }
 
 // Without -s and without a display the window cannot open: said on the error
-// stream, the files are complete, the next file is still made, and the status says
-// so unless a file was refused.
+// stream with what to do, the files are complete, the next file is still made, and
+// the status says so unless a file was refused.
 TEST(Refusal, NoDisplay)
 {
+    const std::string todo =
+        " ** No window: set DISPLAY to an X display, or run \"korvath -s\" to make the masks without one.\n";
     kvdir dir;
     kvrun r = korvath({"telk301", "telk201"}, dir);
     EXPECT_EQ(r.status, KV_NOWINDOW);
-    EXPECT_NE(r.err.find("Interface: GWX_InitXlib() failed\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Interface: GWX_InitXlib() failed\n" + todo), std::string::npos) << r.err;
     EXPECT_TRUE(dir.has("telk301.SMF"));
     EXPECT_TRUE(dir.has("telk201.SMF"));
     r = korvath({"voran01"}, dir, "", {{"DISPLAY", ":77"}});
     EXPECT_EQ(r.status, KV_NOWINDOW);
-    EXPECT_NE(r.err.find("Interface: GWX_InitXlib(:77) failed\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Interface: GWX_InitXlib(:77) failed\n" + todo), std::string::npos) << r.err;
     EXPECT_TRUE(dir.has("voran01.SMF"));
     r = korvath({"nosuch", "telk301"}, dir);
     EXPECT_EQ(r.status, KV_REFUSED);

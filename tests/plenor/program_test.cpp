@@ -59,8 +59,11 @@ std::string openings(const std::string& path)
     return s;
 }
 
-// Runs without a display: the window a file needs cannot be opened.
-const char WINDOW[] = "Interface: GWX_InitXlib() failed\n";
+// Runs without a display: the window a file needs cannot be opened, and the run
+// says what to do.
+const char WINDOW[] = "Interface: GWX_InitXlib() failed\n"
+                      " ** No window: set DISPLAY to an X display, or run \"plenor -r\" to check and write"
+                      " the files without one.\n";
 
 // Standard error without the note on the bundled optical definition, which carries
 // no status line.
@@ -141,8 +144,8 @@ TEST(Program, FailedRefreshLeavesTheFile)
                               "   **         Due to input errors,        **\n"
                               "   ** -- File not written to \"voran01\" -- **\n"
                               "   ** * * * * * * * * * * * * * * * * * * **\n"
-                              "\n"
-                              "Interface: GWX_InitXlib() failed\n");
+                              "\n" +
+                                  std::string(WINDOW));
     EXPECT_EQ(slurp(dir.at("voran01.obs")), text);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "brenlow/driver.h"
+#include "brenlow/layouts.h"
 #include "fsizelimit.h"
 #include "korvath.h"
 #include "kvtest.h"
@@ -106,14 +107,15 @@ TEST(Installation, AWriteBeyondTheFileSizeLimitFailsAndSaysWhy)
         EXPECT_EQ(k.status, KV_REFUSED) << k.err;
         EXPECT_EQ(count(k.err, "Writing \"voran01.obw" + too_large), 1) << k.err;
         EXPECT_EQ(count(k.err, "Writing \"voran01.SMF" + too_large), 1) << k.err;
+        // The blank is named by the cutting day of the run: either side of a turn
+        // of the day will do.
+        const std::string day = datecode(time(nullptr), 0);
         kvrun b = brenlow({"telk301.SMF"}, dir);
+        const std::string next = datecode(time(nullptr), 0);
         EXPECT_GT(b.status, 0) << b.out;
-        // The blank's name holds the day of the run.
-        const std::string lead = "  Cutting multi-mask ";
-        const size_t at = b.out.find(lead);
-        ASSERT_NE(at, std::string::npos) << b.out;
-        const std::string nc = b.out.substr(at + lead.size(), b.out.find(' ', at + lead.size()) - at - lead.size());
-        EXPECT_EQ(count(b.err, "Writing \"" + nc + too_large), 1) << b.err << b.out;
+        int told = count(b.err, "Writing \"T" + day + "01.nc" + too_large);
+        if (next != day) told += count(b.err, "Writing \"T" + next + "01.nc" + too_large);
+        EXPECT_EQ(told, 1) << b.err << b.out;
     }
     EXPECT_EQ(files(dir), before);
 }
