@@ -141,6 +141,16 @@ const typed_in_locator TYPED[] = {
 
 class locator_typing : public window_test, public ::testing::WithParamInterface<typed_in_locator> {};
 
+// Types into the locator's Dec. field and waits until the locator shows it: what
+// the test does next must not overtake keys the designer has yet to read.
+void type_dec(const ifu_run& r, const std::string& keys)
+{
+    const shot before = settled(r.locator);
+    ASSERT_EQ(robot_on(r.locator, locator_dec() + " sleep 0.3 " + keys), 0);
+    drawn(r.locator, [&](const shot& s) { return s.px != before.px; });
+    settled(r.locator);
+}
+
 // The locator's connection killed: what was typed is taken as Return takes it (the
 // IFU saved there), or refused with the box.
 TEST_P(locator_typing, survivesTheLocatorsConnectionKilled)
@@ -149,7 +159,7 @@ TEST_P(locator_typing, survivesTheLocatorsConnectionKilled)
     ifu_run r;
     ASSERT_NE(r.w, 0u) << slurp(r.dir.at(".err"));
     ASSERT_NE(r.locator, 0u) << slurp(r.dir.at(".out"));
-    ASSERT_EQ(robot_on(r.locator, locator_dec() + " sleep 0.3 " + c.keys), 0);
+    ASSERT_NO_FATAL_FAILURE(type_dec(r, c.keys));
     end_watch gone(r.locator);
     ASSERT_EQ(system(("xkill -id " + std::to_string(r.locator) + " >/dev/null").c_str()), 0);
     ASSERT_TRUE(gone.ended());
@@ -173,7 +183,7 @@ TEST_P(locator_typing, survivesTheOptionsEntry)
     ifu_run r;
     ASSERT_NE(r.w, 0u) << slurp(r.dir.at(".err"));
     ASSERT_NE(r.locator, 0u) << slurp(r.dir.at(".out"));
-    ASSERT_EQ(robot_on(r.locator, locator_dec() + " sleep 0.3 " + c.keys), 0);
+    ASSERT_NO_FATAL_FAILURE(type_dec(r, c.keys));
     layout l;
     ASSERT_TRUE(choose(r.w, l, OPTfield, OPT_IFU));
     if (c.refused) {
