@@ -18,6 +18,7 @@
 #include "core/strutil.h"
 #include "core/textform.h"
 #include "designer.h"
+#include "engine/obsbounds.h"
 #include "ifu.h"
 #include "night.h"
 #include "optics/classify.h"
@@ -346,32 +347,35 @@ bool typed_value(const winblock* b, const char* text, double* v)
 }
 
 // The fields whose values the observation reader and the generator bound (a field
-// of the IFU locator when `ifu`), in the units the fields show; `above` leaves out
-// the lower bound itself; `shifted` bounds the value stored, so the range moves with
-// the field's display offset; values below `none` (when finite) are taken too.
+// of the IFU locator when `ifu`), in the units the fields show, those the reader
+// bounds from its own table; `above` leaves out the lower bound itself; `shifted`
+// bounds the value stored, so the range moves with the field's display offset;
+// values below `none` (when finite) are taken too.
 struct bound {
     int f;
     bool ifu;
-    double lo, hi;
-    bool above;
-    const char* unit;
+    value_bound r;
+    bool above = false;
     bool shifted = false;
     double none = NAN;
 };
 
 const bound BOUNDS[] = {
-    {RAfield, false, 0, RA_HOURS, false, " hours"},
-    {DECfield, false, -DEC_POLE, DEC_POLE, false, " degrees"},
-    {URAfield, true, 0, RA_HOURS, false, " hours"},
-    {UDECfield, true, -DEC_POLE, DEC_POLE, false, " degrees"},
-    {slitpaf, false, -PA_TURN, PA_TURN, false, " degrees", true},
+    {RAfield, false, OBS_BOUNDS[B_RA]},
+    {DECfield, false, OBS_BOUNDS[B_DEC]},
+    {URAfield, true, OBS_BOUNDS[B_RA]},
+    {UDECfield, true, OBS_BOUNDS[B_DEC]},
+    {slitpaf, false, {-PA_TURN, PA_TURN, " degrees"}, false, true},
     // The writer turns any hour angle below -24 into -25, the "none" of the file.
-    {hafield, false, -HA_HOURS, HA_HOURS, false, " hours", false, HA_NONE},
-    {ordfield, false, 0, -1, false, ""},  // up to what the disperser can have
-    {swidfield, false, 0, SLIT_MAX, true, " arcsec"},
-    {slafield, false, 0, SLIT_MAX, false, " arcsec"},
-    {slbfield, false, 0, SLIT_MAX, false, " arcsec"},
-    {rwidfield, false, 0, SLIT_MAX, true, " arcsec"},
+    {hafield, false, {-HA_HOURS, HA_HOURS, " hours"}, false, false, HA_NONE},
+    {ordfield, false, {0, -1, ""}},  // up to what the disperser can have
+    {swidfield, false, {0, SLIT_MAX, " arcsec"}, true},
+    {slafield, false, {0, SLIT_MAX, " arcsec"}},
+    {slbfield, false, {0, SLIT_MAX, " arcsec"}},
+    {rwidfield, false, {0, SLIT_MAX, " arcsec"}, true},
+    {ovlfield, false, OBS_BOUNDS[B_OVERLAP]},
+    {robfield, false, OBS_BOUNDS[B_REPOBJ]},
+    {rrefield, false, OBS_BOUNDS[B_REPREF]},
 };
 
 // The highest order the generator takes for the observation's disperser (any
@@ -432,10 +436,9 @@ std::string refusal(const winblock* b, const char* text)
     for (const bound& r : BOUNDS) {
         if (b != (r.ifu ? &dw.ifld[r.f] : &dw.fld[r.f])) continue;
         const double shift = r.shifted ? b->offset : 0;
-        const double lo = r.lo + shift, hi = (r.hi >= 0 ? r.hi : order_bound()) + shift;
-        if (((r.above ? v > lo : v >= lo) && v <= hi) || v < r.none) break;
-        std::string range = r.above ? strfmt("more than %g, at most %g%s", lo, hi, r.unit)
-                                    : strfmt("%g to %g%s", lo, hi, r.unit);
+        const value_bound w = {r.r.lo + shift, (r.r.hi >= 0 ? r.r.hi : order_bound()) + shift, r.r.unit};
+        if (((r.above ? v > w.lo : v >= w.lo) && v <= w.hi) || v < r.none) break;
+        std::string range = r.above ? strfmt("more than %g, at most %g%s", w.lo, w.hi, w.unit) : range_text(w);
         if (std::isfinite(r.none)) range += strfmt(", or below %g for none", r.none);
         return strfmt("%s \"%s\" is refused: the field takes %s.", name.c_str(), text, range.c_str());
     }

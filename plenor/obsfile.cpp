@@ -86,6 +86,13 @@ std::string passband_line(const char* key, passband p)
 
 void put(FILE* f, const std::string& s) { fputs(s.c_str(), f); }
 
+// A value at two decimals, a zero without its sign: no overlap is "0.00", not "-0.00".
+std::string unsigned_zero(double v)
+{
+    const std::string t = strfmt("%.2f", v);
+    return strtod(t.c_str(), nullptr) == 0 ? "0.00" : t;
+}
+
 void names(FILE* f, namlist* h, const char* fmt)
 {
     namlist* n = h;
@@ -276,7 +283,7 @@ void write_lines(FILE* f, const char* filename, Obs* a, bool aperture)
     }
     slit_lines(f, a, aperture);
     if (a->slext) fputs("SLEXTEND  1\n", f);
-    if (a->minsep != MINSEP_DEFAULT) fprintf(f, "OVERLAP    %.2f\n", -a->minsep);
+    if (a->minsep != MINSEP_DEFAULT) fprintf(f, "OVERLAP    %s\n", unsigned_zero(-a->minsep).c_str());
     if (a->dca != 0) fprintf(f, "UNCUTLEFT  %.3f\n", a->dca);
     if (a->dcb != 0) fprintf(f, "UNCUTRIGHT %.3f\n", a->dcb);
     if (!aperture) {

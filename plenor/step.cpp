@@ -1,6 +1,7 @@
 // The designer's file loop and its per-file step: load the observation, take the
 // rotator settings from the environment, then check and save it at once (refresh)
 // or open the window for it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,9 @@ bool refresh_checks(Obs* a)
     // A line the reader refused would be written back with the value it left in
     // place, and the astronomer's own value lost.
     if (a->Flag & OF_REFUSED) fail("A line of the file was refused.", "Please correct the line named above.");
+    // So would a line whose word the record has no place for, which only the window asks about.
+    if (std::any_of(cur.refused.begin(), cur.refused.end(), [](const refused_line& l) { return l.lost; }))
+        fail("A line of the file would not be written back.", "Please correct the line named above.");
     if (unnamed(a)) fail("No file name present.", "Please provide a file name.");
     if (!a->Instr_mt && !ifu) fail("No instrument found.", "Please provide an instrument.");
     else if (!a->Disperser && !ifu && !aperture) fail("No disperser found.", "Please provide a disperser.");

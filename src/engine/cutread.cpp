@@ -71,6 +71,9 @@ const bounds GAP = {0, 10, " mm"};
 const bounds EXPANSION = {-1e-3, 1e-3, " per kelvin"};
 const bounds ROOM = {-100, 100, " degrees C"};
 const bounds ACCEL = {0, 1e6, ""};
+// Curvature, 1/m: a surface of radius 1000/Curve mm below 667 mm would put points
+// of the 1000 mm positions take past a quarter turn, where it has no such point.
+const bounds CURVE = {-1.5, 1.5, " per metre"};
 
 struct keyword;
 
@@ -268,7 +271,7 @@ const keyword keywords[] = {
     {"Mmode", setmetric, true, nullptr, 0},
     {"OFFSET", setoffset, false, &PLACE, 3},
     {"MAX_BUFFER", maxbuffer, false, nullptr, 0},
-    {"Curve", storenum, false, &ANY, 2},
+    {"Curve", storenum, false, &CURVE, 2},
     {"Beam", storenum, false, &KERF, 1},
     {"Slew", storenum, false, &FEED, 1},
     {"Cut", storenum, false, &FEED, 1},

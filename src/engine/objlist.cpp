@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -77,9 +78,19 @@ void not_finite(const char* name, const char* text, const srcpos* at)
     where(at);
 }
 
+// A field read only in part is no field of the list's format (a blank inside a
+// name shifts every field after it): the record is refused, never made another.
+bool partial(record& r, const char* what, const char* text)
+{
+    printf(" ** Object %s: \"%s\" is read only in part as its %s; record skipped.\n", r.q->dat.name, text, what);
+    where(r.at);
+    r.bad = true;
+    return false;
+}
+
 // The number at the start of text, for the field what; 0 when none reads there,
 // which is said, since a word in a number's place sets its field to 0. A value
-// that is not finite refuses the record.
+// that is not finite, or one that is read only in part, refuses the record.
 bool number(record& r, const char* what, const char* text, double* v)
 {
     char* end;
@@ -87,6 +98,8 @@ bool number(record& r, const char* what, const char* text, double* v)
     if (end == text) {
         printf(" ** Object %s: \"%s\" is no number; its %s is read as 0.\n", r.q->dat.name, text, what);
         where(r.at);
+    } else if (*end) {
+        return partial(r, what, text);
     }
     if (std::isfinite(*v)) return true;
     not_finite(r.q->dat.name, text, r.at);
@@ -158,6 +171,12 @@ int shape_code(const char* text)
 
 void set_shape(record& r, const char* text)
 {
+    const char* d = text + (*text == '-' || *text == '+');
+    char* end;
+    if (isdigit(static_cast<unsigned char>(*d)) && (strtol(text, &end, 10), *end)) {
+        partial(r, "shape", text);
+        return;
+    }
     shape(r, shape_code(text), 2);
 }
 

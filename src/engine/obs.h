@@ -285,7 +285,8 @@ void dumpcomments(namlist* h);
 struct refused_line {
     int line;
     std::string why;
-    bool refused;  // refused, rather than read only in part
+    bool refused;       // refused, rather than read only in part
+    bool lost = false;  // read, but what it says is not in the record (an unknown keyword, a name not found)
 };
 Obs* read_obsfile(FILE* input, element* gs, std::vector<refused_line>* refused = nullptr);
 // A plain file name made of a typed one, before its cut to FNAME_LEN characters:

@@ -17,6 +17,7 @@
 #include "core/lists.h"
 #include "core/strutil.h"
 #include "engine/obs.h"
+#include "engine/obsbounds.h"
 #include "engine/obstext.h"
 #include "core/srcpos.h"
 #include "engine/textline.h"
@@ -78,8 +79,9 @@ size_t sread_len(const std::string& t)
 {
     size_t b = 0;
     for (;;) {
+        const size_t field = b;
         b = t.find_first_not_of(" -", b);
-        if (b == std::string::npos) return t.size();
+        if (b == std::string::npos) return field == 0 ? 0 : t.size();
         const size_t e = std::min(t.find(':', b), t.size());
         double v;
         const size_t n = fread_len(t.substr(b, e - b).c_str(), &v);
@@ -135,13 +137,16 @@ void where(const reader& r, const std::string& why = "") { where(r.at, why); }
 
 // A line not taken as written, already said on standard output: listed for a
 // program that shows such lines.
-void note(reader& r, const std::string& what, const srcpos& at, bool refused = false)
+void note(reader& r, const std::string& what, const srcpos& at, bool refused = false, bool lost = false)
 {
     r.told = at.line;
-    if (r.refused) r.refused->push_back({at.line, what, refused});
+    if (r.refused) r.refused->push_back({at.line, what, refused, lost});
 }
 
 void note(reader& r, const std::string& what) { note(r, what, r.at); }
+
+// A line whose word the record has no place for: no writer gives it back.
+void lost(reader& r, const std::string& what) { note(r, what, r.at, false, true); }
 
 // A line read the usual way that leaves part of what it says: said with its place.
 void tell(reader& r, const std::string& what, const srcpos& at)
@@ -200,7 +205,7 @@ element* link(reader& r, const char* key, const char* name, const kind& k, const
     if (e && k.accepts(e)) return e;
     printf(fmt, name);
     where(r, e ? std::string("\"") + name + "\" (" + keyname(e->kw) + ") is not " + k.name : "");
-    note(r, std::string(key) + " \"" + name + "\" not found");
+    lost(r, std::string(key) + " \"" + name + "\" not found");
     return nullptr;
 }
 
@@ -238,6 +243,16 @@ void set_slit(reader& r, const char* key, slit* s, const args& x, size_t lengths
     if (x.num(lengths + 1, &v)) s->blen = v;
     if (x.num(lengths + 2, &v)) s->angle = v * D2R;
     if (s->shape == CIRCLE || s->shape == SQUARE) s->alen = s->blen = s->width / 2;
+}
+
+// A value (named what, its text as read) within the bounds b, else its line refused.
+bool bounded(reader& r, const char* what, bound_id b, const char* text, double v,
+             const char* outside = "is out of range")
+{
+    const value_bound& w = OBS_BOUNDS[b];
+    if (within(w, v)) return true;
+    refuse(r, std::string(what) + " \"" + text + "\" " + outside + " (" + range_text(w, true) + ")");
+    return false;
 }
 
 void set_double(double* f, const args& x)
@@ -308,17 +323,12 @@ void kw_dateobs(reader& r, const args&) { tell(r, "DATEOBS is not read; the line
 // included (24 hours at the pole is what a centre never set is written as).
 void kw_center(reader& r, const args& x)
 {
-    double ra = x.pos(0), dec = x.pos(1);
-    if (!(ra >= 0 && ra <= RA_HOURS)) {
-        refuse(r, std::string("CENTER R.A. \"") + x.at(0) + "\" is out of range (0 to 24 hours)");
+    if (!bounded(r, "CENTER R.A.", B_RA, x.at(0), x.pos(0)) || !bounded(r, "CENTER Dec.", B_DEC, x.at(1), x.pos(1)))
         return;
-    }
-    if (!(fabs(dec) <= DEC_POLE)) {
-        refuse(r, std::string("CENTER Dec. \"") + x.at(1) + "\" is out of range (-90 to +90 degrees)");
-        return;
-    }
     set_pos(&r.a->ra, &r.a->dec, x);
     r.a->centre_line = r.at.line;
+    // A missing value is 0, as ever, but a centre without its Dec. is seldom meant.
+    if (!x.at(1)) tell(r, "CENTER \"" + x.text + "\" has no Dec.; read as 0");
     get_mpos(r.a);
 }
 
@@ -385,6 +395,8 @@ void kw_slitsize(reader& r, const args& x)
     if (x.at(1) && !strchr(x.at(1), '.')) {
         int v;
         if (x.integer(1, &v)) shape = v;
+        // A shape that does not exist would leave every target without an opening.
+        if (!bounded(r, "SLITSIZE shape", B_SHAPE, x.at(1), shape, "does not exist")) return;
         lengths = 2;
     } else if (x.at(1)) {
         shape = RECTANGLE;
@@ -397,19 +409,18 @@ void kw_refhole(reader& r, const args& x)
 {
     slit* s = &r.a->reference_slit;
     int shape = s->shape;
-    if (x.integer(1, &shape) && (shape < CIRCLE || shape > SPACED_CROSS)) {
-        refuse(r, std::string("REFHOLE shape \"") + x.at(1) + "\" does not exist (0 to 3)");
-        return;
-    }
+    if (x.integer(1, &shape) && !bounded(r, "REFHOLE shape", B_SHAPE, x.at(1), shape, "does not exist")) return;
     set_slit(r, "REFHOLE", s, x, 2, shape);
 }
 
 void kw_slextend(reader& r, const args& x) { set_int(&r.a->slext, x); }
 
+// A line without a number allows no overlap.
 void kw_overlap(reader& r, const args& x)
 {
     double v = 0;
-    if (!x.at(0) || x.num(0, &v)) r.a->minsep = 0.0 - v;
+    if (x.at(0) && !x.num(0, &v)) return;
+    if (bounded(r, "OVERLAP", B_OVERLAP, x.at(0) ? x.at(0) : "", v)) r.a->minsep = 0.0 - v;
 }
 
 void kw_uncutleft(reader& r, const args& x) { set_double(&r.a->dca, x); }
@@ -433,7 +444,7 @@ void kw_instname(reader& r, const args& x)
     if (!e || !INSTRUMENT.accepts(e)) {
         printf(" **Obsolete INSTNAME name \"%s\" not recognized.\n", name);
         where(r);
-        note(r, std::string("INSTNAME \"") + name + "\" not recognized");
+        lost(r, std::string("INSTNAME \"") + name + "\" not recognized");
         return;
     }
     r.a->Instr_mt = e;
@@ -537,8 +548,15 @@ void kw_objfile(reader& r, const args& x)
     if (dodebug > 1) printf(" +Object file name = %s\n", x.text.c_str());
 }
 
-void kw_repobj(reader& r, const args& x) { set_int(&r.a->reuseob, x); }
-void kw_repref(reader& r, const args& x) { set_int(&r.a->reuserf, x); }
+// A use limit below 0 takes no object of its kind at all.
+void use_limit(reader& r, const char* key, bound_id b, int* f, const args& x)
+{
+    int v;
+    if (x.integer(0, &v) && bounded(r, key, b, x.at(0), v)) *f = v;
+}
+
+void kw_repobj(reader& r, const args& x) { use_limit(r, "REPOBJ", B_REPOBJ, &r.a->reuseob, x); }
+void kw_repref(reader& r, const args& x) { use_limit(r, "REPREF", B_REPREF, &r.a->reuserf, x); }
 
 void kw_refsel(reader& r, const args& x)
 {
@@ -595,38 +613,43 @@ void kw_date(reader& r, const args& x)
     r.a->epoch = Jyear(r.a->date + 2400001.69673);
 }
 
-// Keywords whose arguments are text take no part in the test for values that
-// are not finite.
+// Each keyword's values in order, one letter a token: 'n' a decimal, 'i' an
+// integer, 'p' a position (decimal or sexagesimal), 'u' an unsigned catalogue
+// number, 's' the SLITSIZE shape (or, with '.', its first length); null for text,
+// which takes no part in the tests of values. `need` values must be there; `zero`
+// keeps a value that does not read as the keyword's own (0, or what it says).
 struct keyword {
     const char* key;
     void (*handle)(reader&, const args&);
-    bool numeric;
+    const char* form = nullptr;
+    int need = 0;
+    bool zero = false;
 };
 
 const keyword KEYWORDS[] = {
-    {"OBSERVER", kw_observer, false},     {"FILENAME", kw_filename, false},
-    {"TITLE", kw_title, false},           {"HEADER", kw_header, false},
-    {"DATEOBS", kw_dateobs, false},       {"CENTER", kw_center, true},
-    {"EQUINOX", kw_equinox, true},        {"POSITION", kw_position, true},
-    {"GS1", kw_gs1, true},                {"GS2", kw_gs2, true},
-    {"SLITSIZE", kw_slitsize, true},      {"REFHOLE", kw_refhole, true},
-    {"SLEXTEND", kw_slextend, true},      {"OVERLAP", kw_overlap, true},
-    {"UNCUTLEFT", kw_uncutleft, true},    {"UNCUTRIGHT", kw_uncutright, true},
-    {"NSROT", kw_nsrot, true},            {"EXPRI", kw_expri, true},
-    {"MUSTHAVE", kw_musthave, true},      {"PDECIDE", kw_pdecide, true},
-    {"INSTNAME", kw_instname, false},     {"INSTRUMENT", kw_instrument, false},
-    {"TELESCOPE", kw_telescope, false},   {"FRONTEND", kw_frontend, false},
-    {"DISPERSER", kw_disperser, false},   {"GRATING", kw_grating, false},
-    {"FILTER", kw_filter, false},         {"WAVELENGTH", kw_wavelength, true},
-    {"WLIMIT", kw_wlimit, true},          {"DLIMIT", kw_dlimit, true},
-    {"EXORDER", kw_exorder, true},        {"TEMPERATURE", kw_temperature, true},
-    {"HANGLE", kw_hangle, true},          {"DREF", kw_dref, true},
-    {"OBJFILE", kw_objfile, false},       {"REPOBJ", kw_repobj, true},
-    {"REPREF", kw_repref, true},          {"REFSEL", kw_refsel, true},
-    {"REFLIMIT", kw_reflimit, true},      {"IFU", kw_ifu, true},
-    {"OFFCENTER", kw_offcenter, true},    {"DEBUGFILE", kw_debugfile, false},
-    {"ORDER", kw_order, true},            {"GAPS", kw_gaps, true},
-    {"DATE", kw_date, true},
+    {"OBSERVER", kw_observer},           {"FILENAME", kw_filename},
+    {"TITLE", kw_title},                 {"HEADER", kw_header},
+    {"DATEOBS", kw_dateobs},             {"CENTER", kw_center, "pp"},
+    {"EQUINOX", kw_equinox, "n", 1},     {"POSITION", kw_position, "n", 0, true},
+    {"GS1", kw_gs1, "ppnu", 0, true},    {"GS2", kw_gs2, "ppnu", 0, true},
+    {"SLITSIZE", kw_slitsize, "nsnnn", 1}, {"REFHOLE", kw_refhole, "ninnn", 1},
+    {"SLEXTEND", kw_slextend, "i", 1},   {"OVERLAP", kw_overlap, "n"},
+    {"UNCUTLEFT", kw_uncutleft, "n", 1}, {"UNCUTRIGHT", kw_uncutright, "n", 1},
+    {"NSROT", kw_nsrot, "n", 0, true},   {"EXPRI", kw_expri, "n", 1},
+    {"MUSTHAVE", kw_musthave, "n", 1},   {"PDECIDE", kw_pdecide, "n", 1},
+    {"INSTNAME", kw_instname},           {"INSTRUMENT", kw_instrument},
+    {"TELESCOPE", kw_telescope},         {"FRONTEND", kw_frontend},
+    {"DISPERSER", kw_disperser},         {"GRATING", kw_grating},
+    {"FILTER", kw_filter},               {"WAVELENGTH", kw_wavelength, "n", 1},
+    {"WLIMIT", kw_wlimit, "nn", 2},      {"DLIMIT", kw_dlimit, "nn", 2},
+    {"EXORDER", kw_exorder, "i", 1},     {"TEMPERATURE", kw_temperature, "n", 0, true},
+    {"HANGLE", kw_hangle, "n", 0, true}, {"DREF", kw_dref, "i", 1},
+    {"OBJFILE", kw_objfile},             {"REPOBJ", kw_repobj, "i", 1},
+    {"REPREF", kw_repref, "i", 1},       {"REFSEL", kw_refsel, "i", 1},
+    {"REFLIMIT", kw_reflimit, "i", 1},   {"IFU", kw_ifu, "i", 1},
+    {"OFFCENTER", kw_offcenter, "pp"},   {"DEBUGFILE", kw_debugfile},
+    {"ORDER", kw_order, "i", 1},         {"GAPS", kw_gaps, "i", 1},
+    {"DATE", kw_date, "i", 0, true},
 };
 
 const keyword* find_keyword(const std::string& key)
@@ -644,6 +667,67 @@ void told_left(reader& r, const std::string& key, const args& x)
     if (!x.marked || left.empty() || r.told == r.at.line) return;
     const bool some = std::any_of(x.used.begin(), x.used.end(), [](size_t n) { return n > 0; });
     tell(r, key + " \"" + x.text + "\" " + (some ? "read only in part" : "not read") + "; \"" + left + "\" left");
+}
+
+// Characters of a token the value kind c reads (see keyword).
+size_t value_len(char c, const std::string& t)
+{
+    double d;
+    int i;
+    switch (c) {
+    case 'n': return fread_len(t.c_str(), &d);
+    case 'i': return iread_len(t.c_str(), &i);
+    case 'p': return sread_len(t);
+    case 'u': return strspn(t.c_str(), "0123456789");
+    default: return 0;
+    }
+}
+
+// A token that begins as a number does (a sign or point before a digit): beyond the
+// values of its keyword it is a value more, where a word is only a note.
+bool numberlike(const std::string& t)
+{
+    size_t k = t.find_first_not_of("+-");
+    if (k > 1 || k == std::string::npos) return false;
+    if (t[k] == '.') ++k;
+    return k < t.size() && isdigit(static_cast<unsigned char>(t[k]));
+}
+
+// The values of a line as its keyword takes them; refused, with the line, when one
+// is read only in part, when a value does not read (unless the keyword gives that a
+// meaning), when values are missing or a number stands beyond them.
+bool values_whole(reader& r, const keyword& k, const std::string& key, const args& x)
+{
+    std::string form = k.form;
+    // SLITSIZE: a second token with '.' is the first length, and the shape is left out.
+    if (form.size() > 1 && form[1] == 's')
+        form = x.at(1) && strchr(x.at(1), '.') ? "nnnn" : "ninnn";
+    const std::string line = key + " \"" + x.text + "\"";
+    const int n = static_cast<int>(x.tok.size());
+    for (int i = 0; i < n; ++i) {
+        const std::string& t = x.tok[i];
+        if (i >= static_cast<int>(form.size())) {
+            if (!numberlike(t)) continue;
+            refuse(r, line + " holds more numbers than the " + std::to_string(form.size()) + " " + key + " takes");
+            return false;
+        }
+        const size_t len = value_len(form[i], t);
+        if (len == t.size()) continue;
+        if (len > 0) {
+            refuse(r, line + " is read only in part (\"" + t.substr(len) + "\" left)");
+            return false;
+        }
+        if (!k.zero) {
+            refuse(r, line + " does not read: \"" + t + "\" is no number");
+            return false;
+        }
+    }
+    if (n < k.need) {
+        refuse(r, line + " holds " + std::to_string(n) + " of the " + std::to_string(k.need) +
+                      (k.need == 1 ? " number " : " numbers ") + key + " takes");
+        return false;
+    }
+    return true;
 }
 
 // A keyword line: data end at the first '!' or '#' from the third character on,
@@ -667,15 +751,16 @@ void keyword_line(reader& r, std::string s)
     if (!k) {
         printf("** Keyword \"%s\" unrecognized in obs file.\n", key.c_str());
         where(r);
-        note(r, "Keyword \"" + key + "\" unrecognized");
+        lost(r, "Keyword \"" + key + "\" unrecognized");
         return;
     }
-    if (k->numeric) {
+    if (k->form) {
         std::string bad = nonfinite(x);
         if (!bad.empty()) {
             refuse(r, key + " value \"" + bad + "\" is not a finite number");
             return;
         }
+        if (!values_whole(r, *k, key, x)) return;
     }
     k->handle(r, x);
     told_left(r, key, x);

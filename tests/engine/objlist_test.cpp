@@ -220,8 +220,7 @@ TEST_F(ObjList, SizesOutOfRangeAreKeptFlagged)
 
 // A word in a number's place reads as 0, as the record's format has it, and is now
 // said with its field, file and line (mended: silently, so that "Width 1.2" without
-// '=' left a slit of width 0). A number with more after it is the number at its
-// start, and says nothing.
+// '=' left a slit of width 0). A number with more after it: RecordsReadInPartAreRefused.
 TEST_F(ObjList, WordsReadAsZeroAreSaid)
 {
     struct row {
@@ -241,7 +240,7 @@ TEST_F(ObjList, WordsReadAsZeroAreSaid)
         {"@ab 1 2 3 0 1 2 5 5 PA", "", "position angle", 1, 3},
     };
     for (const row& r : rows) {
-        read(std::string("@ok 1 2 3 0 1.5x\n") + r.text + "\n");
+        read(std::string("@ok 1 2 3 0 1.5\n") + r.text + "\n");
         ASSERT_EQ(members(ring).size(), 2u) << r.text;
         EXPECT_EQ(out, std::string(" ** Object ab: \"") + r.token + "\" is no number; its " + r.field +
                            " is read as 0.\n" + at(2))
@@ -252,6 +251,47 @@ TEST_F(ObjList, WordsReadAsZeroAreSaid)
         EXPECT_DOUBLE_EQ(q->dat.basepri, r.pri) << r.text;
         EXPECT_NEAR(members(ring)[0]->slit.width, 1.5 * SCALE, 1e-12);
     }
+}
+
+// Mended: a field read only in part was taken as the number at its start, so that a
+// name holding a blank byte (0xC2 of a UTF-8 character, 0xA0) shifted every field
+// after it and made another record: "@t3g<C2>004" became the target t3g at 4 hours
+// with the priority -34 of its declination. Such a record is refused, named with
+// its field, file and line, and the observation marked; 0xA0 and 0xC2 stay blanks.
+TEST_F(ObjList, RecordsReadInPartAreRefused)
+{
+    struct row {
+        const char* text;
+        const char* token;
+        const char* field;
+    } rows[] = {
+        {"@t3g\xC2" "004    22:58:49.64 -34:48:07.3  1", "-34:48:07.3", "priority"},
+        {"@t3g\xC2\xA0" "004    22:58:49.64 -34:48:07.3", "-34:48:07.3", "priority"},
+        {"@ab 1 2 3 0 1.5x", "1.5x", "width"},
+        {"@ab 1 2 Pri=3abc", "3abc", "priority"},
+        {"@ab 1 2 3 0 1 1.2", "1.2", "shape"},
+        {"@ab 1 2 Shape=2b", "2b", "shape"},
+        {"@ab 1 2 3 0 1 2 3 4 PA30deg", "30deg", "position angle"},
+        {"@ab 1 2 3 2:1", "2:1", "use count"},
+    };
+    for (const row& r : rows) {
+        ob->Flag = 0;
+        read(std::string("@ok 1 2\n") + r.text + "\n@ok2 3 4\n");
+        const std::string name = std::string(r.text).substr(1, std::string(r.text).find_first_of(" \xC2") - 1);
+        EXPECT_EQ(out, " ** Object " + name + ": \"" + r.token + "\" is read only in part as its " + r.field +
+                           "; record skipped.\n" + at(2))
+            << r.text;
+        EXPECT_TRUE(ob->Flag & OF_REFUSED) << r.text;
+        ASSERT_EQ(members(ring).size(), 2u) << r.text;
+        EXPECT_STREQ(members(ring)[1]->dat.name, "ok2") << r.text;
+    }
+    // The blank bytes part fields that read whole.
+    ob->Flag = 0;
+    read("@ab\xC2\xA0" "10:00:00\xA0-45:00:00\xC2" "3\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(ob->Flag & OF_REFUSED, 0);
+    ASSERT_EQ(members(ring).size(), 1u);
+    EXPECT_DOUBLE_EQ(ring->dat.basepri, 3);
 }
 
 // Mended: a bare '!' or '#' closing a record was read as its priority (0). It ends

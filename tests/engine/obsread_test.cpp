@@ -86,9 +86,9 @@ TEST_F(ObsReader, KeywordLinesIntoFields)
              EXPECT_EQ(o->default_slit.blen, 0.75);
              EXPECT_DOUBLE_EQ(o->default_slit.angle, 10 * D2R);
          }},
-        {"SLITSIZE 1 6 6 0",  // an integer second token is the shape
+        {"SLITSIZE 1 3 6 0",  // an integer second token is the shape
          [](const Obs* o) {
-             EXPECT_EQ(o->default_slit.shape, 6);
+             EXPECT_EQ(o->default_slit.shape, SPACED_CROSS);
              EXPECT_EQ(o->default_slit.alen, 6);
              EXPECT_EQ(o->default_slit.blen, 0);
          }},
@@ -609,20 +609,17 @@ TEST_F(ObsReader, LinesNotTakenWholeAreToldAndListed)
          " **Obsolete INSTNAME name \"VORAN_xx\" not recognized.\n", nullptr},
         {"TEMPERATURE 12\nTEMPERATURE 45", 2, "TEMPERATURE \"45\" is out of range (-40 to 40 degrees); not taken",
          nullptr, [](const Obs* o) { EXPECT_EQ(o->temp, 12); }},
-        {"CENTER 03 32 28.0 -27 48 30", 1,
-         "CENTER \"03 32 28.0 -27 48 30\" read only in part; \"28.0 -27 48 30\" left", nullptr,
-         [](const Obs* o) {
-             EXPECT_DOUBLE_EQ(o->ra, 3 * H2R);
-             EXPECT_DOUBLE_EQ(o->dec, 32 * D2R);
-         }},
-        {"CENTER 03h32m28s -27:48:30", 1, "CENTER \"03h32m28s -27:48:30\" read only in part; \"h32m28s\" left",
-         nullptr, [](const Obs* o) { EXPECT_DOUBLE_EQ(o->ra, 3 * H2R); }},
-        {"HANGLE 1h30m", 1, "HANGLE \"1h30m\" read only in part; \"h30m\" left", nullptr,
-         [](const Obs* o) { EXPECT_EQ(o->ha, 1); }},
+        // Words after the values read whole are a note (values read in part are
+        // refused: ValuesNotReadAsWrittenAreRefused).
+        {"CENTER 03:32:28 -27:48:30 field A", 1,
+         "CENTER \"03:32:28 -27:48:30 field A\" read only in part; \"field A\" left", nullptr,
+         [](const Obs* o) { EXPECT_DOUBLE_EQ(o->dec, -(27 + 48 / 60.0 + 30 / 3600.0) * D2R); }},
+        // A missing value of the centre is 0, which is seldom meant of a Dec.
+        {"CENTER 03:32:28", 1, "CENTER \"03:32:28\" has no Dec.; read as 0", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->dec, 0); }},
+        // The meaning the hour angle gives a word.
         {"HANGLE late", 1, "HANGLE \"late\" not read; \"late\" left", nullptr,
          [](const Obs* o) { EXPECT_EQ(o->ha, 0); }},
-        {"REPOBJ 2.5", 1, "REPOBJ \"2.5\" read only in part; \".5\" left", nullptr,
-         [](const Obs* o) { EXPECT_EQ(o->reuseob, 2); }},
         {"TELESCOPE Corvalen ADC", 1, "TELESCOPE \"Corvalen ADC\" read only in part; \"ADC\" left", nullptr,
          [](const Obs* o) { EXPECT_STREQ(o->Tel_scope->name, "Corvalen"); }},
         {"GS1 03:32:23.139 -27:33:07.50", 1, "GS1 has no epoch; the star is dropped", nullptr,
@@ -656,8 +653,101 @@ TEST_F(ObsReader, LinesNotTakenWholeAreToldAndListed)
         EXPECT_EQ(listed[0].line, r.line) << r.text;
         EXPECT_EQ(listed[0].why, r.why) << r.text;
         EXPECT_FALSE(listed[0].refused) << r.text;
+        // What no writer gives back: a keyword unknown, a name not found.
+        const std::string why = r.why;
+        EXPECT_EQ(listed[0].lost, why.find("not found") != std::string::npos ||
+                                      why.find("unrecognized") != std::string::npos ||
+                                      why.find("not recognized") != std::string::npos)
+            << r.text;
         const std::string said = r.said ? r.said : std::string(" ** ") + r.why + ".\n";
         EXPECT_NE(out.find(said + at(r.line)), std::string::npos) << out;
+    }
+}
+
+// Mended: a value read only in part, a value that does not read, a line with fewer
+// or more numbers than its keyword takes, and a value outside what it can mean were
+// read as something else (the previous value, the part read, 0), and the mask made
+// from it. Each is refused with its line, the value before it kept; the forms the
+// file gives a meaning to are taken.
+TEST_F(ObsReader, ValuesNotReadAsWrittenAreRefused)
+{
+    const std::string before = "CENTER 10 -30\nEQUINOX 2000\nHANGLE 2\nWLIMIT 4500 7500\nDLIMIT 4400 7600\n"
+                               "SLITSIZE 1.0 6.0 6.0 0\nOVERLAP -3\nREPOBJ 5\nREPREF 6\nEXPRI 0.5\n";
+    auto kept = [](const Obs* o) {
+        EXPECT_NEAR(o->ra, 10 * H2R, 1e-12);
+        EXPECT_NEAR(o->dec, -30 * D2R, 1e-12);
+        EXPECT_EQ(o->equinox, 2000);
+        EXPECT_EQ(o->ha, 2);
+        EXPECT_EQ(o->pb.blue, 4500);
+        EXPECT_EQ(o->pb.red, 7500);
+        EXPECT_EQ(o->pb2.blue, 4400);
+        EXPECT_EQ(o->default_slit.shape, RECTANGLE);
+        EXPECT_EQ(o->default_slit.width, 1);
+        EXPECT_EQ(o->default_slit.alen, 6);
+        EXPECT_EQ(o->minsep, 3);
+        EXPECT_EQ(o->reuseob, 5);
+        EXPECT_EQ(o->reuserf, 6);
+        EXPECT_EQ(o->apri, 0.5);
+    };
+    const struct {
+        const char* text;
+        const char* why;
+    } rows[] = {
+        {"EQUINOX B1950", "EQUINOX \"B1950\" does not read: \"B1950\" is no number"},
+        {"HANGLE 1h30m", "HANGLE \"1h30m\" is read only in part (\"h30m\" left)"},
+        {"CENTER 03 32 28.0 -27 48 30", "CENTER \"03 32 28.0 -27 48 30\" holds more numbers than the 2 CENTER takes"},
+        {"CENTER 03h32m28s -27:48:30", "CENTER \"03h32m28s -27:48:30\" is read only in part (\"h32m28s\" left)"},
+        {"CENTER 03:32:28 field", "CENTER \"03:32:28 field\" does not read: \"field\" is no number"},
+        {"WLIMIT 5500", "WLIMIT \"5500\" holds 1 of the 2 numbers WLIMIT takes"},
+        {"DLIMIT 6000", "DLIMIT \"6000\" holds 1 of the 2 numbers DLIMIT takes"},
+        {"WLIMIT 4000 8000 9000", "WLIMIT \"4000 8000 9000\" holds more numbers than the 2 WLIMIT takes"},
+        {"SLITSIZE 1 5 5 0", "SLITSIZE shape \"5\" does not exist (0 to 3)"},
+        {"SLITSIZE 1.0 6.0 6.0 0 2", "SLITSIZE \"1.0 6.0 6.0 0 2\" holds more numbers than the 4 SLITSIZE takes"},
+        {"REPOBJ 2.5", "REPOBJ \"2.5\" is read only in part (\".5\" left)"},
+        {"REPOBJ -1", "REPOBJ \"-1\" is out of range (0 or more)"},
+        {"REPREF -1", "REPREF \"-1\" is out of range (0 or more)"},
+        {"OVERLAP 1e6", "OVERLAP \"1e6\" is out of range (-100 to +100 pixels)"},
+        {"OVERLAP -100.5", "OVERLAP \"-100.5\" is out of range (-100 to +100 pixels)"},
+        {"OVERLAP none", "OVERLAP \"none\" does not read: \"none\" is no number"},
+        {"EXPRI", "EXPRI \"\" holds 0 of the 1 number EXPRI takes"},
+        {"GS1 10:00:00 -45:00:00 2000 17x", "GS1 \"10:00:00 -45:00:00 2000 17x\" is read only in part (\"x\" left)"},
+    };
+    for (const auto& r : rows) {
+        std::vector<refused_line> listed;
+        read_listed(before + r.text + "\n", &listed);
+        EXPECT_NE(out.find(std::string(" ** ") + r.why + "; line ignored.\n" + at(11)), std::string::npos)
+            << r.text << "\n" << out;
+        EXPECT_TRUE(a->Flag & OF_REFUSED) << r.text;
+        ASSERT_EQ(listed.size(), 1u) << r.text << "\n" << out;
+        EXPECT_EQ(listed[0].line, 11) << r.text;
+        EXPECT_EQ(listed[0].why, r.why) << r.text;
+        EXPECT_TRUE(listed[0].refused) << r.text;
+        SCOPED_TRACE(r.text);
+        kept(a);
+    }
+    // Forms with a meaning of their own: fewer SLITSIZE numbers, OVERLAP without a
+    // number, the bounds themselves, an integer's zero fraction, a guide star
+    // without catalogue number, words after the values.
+    const struct {
+        const char* text;
+        std::function<void(const Obs*)> check;
+    } taken[] = {
+        {"SLITSIZE 1.5 1", [](const Obs* o) { EXPECT_EQ(o->default_slit.alen, 0.75); }},
+        {"OVERLAP", [](const Obs* o) { EXPECT_EQ(o->minsep, 0); }},
+        {"OVERLAP 100", [](const Obs* o) { EXPECT_EQ(o->minsep, -100); }},
+        {"OVERLAP -100", [](const Obs* o) { EXPECT_EQ(o->minsep, 100); }},
+        {"REPOBJ 0", [](const Obs* o) { EXPECT_EQ(o->reuseob, 0); }},
+        {"REPREF 2.0", [](const Obs* o) { EXPECT_EQ(o->reuserf, 2); }},
+        {"SLITSIZE 1 3 5 5 0", [](const Obs* o) { EXPECT_EQ(o->default_slit.shape, SPACED_CROSS); }},
+        {"GS1 10:20:30 -45:30:00 2000.0", [](const Obs* o) { EXPECT_EQ(o->gp1.cn, 3u); }},
+        {"REFLIMIT 2", [](const Obs* o) { EXPECT_EQ(o->reflimit, 4); }},
+    };
+    for (const auto& r : taken) {
+        std::vector<refused_line> listed;
+        read_listed(before + r.text + "\n", &listed);
+        EXPECT_EQ(a->Flag & OF_REFUSED, 0) << r.text << "\n" << out;
+        EXPECT_TRUE(listed.empty()) << r.text << "\n" << out;
+        r.check(a);
     }
 }
 

@@ -62,6 +62,9 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         case redpbfld: return a->pb.red;
         case bludbfld: return a->pb2.blue;
         case reddbfld: return a->pb2.red;
+        case ovlfield: return -a->minsep;  // the field shows the OVERLAP of the file
+        case robfield: return a->reuseob;
+        case rrefield: return a->reuserf;
         default: return NAN;
         }
     };
@@ -75,6 +78,8 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
     const std::string HOLE = "Align hole size \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
     const std::string FLAT = "\"%s\" is refused: the passband would have no width.";
     const std::string FLATDET = "\"%s\" is refused: the detector range would have no width.";
+    const std::string OVERLAP = "Overlap pixels \"%s\" is refused: the field takes -100 to 100 pixels.";
+    auto uses = [](const char* name) { return std::string(name) + " \"%s\" is refused: the field takes 0 or more."; };
     auto nonum = [](const char* name) { return std::string(name) + " \"%s\" is no number."; };
     const struct {
         fieldid field;
@@ -160,6 +165,16 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {mhpfield, "-7.5", -7.5, ""},
         {mhpfield, "x", NAN, nonum("MustHave")},
         {mhpfield, "1.2.3", NAN, nonum("MustHave")},
+        // The bounds the reader takes OVERLAP, REPOBJ and REPREF lines within.
+        {ovlfield, "100", 100, ""},
+        {ovlfield, "-100", -100, ""},
+        {ovlfield, "0", 0, ""},
+        {ovlfield, "1e6", NAN, OVERLAP},
+        {ovlfield, "-100.01", NAN, OVERLAP},
+        {robfield, "0", 0, ""},
+        {robfield, "-1", NAN, uses("Repeat Obj")},
+        {rrefield, "999", 999, ""},
+        {rrefield, "-1", NAN, uses("Repeat Ref")},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(dw.fld[r.field].label) + " \"" + r.text + "\"");
@@ -173,6 +188,8 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         a->Pmusthave = -2;
         a->pb = {5000, 8000};
         a->pb2 = {5500, 7500};
+        a->minsep = 2.5;
+        a->reuseob = a->reuserf = 5;
         refresh_field(r.field);
         const double before = shown(r.field);
         const std::string text_before = field_text(r.field);

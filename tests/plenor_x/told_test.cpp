@@ -32,9 +32,9 @@ bool on_screen(Window w)
 
 // voran01 with lines the reader reads its usual way but not as written: a title the
 // window's field cannot hold (line 6), a telescope not found (13), an unknown
-// keyword (22), a temperature not taken (23) and an hour angle read in part (24).
-// None is refused, yet each is named in the box at load, and a save onto the file
-// asks first; its cancel keeps the file.
+// keyword (22), a temperature not taken (23), and an hour angle read in part (24),
+// which it refuses. Each is named in the box at load, and a save onto the file asks
+// first; its cancel keeps the file.
 TEST_F(window_test, everyLineNotTakenAsWrittenIsTold)
 {
     kvdir dir;
@@ -65,8 +65,10 @@ TEST_F(window_test, everyLineNotTakenAsWrittenIsTold)
     for (const char* named : {"line 6 \"TITLE   TTTT", "line 13 \"TELESCOPE  Corvalem\"", "line 22 \"POSITON 30\"",
                               "line 23 \"TEMPERATURE 45\"", "and 1 more"})
         EXPECT_NE(box.find(named), std::string::npos) << named << "\n" << box;
-    // The reader says what it left of the line it read in part.
-    EXPECT_NE(out.find(" ** HANGLE \"1h30m\" read only in part; \"h30m\" left.\n"), std::string::npos) << out;
+    // The reader says what it left of the line it refuses.
+    EXPECT_NE(out.find(" ** HANGLE \"1h30m\" is read only in part (\"h30m\" left); line ignored.\n"),
+              std::string::npos)
+        << out;
 }
 
 // Five long refused lines: the box at load and the alert before a save fit the

@@ -90,6 +90,68 @@ std::string unsolved(const std::string& stem, const std::string& grism, int orde
            "): no spectrum reaches the detector.  Processing denied.\n";
 }
 
+// Lines read other than as written, and values with no meaning: each is refused
+// with its line by korvath and by the designer's refresh, which leaves the file as
+// it was. The last build made a J2000 mask of B1950, took 1 of 1h30m, the centre 03
+// +32 of "03 32 28.0 -27 48 30", left the passband
+// unset or dropped the detector range, made a mask of holes and an area of the
+// shape 5, and a mask without targets of OVERLAP 1e6 and REPOBJ -1, all with status 0.
+struct misread {
+    const char* what;
+    const char* refresh;  // the row's name through the refresh
+    const char* stem;
+    edits change;
+    const char* key;
+    const char* why;
+};
+const misread MISREAD[] = {
+    {"equinox B1950", "refresh of equinox B1950", "voran01",
+     {{"EQUINOX", "EQUINOX B1950"}}, "EQUINOX",
+     "EQUINOX \"B1950\" does not read: \"B1950\" is no number"},
+    {"hour angle 1h30m", "refresh of hour angle 1h30m", "voran01",
+     {{"HANGLE", "HANGLE 1h30m"}}, "HANGLE",
+     "HANGLE \"1h30m\" is read only in part (\"h30m\" left)"},
+    {"centre of blank-separated fields", "refresh of centre of blank-separated fields", "telk201",
+     {{"CENTER", "CENTER 03 32 28.0 -27 48 30"}}, "CENTER",
+     "CENTER \"03 32 28.0 -27 48 30\" holds more numbers than the 2 CENTER takes"},
+    {"passband of one wavelength", "refresh of passband of one wavelength", "voran01",
+     {{"WLIMIT", "WLIMIT 5500"}}, "WLIMIT",
+     "WLIMIT \"5500\" holds 1 of the 2 numbers WLIMIT takes"},
+    {"detector range of one wavelength", "refresh of detector range of one wavelength", "voran01",
+     {{"DLIMIT", "DLIMIT 6000"}}, "DLIMIT",
+     "DLIMIT \"6000\" holds 1 of the 2 numbers DLIMIT takes"},
+    {"slit of shape 5", "refresh of slit of shape 5", "voran01",
+     {{"SLITSIZE", "SLITSIZE 1 5 5 0"}}, "SLITSIZE",
+     "SLITSIZE shape \"5\" does not exist (0 to 3)"},
+    {"overlap of 1e6 pixels", "refresh of overlap of 1e6 pixels", "voran01",
+     {{"OVERLAP", "OVERLAP 1e6"}}, "OVERLAP",
+     "OVERLAP \"1e6\" is out of range (-100 to +100 pixels)"},
+    {"target use limit -1", "refresh of target use limit -1", "voran01",
+     {{"REPOBJ", "REPOBJ -1"}}, "REPOBJ",
+     "REPOBJ \"-1\" is out of range (0 or more)"},
+};
+
+std::vector<runrow> misread_rows()
+{
+    std::vector<runrow> rows;
+    for (const misread& m : MISREAD) {
+        const std::string said = std::string(" ** ") + m.why + "; line ignored.\n";
+        rows.push_back(line_refused(m.what, m.stem, m.change, m.key, said));
+        rows.back().args = {"-s", "-c", m.stem};
+        rows.push_back(refresh_refused(m.refresh, m.stem, m.change, m.key, said));
+    }
+    return rows;
+}
+
+// A line the record has no place for: korvath names it and goes on (TakenBack);
+// the designer's refresh writes nothing over it.
+const edits MISSPELT = {{"SLITSIZE", "SLITSIZ  1.000 5.000 5.000 0.000"}};
+
+// A target name holding the byte 0xC2 (of a UTF-8 character), a blank to the list:
+// its fields shift by one. The last build made the target t3g at 4 hours of priority
+// -34 and lost t3g004.
+const edits SPLIT_NAME = {{"@t3g004", "@t3g\xC2" "004    22:58:49.64 -34:48:07.3  1"}};
+
 const edits SC_WITH_GRATING = {{"INSTRUMENT", "INSTRUMENT VORAN_sc"}};
 const edits LC_WITH_GRISM = {{"INSTRUMENT", "INSTRUMENT VORAN_lc"}};
 const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24.9\n";
@@ -98,7 +160,17 @@ const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24
 
 std::vector<runrow> refused_korvath()
 {
-    return {
+    std::vector<runrow> rows = misread_rows();
+    std::vector<runrow> more = {
+        {"refresh of an unknown keyword", obs("voran01", MISSPELT), PLENOR_BIN, {"-r", "voran01"}, "",
+         {"** Keyword \"SLITSIZ\" unrecognized in obs file.\n", at("voran01", MISSPELT, "SLITSIZ")}, 2,
+         {"voran01.obs"}, {" == Writing to"}, {"A line of the file would not be written back."},
+         [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01", MISSPELT)); }},
+        {"a target name with a blank byte", data("telk301.cat", SPLIT_NAME), KORVATH_BIN, {"-s", "telk301"}, "",
+         {" ** Object t3g: \"-34:48:07.3\" is read only in part as its priority; record skipped.\n",
+          "/telk301.cat line 8.\n", refused("telk301")},
+         2, {"telk301.cat"}},
+
         // Masks of alignment holes alone. The reference build printed the record
         // line too, and made these masks. (A mask of holes and sky areas is made: see
         // TakenBack.)
@@ -233,4 +305,7 @@ std::vector<runrow> refused_korvath()
         line_refused("equinox -2000", "telk301", {{"EQUINOX", "EQUINOX -2000"}}, "EQUINOX",
                      " ** EQUINOX \"-2000\" is out of range (0 to 3000 years); line ignored.\n"),
     };
+    for (runrow& r : more)
+        rows.push_back(std::move(r));
+    return rows;
 }

@@ -166,10 +166,10 @@ std::vector<runrow> takenback_korvath()
          }},
 
         // A word in a number's place reads as 0, as ever, and is said with its file
-        // and line: "Width 1.2" without '=' gives the width 0 (and the shape 1 of
-        // "1.2"). The reference build said nothing.
+        // and line: "Width 1" without '=' gives the width 0 (and the shape 1). The
+        // reference build said nothing. (A number read in part refuses the record.)
         {"record token without =",
-         data("voran01.cat", {{"@v1g001", "@v1g001    03:32:11.99 -27:50:34.1  1 0 Width 1.2"}}), KORVATH_BIN,
+         data("voran01.cat", {{"@v1g001", "@v1g001    03:32:11.99 -27:50:34.1  1 0 Width 1"}}), KORVATH_BIN,
          {"-s", "voran01"}, "",
          {" ** Object v1g001: \"Width\" is no number; its width is read as 0.\n",
           "/voran01.cat line " + std::to_string(line_of(slurp(std::string(VQ_DATA_DIR) + "/voran01.cat"), "@v1g001")) +
@@ -317,6 +317,28 @@ std::vector<runrow> takenback_korvath()
          plus_record("@pi18 05:39:23.1608 -69:05:29.122 1 0 1 2 0 0", "brisa01.cat"), KORVATH_BIN,
          {"-s", "brisa01"}, "yes\n", {" Writing object file with use counts to brisa01.obw.\n"}, 0,
          {"brisa01.cat", "brisa01.SMF", "brisa01.obw"}, {}, {}, cut_without("brisa01.SMF", "pi18")},
+
+        // A line the record has no place for is named, and korvath goes on (the
+        // designer's refresh writes nothing over it: Refused); words after values
+        // read whole are a note.
+        {"unknown keyword", obs("voran01", {{"SLITSIZE", "SLITSIZ  1.000 5.000 5.000 0.000"}}), KORVATH_BIN,
+         {"-s", "voran01"}, "", {"** Keyword \"SLITSIZ\" unrecognized in obs file.\n"}, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"Processing denied"}, {}, cut},
+        {"words after the centre", obs("voran01", {{"CENTER", "CENTER   03:32:28.000 -27:48:30.00 field A"}}),
+         KORVATH_BIN, {"-s", "voran01"}, "",
+         {" ** CENTER \"03:32:28.000 -27:48:30.00 field A\" read only in part; \"field A\" left.\n"}, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"Processing denied"}, {}, cut},
+        // No overlap is written "0.00" (the last build wrote "-0.00"), and korvath
+        // takes what the refresh wrote.
+        {"refresh of overlap 0", obs("voran01", {{"OVERLAP", "OVERLAP 0"}}), PLENOR_BIN, {"-r", "voran01"}, "",
+         {" == Writing to \"voran01\"\n"}, 0, {"voran01.obs"}, {" ** OVERLAP"}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_NE(slurp(d.at("voran01.obs")).find("\nOVERLAP    0.00\n"), std::string::npos)
+                 << slurp(d.at("voran01.obs"));
+             const kvrun k = korvath({"-s", "voran01"}, d);
+             EXPECT_EQ(k.status, 0) << k.out << k.err;
+             cut_whole(d, "voran01.SMF");
+         }},
 
         // A quick look of a field where nothing lands shows the plot window, here
         // without a display to open it on.

@@ -1,0 +1,37 @@
+// The values of an observation that have a meaning only within bounds: the reader
+// refuses a line outside them, and the designer's fields refuse them typed, from
+// this one table.
+#pragma once
+
+#include <limits>
+#include <string>
+
+#include "engine/obs.h"
+
+struct value_bound {
+    double lo, hi;     // included; hi infinite for no upper bound
+    const char* unit;  // after the range, with its blank: " hours"
+};
+
+enum bound_id { B_RA, B_DEC, B_OVERLAP, B_REPOBJ, B_REPREF, B_SHAPE, B_COUNT };
+
+// Overlap of spectra, detector pixels (OVERLAP, the negative of minsep): a margin
+// past OVERLAP_MOST either way moves every footprint edge farther than a spectrum is
+// wide, which leaves no spectrum to place (the default margin is -2.5).
+constexpr double OVERLAP_MOST = 100;
+
+inline constexpr value_bound OBS_BOUNDS[B_COUNT] = {
+    {0, RA_HOURS, " hours"},
+    {-DEC_POLE, DEC_POLE, " degrees"},
+    {-OVERLAP_MOST, OVERLAP_MOST, " pixels"},
+    // Use counts: a limit below 0 takes no target (no alignment star) at all.
+    {0, std::numeric_limits<double>::infinity(), ""},
+    {0, std::numeric_limits<double>::infinity(), ""},
+    // Slit shapes: CIRCLE to SPACED_CROSS.
+    {CIRCLE, SPACED_CROSS, ""},
+};
+
+inline bool within(const value_bound& b, double v) { return v >= b.lo && v <= b.hi; }
+// "0 to 24 hours", or "0 or more" without an upper bound; with signs, an upper
+// bound above a negative lower one takes its '+': "-90 to +90 degrees".
+std::string range_text(const value_bound& b, bool signs = false);
