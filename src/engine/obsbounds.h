@@ -15,9 +15,9 @@ struct value_bound {
 
 enum bound_id { B_RA, B_DEC, B_OVERLAP, B_REPOBJ, B_REPREF, B_SHAPE, B_COUNT };
 
-// Overlap of spectra, detector pixels (OVERLAP, the negative of minsep): a margin
-// past OVERLAP_MOST either way moves every footprint edge farther than a spectrum is
-// wide, which leaves no spectrum to place (the default margin is -2.5).
+// Overlap of spectra, detector pixels (OVERLAP, the negative of minsep; -2.5 by
+// default): beyond OVERLAP_MOST either way the margin is wider than the spectrum of
+// any usual slit, and the footprints turn inside out or cover the detector.
 constexpr double OVERLAP_MOST = 100;
 
 inline constexpr value_bound OBS_BOUNDS[B_COUNT] = {
