@@ -214,7 +214,7 @@ TEST_F(window_test, ifuLocatorFromTheOptions)
     // 13.1" west and 45.7" south of 03:32:28.000 -27:48:30.00.
     for (const char* want : {"CENTER   03:32:28.000 -27:48:30.00", "IFU  1", "OFFCENTER 03:32:28.987 -27:49:15.70"})
         EXPECT_TRUE(has_line(v, want)) << want << "\n" << slurp(dir.at("voran01.obs"));
-    EXPECT_FALSE(has_line(v, "INSTRUMENT VORAN_sc"));
+    EXPECT_TRUE(has_line(v, "INSTRUMENT VORAN_sc")) << "IFU mode keeps the lines after the telescope";
 
     ASSERT_EQ(robot_on(w, drop_entry(w, l, OPTfield, OPT_IFU)), 0);
     bool gone = false;
