@@ -216,6 +216,9 @@ ifuplace IFUorigin(int x, int y, int w) { return {std::max(x + (w - IFU_W) / 2, 
 namespace {
 
 constexpr int PLACE_STEP = 4;  // pixels between the places tried
+// Pixels right and below a place that a window manager's frame may take (as for
+// the main window's own place).
+constexpr int FRAME_W = 12, FRAME_H = 35;
 
 long shared_area(const ifurect& a, const ifurect& b)
 {
@@ -237,12 +240,13 @@ std::vector<int> steps(int last)
 
 ifuplace IFUplace(int sw, int sh, ifurect main, const std::vector<ifurect>& keep, const std::vector<ifurect>& spare)
 {
+    const int w = IFU_W + FRAME_W, h = IFU_H + FRAME_H;
     const ifuplace o = IFUorigin(main.x, main.y, main.w);
-    const ifuplace want{std::min(o.x, std::max(sw - IFU_W, 0)), std::min(o.y, std::max(sh - IFU_H, 0))};
+    const ifuplace want{std::min(o.x, std::max(sw - w, 0)), std::min(o.y, std::max(sh - h, 0))};
     // The fields covered at a place, -1 where it is off the screen or over a menu or button.
     auto covered = [&](int x, int y) {
-        if (x < 0 || y < 0 || x + IFU_W > sw || y + IFU_H > sh) return -1L;
-        const ifurect r{x, y, IFU_W, IFU_H};
+        if (x < 0 || y < 0 || x + w > sw || y + h > sh) return -1L;
+        const ifurect r{x, y, w, h};
         for (const ifurect& c : keep)
             if (shared_area(r, c) > 0) return -1L;
         long n = 0;
@@ -253,12 +257,12 @@ ifuplace IFUplace(int sw, int sh, ifurect main, const std::vector<ifurect>& keep
     bool found = false;
     ifuplace best = want;
     long best_key[3] = {0, 0, 0};
-    for (int y : steps(sh - IFU_H))
-        for (int x : steps(sw - IFU_W)) {
+    for (int y : steps(sh - h))
+        for (int x : steps(sw - w)) {
             const long fields = covered(x, y);
             if (fields < 0) continue;
             const long dx = x - want.x, dy = y - want.y;
-            const long key[3] = {fields, shared_area({x, y, IFU_W, IFU_H}, main), dx * dx + dy * dy};
+            const long key[3] = {fields, shared_area({x, y, w, h}, main), dx * dx + dy * dy};
             if (found && !std::lexicographical_compare(key, key + 3, best_key, best_key + 3)) continue;
             found = true;
             best = {x, y};

@@ -43,7 +43,8 @@ ifuplace IFUorigin(int x, int y, int w);
 struct ifurect {
     int x, y, w, h;
 };
-// Where the locator opens on a screen of sw by sh pixels, for the main window `main`
+// Where the locator opens (with room right and below for a window manager's frame)
+// on a screen of sw by sh pixels, for the main window `main`
 // whose menus and buttons (`keep`, root rectangles) it never covers, and whose fields
 // (`spare`) it covers only where no place leaves them free: the place IFUorigin
 // gives when it lies on the screen over none of them; else, of the places on the

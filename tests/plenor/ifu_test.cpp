@@ -377,7 +377,7 @@ TEST_F(IFU, PlaceLeavesTheControlsFree)
         gwx_Position(GWX_MIDRIGHT, g.w, g.h, r.sw, r.sh, &x, &y);
         const controls c = designer_controls(x, y);
         const ifuplace p = IFUplace(r.sw, r.sh, {x, y, g.w, g.h}, c.others, c.fields);
-        const ifurect u{p.x, p.y, 400, 90};
+        const ifurect u{p.x, p.y, 400 + 12, 90 + 35};  // with a window manager's frame
         EXPECT_TRUE(u.x >= 0 && u.y >= 0 && u.x + u.w <= r.sw && u.y + u.h <= r.sh) << u.x << "," << u.y;
         for (const ifurect& k : c.others) EXPECT_FALSE(meet(u, k)) << k.x << "," << k.y << " " << k.w << "x" << k.h;
         if (r.fields_free) {

@@ -221,6 +221,9 @@ TEST_F(window_test, ifuLocatorFromTheOptions)
     for (int t = 0; t < 50 && !(gone = find_window(IFU_TITLE, 1) == 0); ++t) gwx_msleep(100);
     EXPECT_TRUE(gone);
     ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE)), 0);
+    // The IFU mode's save holds INSTRUMENT too: this save is the one without IFU.
+    for (int t = 0; t < 100 && slurp(dir.at("voran01.obs")).find("\nIFU  1\n") != std::string::npos; ++t)
+        gwx_msleep(50);
     v = saved("INSTRUMENT");
     EXPECT_TRUE(has_line(v, "INSTRUMENT VORAN_sc")) << slurp(dir.at("voran01.obs"));
     EXPECT_FALSE(has_line(v, "IFU  1"));

@@ -47,7 +47,7 @@ TEST_F(window_test, anIfuSaveKeepsEveryLineAndKorvathTakesIt)
         EXPECT_TRUE(has_line(v, want)) << want << "\n" << slurp(file);
 
     ASSERT_EQ(robot_on(w, click(l.of(actfield))), 0);
-    const Window plot = find_window("(dbP voran01) Korvath Debug (V2.13)");
+    const Window plot = find_managed("(dbP voran01) Korvath Debug (V2.13)");
     ASSERT_NE(plot, 0u) << slurp(dir.at(".out")) << slurp(dir.at(".err"));
     drawn(plot, [](const shot& s) { return static_cast<size_t>(s.count(s.px[0])) < s.px.size(); });
     press_key(plot, XK_q);
@@ -111,31 +111,31 @@ TEST_F(window_test, anOffcenterMovedAtLoadIsToldAndAskedAbout)
 }
 
 // An Order of 0 typed: the file cannot hold it (it reads back as 1), so the field
-// refuses it and a save keeps the order the file holds, which reads back as shown.
+// refuses it; typed as 2 it is saved, and the file holds the order the field shows.
 TEST_F(window_test, anOrderOfZeroIsRefusedInItsField)
 {
     kvdir dir;
     twm wm(dir.path);
-    const std::string file = dir.at("telk201.obs");
-    spill(file, sample("telk201"));
-    const managed_run run(dir, {"telk201"});
+    const std::string file = dir.at("voran02.obs");
+    spill(file, sample("voran02"));
+    const managed_run run(dir, {"voran02"});
     const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
     layout l;
     for (const std::string& act : {l.of(ordfield) + " sleep 0.3 key Escape", l.of(ordfield) + " type --delay 40 0"})
         ASSERT_EQ(robot_on(w, act), 0) << act;
-    ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE)), 0);
+    ASSERT_TRUE(choose(w, l, iqfield, SAVE));
     ASSERT_TRUE(answer_box("Refused Value", message_ok)) << slurp(dir.at(".out"));
-    EXPECT_NE(slurp(dir.at(".out")).find(" ** Order \"0\" is refused: the field takes more than 0, at most "),
-              std::string::npos)
-        << slurp(dir.at(".out"));
-    // Typed again as 2 and saved: the file holds what the field shows.
     for (const std::string& act : {l.of(ordfield) + " sleep 0.3 key Escape", l.of(ordfield) + " type --delay 40 2",
                                    l.of(ordfield) + " key Return"})
         ASSERT_EQ(robot_on(w, act), 0) << act;
     ASSERT_TRUE(choose(w, l, iqfield, SAVEXIT));
+    ASSERT_TRUE(answer_box("WARNING", alert_ok)) << "voran02's rotator limit";
     EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_EQ(line_with(file, "ORDER"), "ORDER 2") << slurp(file);
+    EXPECT_NE(slurp(dir.at(".out")).find(" ** Order \"0\" is refused: the field takes more than 0, at most "),
+              std::string::npos)
+        << slurp(dir.at(".out"));
 }
 
 // The locator on a small screen: its rectangle lies on the screen and meets none of
