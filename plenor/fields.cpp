@@ -368,7 +368,8 @@ const bound BOUNDS[] = {
     {slitpaf, false, {-PA_TURN, PA_TURN, " degrees"}, false, true},
     // The writer turns any hour angle below -24 into -25, the "none" of the file.
     {hafield, false, {-HA_HOURS, HA_HOURS, " hours"}, false, false, HA_NONE},
-    {ordfield, false, {0, -1, ""}},  // up to what the disperser can have
+    // Up to what the disperser can have; an order of 0 reads back as the first.
+    {ordfield, false, {0, -1, ""}, true},
     {swidfield, false, {0, SLIT_MAX, " arcsec"}, true},
     {slafield, false, {0, SLIT_MAX, " arcsec"}},
     {slbfield, false, {0, SLIT_MAX, " arcsec"}},

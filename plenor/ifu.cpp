@@ -91,14 +91,48 @@ void main_position_fields(bool on)
     set_enabled(DECfield, on);
 }
 
+// The main window's controls, its mapped child windows, in root pixels: its fields
+// into *fields, its menus and buttons into *others.
+void controls(int x, int y, std::vector<ifurect>* fields, std::vector<ifurect>* others)
+{
+    Window root, parent, *kids = nullptr;
+    unsigned int n = 0;
+    GWX_Lock(0);
+    if (XQueryTree(dw.mwin.disp, dw.mwin.win, &root, &parent, &kids, &n)) {
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(dw.mwin.disp, kids[i], &a) || a.map_state == IsUnmapped) continue;
+            const bool field = std::any_of(std::begin(dw.ew), std::end(dw.ew),
+                                           [&](const EditWindow& e) { return e.win == kids[i]; });
+            (field ? fields : others)
+                ->push_back({x + a.x, y + a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width});
+        }
+        if (kids) XFree(kids);
+    }
+    GWX_Unlock();
+}
+
+// Where the locator leaves the main window's menus and buttons free, and its fields
+// when it can.
+ifuplace free_place()
+{
+    int x, y;
+    GWX_GetRootPos(dw.mwin.win, &x, &y);
+    GWX_Lock(0);
+    Display* d = dw.mwin.disp;
+    const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+    GWX_Unlock();
+    std::vector<ifurect> fields, others;
+    controls(x, y, &fields, &others);
+    return IFUplace(sw, sh, {x, y, dw.mwin.w, dw.mwin.h}, others, fields);
+}
+
 bool open_window()
 {
     MainWindow* m = &dw.IFUwin;
     *m = MainWindow{};
     if (!gwx_app || !dw.mwin.disp) return false;
-    int x, y;
-    GWX_GetRootPos(dw.mwin.win, &x, &y);
-    const ifuplace p = IFUorigin(x, y, dw.mwin.w);
+    const ifuplace p = free_place();
     XSizeHints h{};
     if (!GWX_OpenMainWindow(m, GWX_CalcPosition(p.x, p.y), IFU_W, IFU_H, &h, TITLE, ICON, 0)) {
         fprintf(stderr, " ** The IFU window could not be opened on \"%s\".\n", gwx_app->xserver);
@@ -178,6 +212,64 @@ void IFU_follow(Obs* a, bool angle)
 }
 
 ifuplace IFUorigin(int x, int y, int w) { return {std::max(x + (w - IFU_W) / 2, 0), std::max(y - IFU_ABOVE, 0)}; }
+
+namespace {
+
+constexpr int PLACE_STEP = 4;  // pixels between the places tried
+// Pixels right and below a place that a window manager's frame may take (as for
+// the main window's own place).
+constexpr int FRAME_W = 12, FRAME_H = 35;
+
+long shared_area(const ifurect& a, const ifurect& b)
+{
+    const long w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+    const long h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The steps from 0 to last, last itself included.
+std::vector<int> steps(int last)
+{
+    std::vector<int> v;
+    for (int i = 0; i < last; i += PLACE_STEP) v.push_back(i);
+    v.push_back(std::max(last, 0));
+    return v;
+}
+
+}  // namespace
+
+ifuplace IFUplace(int sw, int sh, ifurect main, const std::vector<ifurect>& keep, const std::vector<ifurect>& spare)
+{
+    const int w = IFU_W + FRAME_W, h = IFU_H + FRAME_H;
+    const ifuplace o = IFUorigin(main.x, main.y, main.w);
+    const ifuplace want{std::min(o.x, std::max(sw - w, 0)), std::min(o.y, std::max(sh - h, 0))};
+    // The fields covered at a place, -1 where it is off the screen or over a menu or button.
+    auto covered = [&](int x, int y) {
+        if (x < 0 || y < 0 || x + w > sw || y + h > sh) return -1L;
+        const ifurect r{x, y, w, h};
+        for (const ifurect& c : keep)
+            if (shared_area(r, c) > 0) return -1L;
+        long n = 0;
+        for (const ifurect& c : spare) n += shared_area(r, c);
+        return n;
+    };
+    if (covered(want.x, want.y) == 0) return want;
+    bool found = false;
+    ifuplace best = want;
+    long best_key[3] = {0, 0, 0};
+    for (int y : steps(sh - h))
+        for (int x : steps(sw - w)) {
+            const long fields = covered(x, y);
+            if (fields < 0) continue;
+            const long dx = x - want.x, dy = y - want.y;
+            const long key[3] = {fields, shared_area({x, y, w, h}, main), dx * dx + dy * dy};
+            if (found && !std::lexicographical_compare(key, key + 3, best_key, best_key + 3)) continue;
+            found = true;
+            best = {x, y};
+            std::copy(key, key + 3, best_key);
+        }
+    return best;
+}
 
 // ---- The window
 

@@ -7,6 +7,8 @@
 
 #include <X11/Xlib.h>
 
+#include <vector>
+
 #include "engine/obs.h"
 
 // Offsets of the IFU from the field centre, arcseconds (x, y), for the sides 1
@@ -36,6 +38,21 @@ struct ifuplace {
     int x, y;
 };
 ifuplace IFUorigin(int x, int y, int w);
+
+// A rectangle of the screen, root pixels.
+struct ifurect {
+    int x, y, w, h;
+};
+// Where the locator opens (with room right and below for a window manager's frame)
+// on a screen of sw by sh pixels, for the main window `main`
+// whose menus and buttons (`keep`, root rectangles) it never covers, and whose fields
+// (`spare`) it covers only where no place leaves them free: the place IFUorigin
+// gives when it lies on the screen over none of them; else, of the places on the
+// screen over no menu or button, the one that covers least of the fields, then of
+// the main window, nearest to that place; IFUorigin's place held on the screen when
+// there is none.
+ifuplace IFUplace(int sw, int sh, ifurect main, const std::vector<ifurect>& keep,
+                  const std::vector<ifurect>& spare);
 
 // The IFU mode entered: the side the observation has, else the one last chosen,
 // else 1, and the IFU position from the field centre.

@@ -19,6 +19,7 @@
 #include "designer.h"
 #include "engine/objlist.h"
 #include "engine/obstext.h"
+#include "engine/textline.h"
 #include "optics/classify.h"
 #include "rotator.h"
 
@@ -43,6 +44,31 @@ std::string joined(const std::vector<std::string>& v)
     std::string s;
     for (const std::string& x : v) s += (s.empty() ? "" : " ") + x;
     return s;
+}
+
+// Passes the generator's output on to standard output as it comes, and gives the
+// text of its last error line (" ** ..."), without the stars; "" for none.
+std::string relayed(int fd)
+{
+    std::string line, last;
+    auto judge = [&] {
+        const size_t b = line.find_first_not_of(' ');
+        if (b != std::string::npos && line.compare(b, 3, "** ") == 0) last = trimmed(line.substr(b + 3));
+        line.clear();
+    };
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        fwrite(buf, 1, static_cast<size_t>(n), stdout);
+        fflush(stdout);
+        for (ssize_t i = 0; i < n; ++i)
+            if (buf[i] == '\n') judge();
+            else line += buf[i];
+    }
+    judge();
+    return last;
 }
 
 void launch(Obf* f)
@@ -97,13 +123,25 @@ int run_generator(const std::string& prog, const std::string& path)
     const std::vector<std::string> argv = generator_argv(prog, path);
     printf("-Executing: \"%s\" \n", joined(argv).c_str());
     std::string why;
-    const pid_t pid = spawn_program(argv, &why);
+    int out;
+    const pid_t pid = spawn_program(argv, &why, &out);
     if (pid < 0) {
         fprintf(stderr, " ** The generator \"%s\" could not be started: %s\n", prog.c_str(), why.c_str());
+        if (dw.mwin.disp)
+            GWX_MessageBox("Generator Alert", strfmt("\"%s\" could not be started: %s", prog.c_str(), why.c_str()).c_str());
         return -1;
     }
+    const std::string reason = relayed(out);
+    close(out);
     const int st = wait_program(pid);
-    if (st != 0) fprintf(stderr, " ** The generator \"%s\" ended with %s.\n", prog.c_str(), wait_text(st).c_str());
+    if (st == 0) return st;
+    fprintf(stderr, " ** The generator \"%s\" ended with %s.\n", prog.c_str(), wait_text(st).c_str());
+    // The refusal is told where the astronomer looks, not only on the console.
+    const std::string told = strfmt("\"%s\" ended with %s: %s", prog.c_str(), wait_text(st).c_str(),
+                                    reason.empty() ? "its output is on the console." : reason.c_str());
+    printf("Generator Alert: %s\n", told.c_str());
+    fflush(stdout);
+    if (dw.mwin.disp) GWX_MessageBox("Generator Alert", told.c_str());
     return st;
 }
 

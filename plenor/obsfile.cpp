@@ -22,6 +22,7 @@
 #include "engine/obstext.h"
 #include "engine/textline.h"
 #include "gwx/duv.h"
+#include "ifu.h"
 #include "optics/classify.h"
 #include "plenor.h"
 #include "rotator.h"
@@ -258,26 +259,28 @@ void write_lines(FILE* f, const char* filename, Obs* a, bool aperture)
         fprintf(f, "IFU  %d\n", a->IFUmode);
         put(f, position("OFFCENTER", a->IFUra, a->IFUdec));
     }
-    if (!ifu && a->temp != TEMP_UNSET) fprintf(f, "TEMPERATURE  %.2f\n", a->temp);
-    if (!ifu && !aperture) {
+    // The IFU mode keeps every other line: the generator reads the instrument, slit and
+    // object files of an IFU observation as of any other.
+    if (a->temp != TEMP_UNSET) fprintf(f, "TEMPERATURE  %.2f\n", a->temp);
+    if (!aperture) {
         put(f, passband_line("WLIMIT ", a->pb));
         a->pb2act = a->pb2.blue != a->pb.blue || a->pb2.red != a->pb.red;
         if (a->pb2act) put(f, passband_line("DLIMIT", a->pb2));
         fprintf(f, "Wavelength  %s\n", wavelength(a->cw, "%.2f").c_str());
     }
-    if (!ifu && a->Pmusthave != MUSTHAVE_DEFAULT) fprintf(f, "MUSTHAVE %.2f\n", a->Pmusthave);
-    if (!ifu && a->Pdecide != 0) fprintf(f, "PDECIDE  %.2f\n", a->Pdecide);
+    if (a->Pmusthave != MUSTHAVE_DEFAULT) fprintf(f, "MUSTHAVE %.2f\n", a->Pmusthave);
+    if (a->Pdecide != 0) fprintf(f, "PDECIDE  %.2f\n", a->Pdecide);
     if (a->Tel_scope) fprintf(f, "TELESCOPE  %s\n", ename(a->Tel_scope));
     else fputs("# NULL telescope\n", f);
     if (a->Frontend) fprintf(f, "FRONTEND %s \n", ename(a->Frontend));
-    if (ifu) return;
     if (a->Instr_mt) fprintf(f, "INSTRUMENT %s\n", ename(a->Instr_mt));
     else fputs("# NULL instrument\n", f);
     gaps_line(f, a);
     if (!aperture) {
         if (a->Disperser) fprintf(f, "DISPERSER  %s\n", ename(a->Disperser));
         else fputs("# NULL disperser\n", f);
-        if (a->order > 1) fprintf(f, "ORDER %d\n", a->order);
+        // Any order but the first is written; 0 is only an echelle's, which it takes again.
+        if (a->order != 1 && a->order != 0) fprintf(f, "ORDER %d\n", a->order);
         if (fabs(a->nrbias) > NSROT_MIN && InstNdx(a) == I_voran && a->Disperser && a->Disperser->kw == GRIsm)
             fprintf(f, "NSROT  %5.1f\n", a->nrbias * R2D);
     }
@@ -344,25 +347,38 @@ int guide_stars(const Obs* a)
 
 namespace {
 
-// The window's title field holds fewer characters than a TITLE line may: a longer
-// title, which a refresh writes whole, is listed with the lines a save would change.
-void long_title(const Obs* a)
+// The line of the file read that sets a keyword (the last one, which is in force);
+// 0 for none.
+int line_of(const char* key)
 {
-    if (!a->title || strlen(a->title) <= TITLE_FIELD) return;
     FILE* f = xopen(cur.refused_in.c_str(), "r");
-    if (!f) return;
+    if (!f) return 0;
     int at = 0;
     std::string s;
     bool longer;
     for (int n = 1; next_line(f, s, LINE_CAP, &longer); ++n) {
         const std::vector<std::string> w = words(s);
-        if (!w.empty() && strcasecmp(w[0].c_str(), "TITLE") == 0) at = n;
+        if (!w.empty() && strcasecmp(w[0].c_str(), key) == 0) at = n;
     }
     iclose(f);
-    if (!at) return;
-    cur.refused.push_back({at, strfmt("TITLE longer than the window's field of %zu characters", TITLE_FIELD), false});
+    return at;
+}
+
+// A line the window does not show as written, listed among the others.
+void not_as_written(int at, const std::string& why)
+{
+    cur.refused.push_back({at, why, false});
     std::stable_sort(cur.refused.begin(), cur.refused.end(),
                      [](const refused_line& u, const refused_line& v) { return u.line < v.line; });
+}
+
+// The window's title field holds fewer characters than a TITLE line may: a longer
+// title, which a refresh writes whole, is listed with the lines a save would change.
+void long_title(const Obs* a)
+{
+    if (!a->title || strlen(a->title) <= TITLE_FIELD) return;
+    if (const int at = line_of("TITLE"))
+        not_as_written(at, strfmt("TITLE longer than the window's field of %zu characters", TITLE_FIELD));
 }
 
 }  // namespace
@@ -430,9 +446,6 @@ bool save_warned(Obs* ob)
 {
     bool aperture = FeatIndx(ob) == F_qwlap;
     if (aperture) ob->reflimit = 0;
-    // An order below the first is not written and reads back as the first: the
-    // record takes it now, so the centre wavelength written is that of the order read.
-    if (ob->order < 1) ob->order = 1;
     // The warnings judge what will be written: bad guide stars are cleared first, and
     // the rotator lines come from this observation's own prediction.
     normalize_obs(ob);
@@ -480,4 +493,25 @@ std::string refused_lines()
         named += strfmt("%sline %d \"%s\"", i ? ", " : "", cur.refused[i].line, text[i].c_str());
     if (cur.refused.size() > REFUSED_NAMED) named += strfmt(" and %zu more", cur.refused.size() - REFUSED_NAMED);
     return named;
+}
+
+void tell_ifu_move(const Obs* a)
+{
+    Obs moved = *a;  // only the positions are read and written
+    IFUposition(&moved);
+    if (moved.IFUra == a->IFUra && moved.IFUdec == a->IFUdec) return;
+    const int at = line_of("OFFCENTER");
+    if (!at) return;  // no IFU position of the file's own to keep
+    const double dra = remainder(moved.IFUra - a->IFUra, TWOPI) * cos((moved.IFUdec + a->IFUdec) / 2);
+    const std::string why = strfmt("OFFCENTER moved %.1f\" to where CENTER and POSITION put the IFU",
+                                   hypot(dra, moved.IFUdec - a->IFUdec) / ARCSEC);
+    printf(" ** %s (line %d).\n", why.c_str(), at);
+    not_as_written(at, why);
+}
+
+std::string refused_told(const char* path)
+{
+    // The lines come first, so that a box shortened to the screen still names one.
+    return strfmt("Not taken as written in \"%s\": %s; the values shown stand in their place (file \"%s\").",
+                  filenamloc(path), refused_lines().c_str(), path);
 }

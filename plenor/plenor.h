@@ -56,6 +56,11 @@ void reset_run();
 // the window gone (its connection killed) with edits unsaved.
 enum step_end { STEP_WRITTEN, STEP_UNREAD, STEP_WINDOW, STEP_EDITED, STEP_REPORT, STEP_LOST };
 
+// An IFU observation whose OFFCENTER disagrees with its CENTER and POSITION: the
+// window, which keeps the IFU where the field puts it, moves it; said on standard
+// output and listed with the lines not taken as written.
+void tell_ifu_move(const Obs* a);
+
 // The file being worked on: the one Obf of the run, the file it is kept in (none
 // for a new observation), files written by the current step and how it ended,
 // whether the telescope lacks its dispersion corrector, the observation date
@@ -69,6 +74,7 @@ struct filestate {
     std::vector<refused_line> refused;
     std::string refused_in;
     int writ;
+    bool unwritten;  // a refresh refused the file: its window opens for it
     step_end ended;
     int NoADC;
     int mjd;
@@ -145,6 +151,9 @@ bool write_obs(const char* filename, Obs* ob);
 // The refused lines of the file read, for a box: each line's number and text (the
 // first few of them), "" when there are none.
 std::string refused_lines();
+// The text told at load of the file at path: its name, those lines, then what the
+// window shows in their place.
+std::string refused_told(const char* path);
 // The file a path names, its links and folders resolved; empty when there is none.
 std::string file_of(const char* path);
 // Whether two paths name one file (its device and inode), through any of its names.

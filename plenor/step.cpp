@@ -76,7 +76,11 @@ bool refresh_checks(Obs* a)
         fail(strfmt("Warning..  Order %d red overlaps order %d blue.", a->order, a->order + 1),
              "Please reduce spectral range.");
     if (!ifu && !a->objfiles) fail("No object files present.", "Please enter an object file.");
-    if (!aperture && !reachable(a)) fail("Invalid position.", "Please provide a valid position.");
+    if (!aperture && !reachable(a)) {
+        // A file without a centre is named as such: its field stands at the pole.
+        if (!a->centre_line) fprintf(stderr, "\n ** The file has no CENTER line: the field centre is the pole.\n");
+        fail("Invalid position.", "Please provide a valid position.");
+    }
     if (aperture) a->reflimit = 0;
     if (InstNdx(a) == I_voran && a->reflimit > 0 && guide_stars(a) < 2)
         fail("Fewer than 2 guide stars selected!", "Please select guide stars in skywin.");
@@ -220,6 +224,7 @@ int sm_process(opts o, const char* infile, element* gs)
         return 1;
     }
     // Edits lost with the window count, even after an earlier save of the file.
+    cur.unwritten = o.refr && infile;
     const step_end w = pgui(&f, o.size);
     cur.ended = w == STEP_EDITED && cur.writ ? STEP_WRITTEN : w;
     return cur.writ ? 1 : 0;

@@ -56,8 +56,11 @@ bool open_library()
         if (!name) name = "";
         lib = DUV_OpenLib(name, GWX_VERSION) ? LIB_OPEN : LIB_FAILED;
         if (lib == LIB_OPEN) GWX_SetFatalErrorHandler(server_lost);
-        else gwx_nodisplay(name, "\"plenor -r\" to check and write the files without one");
+        else gwx_nodisplay(name, cur.unwritten ? nullptr : "\"plenor -r\" to check and write the files without one");
     }
+    // A refresh that ran already is not advised again: the file was left for its window.
+    if (lib != LIB_OPEN && cur.unwritten)
+        fprintf(stderr, " ** No window: the file was not written because of the lines above.\n");
     return lib == LIB_OPEN;
 }
 
@@ -266,9 +269,7 @@ bool open_window(const gridscale& g)
 void tell_refused(const Obf* f)
 {
     if (cur.refused.empty()) return;
-    GWX_MessageBox("Refused Lines", strfmt("Not taken as written in \"%s\" (the values shown stand in their place): %s",
-                                           f->filename, refused_lines().c_str())
-                                        .c_str());
+    GWX_MessageBox("Refused Lines", refused_told(f->filename).c_str());
 }
 
 // The sky window and the IFU locator close with the window of their observation.
@@ -352,6 +353,8 @@ step_end pgui(Obf* f, int h)
     dpause("Opened window.");
     dpause("Start to create menu");
     sky_attach(f);
+    // Told before the widgets, which put the IFU where the field puts it.
+    tell_ifu_move(f->obs);
     make_widgets(f, 0);
     tell_refused(f);
     dpause("Done width fields.  Next starts loop.");

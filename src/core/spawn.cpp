@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-pid_t spawn_program(const std::vector<std::string>& argv, std::string* why)
+pid_t spawn_program(const std::vector<std::string>& argv, std::string* why, int* out)
 {
+    if (out) *out = -1;
     if (argv.empty()) {
         if (why) *why = "no program named";
         return -1;
@@ -24,6 +25,13 @@ pid_t spawn_program(const std::vector<std::string>& argv, std::string* why)
         if (why) *why = std::strerror(errno);
         return -1;
     }
+    int po[2] = {-1, -1};
+    if (out && pipe2(po, O_CLOEXEC) != 0) {
+        if (why) *why = std::strerror(errno);
+        close(fd[0]);
+        close(fd[1]);
+        return -1;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
@@ -31,6 +39,7 @@ pid_t spawn_program(const std::vector<std::string>& argv, std::string* why)
         // Only calls that are safe after fork: buffers and locks of the parent are
         // left alone, and the X connections close on exec.
         close(fd[0]);
+        if (out && dup2(po[1], STDOUT_FILENO) < 0) _exit(127);
         execvp(av[0], av.data());
         const int e = errno;
         if (write(fd[1], &e, sizeof e) < 0) _exit(127);
@@ -38,8 +47,10 @@ pid_t spawn_program(const std::vector<std::string>& argv, std::string* why)
     }
     const int fork_errno = errno;
     close(fd[1]);
+    if (out) close(po[1]);
     if (pid < 0) {
         close(fd[0]);
+        if (out) close(po[0]);
         if (why) *why = std::strerror(fork_errno);
         return -1;
     }
@@ -49,10 +60,12 @@ pid_t spawn_program(const std::vector<std::string>& argv, std::string* why)
     }
     close(fd[0]);
     if (got == static_cast<ssize_t>(sizeof e)) {
+        if (out) close(po[0]);
         wait_program(pid);
         if (why) *why = std::strerror(e);
         return -1;
     }
+    if (out) *out = po[0];
     return pid;
 }
 

@@ -862,14 +862,15 @@ void judge_instrument(Obs* a)
                         "\" that names no element", *at);
 }
 
-// A guide star that normalisation cleared, outside its guider area, is not
-// written back: its line is said as dropped.
+// A guide star that normalisation cleared, outside its guider area, is not used
+// and not written back: said so, also in runs that write nothing.
 void judge_guide_stars(reader& r)
 {
     const gpos* stars[] = {&r.a->gp1, &r.a->gp2};
     for (int k = 0; k < 2; ++k)
         if (r.gs_at[k].line && stars[k]->ep == 0)
-            tell(r, "GS" + std::to_string(k + 1) + " lies outside its guider area; the star is dropped", r.gs_at[k]);
+            tell(r, "GS" + std::to_string(k + 1) + " lies outside its guider area; the star is not used and would be dropped from a file written",
+                 r.gs_at[k]);
 }
 
 bool readable(const char* tok)

@@ -167,7 +167,8 @@ const char* gwx_ColourName(gwx_colour c);
 
 Application* DUV_OpenLib(const char* display, int version);
 // Says on standard error that the library did not open on display, and what to do:
-// name a display in DISPLAY, or run without a window as the program's switch says.
+// name a display in DISPLAY, or run without a window as the program's switch says
+// (nothing more when without is null).
 void gwx_nodisplay(const char* display, const char* without);
 void DUV_CloseLib(int free_colours);
 int GWX_Lock(int timeout);

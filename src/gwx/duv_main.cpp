@@ -262,7 +262,7 @@ static void free_context(Application* a)
 void gwx_nodisplay(const char* display, const char* without)
 {
     fprintf(stderr, "%s: GWX_InitXlib(%s) failed\n", "Interface", display);
-    fprintf(stderr, " ** No window: set DISPLAY to an X display, or run %s.\n", without);
+    if (without) fprintf(stderr, " ** No window: set DISPLAY to an X display, or run %s.\n", without);
 }
 
 Application* DUV_OpenLib(const char* display, int version)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/constants.h"
 #include "core/vecmath.h"
@@ -319,6 +320,76 @@ TEST_F(IFU, WindowPlace)
         EXPECT_EQ(p.x, r.ix) << r.x << "," << r.y;
         EXPECT_EQ(p.y, r.iy) << r.x << "," << r.y;
     }
+}
+
+// The main window's controls at -f 18, in root pixels for a window at (x, y): its
+// fields, and its menus and buttons.
+struct controls {
+    std::vector<ifurect> fields, others;
+};
+controls designer_controls(int x, int y)
+{
+    reset_dwindow();
+    const gridscale g = grid_scale(18);
+    Hunit = g.Hunit;
+    Vunit = g.Vunit;
+    controls v;
+    for (int f = 0; f < FIELDS; ++f) {
+        const BlockPlace p = gwx_EditPlace(&dw.fld[f]);
+        v.fields.push_back({x + p.x, y + p.y, p.w, p.h});
+    }
+    for (int b = 0; b < BUTTONS; ++b) {
+        if (b == killfld) continue;  // test builds only
+        const BlockPlace p = gwx_ButtonPlace(&dw.but[b], 0);
+        v.others.push_back({x + p.x, y + p.y, p.w, p.h});
+    }
+    for (int m = 0; m < MENUS; ++m) {
+        int mx, tl, w;
+        AlignMenu(&dw.mnu[m], &mx, &tl, &w);
+        v.others.push_back({x + mx, y + Yloc(dw.mnu[m].yloc), w, Nint(6 * Vunit) + 2});
+    }
+    return v;
+}
+
+bool meet(const ifurect& a, const ifurect& b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// On every screen from 800x600 up, the locator opens on the screen over none of the
+// main window's menus and buttons, placed as the window places itself, and over
+// none of its fields where the screen has room for that (800x600 has none); where
+// the place centred 145 pixels above is free, there. (It covered the Options menu
+// and the Korvath button on 1024x768, and the Title field too on 800x600.)
+TEST_F(IFU, PlaceLeavesTheControlsFree)
+{
+    const struct {
+        int sw, sh;
+        bool fields_free;
+        bool above;  // the place 145 pixels above the window is free
+    } rows[] = {{800, 600, false, false},  {1024, 768, true, false}, {1280, 800, true, false},
+                {1366, 768, true, false},  {1280, 1024, true, true}, {1920, 1080, true, true},
+                {2560, 1440, true, true}};
+    const gridscale g = grid_scale(18);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.sw) + "x" + std::to_string(r.sh));
+        int x, y;
+        gwx_Position(GWX_MIDRIGHT, g.w, g.h, r.sw, r.sh, &x, &y);
+        const controls c = designer_controls(x, y);
+        const ifuplace p = IFUplace(r.sw, r.sh, {x, y, g.w, g.h}, c.others, c.fields);
+        const ifurect u{p.x, p.y, 400 + 12, 90 + 35};  // with a window manager's frame
+        EXPECT_TRUE(u.x >= 0 && u.y >= 0 && u.x + u.w <= r.sw && u.y + u.h <= r.sh) << u.x << "," << u.y;
+        for (const ifurect& k : c.others) EXPECT_FALSE(meet(u, k)) << k.x << "," << k.y << " " << k.w << "x" << k.h;
+        if (r.fields_free) {
+            for (const ifurect& k : c.fields) EXPECT_FALSE(meet(u, k)) << k.x << "," << k.y << " " << k.w << "x" << k.h;
+        }
+        const ifuplace o = IFUorigin(x, y, g.w);
+        EXPECT_EQ(p.x == o.x && p.y == o.y, r.above) << p.x << "," << p.y;
+    }
+    // No free place at all: the place above, held on the screen.
+    const ifuplace p = IFUplace(1024, 768, {300, 26, 681, 680}, {{0, 0, 1024, 768}}, {});
+    EXPECT_EQ(p.x, 300 + (681 - 400) / 2);
+    EXPECT_EQ(p.y, 0);
 }
 
 // A run of one unknown event type is reported four times, then not until

@@ -89,6 +89,56 @@ TEST_F(Loader, RefusedLinesAreNamedForTheBoxes)
     EXPECT_EQ(refused_lines(), "line 1 \"" + long_line.substr(0, 40) + "...\"");
 }
 
+// The box told at load names the first line before it explains: shortened to a
+// screen of 1024 pixels it still shows that line (it showed only its preamble and
+// the file's long path).
+TEST_F(Loader, TheRefusedLinesBoxNamesALineOnASmallScreen)
+{
+    dir.write("x1.obs", "FILENAME x1\nEQUINOX 3500\nPOSITON 3\n");
+    indir here(dir.path());
+    ASSERT_NE(load("x1"), nullptr);
+    const std::string path = dir.path() + "/" + std::string(60, 'd') + "/x1.obs";
+    const BoxPlan p = gwx_MessagePlan("Refused Lines", refused_told(path.c_str()).c_str(),
+                                      [](const char* t) { return 12 * static_cast<int>(strlen(t)); }, 1000);
+    ASSERT_FALSE(p.texts.empty());
+    EXPECT_NE(p.texts[0].text.find("line 2 \"EQUINOX 3500\""), std::string::npos) << p.texts[0].text;
+}
+
+// An OFFCENTER that disagrees with the CENTER and POSITION, which the window moves
+// to where they put the IFU, is listed at its line with how far it moves; one that
+// agrees, or none at all (the IFU then follows the centre), is not.
+TEST_F(Loader, AnOffcenterTheWindowMovesIsListed)
+{
+    const std::string head = "FILENAME x1\nCENTER 03:32:28.000 -27:48:30.00\nPOSITION 0\nIFU 1\n";
+    const struct {
+        const char* what;
+        std::string text;
+        int listed;  // its line, 0 for none
+    } rows[] = {
+        {"at the centre", head + "OFFCENTER 03:32:28.000 -27:48:30.00\n", 5},
+        {"where the side puts it", head + "OFFCENTER 03:32:28.987 -27:49:15.70\n", 0},
+        {"none", head, 0},
+        {"no IFU mode", "FILENAME x1\nCENTER 03:32:28.000 -27:48:30.00\nOFFCENTER 01:00:00 -27:00:00\n", 0},
+    };
+    indir here(dir.path());
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        dir.write("x1.obs", r.text);
+        ASSERT_NE(load("x1"), nullptr);
+        testing::internal::CaptureStdout();
+        tell_ifu_move(a);
+        const std::string said = testing::internal::GetCapturedStdout();
+        if (!r.listed) {
+            EXPECT_TRUE(cur.refused.empty()) << said;
+            continue;
+        }
+        ASSERT_EQ(cur.refused.size(), 1u);
+        EXPECT_EQ(cur.refused[0].line, r.listed);
+        EXPECT_EQ(cur.refused[0].why, "OFFCENTER moved 47.5\" to where CENTER and POSITION put the IFU");
+        EXPECT_EQ(said, " ** OFFCENTER moved 47.5\" to where CENTER and POSITION put the IFU (line 5).\n");
+    }
+}
+
 // A title longer than the window's field of 127 characters is listed at its line
 // with the lines the reader did not take whole (and is kept whole in the record);
 // one that fits is not. A hard link names the same file, another file does not.

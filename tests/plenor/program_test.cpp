@@ -64,6 +64,9 @@ std::string openings(const std::string& path)
 const char WINDOW[] = "Interface: GWX_InitXlib() failed\n"
                       " ** No window: set DISPLAY to an X display, or run \"plenor -r\" to check and write"
                       " the files without one.\n";
+// The same after a refresh that refused its file: no advice to run what just ran.
+const char REFRESHED[] = "Interface: GWX_InitXlib() failed\n"
+                         " ** No window: the file was not written because of the lines above.\n";
 
 // Standard error without the note on the bundled optical definition, which carries
 // no status line.
@@ -145,7 +148,7 @@ TEST(Program, FailedRefreshLeavesTheFile)
                               "   ** -- File not written to \"voran01\" -- **\n"
                               "   ** * * * * * * * * * * * * * * * * * * **\n"
                               "\n" +
-                                  std::string(WINDOW));
+                                  std::string(REFRESHED));
     EXPECT_EQ(slurp(dir.at("voran01.obs")), text);
 }
 
@@ -186,9 +189,7 @@ TEST(Program, RefreshOfARefreshIsTheSame)
         const char* unwritten;  // a line the first pass leaves out
     } rows[] = {
         {"aperture mode: no position written", "quill01", {{"INSTRUMENT", "INSTRUMENT VORAN_gdl"}}, "CENTER"},
-        {"IFU mode: nothing after the telescope", "voran01", {{"IFU", "IFU 1"}}, "OBJFILE"},
-        {"an order below the first", "telk201", {{"ORDER", "ORDER -1"}}, "ORDER"},
-        {"order 0", "telk201", {{"ORDER", "ORDER 0"}}, "ORDER"},
+        {"order 0, which reads back as the first", "telk201", {{"ORDER", "ORDER 0"}}, "ORDER"},
     };
     auto stamp = [](const std::string& t) {
         size_t b = t.find("\n! Edited ");
@@ -212,6 +213,50 @@ TEST(Program, RefreshOfARefreshIsTheSame)
             EXPECT_EQ(second, first);
         }
     }
+}
+
+// A refresh writes back what the reader took, and korvath takes the file: in IFU
+// mode every line (mended: the file ended after TELESCOPE and FRONTEND, and korvath
+// found no instrument), and an order below the first (mended: read back as 1).
+TEST(Program, RefreshKeepsWhatTheReaderTook)
+{
+    const struct {
+        const char* what;
+        const char* stem;
+        edits change;
+        std::vector<std::string> kept;
+    } rows[] = {
+        {"IFU mode", "voran01", {{"IFU", "IFU 1"}},
+         {"IFU  1", "OFFCENTER", "WLIMIT", "INSTRUMENT VORAN_sc", "DISPERSER  VORAN_grism_300", "SLITSIZE", "REFHOLE",
+          "SLEXTEND  1", "REFLIMIT 6", "OBJFILE  voran01.cat", "OBJFILE  voran01s.cat"}},
+        {"an order below the first, of a grating", "voran02", {{"ORDER", "ORDER -1"}}, {"ORDER -1"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        kvdir dir;
+        spill(dir.at(std::string(r.stem) + ".obs"), sample(r.stem, r.change));
+        kvrun one = plenor({"-r", r.stem}, dir, std::nullopt);
+        ASSERT_EQ(one.status, PL_OK) << one.out << one.err;
+        const std::string text = slurp(dir.at(std::string(r.stem) + ".obs"));
+        for (const std::string& k : r.kept) EXPECT_NE(line_of(text, k), 0) << k << "\n" << text;
+        kvrun k = korvath({"-s", r.stem}, dir, "yes\n");
+        EXPECT_EQ(k.status, 0) << k.out;
+        EXPECT_EQ(k.out.find(" ** "), std::string::npos) << k.out;
+    }
+}
+
+// A file without a CENTER line is told so, besides the invalid position.
+TEST(Program, MissingCentreNamed)
+{
+    kvdir dir;
+    const std::string text = sample("telk301", {{"CENTER", ""}});
+    spill(dir.at("telk301.obs"), text);
+    kvrun r = plenor({"-r", "telk301"}, dir, std::nullopt);
+    EXPECT_EQ(r.status, PL_NOTWRITTEN);
+    const size_t c = r.err.find(" ** The file has no CENTER line: the field centre is the pole.\n"),
+                 p = r.err.find("Invalid position.");
+    EXPECT_TRUE(c < p && p != std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir.at("telk301.obs")), text);
 }
 
 // A declination beyond either pole is refused like one the telescope does not

@@ -119,6 +119,8 @@ TEST_F(Writer, EveryKeywordRule)
          {}, {"GAPS"}},
         {"order", [](Obs* o) { o->order = 2; }, {"ORDER 2"}, {}},
         {"first order", [](Obs*) {}, {}, {"ORDER"}},
+        // Every order the reader takes back is written (mended: only those above 1).
+        {"an order below the first", [](Obs* o) { o->order = -1; }, {"ORDER -1"}, {}},
         {"nod and shuffle with a grism", [](Obs* o) { o->Instr_mt = el("VORAN_sc");
                                                                   o->Disperser = el("VORAN_grism_300"); o->nrbias = HALFPI; o->reflimit = 0; },
          {"NSROT   90.0"}, {}},
@@ -268,7 +270,8 @@ TEST_F(Writer, ApertureMode)
     EXPECT_EQ(a->angle, 0);
 }
 
-// In IFU mode the file ends after the telescope and front end.
+// In IFU mode the IFU lines come with every other line, which the generator reads
+// as in any mode (mended: the file ended after the telescope and front end).
 TEST_F(Writer, IfuMode)
 {
     make();
@@ -276,14 +279,17 @@ TEST_F(Writer, IfuMode)
     a->IFUra = 1 * H2R;
     a->IFUdec = -30 * D2R;
     a->temp = 3;
+    a->Pmusthave = -4;
+    a->reflimit = 4;
     a->objfiles = pushtxt("x.cat", nullptr);
+    cur.mjd = 61000;
     ASSERT_TRUE(save()) << out;
     std::vector<std::string> got = lines();
     EXPECT_TRUE(has(got, "IFU  1"));
     EXPECT_TRUE(has(got, "OFFCENTER 01:00:00.000 -30:00:00.00"));
-    EXPECT_EQ(got.back(), "TELESCOPE  Corvalen2");
-    for (const char* k : {"TEMPERATURE", "WLIMIT", "INSTRUMENT", "DISPERSER", "OBJFILE"})
-        EXPECT_FALSE(begins(got, k)) << k;
+    for (const char* k : {"TEMPERATURE", "WLIMIT", "Wavelength", "MUSTHAVE", "TELESCOPE", "INSTRUMENT", "DISPERSER",
+                          "SLITSIZE", "REFHOLE", "REFLIMIT", "DATE", "OBJFILE  x.cat"})
+        EXPECT_TRUE(begins(got, k)) << k << "\n" << joined(got);
 }
 
 // Without an element ring nothing is linked: the NULL lines stand in, and the

@@ -215,6 +215,12 @@ TEST_F(window_test, generatorButtonWithAStandIn)
     ASSERT_TRUE(file_holds(g.log, "sockets")) << slurp(dir.at(".out")) << slurp(dir.at(".err"));
     EXPECT_EQ(lines_of(g.log), (std::vector<std::string>{"-q", "-c", "--", file, "sockets 0"}));
     EXPECT_TRUE(printed(dir, ".err", " ** The generator \"korvath\" ended with status 3.\n"));
+    // The window shows it too, and waits until it is read.
+    const Window box = find_window("Generator Alert");
+    ASSERT_NE(box, 0u) << slurp(dir.at(".out"));
+    end_watch gone(box);
+    ASSERT_EQ(robot_on(box, message_ok(box)), 0);
+    ASSERT_TRUE(gone.ended()) << "the box is answered";
     EXPECT_EQ(slurp(file), before) << "an unchanged file is not written again";
     ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
     EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));

@@ -110,7 +110,7 @@ TEST_F(window_test, aWindowManagersCloseOfTheIfuLocator)
     const std::vector<std::string> v = lines_of(dir.at("ifu02.obs"));
     EXPECT_TRUE(has_line(v, "IFU  1")) << slurp(dir.at("ifu02.obs"));
     EXPECT_TRUE(std::any_of(v.begin(), v.end(), [](const std::string& x) { return x.rfind("OFFCENTER ", 0) == 0; }));
-    EXPECT_FALSE(has_line(v, "INSTRUMENT VORAN_sc")) << "IFU mode ends the file after the telescope";
+    EXPECT_TRUE(has_line(v, "INSTRUMENT VORAN_sc")) << "IFU mode keeps the lines after the telescope";
     ASSERT_EQ(wm_close(next), 0);
     EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_EQ(slurp(dir.at(".out")).find(" *IFU window"), std::string::npos) << "closed, not lost";

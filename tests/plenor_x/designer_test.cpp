@@ -214,13 +214,16 @@ TEST_F(window_test, ifuLocatorFromTheOptions)
     // 13.1" west and 45.7" south of 03:32:28.000 -27:48:30.00.
     for (const char* want : {"CENTER   03:32:28.000 -27:48:30.00", "IFU  1", "OFFCENTER 03:32:28.987 -27:49:15.70"})
         EXPECT_TRUE(has_line(v, want)) << want << "\n" << slurp(dir.at("voran01.obs"));
-    EXPECT_FALSE(has_line(v, "INSTRUMENT VORAN_sc"));
+    EXPECT_TRUE(has_line(v, "INSTRUMENT VORAN_sc")) << "IFU mode keeps the lines after the telescope";
 
     ASSERT_EQ(robot_on(w, drop_entry(w, l, OPTfield, OPT_IFU)), 0);
     bool gone = false;
     for (int t = 0; t < 50 && !(gone = find_window(IFU_TITLE, 1) == 0); ++t) gwx_msleep(100);
     EXPECT_TRUE(gone);
     ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE)), 0);
+    // The IFU mode's save holds INSTRUMENT too: this save is the one without IFU.
+    for (int t = 0; t < 100 && slurp(dir.at("voran01.obs")).find("\nIFU  1\n") != std::string::npos; ++t)
+        gwx_msleep(50);
     v = saved("INSTRUMENT");
     EXPECT_TRUE(has_line(v, "INSTRUMENT VORAN_sc")) << slurp(dir.at("voran01.obs"));
     EXPECT_FALSE(has_line(v, "IFU  1"));

@@ -16,12 +16,13 @@ namespace xfix {
 // twm on the private display. Windows keep the places they ask for and get no
 // title bar; F9 over a window is its close (f.delete), which sends a window that
 // takes WM_DELETE_WINDOW that request, and rings the bell for any other window.
-// The configuration and twm's messages stay in the test's folder.
+// The configuration and twm's messages stay in the test's folder. On the display
+// named, the private one by default.
 struct twm {
     pid_t pid = -1;
-    explicit twm(const std::string& folder)
+    explicit twm(const std::string& folder, const std::string& name = display_name())
     {
-        const std::string rc = folder + "/.twmrc", log = folder + "/.twm", name = display_name();
+        const std::string rc = folder + "/.twmrc", log = folder + "/.twm";
         std::ofstream(rc) << "UsePPosition \"on\"\nRandomPlacement\nNoTitle\n\"F9\" = : window : f.delete\n";
         const char* argv[] = {"twm", "-display", name.c_str(), "-f", rc.c_str(), nullptr};
         posix_spawn_file_actions_t acts;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Starts a private X server for the window tests: a free display number, a
-# 1280x1024x24 screen, ready when it answers, and the toolkit's fonts present.
-# Writes the display name to DIR/display and the server's pid to DIR/pid.
+# 1280x1024x24 screen (or the WxH given second), ready when it answers, and the
+# toolkit's fonts present. Writes the display name to DIR/display and the
+# server's pid to DIR/pid.
 set -euo pipefail
 dir=$1
+size=${2:-1280x1024}
 mkdir -p "$dir"
 bash "$(dirname "$0")/xvfb-stop.sh" "$dir"
 rm -f "$dir/display" "$dir/number"
@@ -11,7 +13,7 @@ rm -f "$dir/display" "$dir/number"
 # -displayfd picks a free display number and writes it once the server listens.
 # -noreset: without it the server resets when its last client leaves, and a test
 # that connects meanwhile fails.
-setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/number" \
+setsid Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$dir/number" \
     >"$dir/xvfb.log" 2>&1 </dev/null &
 echo $! >"$dir/pid"
 
