@@ -176,8 +176,8 @@ static void draw_list(const open_list& l, int lit)
 }
 
 // The list's next event, or a release on the menu's own window that came before
-// the list was up (a quick click ends the menu at once). Other windows' events
-// stay queued for the program.
+// the list was up (a quick click on the menu ends it at once). Other windows'
+// events stay queued for the program.
 static int list_event(const open_list& l, XEvent* ev)
 {
     Display* d = l.u->disp;
@@ -186,7 +186,7 @@ static int list_event(const open_list& l, XEvent* ev)
 }
 
 // Follows the pointer until mouse button 1 is released.
-static int track(const open_list& l, int lw, int initial)
+static int track(const open_list& l, const MenuList& at, int lw, int initial)
 {
     Menu* u = l.u;
     int row = initial;
@@ -195,6 +195,14 @@ static int track(const open_list& l, int lw, int initial)
         if (!list_event(l, &ev)) {
             if (gwx_IsDead(u->disp)) return -1;
             gwx_msleep(50);
+            continue;
+        }
+        if (ev.type == ButtonRelease && ev.xbutton.window == u->win) {
+            // A busy program opens the list after the drag ended: the row where the
+            // button came up, as the list now lies (1 pixel of border).
+            if (ev.xbutton.button == Button1)
+                return gwx_MenuRow(u, ev.xbutton.x_root + at.dx - at.x - 1, ev.xbutton.y_root + at.dy - at.y - 1, lw,
+                                   initial);
             continue;
         }
         if (ev.type == ButtonRelease) {
@@ -236,7 +244,7 @@ int GWX_HandleMenu(Menu* u)
     if (!open_window(l, at)) return -1;
     const int initial = u->type == 0 ? -1 : u->sel;
     draw_list(l, initial);
-    const int row = track(l, lw, initial);
+    const int row = track(l, at, lw, initial);
     GWX_Lock(0);
     XDestroyWindow(u->disp, l.win);
     XSync(u->disp, False);

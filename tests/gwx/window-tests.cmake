@@ -17,4 +17,4 @@ set_tests_properties(gwx_xvfb_start PROPERTIES FIXTURES_SETUP gwx_xvfb TIMEOUT 6
 set_tests_properties(gwx_xvfb_stop PROPERTIES FIXTURES_CLEANUP gwx_xvfb TIMEOUT 30)
 
 gtest_discover_tests(test_gwx_x WORKING_DIRECTORY ${gwx_x_work} DISCOVERY_TIMEOUT 60
-  PROPERTIES FIXTURES_REQUIRED gwx_xvfb RESOURCE_LOCK gwx_xvfb TIMEOUT 90)
+  PROPERTIES FIXTURES_REQUIRED gwx_xvfb RESOURCE_LOCK gwx_xvfb TIMEOUT 90 LABELS window)

@@ -51,6 +51,7 @@ TEST_F(window_test, aWindowManagersCloseIsARequestHandedBack)
     open(m, 100, 100, 200, 120, "closed by twm");
     open(other, 400, 100, 200, 120, "left open");
     ASSERT_NE(find_managed("closed by twm"), 0u);
+    ASSERT_TRUE(keyboard_at(m->win, "20 20"));
     const pid_t pid = robot("xdotool mousemove --window " + std::to_string(m->win) + " 20 20 sleep 0.3 key F9");
     XEvent ev;
     const bool got = pump(m, [](const XEvent& e, int r) { return r == 1 && e.type == ClientMessage; }, &ev);

@@ -201,6 +201,27 @@ TEST_F(widgets, aQuickClickOnADropDownChoosesNothing)
     EXPECT_EQ(choices, 0);
 }
 
+// A drag that ended before the program looked (a busy machine): the press, the
+// moves and the release wait queued, and the list, once up, takes the row where
+// the button came up. Rows of the drop-down lie below it; the popup's current
+// entry (2) opens over its button.
+TEST_F(widgets, aDragThatEndedBeforeTheListOpenedChoosesWhereItEnded)
+{
+    struct late {
+        Menu* menu;
+        int y;  // of the release, from the menu's top
+        int chosen;
+    };
+    for (const late& c : {late{&file, file.h + 1 + 4 * file.h + file.h / 2, 4}, late{&view, -2 * view.h + view.h / 2, 0}}) {
+        choices = 0;
+        int st = 0;
+        ASSERT_EQ(waitpid(robot(drag(c.menu->win, on_root(c.menu->win, 20, c.y))), &st, 0) > 0 && st == 0, true);
+        XEvent ev;
+        EXPECT_TRUE(pump(&m, [](const XEvent&, int) { return choices > 0; }, &ev)) << c.chosen;
+        EXPECT_EQ(c.menu->sel, c.chosen);
+    }
+}
+
 // Events of the program's other windows wait while a menu is open.
 TEST_F(widgets, anOpenMenuLeavesOtherEventsQueued)
 {

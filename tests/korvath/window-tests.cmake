@@ -12,4 +12,4 @@ add_dependencies(test_korvath_x korvath)
 
 gtest_discover_tests(test_korvath_x WORKING_DIRECTORY ${korvath_x_work} DISCOVERY_TIMEOUT 60
   TEST_PREFIX korvath_x.
-  PROPERTIES FIXTURES_REQUIRED gwx_xvfb RESOURCE_LOCK gwx_xvfb TIMEOUT 90)
+  PROPERTIES FIXTURES_REQUIRED gwx_xvfb RESOURCE_LOCK gwx_xvfb TIMEOUT 90 LABELS window)

@@ -11,4 +11,4 @@ add_dependencies(test_plenor_x plenor korvath brenlow)
 
 gtest_discover_tests(test_plenor_x WORKING_DIRECTORY ${plenor_x_work} DISCOVERY_TIMEOUT 60
   TEST_PREFIX plenor_x.
-  PROPERTIES FIXTURES_REQUIRED gwx_xvfb RESOURCE_LOCK gwx_xvfb TIMEOUT 90)
+  PROPERTIES FIXTURES_REQUIRED gwx_xvfb RESOURCE_LOCK gwx_xvfb TIMEOUT 90 LABELS window)

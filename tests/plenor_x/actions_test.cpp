@@ -104,14 +104,14 @@ TEST_F(window_test, endToEndWithTheRealPrograms)
     Window sky = find_window(SKY_TITLE);
     ASSERT_NE(sky, 0u) << slurp(dir.at(".err"));
     const int x = chosen.px(), y = chosen.py();
-    drawn(sky, [&](const shot& s) { return s.at(x, y) != SKY; });
+    drawn(sky, [&](const shot& s) { return s.at(x, y) != SKY; }, "the chosen star");
     ASSERT_EQ(robot_on(sky, click_at(x, y)), 0);
     const shot s = drawn(sky, [&](const shot& s) {
         int red = 0;
         for (int dy = -12; dy <= 12; ++dy)
             for (int dx = -12; dx <= 12; ++dx) red += s.at(x + dx, y + dy) == RED;
         return red > 10;
-    });
+    }, "the star marked as guide star");
     save(s, KV_ARTIFACTS, "plenor-sky-window.png");
 
     // The sky window closes through Options; File, Save writes what was chosen.
@@ -134,7 +134,7 @@ TEST_F(window_test, endToEndWithTheRealPrograms)
     ASSERT_EQ(robot_on(w, click(l.of(actfield))), 0);
     Window plot = find_window(PLOT_TITLE);
     ASSERT_NE(plot, 0u) << slurp(dir.at(".out")) << slurp(dir.at(".err"));
-    drawn(plot, plot_drawn);
+    drawn(plot, plot_drawn, "the mask plotted");
     press_key(plot, XK_q);
     EXPECT_TRUE(printed(dir, ".out", "-Executing: \"korvath -q -c -- " + dir.at("voran01.obs") + "\" \n"))
         << slurp(dir.at(".out"));
@@ -178,7 +178,7 @@ TEST_F(window_test, generatorButtonOnAFileNameWithABlank)
     Window plot = find_window("(dbP my_field) Korvath Debug (V2.13)");
     ASSERT_NE(plot, 0u) << slurp(dir.at(".out")) << slurp(dir.at(".err"));
     // The plot of a TELK3 mask: anything drawn on the background will do.
-    drawn(plot, [](const shot& s) { return static_cast<size_t>(s.count(s.px[0])) < s.px.size(); });
+    drawn(plot, [](const shot& s) { return static_cast<size_t>(s.count(s.px[0])) < s.px.size(); }, "a plot");
     press_key(plot, XK_q);
     EXPECT_TRUE(printed(dir, ".out", " Objects - Slits  Alignment Other")) << slurp(dir.at(".out"));
     ASSERT_TRUE(choose(w, l, iqfield, QUIT_NOSAV));

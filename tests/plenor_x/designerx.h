@@ -107,11 +107,14 @@ inline bool choose(Window w, const layout& l, menuid m, int r)
     XSync(d, False);
     const bool pressed = robot_on(w, l.of(m) + " mousedown 1") == 0;
     XEvent ev{};
-    while (pressed && !(ev.type == MapNotify && ev.xmap.override_redirect))
-        XWindowEvent(d, gwx_app->rwin, SubstructureNotifyMask, &ev);
+    const bool listed = pressed && wait_until("the menu's list to show", [&] {
+        while (XCheckWindowEvent(d, gwx_app->rwin, SubstructureNotifyMask, &ev))
+            if (ev.type == MapNotify && ev.xmap.override_redirect) return true;
+        return false;
+    });
     XSelectInput(d, gwx_app->rwin, a.your_event_mask);
     XSync(d, False);
-    return pressed && robot_on(w, l.of(m, r + 1) + " mouseup 1") == 0;
+    return listed && robot_on(w, l.of(m, r + 1) + " mouseup 1") == 0;
 }
 
 enum { SAVE = 0, SAVE_AS = 1, SAVEXIT = 3, QUIT_NOSAV = 4, EXIT = 5 };

@@ -147,7 +147,7 @@ void type_dec(const ifu_run& r, const std::string& keys)
 {
     const shot before = settled(r.locator);
     ASSERT_EQ(robot_on(r.locator, locator_dec() + " sleep 0.3 " + keys), 0);
-    drawn(r.locator, [&](const shot& s) { return s.px != before.px; });
+    drawn(r.locator, [&](const shot& s) { return s.px != before.px; }, "the keys typed");
     settled(r.locator);
 }
 

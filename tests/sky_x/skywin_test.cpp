@@ -136,6 +136,10 @@ protected:
     // the robot succeeded and `until` holds.
     bool act(const std::string& acts, const std::function<bool()>& until = [] { return true; })
     {
+        std::istringstream place(acts);
+        std::string x, y;
+        place >> x >> y;
+        if (presses_keys(acts) && !keyboard_at(Skywin.skywin.win, x + " " + y)) return false;
         const pid_t pid = robot("xdotool mousemove --window " + std::to_string(Skywin.skywin.win) + " " + acts);
         bool ended = false;
         int st = 0;

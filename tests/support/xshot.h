@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,15 +90,22 @@ struct shot {
     }
 };
 
-// None (no pixels) of a window that is not viewable, which has no image to give:
-// the server is held between the look and the request, so that it cannot go.
+// None (no pixels) of a window that is not viewable or not wholly on the screen,
+// which has no image to give (the server answers BadMatch): the server is held
+// between the look and the request, so that it cannot go.
 inline shot take(Window w)
 {
     Display* d = gwx_app->disp;
     XWindowAttributes a;
     shot s;
     XGrabServer(d);
-    XImage* im = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable
+    auto on_screen = [&] {
+        int x, y;
+        Window child;
+        return XTranslateCoordinates(d, w, gwx_app->rwin, 0, 0, &x, &y, &child) && x >= 0 && y >= 0 &&
+               x + a.width <= gwx_app->sw && y + a.height <= gwx_app->sh;
+    };
+    XImage* im = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && on_screen()
                      ? XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap)
                      : nullptr;
     XUngrabServer(d);
@@ -122,33 +131,51 @@ inline shot wait_for(Window w, const std::function<bool(const shot&)>& ready)
     return s;
 }
 
-// Waits, on the window's own events, until it is viewable (mapped with every window
-// above it); a window that never shows is left to the test's watchdog.
-inline void wait_viewable(Window w)
-{
-    Display* d = gwx_app->disp;
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a)) return;
-    const long was = a.your_event_mask;
-    XSelectInput(d, w, was | StructureNotifyMask | ExposureMask | VisibilityChangeMask);
-    while (XGetWindowAttributes(d, w, &a) && a.map_state != IsViewable) {
-        XEvent ev;
-        XWindowEvent(d, w, StructureNotifyMask | ExposureMask | VisibilityChangeMask, &ev);
-    }
-    XSelectInput(d, w, was);
-    XSync(d, False);
-}
+// How long a wait for the program or the server lasts before the test gives up: long
+// enough for a machine busy with other builds, well inside the test's watchdog.
+constexpr int PATIENCE = 20000;  // ms
 
-// Screenshots of a viewable window until `ready` holds for one, for as long as
-// that takes on a busy machine (the test's watchdog ends a window that never does).
-inline shot drawn(Window w, const std::function<bool(const shot&)>& ready)
+// Polls `done` every 50 ms until it holds, ms at most; a wait that gives up fails
+// the test, saying what it waited for.
+inline bool wait_until(const std::string& what, const std::function<bool()>& done, int ms = PATIENCE)
 {
-    wait_viewable(w);
-    for (;;) {
-        shot s = take(w);
-        if (!s.px.empty() && ready(s)) return s;
+    for (int t = 0;; t += 50) {
+        if (done()) return true;
+        if (t >= ms) break;
         gwx_msleep(50);
     }
+    ADD_FAILURE() << "gave up after " << ms / 1000.0 << " s waiting for " << what;
+    return false;
+}
+
+inline std::string window_name(Window w)
+{
+    char id[32];
+    snprintf(id, sizeof id, "window 0x%lx", (unsigned long)w);
+    return id;
+}
+
+// Waits until the window is viewable (mapped with every window above it).
+inline bool wait_viewable(Window w, int ms = PATIENCE)
+{
+    return wait_until(window_name(w) + " to be viewable", [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(gwx_app->disp, w, &a) && a.map_state == IsViewable;
+    }, ms);
+}
+
+// Screenshots of a viewable window until `ready` holds for one; `what` names what
+// is awaited. The last screenshot taken when the wait gives up.
+inline shot drawn(Window w, const std::function<bool(const shot&)>& ready, const std::string& what = "the drawing awaited",
+                  int ms = PATIENCE)
+{
+    shot s;
+    if (!wait_viewable(w, ms)) return s;
+    wait_until(window_name(w) + " to show " + what, [&] {
+        s = take(w);
+        return !s.px.empty() && ready(s);
+    }, ms);
+    return s;
 }
 
 // A screenshot once the window has stopped changing: two taken 200 ms apart are
@@ -188,9 +215,61 @@ inline void press_key(Window w, KeySym k)
     XSync(d, False);
 }
 
-// Pointer and keyboard actions through XTest, the first move relative to window w.
+// Whether keys typed now reach window w: the focus is on it or inside it, or follows
+// the pointer, which is inside it.
+inline bool has_keyboard(Window w)
+{
+    Display* d = gwx_app->disp;
+    Window focus = None;
+    int revert;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == PointerRoot) {
+        Window root, child;
+        int rx, ry, x, y;
+        unsigned int mask;
+        XWindowAttributes a;
+        return XQueryPointer(d, w, &root, &child, &rx, &ry, &x, &y, &mask) && XGetWindowAttributes(d, w, &a) &&
+               x >= 0 && y >= 0 && x < a.width && y < a.height;
+    }
+    for (Window at = focus; at != None && at != gwx_app->rwin;) {
+        if (at == w) return true;
+        Window root, up, *kids = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, at, &root, &up, &kids, &n)) return false;
+        if (kids) XFree(kids);
+        at = up;
+    }
+    return false;
+}
+
+// The pointer moved to a place "x y" of window w, and the keyboard there: a window
+// manager moves the focus when it gets to it, and keys typed before go elsewhere.
+inline bool keyboard_at(Window w, const std::string& place)
+{
+    const std::string cmd = "xdotool mousemove --window " + std::to_string(w) + " " + place + " >/dev/null 2>&1";
+    return system(cmd.c_str()) == 0 && wait_until("the keyboard to reach " + window_name(w), [&] { return has_keyboard(w); });
+}
+
+// Whether xdotool actions press keys.
+inline bool presses_keys(const std::string& acts)
+{
+    std::istringstream in(acts);
+    std::string word;
+    while (in >> word)
+        if (word == "key" || word == "type" || word == "keydown") return true;
+    return false;
+}
+
+// Pointer and keyboard actions through XTest (xdotool), the first move, to "x y",
+// relative to window w; actions that press keys wait for the keyboard there first.
 inline int robot_on(Window w, const std::string& acts)
 {
+    if (presses_keys(acts)) {
+        std::istringstream in(acts);
+        std::string x, y;
+        in >> x >> y;
+        if (!keyboard_at(w, x + " " + y)) return -1;
+    }
     std::string cmd = "xdotool mousemove --window " + std::to_string(w) + " " + acts + " >/dev/null 2>&1";
     return system(cmd.c_str());
 }
