@@ -128,7 +128,8 @@ int run_generator(const std::string& prog, const std::string& path)
     if (pid < 0) {
         fprintf(stderr, " ** The generator \"%s\" could not be started: %s\n", prog.c_str(), why.c_str());
         if (dw.mwin.disp)
-            GWX_MessageBox("Generator Alert", strfmt("\"%s\" could not be started: %s", prog.c_str(), why.c_str()).c_str());
+            GWX_MessageBox("Generator Alert",
+                           strfmt("\"%s\" could not be started: %s", prog.c_str(), why.c_str()).c_str());
         return -1;
     }
     const std::string reason = relayed(out);

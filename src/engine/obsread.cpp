@@ -869,7 +869,9 @@ void judge_guide_stars(reader& r)
     const gpos* stars[] = {&r.a->gp1, &r.a->gp2};
     for (int k = 0; k < 2; ++k)
         if (r.gs_at[k].line && stars[k]->ep == 0)
-            tell(r, "GS" + std::to_string(k + 1) + " lies outside its guider area; the star is not used and would be dropped from a file written",
+            tell(r,
+                 "GS" + std::to_string(k + 1) +
+                     " lies outside its guider area; the star is not used and would be dropped from a file written",
                  r.gs_at[k]);
 }
 

@@ -96,10 +96,6 @@ TEST_F(window_test, anOffcenterMovedAtLoadIsToldAndAskedAbout)
     const pid_t pid = start(dir, {"voran01"});
     reaper guard{pid};
     ASSERT_TRUE(answer_box("Refused Lines", message_ok)) << slurp(dir.at(".out"));
-    const int at = line_of(before, "OFFCENTER");
-    EXPECT_TRUE(file_holds(dir.at(".out"), " ** OFFCENTER moved 47.5\" to where CENTER and POSITION put the IFU (line " +
-                                               std::to_string(at) + ").\n"))
-        << slurp(dir.at(".out"));
     const Window w = managed_window();
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
     layout l;
@@ -108,6 +104,9 @@ TEST_F(window_test, anOffcenterMovedAtLoadIsToldAndAskedAbout)
     ASSERT_TRUE(choose(w, l, iqfield, QUIT_NOSAV)) << "the window stays after a cancel";
     EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_EQ(slurp(file), before);
+    const std::string told = " ** OFFCENTER moved 47.5\" to where CENTER and POSITION put the IFU (line " +
+                             std::to_string(line_of(before, "OFFCENTER")) + ").\n";
+    EXPECT_NE(slurp(dir.at(".out")).find(told), std::string::npos) << slurp(dir.at(".out"));
 }
 
 // An Order of 0 typed: the file cannot hold it (it reads back as 1), so the field
