@@ -57,6 +57,7 @@ void closeblank(blank& b, double h, int feats, int subs)
         return;
     }
     std::printf(" -Processed %d features in %d sub-masks.\n", feats, subs);
+    file_failed(b.name, b.uncut);
     if (Cutrun.serno > 0)
         Cutrun.serno++;
 }
@@ -176,7 +177,10 @@ int cutmul(const blankkind& k, sortq* queue, opts o)
             k.place(i, o);
             Obs* a = popmask(&queue);
             Cut.SF = base * thermal(a, o);
+            const int skipped = Head.skipped, uncut = Cutrun.losses.uncut;
             int r = k.cut(a, b.f, o);
+            // The blank's alignment holes are cut with each submask.
+            holes_lost(skipped, uncut);
             kill_obs(a);
             // An empty mask leaves its place to the next one.
             if (r <= 0) {

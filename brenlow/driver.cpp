@@ -219,6 +219,7 @@ int writemask(Obs* a, opts o, int type, const std::string& name, const std::stri
         std::printf(" Normal brenlow (%s) -- Acon = %.3g\n", MaskCase(type), Timing.Acon);
     if (o.slow)
         slowfeeds();
+    const int uncut = Cutrun.losses.uncut;
     if (type == M_voran)
         cutvoran(a, f, o);
     else
@@ -231,6 +232,7 @@ int writemask(Obs* a, opts o, int type, const std::string& name, const std::stri
         std::printf(" ** File %s could not be written.\n", name.c_str());
         return CM_FAILED;
     }
+    file_failed(name, uncut);
     return CM_WRITTEN;
 }
 

@@ -50,6 +50,14 @@ vect2 startat(objq* start, int Minst, double dy);
 // opening skipped, other than a virtual one or an area the mask type does not cut,
 // counts in Cutrun.losses.uncut. Returns the objects cut.
 int object_loop(FILE* f, objq* start, int Minst, double dy, int rp);
+// A hole or slot of the plate (a flange feature, a blank's alignment hole) that the
+// avoid circles kept from being cut since Head.skipped stood at skipped fails its
+// mask like an opening left out: counted in Cutrun.losses.uncut unless the mask,
+// which began with it at uncut, is counted already.
+void holes_lost(int skipped, int uncut);
+// Says that the file name failed when masks written into it since
+// Cutrun.losses.uncut stood at uncut were cut without all they hold.
+void file_failed(const std::string& name, int uncut);
 void end_mask(FILE* f, double h);
 // "%d-%s-%02d" (fc 1) or "%02d%c%02d" of the clock less 7 hours; static buffer.
 char* curdate(int fc);
@@ -104,6 +112,7 @@ vect2 circloc(double r, double a);
 struct blank {
     std::string name, tmp;
     FILE* f = nullptr;
+    int uncut = Cutrun.losses.uncut;  // masks cut without all they hold, before this one
 };
 // Opens the next free name; prints why not and returns false.
 bool openblank(blank& b, const std::string& base);

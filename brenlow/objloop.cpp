@@ -253,6 +253,20 @@ int object_loop(FILE* f, objq* start, int Minst, double dy, int rp)
     return n;
 }
 
+void holes_lost(int skipped, int uncut)
+{
+    if (Head.skipped > skipped && Cutrun.losses.uncut == uncut)
+        Cutrun.losses.uncut++;
+}
+
+void file_failed(const std::string& name, int uncut)
+{
+    int n = Cutrun.losses.uncut - uncut;
+    if (n > 0)
+        std::printf(" ** %s failed: %d of its masks cut without all of their openings and holes.\n",
+                    name.c_str(), n);
+}
+
 void end_mask(FILE* f, double h)
 {
     lasermode(Autofocus_hold, f);

@@ -273,9 +273,7 @@ int cutvoran(Obs* a, FILE* f, opts opt)
     }
     int skipped = Head.skipped;
     flangefeatures(f, Head.lastz);
-    // A flange hole or slot left out fails the mask like any opening left out.
-    if (Head.skipped > skipped && Cutrun.losses.uncut == uncut)
-        Cutrun.losses.uncut++;
+    holes_lost(skipped, uncut);
     end_mask(f, maskz({999, 999}) + 60 * Cut.SF);
     if (Cutrun.serno > 0)
         Cutrun.serno++;

@@ -1,5 +1,5 @@
-// The usable part of the mask: the circle of the mask radius, the plate of a BRISA
-// mask, or on a slicer mask the focal-plane box of each object's subfield and the
+// The usable part of the mask: the circle of the mask radius and the flange the
+// cutter is set to, the plate of a BRISA mask, or on a slicer mask the focal-plane box of each object's subfield and the
 // QUILL piece at every stacking position, less the avoid circles.
 #include <cstdio>
 
@@ -34,14 +34,15 @@ const char* subfield_fault(const Obs* ob, const objq* q)
 
 // Why any object cannot stay (and from which debug level that is said), null when
 // it may. The slicer-aperture mode cuts its subfields whole, so only the plate
-// bounds them.
+// bounds them; a VORAN mask's circle lies within the flange the cutter is set to,
+// or the flange bounds it.
 const char* bound_fault(const Obs* ob, const objq* q, int mtype, double radius, bool aperture,
                         int* level)
 {
     const char* why = nullptr;
     *level = 0;
     if (mtype == M_quill && !aperture) why = subfield_fault(ob, q);
-    if (!why && (plate_of(mtype) ? off_plate(ob, q) : Xcircle(q, {0, 0}, radius) != -1)) {
+    if (!why && ((!plate_of(mtype) && Xcircle(q, {0, 0}, radius) != -1) || off_plate(ob, q))) {
         why = " Object \"%s\" outside mask boundary.\n";
         *level = 1;
     }

@@ -3,6 +3,7 @@
 // write the object files, extend the slits and write the slit-mask definition file.
 // Each check that refuses the file prints its reason and the file is skipped.
 #include <strings.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "core/files.h"
 #include "core/lists.h"
@@ -446,7 +448,10 @@ bool anything_on_mask(const trip& t)
     const objq* q = t.obs->ob;
     if (q) do {
             if ((q->flag & OBF_ACTIVE) && !(q->flag & OBF_EXEMPT)) {
-                if (q->type == OBJ_OBJECT || (q->type == OBJ_AREA && area_cut(q, mtype))) return true;
+                if (q->type == OBJ_OBJECT) return true;
+                // The line of an area gives the cutter no shape: it cuts what it reads.
+                const objq w = as_written(q, t.obs.get());
+                if (q->type == OBJ_AREA && area_cut(&w, mtype)) return true;
                 holes += q->type == OBJ_REFERENCE;
             }
             q = q->next;
@@ -506,6 +511,16 @@ bool write_object_files(trip& t)
     return ok;
 }
 
+// A FILENAME cut to its 8 characters may name the mask of another file: the mask
+// says where it goes, and whether it takes the place of one there.
+void name_cut_mask(const trip& t)
+{
+    if (!(t.obs->Flag & OF_NAMECUT)) return;
+    const std::string smf = smdf_stem(t.obs->fname) + ".SMF";
+    printf(" * The mask of %s is written to %s%s.\n", t.filename, smf.c_str(),
+           access(smf.c_str(), F_OK) == 0 ? ", in place of the one there" : "");
+}
+
 bool finish_mask(trip& t)
 {
     Obs* a = t.obs.get();
@@ -514,7 +529,10 @@ bool finish_mask(trip& t)
     if (t.o.reord && !t.o.quik) a->ob = reorder(a->ob, (listcount(a->ob) + 5) / 2, 2);
     rotobj(a->ob, 1, -a->nrbias);
     bool ok = true;
-    if (!t.o.quik && !t.o.gsrx) ok = write_smdf(a) == 0;
+    if (!t.o.quik && !t.o.gsrx) {
+        name_cut_mask(t);
+        ok = write_smdf(a) == 0;
+    }
     if (t.o.gsrx) printf(" ** No Mask Definition file written! **\n");
     if (t.o.dplot && !t.qwlap) t.window = pwin(a, t.o.test ? 1 : 0);
     return ok;

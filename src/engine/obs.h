@@ -143,6 +143,7 @@ constexpr int OF_EXACTROT = 0x400;
 constexpr int OF_AUTOREF = 0x800;
 constexpr int OF_REFUSED = 0x1000;  // a line or value of its files was refused: not designed
 constexpr int OF_UNSOLVED = 0x2000;  // its grism has no solution for the order: no spectrum lands
+constexpr int OF_NAMECUT = 0x4000;   // FILENAME held more than FNAME_LEN characters, which were cut
 
 // Slit sizes of the observation file and the object lists, arcsec: none beyond a
 // degree either way, which is more than any mask spans. The observation file's are

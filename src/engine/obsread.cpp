@@ -296,7 +296,8 @@ void kw_observer(reader& r, const args& x)
 
 // FILENAME names the observation by its first 8 characters, as the file-name test
 // compares them; the output files take only its file-name characters (smdf_stem).
-// A name with a path in it is refused: it would name a file of another folder.
+// A name with a path in it is refused: it would name a file of another folder. A
+// longer name is cut, which is told: two names alike in 8 characters name one mask.
 void kw_filename(reader& r, const args& x)
 {
     if (x.text.find('/') != std::string::npos) {
@@ -304,6 +305,11 @@ void kw_filename(reader& r, const args& x)
         return;
     }
     snprintf(r.a->fname, sizeof r.a->fname, "%.*s", FNAME_LEN, x.text.empty() ? "." : x.text.c_str());
+    r.a->Flag &= ~OF_NAMECUT;
+    if (x.text.size() <= FNAME_LEN) return;
+    r.a->Flag |= OF_NAMECUT;
+    tell(r, "FILENAME \"" + x.text + "\" is cut to its first " + std::to_string(FNAME_LEN) + " characters, \"" +
+                r.a->fname + "\"");
 }
 
 void kw_title(reader& r, const args& x)
@@ -851,15 +857,16 @@ void judge_telescope(Obs* a)
         unusable(a, std::string("TELESCOPE \"") + (t->name ? t->name : "") + "\" has no focal length", *at);
 }
 
-// An instrument whose member names no element (a misspelt camera) would place
-// every object through the others alone: an observation that uses it is not designed.
+// An instrument whose member names no element (a misspelt camera) or has no focal
+// length would place every object through the others alone: an observation that
+// uses it is not designed.
 void judge_instrument(Obs* a)
 {
     const element* i = a->Instr_mt;
-    std::string member;
-    if (const srcpos* at = i ? unnamed_member(i, &member) : nullptr)
+    std::string member, fault;
+    if (const srcpos* at = i ? unnamed_member(i, &member, &fault) : nullptr)
         unusable(a, std::string("INSTRUMENT \"") + (i->name ? i->name : "") + "\" has a member \"" + member +
-                        "\" that names no element", *at);
+                        "\" that " + fault, *at);
 }
 
 // A guide star that normalisation cleared, outside its guider area, is not used

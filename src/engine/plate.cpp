@@ -105,6 +105,18 @@ const plate* plate_of(int mtype)
     return mtype == M_brisa ? &BRISA_PLATE : mtype == M_quill ? &QUILL_PIECE : nullptr;
 }
 
+bool cutter_plate(int mtype, double flange, plate* g)
+{
+    switch (mtype) {
+    case M_voran: *g = {flange, 0, 0, 0, 0, 0, {}}; return true;
+    case M_telk2:
+    case M_telk3: *g = TELK_PLATE; return true;
+    case M_quill: *g = QUILL_PIECE; g->stack = 1; return true;
+    case M_brisa: *g = BRISA_PLATE; return true;
+    default: return false;
+    }
+}
+
 double stack_slide(const plate& g, int k)
 {
     return (k - (g.stack - 1) / 2.0) * g.slide;
@@ -138,13 +150,20 @@ bool cut_on_plate(const objq* q, const plate& g, double beam, double slide)
 }
 
 // The exact opening must lie on the plate, and the cutter judges the written one
-// with its beam; reading the line back is dear, so only near the outline.
+// with its beam; reading the line back is dear, so only near the outline. A VORAN
+// mask is bounded by its own circle, and the cutter by the configured flange.
 bool off_plate(const Obs* obs, const objq* q)
 {
     const int mtype = MaskIndx(obs);
     const plate* g = plate_of(mtype);
-    if (!g) return false;
-    if (!on_plate(q, *g)) return true;
+    plate flange;
+    if (g) {
+        if (!on_plate(q, *g)) return true;
+    } else if (mtype == M_voran && CDhead && cutter_plate(mtype, CDhead[mtype].flange, &flange)) {
+        g = &flange;
+    } else {
+        return false;
+    }
     const double beam = CDhead ? CDhead[mtype].beam : 0;
     if (known_shape(q->slit.shape) && well_inside(*g, q->smpos, cut_reach(q, obs, beam)))
         return false;

@@ -42,6 +42,11 @@ constexpr double PLATE_ROUNDING = 0.002;
 // The plate of a mask type (Mindx) as korvath bounds it, null for the types bounded
 // by their circle.
 const plate* plate_of(int mtype);
+// The plate the cutter cuts a mask of type mtype (Mindx) on, a VORAN mask's being
+// the flange circle of radius flange (mm) of its configuration, into *g; false for
+// the types it bounds by none. The cutter knows the one position a QUILL subfield
+// takes on the piece.
+bool cutter_plate(int mtype, double flange, plate* g);
 // How far (mm) stacking position k (0 to stack - 1) moves an opening along y.
 double stack_slide(const plate& g, int k);
 // True when the disc of radius r (mm, 0 for a point) about p lies within the plate's
@@ -62,8 +67,9 @@ bool cut_on_plate(const objq* q, const plate& g, double beam, double slide);
 // True when korvath must leave the opening of q off a mask of observation obs for its
 // plate: it does not lie on the plate (on_plate), or the cutter, given the opening as
 // the file holds it, would not cut it there (cut_on_plate with the beam of the mask
-// type in CDhead) at each stacking position. False for mask types bounded by their
-// circle.
+// type in CDhead) at each stacking position; on a VORAN mask, when the cutter would
+// not cut it within the flange circle of CDhead. False for the other mask types
+// bounded by their circle.
 bool off_plate(const Obs* obs, const objq* q);
 // Whether the cutter cuts the area q on a mask of type mtype (Mindx): rectangular
 // areas on VORAN and QUILL masks only.

@@ -28,7 +28,8 @@ constexpr int SLE_AGAIN = 0x4;   // its free length must be searched again
 // 0x2; leaves obs->ob sorted by sort_decide. Sets Maskx from the observation first.
 void extend_slits(Obs* obs);
 
-// Appends the wing-chip holes of wing_set at the tail of the observation's ring.
+// Appends the wing-chip holes of wing_set at the tail of the observation's ring,
+// less each one the cutter would skip (avoided, off_plate), which a line names.
 void add_wings(Obs* obs);
 // The wing-chip holes of the observation's configuration with their sky positions,
 // as a ring; null when it has none.

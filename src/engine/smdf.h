@@ -20,7 +20,9 @@ int write_smdf_at(Obs* obs, double jd);
 
 // The object q as the cutter reads its line back from the file of observation obs:
 // mask position, width, lengths (a slit's less the uncut lengths) and angle at the
-// decimals the line holds. A copy: its name, comments and derived values are q's.
+// decimals the line holds, and the shape the reader takes (a rectangle where the
+// line gives none, as for every area). A copy: its name, comments and derived
+// values are q's.
 objq as_written(const objq* q, const Obs* obs);
 // How far (mm), at most, any point of that opening lies from q's exact mask
 // position: its lengths, width and uncut lengths taken whole, with the rounding of

@@ -262,7 +262,10 @@ objq as_written(const objq* q, const Obs* obs)
     w.smpos.x = next();
     w.smpos.y = next();
     w.slit.width = next();
+    // A line without its shape is read as a rectangle: so is an area, whatever its
+    // catalogue's shape.
     if (shape_written(q)) next();
+    else w.slit.shape = RECTANGLE;
     w.slit.alen = next();
     w.slit.blen = next();
     w.slit.angle = next() * D2R;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/cutcfg.h"
+#include "engine/plate.h"
 #include "engine/skypos.h"
 #include "optics/classify.h"
 
@@ -84,6 +86,25 @@ pattern pattern_of(const Obs* obs)
     return {nullptr, 0, 0};
 }
 
+// The holes of the pattern the cutter would cut: one that touches an avoid circle or
+// leaves the plate, as the file gives it, would be skipped and fail the mask, so it
+// is left out with a line that names it.
+objq* cuttable(const Obs* obs, objq* ring)
+{
+    objq* kept = nullptr;
+    while (objq* q = ring) {
+        ring = pop_obj(q);
+        const char* why = avoided(obs, q) ? "touches an avoid circle" : off_plate(obs, q) ? "leaves the plate" : nullptr;
+        if (!why) {
+            kept = push_obj(q, kept);
+            continue;
+        }
+        printf(" * Wing chip hole %s at (%.3f, %.3f) %s; left out.\n", q->dat.name, q->smpos.x, q->smpos.y, why);
+        kill_obj(q);
+    }
+    return kept;
+}
+
 }  // namespace
 
 objq* wing_holes(int flags, double x, double y, double d)
@@ -115,5 +136,5 @@ objq* wing_set(Obs* obs)
 
 void add_wings(Obs* obs)
 {
-    if (obs) obs->ob = push_obj(wing_set(obs), obs->ob);
+    if (obs) obs->ob = push_obj(cuttable(obs, wing_set(obs)), obs->ob);
 }

@@ -16,11 +16,13 @@ int mdebug = 1;
 
 namespace {
 
-// The elements their file left unusable, with where it did: telescopes without a
-// focal length (no member), instruments with the member that names no element.
+// The elements their file left unusable, with where it did: telescopes and cameras
+// without a focal length (no member), instruments with the member that names no
+// element or one without focal length.
 struct flaw {
     srcpos at;
     std::string member;
+    std::string fault;
 };
 std::map<const element*, flaw> flawed;
 
@@ -86,7 +88,7 @@ element* free_element(element* p)
 
 void set_unfocused(const element* t, const srcpos& at)
 {
-    flawed[t] = flaw{at, ""};
+    flawed[t] = flaw{at, "", ""};
 }
 
 const srcpos* unfocused(const element* t)
@@ -95,16 +97,17 @@ const srcpos* unfocused(const element* t)
     return f && f->member.empty() ? &f->at : nullptr;
 }
 
-void set_unnamed(const element* inst, const srcpos& at, const std::string& member)
+void set_unnamed(const element* inst, const srcpos& at, const std::string& member, const std::string& fault)
 {
-    flawed[inst] = flaw{at, member};
+    flawed[inst] = flaw{at, member, fault};
 }
 
-const srcpos* unnamed_member(const element* inst, std::string* member)
+const srcpos* unnamed_member(const element* inst, std::string* member, std::string* fault)
 {
     const flaw* f = flaw_of(inst);
     if (!f || f->member.empty()) return nullptr;
     if (member) *member = f->member;
+    if (fault) *fault = f->fault;
     return &f->at;
 }
 

@@ -173,12 +173,15 @@ element* detector_of(element* inst, element* gs);
 // unfocused is null for every other element.
 void set_unfocused(const element* t, const srcpos& at);
 const srcpos* unfocused(const element* t);
-// Instruments with a member that names no element (in them or in an instrument
-// they hold), with that member's name and the line that names it: the light skips
-// the member, and an observation that uses such an instrument is refused. Null
-// (member untouched) for every other element; an element leaves when freed.
-void set_unnamed(const element* inst, const srcpos& at, const std::string& member);
-const srcpos* unnamed_member(const element* inst, std::string* member);
+// Instruments with a member that names no element or an element without focal
+// length (in them or in an instrument they hold), with that member's name, what is
+// wrong with it (fault: "names no element", "has no focal length") and the line
+// that names it or left it without: the light skips the member or passes it
+// unchanged, and an observation that uses such an instrument is refused. Null
+// (member and fault untouched) for every other element; an element leaves when freed.
+void set_unnamed(const element* inst, const srcpos& at, const std::string& member,
+                 const std::string& fault = "names no element");
+const srcpos* unnamed_member(const element* inst, std::string* member, std::string* fault = nullptr);
 int count_elements(element* head);
 int count_types(element* head, int kw);
 

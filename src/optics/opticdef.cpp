@@ -43,8 +43,9 @@ struct optreader {
     int maxkey = 0;
     srcpos at{"optic data", 0};
     std::vector<instline> instruments;
-    // The telescopes of the file, each with the line that last gave its focal length.
-    std::vector<std::pair<element*, srcpos>> telescopes;
+    // The telescopes, cameras, collimators and reimagers of the file, each with the
+    // line that last gave its focal length.
+    std::vector<std::pair<element*, srcpos>> focusers;
 };
 optreader rd;
 
@@ -103,28 +104,24 @@ char* glassname(const std::string& tok)
     return tok.empty() || isword(tok, "null") ? nullptr : strdup(tok.c_str());
 }
 
-// Where a telescope's focal length was last given, so that one left at 0 is named.
+// Where an element's focal length was last given, so that one left at 0 is named.
 void focal_length_at(element* e)
 {
-    for (auto& t : rd.telescopes)
+    for (auto& t : rd.focusers)
         if (t.first == e) {
             t.second = rd.at;
             return;
         }
-    rd.telescopes.emplace_back(e, rd.at);
+    rd.focusers.emplace_back(e, rd.at);
 }
 
+// A focal length may still come on a FocLen line: one of 0 is judged at the end.
 void* focpayload(Keyword kw, const char* p)
 {
     double v = optnum(&p);
-    // A telescope's focal length may still come on a FocLen line: judged at the end.
-    if (kw == Telescope) focal_length_at(rd.cur);
-    if (v == 0 && kw != Telescope) {
-        reject("no focal length; the element passes light unchanged: ", rd.cur->name);
-        return nullptr;
-    }
+    focal_length_at(rd.cur);
     focdat* f = newfdat();
-    f->scale = kw == Colimator ? 1 / v : v;
+    f->scale = kw == Colimator && v != 0 ? 1 / v : v;
     return f;
 }
 
@@ -320,7 +317,7 @@ void secondary(Keyword kw, const char* args, const char* kept)
     case SCale:
         keep = false;
         if (t == Focuser && d) static_cast<focdat*>(d)->scale = optnum(&args);
-        if (rd.cur->kw == Telescope && d) focal_length_at(rd.cur);
+        if (t == Focuser && d) focal_length_at(rd.cur);
         break;
     case RMOD:
     case TMOD:
@@ -419,14 +416,18 @@ void glassclashes(element* head)
 }
 
 // A telescope without focal length would bring every sky position to the mask
-// centre: it passes light unchanged, and the observations that use it are refused.
-void unfocused_telescopes()
+// centre, a camera without one would leave it on the sky: either passes light
+// unchanged, and the observations that use it, or an instrument holding it, are refused.
+void unfocused_elements()
 {
-    for (const auto& [e, at] : rd.telescopes) {
+    for (const auto& [e, at] : rd.focusers) {
         focdat* f = static_cast<focdat*>(e->data);
         if (f && f->scale != 0) continue;
+        const char* kind = e->kw == Telescope ? "telescope" : e->kw == Colimator ? "collimator"
+                           : e->kw == Reimager ? "reimager" : "camera";
         report_at(stderr, " ** ", at,
-                  std::string("telescope without focal length; observations that use it are refused: ") +
+                  std::string(kind) + " without focal length; observations " +
+                      (e->kw == Telescope ? "that use it" : "whose instrument holds it") + " are refused: " +
                       e->name);
         freefdat(f);
         e->data = nullptr;
@@ -503,13 +504,20 @@ element* holds_unnamed(element* inst)
 
 // A member name of an Instrument line that names no element (a misspelt camera)
 // would be skipped by the light: each is told with its line, and the instrument,
-// and every instrument holding it, is kept from the observations.
+// and every instrument holding it, is kept from the observations. So is one that
+// holds a camera without focal length (told at its own line), which light passes
+// unchanged.
 void unnamed_members()
 {
     for (const instline& l : rd.instruments) {
         datlist* d = l.e->head;
         for (int k = 0; d && k < l.members; d = d->next, ++k) {
-            if (placeholder(d->data) || find_element(l.e, d->data)) continue;
+            if (placeholder(d->data)) continue;
+            if (const element* m = find_element(l.e, d->data)) {
+                const srcpos* at = type_of(m->kw) == Focuser ? unfocused(m) : nullptr;
+                if (at && !unnamed_member(l.e, nullptr)) set_unnamed(l.e, *at, d->data, "has no focal length");
+                continue;
+            }
             report_at(stderr, " ** ", l.at,
                       std::string("instrument \"") + l.e->name +
                           "\" has a member that names no element; observations that use it are refused: " +
@@ -519,10 +527,10 @@ void unnamed_members()
     }
     for (const instline& l : rd.instruments) {
         element* m = unnamed_member(l.e, nullptr) ? nullptr : holds_unnamed(l.e);
-        std::string member;
+        std::string member, fault;
         if (m) {
-            const srcpos at = *unnamed_member(m, &member);
-            set_unnamed(l.e, at, member);
+            const srcpos at = *unnamed_member(m, &member, &fault);
+            set_unnamed(l.e, at, member, fault);
         }
     }
 }
@@ -531,7 +539,7 @@ void* endfile(element* head)
 {
     if (mdebug > 0) printf(" (Processed %d lines.)\n", rd.handled);
     glassclashes(head);
-    unfocused_telescopes();
+    unfocused_elements();
     unnamed_members();
     std::vector<instline> instruments = std::move(rd.instruments);
     rd = optreader{};

@@ -7,9 +7,10 @@
 // check ("OpticD") and reads it; dodebug is dl for the duration. Returns the ring
 // head, or null when the file is missing, unreadable or holds no element, or when
 // an instrument of it contains itself (told on standard error with its file and
-// line). A telescope without focal length is told the same way and loads without
-// one (unfocused); so is each member of an instrument that names no element, and
-// the instrument, and any holding it, loads with it noted (unnamed_member).
+// line). A telescope, camera, collimator or reimager without focal length is told
+// the same way and loads without one (unfocused); so is each member of an
+// instrument that names no element, and the instrument, and any holding it or such
+// a camera, loads with it noted (unnamed_member).
 element* get_optic_data(const char* filename, int dl);
 
 // The line handler: one line of the file and the ring so far (null at first);

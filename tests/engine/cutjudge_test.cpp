@@ -45,15 +45,17 @@ struct masktype {
 const masktype TYPES[] = {{"VORAN_sc", nullptr}, {"TELK-2", nullptr}, {"TELK3_NOR", nullptr},
                           {"BRISA", nullptr}, {"VORAN_sc", "QUILL"}};
 
-// Openings of every shape, of widths and lengths down to none and below, at every
-// angle, with their centres on the square of half side `half` about p.
+// Openings of every shape, slits, holes and areas (whose lines give no shape), of
+// widths and lengths down to none and below, at every angle, with their centres on
+// the square of half side `half` about p.
 struct openings {
     std::mt19937 rng{4711};
     objq next(vect2 p, double half)
     {
         std::uniform_real_distribution<double> at(-half, half), size(-0.5, 4), angle(-4, 4);
         objq q{};
-        q.type = rng() % 4 == 0 ? OBJ_REFERENCE : OBJ_OBJECT;
+        const unsigned k = rng() % 8;
+        q.type = k < 2 ? OBJ_REFERENCE : k == 2 ? OBJ_AREA : OBJ_OBJECT;
         q.flag = OBF_ACTIVE;
         q.slit.shape = static_cast<int>(rng() % 4);
         q.smpos = {p.x + at(rng), p.y + at(rng)};
@@ -155,6 +157,38 @@ TEST(CutJudge, OffPlateAsIfEveryLineWereReadBack)
             }
             EXPECT_GT(off, 1000) << mt.inst;
             EXPECT_GT(on, 500) << mt.inst;
+            kill_obs(a);
+        }
+}
+
+// Along the flange circle the cutter is set to, inside the mask circle or beyond it,
+// korvath's VORAN plate test agrees with the cutter's test of every written opening
+// with its beam within that flange.
+TEST(CutJudge, FlangeAsIfEveryLineWereReadBack)
+{
+    ring gs{synthetic_ring()};
+    table t;
+    openings o;
+    for (double flange : {309.0, 313.05})
+        for (double uncut : {0.0, 0.7}) {
+            CDhead[M_voran].flange = flange;
+            Obs* a = observation(gs.head, TYPES[0], uncut);
+            plate g;
+            ASSERT_TRUE(cutter_plate(M_voran, flange, &g));
+            EXPECT_EQ(g.radius, flange);
+            int off = 0, on = 0;
+            for (int i = 0; i < 6000; ++i) {
+                const double phi = i * 0.37;
+                const vect2 at = {flange * std::cos(phi), flange * std::sin(phi)};
+                objq q = i % 10 == 0 ? o.next({0, 0}, 200) : i % 4 == 0 ? o.tiny(at, 0) : o.next(at, 6);
+                const objq w = as_written(&q, a);
+                const bool exact = !cut_on_plate(&w, g, 0.05, 0);
+                ASSERT_EQ(off_plate(a, &q), exact) << flange << " " << q.smpos.x << "," << q.smpos.y << " shape "
+                                                   << q.slit.shape;
+                (exact ? off : on)++;
+            }
+            EXPECT_GT(off, 1000) << flange;
+            EXPECT_GT(on, 1000) << flange;
             kill_obs(a);
         }
 }

@@ -753,8 +753,9 @@ TEST_F(ObsReader, ValuesNotReadAsWrittenAreRefused)
 }
 
 // FILENAME is the observation's name by its first 8 characters, as the file-name
-// test compares them (the output files take its file-name characters). Mended: a
-// name with a path in it named files of other folders; it is refused.
+// test compares them (the output files take its file-name characters); a longer
+// name is told as cut, since another alike in 8 characters names the same mask.
+// Mended: a name with a path in it named files of other folders; it is refused.
 TEST_F(ObsReader, FileNameIsItsFirstEightCharacters)
 {
     struct row {
@@ -765,14 +766,20 @@ TEST_F(ObsReader, FileNameIsItsFirstEightCharacters)
         {"FILENAME ..", ".."},           {"FILENAME m+sk-01_a", "m+sk-01_"},
         {"FILENAME x.obs", "x.obs"},     {"FILENAME ../x", nullptr},
         {"FILENAME /etc/passwd", nullptr}, {"FILENAME dir/", nullptr},
+        {"FILENAME leo_mask", "leo_mask"}, {"FILENAME leo_mask1", "leo_mask"},
+        {"FILENAME leo_mask2\nFILENAME leo_mask", "leo_mask"},
     };
     for (const row& r : rows) {
         read(std::string(r.text) + "\n");
-        std::string arg = std::string(r.text).substr(9);
+        const std::string arg = std::string(r.text).substr(9, std::string(r.text).find('\n') - 9);
+        const bool cut = r.fname && arg.size() > 8;
+        std::string said;
+        if (!r.fname) said = " ** FILENAME \"" + arg + "\" holds a path; line ignored.\n" + at(1);
+        if (cut) said = " ** FILENAME \"" + arg + "\" is cut to its first 8 characters, \"" + r.fname + "\".\n" + at(1);
         EXPECT_STREQ(a->fname, r.fname ? r.fname : "Unnamed") << r.text;
-        EXPECT_EQ(out, r.fname ? "" : " ** FILENAME \"" + arg + "\" holds a path; line ignored.\n" + at(1))
-            << r.text;
+        EXPECT_EQ(out, said) << r.text;
         EXPECT_EQ((a->Flag & OF_REFUSED) != 0, r.fname == nullptr) << r.text;
+        EXPECT_EQ((a->Flag & OF_NAMECUT) != 0, cut && !strchr(r.text, '\n')) << r.text;
     }
 }
 

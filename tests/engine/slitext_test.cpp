@@ -453,6 +453,61 @@ TEST(WingHoles, Configurations)
     }
 }
 
+// The holes of the pattern that the cutter would skip are left out, each with a line
+// that names it, and the rest of the pattern kept: the VORAN_s holes in the bundled
+// Pin and Latch circles (x mirrored: the latch at mask x +295 mm), and those beyond
+// a flange set inside the pattern (309 mm: the holes at x +-310 and y +-75). Mended: every hole was added, and the cutter
+// skipped four of them and failed the mask.
+TEST(WingHoles, LeftOutWhereTheCutterSkipsThem)
+{
+    const std::string pin = " touches an avoid circle; left out.\n", edge = " leaves the plate; left out.\n";
+    struct row {
+        double flange;
+        bool pins;
+        std::string say;
+        int kept;
+    } rows[] = {
+        {313.05, true,
+         " * Wing chip hole wcr00 at (310.000, 0.000)" + pin + " * Wing chip hole wcl00 at (-310.000, 0.000)" + pin +
+             " * Wing chip hole wcr01 at (308.200, 15.000)" + pin +
+             " * Wing chip hole wcr02 at (308.200, -15.000)" + pin,
+         18},
+        {309.0, false,
+         " * Wing chip hole wcr00 at (310.000, 0.000)" + edge + " * Wing chip hole wcl00 at (-310.000, 0.000)" + edge +
+             " * Wing chip hole wcr09 at (301.000, 75.000)" + edge +
+             " * Wing chip hole wcl09 at (-301.000, 75.000)" + edge +
+             " * Wing chip hole wcr10 at (301.000, -75.000)" + edge +
+             " * Wing chip hole wcl10 at (-301.000, -75.000)" + edge,
+         16},
+        {313.05, false, "", 22},
+    };
+    for (const row& r : rows) {
+        mask m(309.44, {"VORAN_sc", "VORAN_grism_300", 3600, 10000, 0});
+        ASSERT_EQ(MaskIndx(m.a), M_voran);
+        std::vector<cdata> table(7);
+        table[M_voran].flange = r.flange;
+        table[M_voran].beam = 0.05;
+        if (r.pins) {
+            table[M_voran].tool = 15;
+            table[M_voran].av = newavoid(295, 0, 3);
+            table[M_voran].av->next = newavoid(0, -295, 3);
+            table[M_voran].av->next->next = newavoid(-295, 0, 5);
+        }
+        cdata* saved = CDhead;
+        CDhead = table.data();
+        objq* t = m.add(0, 0);
+        testing::internal::CaptureStdout();
+        add_wings(m.a);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), r.say) << r.flange;
+        CDhead = saved;
+        kill_avoids(table[M_voran].av);
+        EXPECT_EQ(m.a->ob, t);
+        const auto got = holes_of(m.a->ob);
+        ASSERT_EQ(static_cast<int>(got.size()), r.kept + 1) << r.flange;
+        for (const hole_row& h : got) EXPECT_EQ(r.say.find(" " + h.name + " "), std::string::npos) << h.name;
+    }
+}
+
 // On a slicer mask the requested length grows and the working length follows it
 // through the modulus of the subfield transform's c1 (|1.2 + 1.6i| = 2); elsewhere
 // the working length grows and the requested one copies it. Mended: a subfield
@@ -506,6 +561,7 @@ TEST(SlitExtension, StopsAtAvoidCircle)
     ASSERT_GE(mtype, 0);
     table[mtype].av = newavoid(-12, 0, 1);
     table[mtype].tool = 1;
+    table[mtype].flange = 313.05;
     cdata* saved = CDhead;
     CDhead = table.data();
     objq* q = m.add(0, 0);

@@ -341,11 +341,15 @@ TEST_F(Smdf, WriteReadWriteIsStableFromTheSecondGeneration)
 }
 
 // as_written gives each opening as the reader gets it back from the file: mask
-// position, width, lengths (a slit's less its uncut lengths) and angle at the
-// line's decimals, whatever the exact values were.
+// position, width, lengths (a slit's less its uncut lengths), angle at the line's
+// decimals and shape, whatever the exact values were: areas of every shape, whose
+// lines give none, come back as rectangles.
 TEST_F(Smdf, AsWrittenIsWhatTheReaderGets)
 {
     a = sample();
+    add(a, "round", OBJ_AREA, OBF_ACTIVE, 5.5, 0.1, {20, 20}, {0, CIRCLE, 3, 1.5, 1.5, 0});
+    add(a, "square", OBJ_AREA, OBF_ACTIVE, 5.5, 0.2, {-20, 20}, {0, SQUARE, 2, 1, 1, 0.3});
+    add(a, "cross", OBJ_AREA, OBF_ACTIVE, 5.5, 0.3, {20, -20}, {0, SPACED_CROSS, 1, 2, 1, 0});
     std::vector<objq*> v = members(a->ob);
     for (size_t i = 0; i < v.size(); ++i) {
         v[i]->smpos.x += 0.00049 + 0.00123 * i;
@@ -373,7 +377,7 @@ TEST_F(Smdf, AsWrittenIsWhatTheReaderGets)
                 EXPECT_STREQ(w.dat.name, q->dat.name);
                 ++compared;
             }
-    EXPECT_EQ(compared, 5);
+    EXPECT_EQ(compared, 8);
     // The first slit's lengths less the uncut 4 mm and 1 mm: 3 + 5.00055 - 4 and 3.00048 - 1.
     EXPECT_EQ(as_written(v[0], a).slit.alen, 4.001);
     EXPECT_EQ(as_written(v[0], a).slit.blen, 2.0);

@@ -19,7 +19,8 @@ using testing::internal::GetCapturedStdout;
 namespace {
 
 // A cutting table with one avoid circle at (-50, 20) mm in the cutter's frame (or
-// none), and a beam of the given width, for every mask type.
+// none), a beam of the given width and the VORAN flange of the bundled
+// configuration, for every mask type.
 struct table {
     cdata* saved = CDhead;
     explicit table(double beam = 0, bool circle = true)
@@ -29,6 +30,7 @@ struct table {
             CDhead[m].av = circle ? newavoid(-50, 20, 3) : nullptr;
             CDhead[m].tool = 2;
             CDhead[m].beam = beam;
+            CDhead[m].flange = 313.05;
         }
     }
     ~table()
@@ -269,6 +271,37 @@ TEST(MaskSpace, PlateAsTheCutterCutsIt)
         std::string said = GetCapturedStdout();
         EXPECT_EQ(n, r.kept ? 0 : 1) << r.what;
         EXPECT_EQ(said, r.kept ? "" : out) << r.what;
+        kill_obs(a);
+    }
+}
+
+// A VORAN flange set inside the mask circle bounds the openings where the cutter
+// bounds them: as the file gives them, cut with the beam. Mended: the mask circle
+// of 309.44 mm alone bounded them, and the cutter skipped what lay beyond 309 mm.
+TEST(MaskSpace, VoranFlangeOfTheConfiguration)
+{
+    table t(0.05, false);
+    const std::string out = " Object \"t\" outside mask boundary.\n";
+    struct row {
+        double flange;
+        vect2 at;
+        double halflen;
+        bool kept;
+    } rows[] = {
+        // The slit's corner within the flange and 2 microns of rounding, or beyond; a
+        // slit of no length is cut a beam long and its width across.
+        {309.0, {300, 0}, 9.0, true},    {309.0, {300, 0}, 9.01, false}, {309.0, {0, -308.8}, 0, true},
+        {309.0, {0, -308.85}, 0, false}, {313.05, {300, 0}, 9.4, true},  {313.05, {300, 0}, 9.5, false},
+        {309.44, {300, 0}, 9.4, true},   {309.2, {300, 0}, 9.4, false},
+    };
+    for (const row& r : rows) {
+        CDhead[M_voran].flange = r.flange;
+        Obs* a = observation("VORAN_sc", nullptr, target("t", r.at, r.halflen), 2);
+        CaptureStdout();
+        const int n = mask_space(a);
+        const std::string said = GetCapturedStdout();
+        EXPECT_EQ(n, r.kept ? 0 : 1) << r.flange << " " << r.at.x << "," << r.at.y << " " << r.halflen;
+        EXPECT_EQ(said, r.kept ? "" : out) << r.flange << " " << r.halflen;
         kill_obs(a);
     }
 }

@@ -252,7 +252,7 @@ TEST(RunState, WingHolesAfterNodAndShuffle)
     EXPECT_EQ(r.status, KV_OK) << r.out;
     EXPECT_TRUE(dir.has("nsfield.SMF"));
     std::string smf = slurp(dir.at("voran01.SMF"));
-    EXPECT_NE(smf.find("HOLE wcr00 "), std::string::npos);
+    EXPECT_NE(smf.find("HOLE wcr03 "), std::string::npos);
     EXPECT_NE(smf.find("HOLE wcl05 "), std::string::npos);
     EXPECT_EQ(slurp(dir.at("nsfield.SMF")).find("HOLE wc"), std::string::npos);
 }

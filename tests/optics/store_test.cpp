@@ -170,7 +170,8 @@ TEST(Store, RejectsUnsoundLines)
     EXPECT_EQ(static_cast<stgrism*>(r.get("A")->data)->eg, nullptr);
     for (const char* msg : {"optic data line 1: telescope without focal length; observations that use it "
                             "are refused: T",
-                            "line 2: no focal length",
+                            "line 2: collimator without focal length; observations whose instrument holds it "
+                            "are refused: C",
                             "line 3: a number that is not finite", "line 4: polynomial order",
                             "line 5: subfield count", "line 7: gap dropped",
                             "Grism A names \"K\", which is a Camera, not a Glass",
@@ -191,7 +192,7 @@ TEST(Store, TelescopesWithoutFocalLength)
         const char* name;
         int line;  // of the line that left it without, 0 for a telescope with one
         double scale;
-    } rows[] = {{"A", 1, 0}, {"B", 3, 0}, {"C", 0, 2000}, {"D", 0, 1000}, {"E", 0, 0}, {"F", 0, 700}};
+    } rows[] = {{"A", 1, 0}, {"B", 3, 0}, {"C", 0, 2000}, {"D", 0, 1000}, {"E", 7, 0}, {"F", 0, 700}};
     for (const row& w : rows) {
         const element* e = r.get(w.name);
         const srcpos* at = unfocused(e);
@@ -205,9 +206,44 @@ TEST(Store, TelescopesWithoutFocalLength)
     EXPECT_NE(err.find("optic data line 3" + blind + "B.\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("refused: C"), std::string::npos) << err;
     EXPECT_EQ(err.find("refused: F"), std::string::npos) << err;
-    EXPECT_NE(err.find("optic data line 7: no focal length; the element passes light unchanged: E"),
+    EXPECT_NE(err.find("optic data line 7: camera without focal length; observations whose instrument holds it "
+                       "are refused: E.\n"),
               std::string::npos)
         << err;
+}
+
+// So is a camera, collimator or reimager, by its own line or a FocLen or Scale line
+// after it, and a FocLen line may give one its own line left out; each instrument
+// that holds such a camera, itself or through an instrument it holds, is known with
+// the camera's line, its name and the fault, and is not told again.
+TEST(Store, InstrumentsHoldingACameraWithoutFocalLength)
+{
+    CaptureStderr();
+    ring r(loadlines({"Camera K 0", "Camera L 0", "FocLen 250", "Collimator C 1600", "Scale 0", "Reimager R 0",
+                      "Instrument A C L", "Instrument B K", "Instrument D A B", "Instrument E R", "Camera M 300",
+                      "FocLen 0", "Instrument F Grism M"}));
+    std::string err = GetCapturedStderr();
+    struct row {
+        const char* name;
+        int line;  // of the line that left the member without, 0 for none
+        const char* member;
+    } rows[] = {{"A", 5, "C"}, {"B", 1, "K"}, {"D", 5, "C"}, {"E", 6, "R"}, {"F", 12, "M"}, {"L", 0, ""}};
+    for (const row& w : rows) {
+        std::string member, fault;
+        const srcpos* at = unnamed_member(r.get(w.name), &member, &fault);
+        EXPECT_EQ(at ? at->line : 0, w.line) << w.name;
+        EXPECT_EQ(member, w.member) << w.name;
+        EXPECT_EQ(fault, at ? "has no focal length" : "") << w.name;
+    }
+    EXPECT_EQ(static_cast<const focdat*>(r.get("L")->data)->scale, 250);
+    EXPECT_EQ(unfocused(r.get("L")), nullptr);
+    for (const char* e : {"K", "C", "R", "M"}) EXPECT_NE(unfocused(r.get(e)), nullptr) << e;
+    const std::string blind = " without focal length; observations whose instrument holds it are refused: ";
+    EXPECT_NE(err.find("optic data line 1: camera" + blind + "K.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("optic data line 5: collimator" + blind + "C.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("optic data line 6: reimager" + blind + "R.\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("refused: L"), std::string::npos) << err;
+    EXPECT_EQ(err.find("instrument \""), std::string::npos) << err;
 }
 
 // An Instrument line's member that names no element is told with its line, and the

@@ -70,8 +70,8 @@ void PrintTo(const unusable& c, std::ostream* os) { *os << c.what; }
 
 class unusable_element : public window_test, public ::testing::WithParamInterface<unusable> {};
 
-// A telescope the optical definition gives no focal length, an instrument member
-// that names no element: the definition loads, the observation that uses it is
+// A telescope or camera the optical definition gives no focal length, an instrument
+// member that names no element: the definition loads, the observation that uses it is
 // named refused as it is read, and its window opens and shows its night all the
 // same; "Quit nosav" leaves the file as it was.
 TEST_P(unusable_element, stillOpensTheWindow)
@@ -96,8 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                       unusable{"instrument member that names no element",
                                {{"Instrument TELK3_NOR", "Instrument TELK3_NOR TELK_coll GRISM TELK3_camx TELK3_det"}},
                                " ** INSTRUMENT \"TELK3_NOR\" has a member \"TELK3_camx\" that names no element; the "
+                               "observation cannot use it.\n"},
+                      unusable{"camera of focal length 0", {{"Camera TELK3_cam ", "Camera TELK3_cam 0"}},
+                               " ** INSTRUMENT \"TELK3_NOR\" has a member \"TELK3_cam\" that has no focal length; the "
                                "observation cannot use it.\n"}),
-    [](const ::testing::TestParamInfo<unusable>& i) { return i.index == 0 ? "telescope" : "instrument"; });
+    [](const ::testing::TestParamInfo<unusable>& i) {
+        return std::string(i.index == 0 ? "telescope" : i.index == 1 ? "instrument" : "camera");
+    });
 
 // A font so large that the window takes the whole screen's height: the window
 // stands within the screen, its top on the screen's top.

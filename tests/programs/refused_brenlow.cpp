@@ -2,6 +2,8 @@
 // that would make masks nobody can use.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "madesmdf.h"
@@ -82,6 +84,27 @@ std::vector<runrow> refused_brenlow()
           " Failed 1 files.\n"},
          1, {"brenlow.cfg", "Vrim.nc"}, {}, {},
          [](const kvdir& d, const kvrun& r) { one_block_number_a_line(slurp(d.at("Vrim.nc")), r); }},
+        // A hole of the BRISA blank itself left out at an avoid circle fails the file,
+        // as a VORAN flange hole does, and the cutter names the file. The last build
+        // said the hole and ended with 0.
+        {"a BRISA blank's hole on an avoid circle",
+         [cfg](const kvdir& d) {
+             config(std::regex_replace(cfg, std::regex("\nCASE BRISA\n"),
+                                       "\nCASE BRISA\nRtool 0.5\nAvoid 30.48 53.975 1.0\n"))(d);
+             spill(d.at("brisa01.SMF"), bundled("brisa01"));
+         },
+         BRENLOW_BIN, {"brisa01"}, "",
+         {" ** Hole at (30.480, 53.975) touches the avoid circle at (30.480, 53.975); not cut.\n",
+          " -Processed 14 features in 1 sub-masks.\n",
+          "01.nc failed: 1 of its masks cut without all of their openings and holes.\n", " Failed 1 files.\n"},
+         1, {"brenlow.cfg", "brisa01.SMF", "Q*01.nc"}, {}, {},
+         [](const kvdir& d, const kvrun& r) {
+             for (const auto& e : std::filesystem::directory_iterator(d.path)) {
+                 if (e.path().extension() != ".nc") continue;
+                 EXPECT_NE(r.out.find(" ** " + e.path().filename().string() + " failed: "), std::string::npos)
+                     << r.out;
+             }
+         }},
         // An area whose outline cannot come inside the largest radius is off the
         // plate, at once: one far away once sent the head there.
         {"a VORAN area 1e6 mm away",

@@ -152,6 +152,26 @@ const edits MISSPELT = {{"SLITSIZE", "SLITSIZ  1.000 5.000 5.000 0.000"}};
 // -34 and lost t3g004.
 const edits SPLIT_NAME = {{"@t3g004", "@t3g\xC2" "004    22:58:49.64 -34:48:07.3  1"}};
 
+// A camera of focal length 0 in the instrument of a sample, as korvath and the
+// designer's refresh say it for the observation: the camera's own line.
+std::vector<std::string> blind_camera_said(const std::string& inst, const std::string& camera)
+{
+    return {" ** INSTRUMENT \"" + inst + "\" has a member \"" + camera +
+                "\" that has no focal length; the observation cannot use it.\n",
+            "   -- opticdef.dat line " + std::to_string(camera_line(camera)) + ".\n"};
+}
+
+// korvath on a sample whose instrument holds a camera of focal length 0. The last
+// build passed the light unchanged and made masks of a few slits with status 0.
+runrow blind_camera_row(const char* what, const std::string& stem, const std::string& inst,
+                        const std::string& camera)
+{
+    std::vector<std::string> said = blind_camera_said(inst, camera);
+    said.push_back(refused(stem));
+    return {what, data("opticdef.dat", blind_camera(camera)), KORVATH_BIN, {"-s", stem}, "yes\n", said, 2,
+            {"opticdef.dat"}, {" On Mask:"}, {blind_camera_loaded(camera)}};
+}
+
 const edits SC_WITH_GRATING = {{"INSTRUMENT", "INSTRUMENT VORAN_sc"}};
 const edits LC_WITH_GRISM = {{"INSTRUMENT", "INSTRUMENT VORAN_lc"}};
 const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24.9\n";
@@ -270,6 +290,23 @@ std::vector<runrow> refused_korvath()
          },
          PLENOR_BIN, {"-r", "telk301"}, "", {UNNAMED, "   -- opticdef.dat line 111.\n"}, 2,
          {"opticdef.dat", "telk301.obs"}, {" == Writing to"}, {UNNAMED_LOADED, "A line of the file was refused."},
+         [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301")); }},
+
+        // So does a camera of focal length 0, which passes light unchanged: named at
+        // its line as the optical definition loads, and each observation whose
+        // instrument holds it refused with that line, on every mask type it serves.
+        blind_camera_row("TELK3 camera of focal length 0", "telk301", "TELK3_NOR", "TELK3_cam"),
+        blind_camera_row("BRISA camera of focal length 0", "brisa01", "BRISA", "BRISA_cam"),
+        blind_camera_row("VORAN short camera of focal length 0", "voran01", "VORAN_sc", "VORAN_scam"),
+        blind_camera_row("QUILL's VORAN camera of focal length 0", "quill01", "VORAN_sc", "VORAN_scam"),
+        {"refresh of an observation whose camera has focal length 0",
+         [](const kvdir& d) {
+             data("opticdef.dat", blind_camera("TELK3_cam"))(d);
+             obs("telk301", {})(d);
+         },
+         PLENOR_BIN, {"-r", "telk301"}, "", blind_camera_said("TELK3_NOR", "TELK3_cam"), 2,
+         {"opticdef.dat", "telk301.obs"}, {" == Writing to"},
+         {blind_camera_loaded("TELK3_cam"), "A line of the file was refused."},
          [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301")); }},
 
         // The unset centre on a mask that wants alignment stars is named as such,

@@ -29,4 +29,20 @@ const edits UNNAMED_CAMERA = {{"Instrument TELK3_NOR", "Instrument TELK3_NOR TEL
 constexpr char UNNAMED_LOADED[] = "opticdef.dat line 111: instrument \"TELK3_NOR\" has a member that names no "
                                   "element; observations that use it are refused: TELK3_camx.\n";
 
+// The optical definition with a camera of focal length 0, and the line that names it.
+inline edits blind_camera(const std::string& camera)
+{
+    return {{"Camera " + camera + " ", "Camera " + camera + " 0"}};
+}
+inline int camera_line(const std::string& camera)
+{
+    return line_of(slurp(std::string(VQ_DATA_DIR) + "/opticdef.dat"), "Camera " + camera + " ");
+}
+// What the programs say of it as they load it.
+inline std::string blind_camera_loaded(const std::string& camera)
+{
+    return "opticdef.dat line " + std::to_string(camera_line(camera)) +
+           ": camera without focal length; observations whose instrument holds it are refused: " + camera + ".\n";
+}
+
 }  // namespace rows

@@ -2,8 +2,11 @@
 // gives them again instead of refusing them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <regex>
 
+#include "core/constants.h"
 #include "rowinputs.h"
 #include "runtable.h"
 
@@ -94,6 +97,81 @@ std::function<void(const kvdir&, const kvrun&)> cut_without(const std::string& s
 // An avoid circle on the BRISA target b1m031 at (44.609, 15.390) mm, where the cutter
 // meets it: BRISA masks are cut unmirrored.
 const edits BRISA_AVOID = {{"CASE BRISA", "CASE BRISA\nRtool 0.5\nAvoid 44.609 15.390 1.0"}};
+
+// voran01 with its lists moved on the sky to the centre (ra, dec), hours and
+// degrees: every position keeps its offset from voran01's centre on the tangent
+// plane, so the mask is voran01's, at another place.
+std::string moved(const std::string& text, double ra, double dec)
+{
+    const double r0 = (3 + 32 / 60.0 + 28 / 3600.0) * 15 * D2R, d0 = -(27 + 48 / 60.0 + 30 / 3600.0) * D2R;
+    const double r1 = ra * 15 * D2R, d1 = dec * D2R;
+    static const std::regex pos(R"((\d\d):(\d\d):(\d\d\.\d+)(\s+)([+-]?)(\d\d):(\d\d):(\d\d\.\d+))");
+    std::string out;
+    auto from = text.cbegin();
+    for (std::sregex_iterator m(text.begin(), text.end(), pos), end; m != end; ++m) {
+        const std::smatch& g = *m;
+        auto num = [&](int i) { return std::stod(g[i].str()); };
+        const double a = (num(1) + num(2) / 60 + num(3) / 3600) * 15 * D2R;
+        const double d = (g[5] == "-" ? -1 : 1) * (num(6) + num(7) / 60 + num(8) / 3600) * D2R;
+        const double c = std::sin(d) * std::sin(d0) + std::cos(d) * std::cos(d0) * std::cos(a - r0);
+        const double xi = std::cos(d) * std::sin(a - r0) / c;
+        const double eta = (std::sin(d) * std::cos(d0) - std::cos(d) * std::sin(d0) * std::cos(a - r0)) / c;
+        const double den = std::cos(d1) - eta * std::sin(d1);
+        const double a2 = std::fmod(r1 + std::atan2(xi, den) + 2 * PI, 2 * PI);
+        const double d2 = std::atan2(std::sin(d1) + eta * std::cos(d1), std::hypot(xi, den));
+        const long long ms = std::llround(a2 * R2H * 3600000) % (24 * 3600000LL);
+        const long long cs = std::llround(std::fabs(d2) * R2D * 360000);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%02lld:%02lld:%06.3f%s%c%02lld:%02lld:%05.2f", ms / 3600000,
+                      ms / 60000 % 60, ms % 60000 / 1000.0, g[4].str().c_str(), d2 < 0 ? '-' : '+', cs / 360000,
+                      cs / 6000 % 60, cs % 6000 / 100.0);
+        out.append(from, g[0].first).append(buf);
+        from = g[0].second;
+    }
+    return out.append(from, text.cend());
+}
+
+std::function<void(const kvdir&)> voran01_at(double ra, double dec)
+{
+    return [ra, dec](const kvdir& d) {
+        for (const char* f : {"voran01.obs", "voran01.cat", "voran01s.cat"})
+            spill(d.at(f), moved(slurp(std::string(VQ_DATA_DIR) + "/" + f), ra, dec));
+    };
+}
+
+// The wing-chip holes of VORAN_s that stand in the bundled Pin and Latch circles
+// (the circles about x = +-295 mm), as korvath leaves them out.
+const std::vector<std::string> WINGS_LEFT_OUT = {
+    " * Wing chip hole wcr00 at (310.000, 0.000) touches an avoid circle; left out.\n",
+    " * Wing chip hole wcl00 at (-310.000, 0.000) touches an avoid circle; left out.\n",
+    " * Wing chip hole wcr01 at (308.200, 15.000) touches an avoid circle; left out.\n",
+    " * Wing chip hole wcr02 at (308.200, -15.000) touches an avoid circle; left out.\n"};
+
+// The mask holds the rest of the pattern, 18 holes, and brenlow cuts it whole.
+void cut_wings(const kvdir& d, const kvrun& r)
+{
+    const std::string smf = slurp(d.at("voran01.SMF"));
+    int holes = 0;
+    for (size_t at = smf.find("\nHOLE wc"); at != std::string::npos; at = smf.find("\nHOLE wc", at + 1)) ++holes;
+    EXPECT_EQ(holes, 18) << smf;
+    EXPECT_NE(smf.find("\nHOLE wcl01 "), std::string::npos) << smf;
+    EXPECT_EQ(smf.find(" wcr00 "), std::string::npos) << smf;
+    cut(d, r);
+}
+
+// voran01's list of its sky area alone, made round.
+void round_sky_area_only(const kvdir& d)
+{
+    sky_area_only(d);
+    spill(d.at("voran01.cat"), std::regex_replace(slurp(d.at("voran01.cat")), std::regex("Shape=rectangle"), "Shape=0"));
+}
+
+// Two observations whose FILENAMEs are alike in their first 8 characters.
+void two_leo_masks(const kvdir& d)
+{
+    obs("telk301", {{"FILENAME", "FILENAME  leo_mask1"}}, "leo_mask1")(d);
+    obs("telk301", {{"FILENAME", "FILENAME  leo_mask2"}}, "leo_mask2")(d);
+}
 
 const std::string CHECKS_STOP = " If you would like to accept these errors, and continue execution,\n";
 const std::string DESPITE = " Executing as requested despite ERRORS.\n";
@@ -338,6 +416,61 @@ std::vector<runrow> takenback_korvath()
              const kvrun k = korvath({"-s", "voran01"}, d);
              EXPECT_EQ(k.status, 0) << k.out << k.err;
              cut_whole(d, "voran01.SMF");
+         }},
+
+        // Wing-chip holes (-w) judged as the cutter judges every opening: the holes of
+        // the pattern that stand in the avoid circles are left out, each with a line,
+        // and the rest kept, on voran01 and on the same field at Draco and at Leo I.
+        // The last build wrote all 22, and brenlow skipped four and failed the file.
+        {"wing-chip holes", obs("voran01", {}), KORVATH_BIN, {"-s", "-w", "voran01"}, "", WINGS_LEFT_OUT, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {}, {}, cut_wings},
+        {"wing-chip holes on a field at Draco", voran01_at(17 + 20 / 60.0 + 12.4 / 3600, 57 + 54 / 60.0 + 55 / 3600.0),
+         KORVATH_BIN, {"-s", "-w", "voran01"}, "", WINGS_LEFT_OUT, 0,
+         {"voran01.obs", "voran01.cat", "voran01s.cat", "voran01.SMF", "voran01.obw"}, {}, {}, cut_wings},
+        {"wing-chip holes on a field at Leo I", voran01_at(10 + 8 / 60.0 + 28.1 / 3600, 12 + 18 / 60.0 + 23 / 3600.0),
+         KORVATH_BIN, {"-s", "-w", "voran01"}, "", WINGS_LEFT_OUT, 0,
+         {"voran01.obs", "voran01.cat", "voran01s.cat", "voran01.SMF", "voran01.obw"}, {}, {}, cut_wings},
+
+        // A round sky area is written as every area is, without a shape, and the
+        // cutter cuts the rectangle it reads: korvath judges that one. The last build
+        // judged the circle, which no cutter cuts, and refused both masks.
+        {"a VORAN mask of alignment holes and a round sky area", round_sky_area_only, KORVATH_BIN,
+         {"-s", "voran01"}, "", {" On Mask:     0       6       1\n"}, 0,
+         {"voran01.cat", "voran01.SMF", "voran01.obw"}, {"No target lands"}, {}, cut},
+        {"a QUILL mask of one round sky area",
+         [](const kvdir& d) { spill(d.at("quill01.cat"), "Aq1sky     11:05:29.50 -29:37:10.0  Pri=1 Shape=0 Width=2\n"); },
+         KORVATH_BIN, {"-s", "quill01"}, "", {" On Mask:     0       0       1\n"}, 0,
+         {"quill01.cat", "quill01.SMF", "quill01.obw"}, {"No object lands"}, {}, cut},
+
+        // A flange set inside the mask circle bounds the VORAN openings and their
+        // growth where the cutter bounds them. The last build grew v1g038 to 309.42 mm
+        // from the centre, and brenlow skipped it off the 309 mm flange.
+        {"VORAN flange inside the mask circle", data("brenlow.cfg", {{"CASE VORAN", "CASE VORAN\nFlange 309.0"}}),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"brenlow.cfg", "voran01.SMF", "voran01.obw"}, {}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_NE(slurp(d.at("voran01.SMF")).find("\nSLIT v1g038 "), std::string::npos);
+             cut(d, r);
+         }},
+
+        // A camera of focal length 0 refuses only the observations whose instrument
+        // holds it (Refused).
+        {"another camera than the one of focal length 0", data("opticdef.dat", blind_camera("TELK3_cam")),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"opticdef.dat", "voran01.SMF", "voran01.obw"}, {"INSTRUMENT"}, {blind_camera_loaded("TELK3_cam")}, cut},
+
+        // FILENAME keeps its first 8 characters: two names alike in them name one
+        // mask, which korvath says as it cuts the name and writes the mask. The last
+        // build wrote the second over the first untold.
+        {"two FILENAMEs alike in 8 characters", two_leo_masks, KORVATH_BIN, {"-s", "leo_mask1", "leo_mask2"}, "",
+         {" ** FILENAME \"leo_mask1\" is cut to its first 8 characters, \"leo_mask\".\n",
+          " * The mask of leo_mask1 is written to leo_mask.SMF.\n",
+          " ** FILENAME \"leo_mask2\" is cut to its first 8 characters, \"leo_mask\".\n",
+          " * The mask of leo_mask2 is written to leo_mask.SMF, in place of the one there.\n"},
+         0, {"leo_mask1.obs", "leo_mask2.obs", "leo_mask.SMF", "leo_mask.obw"}, {}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_NE(slurp(d.at("leo_mask.SMF")).find("NAME leo_mask\n"), std::string::npos);
+             cut(d, r);
          }},
 
         // A quick look of a field where nothing lands shows the plot window, here
