@@ -1,6 +1,7 @@
 // The usable part of the mask: the circle of the mask radius and the flange the
-// cutter is set to, the plate of a BRISA mask, or on a slicer mask the focal-plane box of each object's subfield and the
-// QUILL piece at every stacking position, less the avoid circles.
+// cutter is set to, the plate of a BRISA mask, or on a slicer mask the focal-plane
+// box of each object's subfield and the QUILL piece at every stacking position, less
+// the avoid circles.
 #include <cstdio>
 
 #include "core/intervals.h"

@@ -94,7 +94,9 @@ objq* cuttable(const Obs* obs, objq* ring)
     objq* kept = nullptr;
     while (objq* q = ring) {
         ring = pop_obj(q);
-        const char* why = avoided(obs, q) ? "touches an avoid circle" : off_plate(obs, q) ? "leaves the plate" : nullptr;
+        const char* why = avoided(obs, q)     ? "touches an avoid circle"
+                          : off_plate(obs, q) ? "leaves the plate"
+                                              : nullptr;
         if (!why) {
             kept = push_obj(q, kept);
             continue;

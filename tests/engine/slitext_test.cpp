@@ -456,8 +456,9 @@ TEST(WingHoles, Configurations)
 // The holes of the pattern that the cutter would skip are left out, each with a line
 // that names it, and the rest of the pattern kept: the VORAN_s holes in the bundled
 // Pin and Latch circles (x mirrored: the latch at mask x +295 mm), and those beyond
-// a flange set inside the pattern (309 mm: the holes at x +-310 and y +-75). Mended: every hole was added, and the cutter
-// skipped four of them and failed the mask.
+// a flange set inside the pattern (309 mm: the holes at x +-310 and y +-75).
+// Mended: every hole was added, and the cutter skipped four of them and failed the
+// mask.
 TEST(WingHoles, LeftOutWhereTheCutterSkipsThem)
 {
     const std::string pin = " touches an avoid circle; left out.\n", edge = " leaves the plate; left out.\n";

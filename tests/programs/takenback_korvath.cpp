@@ -163,7 +163,8 @@ void cut_wings(const kvdir& d, const kvrun& r)
 void round_sky_area_only(const kvdir& d)
 {
     sky_area_only(d);
-    spill(d.at("voran01.cat"), std::regex_replace(slurp(d.at("voran01.cat")), std::regex("Shape=rectangle"), "Shape=0"));
+    const std::string list = slurp(d.at("voran01.cat"));
+    spill(d.at("voran01.cat"), std::regex_replace(list, std::regex("Shape=rectangle"), "Shape=0"));
 }
 
 // Two observations whose FILENAMEs are alike in their first 8 characters.
@@ -438,7 +439,9 @@ std::vector<runrow> takenback_korvath()
          {"-s", "voran01"}, "", {" On Mask:     0       6       1\n"}, 0,
          {"voran01.cat", "voran01.SMF", "voran01.obw"}, {"No target lands"}, {}, cut},
         {"a QUILL mask of one round sky area",
-         [](const kvdir& d) { spill(d.at("quill01.cat"), "Aq1sky     11:05:29.50 -29:37:10.0  Pri=1 Shape=0 Width=2\n"); },
+         [](const kvdir& d) {
+             spill(d.at("quill01.cat"), "Aq1sky     11:05:29.50 -29:37:10.0  Pri=1 Shape=0 Width=2\n");
+         },
          KORVATH_BIN, {"-s", "quill01"}, "", {" On Mask:     0       0       1\n"}, 0,
          {"quill01.cat", "quill01.SMF", "quill01.obw"}, {"No object lands"}, {}, cut},
 
