@@ -71,9 +71,9 @@ const bounds GAP = {0, 10, " mm"};
 const bounds EXPANSION = {-1e-3, 1e-3, " per kelvin"};
 const bounds ROOM = {-100, 100, " degrees C"};
 const bounds ACCEL = {0, 1e6, ""};
-// Curvature, 1/m: a surface of radius 1000/Curve mm below 667 mm would put points
-// of the 1000 mm positions take past a quarter turn, where it has no such point.
-const bounds CURVE = {-1.5, 1.5, " per metre"};
+// Curvature, 1/m: the surface has radius 1000/Curve mm, which below a micron (the
+// cutter's step) means nothing, and shrinks the longest move (dmx) to nothing.
+const bounds CURVE = {-1e6, 1e6, " per metre"};
 
 struct keyword;
 

@@ -287,6 +287,9 @@ TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
         {"Slew -2032", "Slew value \"-2032\" is out of range (2.54 to 100000 mm per minute)"},
         {"Fine 1e400", "Fine value \"1e400\" is not a number"},
         {"Curve inf", "Curve value \"inf\" is not a number"},
+        // A surface smaller than a micron, which the last build took silently.
+        {"Curve 1e308", "Curve value \"1e308\" is out of range (-1e+06 to 1e+06 per metre)"},
+        {"Curve 0.6 -2e6", "Curve value \"-2e6\" is out of range (-1e+06 to 1e+06 per metre)"},
         {"Avoid 1 nan 3", "Avoid value \"nan\" is not a number"},
         {"Pin 0 295 -3", "Pin radius \"-3\" is out of range (0 to 1000 mm)"},
         {"LongSlit 0", "LongSlit value \"0\" is out of range (1 to 1000 mm)"},

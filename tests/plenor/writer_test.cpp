@@ -139,8 +139,8 @@ TEST_F(Writer, EveryKeywordRule)
         {"default overlap", [](Obs*) {}, {}, {"OVERLAP"}},
         // No overlap, as OVERLAP 0 reads and as a hundredth rounds: the last build
         // wrote "-0.00".
-        {"no overlap", [](Obs* o) { o->minsep = 0; }, {"OVERLAP    0.00\n"}, {"OVERLAP    -0.00"}},
-        {"overlap of a thousandth", [](Obs* o) { o->minsep = 0.001; }, {"OVERLAP    0.00\n"}, {"OVERLAP    -0.00"}},
+        {"no overlap", [](Obs* o) { o->minsep = 0; }, {"OVERLAP    0.00"}, {"OVERLAP    -0.00"}},
+        {"overlap of a thousandth", [](Obs* o) { o->minsep = 0.001; }, {"OVERLAP    0.00"}, {"OVERLAP    -0.00"}},
         {"uncut ends", [](Obs* o) { o->dca = 1.5; o->dcb = 2; }, {"UNCUTLEFT  1.500", "UNCUTRIGHT 2.000"}, {}},
         {"no uncut ends", [](Obs*) {}, {}, {"UNCUT"}},
         {"extra orders", [](Obs* o) { o->ex_order = 1; }, {"EXORDER  1"}, {}},

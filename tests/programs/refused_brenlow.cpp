@@ -68,14 +68,14 @@ std::vector<runrow> refused_brenlow()
          {NOKEY, " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
         {"korvath: a brenlow.cfg of a program's bytes", config(std::string(ELF, sizeof ELF - 1)), KORVATH_BIN,
          {"-s", "voran01"}, "yes\n", {NOKEY, " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
-        // A curvature no surface of the mask's size has (radius 1000/Curve mm): the
+        // A curvature of a surface smaller than a micron (radius 1000/Curve mm): the
         // last build took Curve 1e308 silently.
         {"brenlow: a curvature of 1e308", config(cfg + "\nCASE VORAN\nCurve 1e308\n", true), BRENLOW_BIN,
          {"telk201"}, "",
-         {" ** brenlow.cfg line ", ": Curve value \"1e308\" is out of range (-1.5 to 1.5 per metre).\n"}, 1,
+         {" ** brenlow.cfg line ", ": Curve value \"1e308\" is out of range (-1e+06 to 1e+06 per metre).\n"}, 1,
          {"brenlow.cfg", "telk201.SMF"}},
         {"korvath: a curvature of 1e308", config(cfg + "\nCASE VORAN\nCurve 1e308\n"), KORVATH_BIN,
-         {"-s", "voran01"}, "", {": Curve value \"1e308\" is out of range (-1.5 to 1.5 per metre).\n",
+         {"-s", "voran01"}, "", {": Curve value \"1e308\" is out of range (-1e+06 to 1e+06 per metre).\n",
           " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
         // The flange hole at 90 degrees lies at (0, 323) mm. The block number of the
         // hole left out once stood on the next block's line as well.
