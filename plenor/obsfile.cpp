@@ -488,10 +488,19 @@ std::string refused_lines()
                 if (cur.refused[i].line == n) text[i] = trimmed(s) + (longer ? "..." : "");
         iclose(f);
     }
+    // A refused line is marked: its value was left as it was, not read its usual way.
     std::string named;
-    for (size_t i = 0; i < cur.refused.size() && i < REFUSED_NAMED; ++i)
-        named += strfmt("%sline %d \"%s\"", i ? ", " : "", cur.refused[i].line, text[i].c_str());
+    size_t refused_more = 0;
+    for (size_t i = 0; i < cur.refused.size(); ++i) {
+        if (i >= REFUSED_NAMED) {
+            refused_more += cur.refused[i].refused;
+            continue;
+        }
+        named += strfmt("%sline %d \"%s\"%s", i ? ", " : "", cur.refused[i].line, text[i].c_str(),
+                        cur.refused[i].refused ? " (refused)" : "");
+    }
     if (cur.refused.size() > REFUSED_NAMED) named += strfmt(" and %zu more", cur.refused.size() - REFUSED_NAMED);
+    if (refused_more) named += strfmt(" (%zu refused)", refused_more);
     return named;
 }
 

@@ -78,15 +78,15 @@ TEST_F(Loader, RefusedLinesAreNamedForTheBoxes)
     ASSERT_NE(load("x1"), nullptr);
     ASSERT_EQ(cur.refused.size(), 5u) << out;
     EXPECT_EQ(cur.refused_in, file_of("x1.obs"));
-    EXPECT_EQ(refused_lines(), "line 2 \"EQUINOX 3500\", line 3 \"WLIMIT  6000.0 6000.0\", "
-                               "line 5 \"EQUINOX -1\", line 6 \"EQUINOX -2\" and 1 more");
+    EXPECT_EQ(refused_lines(), "line 2 \"EQUINOX 3500\" (refused), line 3 \"WLIMIT  6000.0 6000.0\" (refused), "
+                               "line 5 \"EQUINOX -1\" (refused), line 6 \"EQUINOX -2\" (refused) and 1 more (1 refused)");
     ASSERT_NE(load("x2"), nullptr);
     EXPECT_TRUE(cur.refused.empty());
     EXPECT_EQ(refused_lines(), "");
     const std::string long_line = "EQUINOX " + std::string(50, '9');
     dir.write("x3.obs", long_line + "\n");
     ASSERT_NE(load("x3"), nullptr);
-    EXPECT_EQ(refused_lines(), "line 1 \"" + long_line.substr(0, 40) + "...\"");
+    EXPECT_EQ(refused_lines(), "line 1 \"" + long_line.substr(0, 40) + "...\" (refused)");
 }
 
 // The box told at load names the first line before it explains: shortened to a

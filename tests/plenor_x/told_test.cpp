@@ -63,7 +63,7 @@ TEST_F(window_test, everyLineNotTakenAsWrittenIsTold)
     ASSERT_NE(told, std::string::npos) << out;
     const std::string box = out.substr(told, out.find('\n', told) - told);
     for (const char* named : {"line 6 \"TITLE   TTTT", "line 13 \"TELESCOPE  Corvalem\"", "line 22 \"POSITON 30\"",
-                              "line 23 \"TEMPERATURE 45\"", "and 1 more"})
+                              "line 23 \"TEMPERATURE 45\" and", "and 1 more (1 refused)"})
         EXPECT_NE(box.find(named), std::string::npos) << named << "\n" << box;
     // The reader says what it left of the line it refuses.
     EXPECT_NE(out.find(" ** HANGLE \"1h30m\" is read only in part (\"h30m\" left); line ignored.\n"),
