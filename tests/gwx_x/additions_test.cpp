@@ -177,6 +177,8 @@ TEST_F(window_test, theRecordHoldsTheOneCopyOfTheTitle)
     EXPECT_STREQ(m.name, "First title");
     GWX_SetMainWindowName(&m, "Second title");
     EXPECT_STREQ(m.name, "Second title");
+    // The name is read on another connection: the window's own must have been handled.
+    GWX_Sync_Ext(m.disp);
     EXPECT_EQ(wm_name(m.win), "Second title");
     XSizeHints hints{};
     hints.flags = PMinSize;
@@ -187,6 +189,7 @@ TEST_F(window_test, theRecordHoldsTheOneCopyOfTheTitle)
     EXPECT_EQ(wm_name(m.win), "Second title");
     const std::string long_title(80, 't');
     GWX_SetMainWindowName(&m, long_title.c_str());
+    GWX_Sync_Ext(m.disp);
     EXPECT_EQ(wm_name(m.win), long_title.substr(0, 63));
 }
 
