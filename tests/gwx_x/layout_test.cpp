@@ -106,7 +106,7 @@ protected:
         MakeMenu(&mnulist, &filefld);
         GWX_AddMenuEntry(filefld.mu, "Open", 0);
         GWX_SendExpose_Ext(m.disp, m.win);
-        settle();
+        handle_pending();
     }
 
     void TearDown() override
@@ -141,13 +141,12 @@ protected:
             done = true;
     }
 
-    void settle(int ms = 300)
+    // Runs the loop until the events the server holds for the window are handled.
+    void handle_pending()
     {
-        XEvent ev;
-        pump(&m, [this](const XEvent& e, int r) {
+        handled(&m, [this](const XEvent& e, int r) {
             if (r == 1) handle(e);
-            return false;
-        }, &ev, ms);
+        });
     }
 
     // Serves the window while the robot works, until it has ended and `until` holds.
@@ -237,7 +236,7 @@ TEST_F(layout_window, typedFieldsClicksAndChoicesReachTheVariables)
     ASSERT_TRUE(serve(script, [this] { return done; }));
     GWX_ReleaseButton(donefld.bu);
     GWX_SendExpose_Ext(m.disp, m.win);
-    settle();
+    handle_pending();
     char cmd[96];
     snprintf(cmd, sizeof cmd, "import -window 0x%lx layout_window.png", (unsigned long)m.win);
     EXPECT_EQ(system(cmd), 0);

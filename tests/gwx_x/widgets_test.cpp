@@ -50,13 +50,13 @@ protected:
         GWX_UpdateButton(&up);
         GWX_UpdateButton(&label40);
         GWX_SendExpose_Ext(m.disp, m.win);
-        settle(&m);
+        handled(&m);
     }
 
     // Hands one event to the dispatcher as if the server had sent it to w.
     int route(XEvent ev, Window w, long mask)
     {
-        settle(&m, 100);
+        handled(&m);
         ev.xany.window = w;
         XSendEvent(gwx_app->disp, w, False, mask, &ev);
         XSync(gwx_app->disp, False);
@@ -127,7 +127,7 @@ TEST_F(widgets, aClickOnAnAutoButtonRunsItsCallback)
 TEST_F(widgets, leavingTheButtonBeforeTheReleaseCancelsTheClick)
 {
     ASSERT_TRUE(drive(&m, drag(press.win, on_root(m.win, 300, 120))));
-    settle(&m);
+    handled(&m);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(press.flag, 0);
     EXPECT_EQ(window_pixel(press.win, press.w - 1, press.h - 1), black());
@@ -153,7 +153,7 @@ TEST_F(widgets, aBufferedFieldEditsInRedUntilReturn)
 {
     ASSERT_TRUE(drive(&m, "xdotool mousemove " + at(centre(number.win)) + " sleep 0.3 type --delay 60 e7",
                       [this] { return number.flag == 64; }));
-    settle(&m);
+    handled(&m);
     EXPECT_STREQ(number.text, "12.5");
     EXPECT_STREQ(number.buf, "7");
     GWX_Sync_Ext(m.disp);
@@ -189,7 +189,7 @@ TEST_F(widgets, releasesOverADisabledRowOrOutsideChooseNothing)
     root_point row3 = on_root(file.win, 20, file.h + 1 + 3 * file.h + file.h / 2);
     ASSERT_TRUE(drive(&m, choose(file.win, row3)));
     ASSERT_TRUE(drive(&m, choose(file.win, on_root(m.win, 380, 20))));
-    settle(&m);
+    handled(&m);
     EXPECT_EQ(choices, 0);
     EXPECT_EQ(file.sel, 0);
 }
@@ -197,7 +197,7 @@ TEST_F(widgets, releasesOverADisabledRowOrOutsideChooseNothing)
 TEST_F(widgets, aQuickClickOnADropDownChoosesNothing)
 {
     ASSERT_TRUE(drive(&m, "xdotool mousemove " + at(centre(file.win)) + " sleep 0.3 click 1"));
-    settle(&m);
+    handled(&m);
     EXPECT_EQ(choices, 0);
 }
 
@@ -225,7 +225,7 @@ TEST_F(widgets, aDragThatEndedBeforeTheListOpenedChoosesWhereItEnded)
 // Events of the program's other windows wait while a menu is open.
 TEST_F(widgets, anOpenMenuLeavesOtherEventsQueued)
 {
-    settle(&m);
+    handled(&m);
     XEvent msg{};
     msg.xclient.type = ClientMessage;
     msg.xclient.window = m.win;
@@ -358,7 +358,7 @@ TEST_F(widgets, disabledAndBusyButtonsAnswerAtOnce)
 // at all) ends the tracking instead of waiting for the next click.
 TEST_F(widgets, aClickWithoutAReleaseEndsAsACancelledClick)
 {
-    settle(&m);
+    handled(&m);
     EXPECT_EQ(GWX_HandleButton(&press), 0);
     EXPECT_EQ(press.flag, 0);
 }

@@ -149,11 +149,18 @@ protected:
         return ok && WIFEXITED(st) && WEXITSTATUS(st) == 0;
     }
 
-    // Serves the window a little longer, for events still on their way.
-    void settle(MainWindow* m, int ms = 300)
+    // Runs the loop, each event also to `handle`, until every event the server holds
+    // for the program has been handled; a wait that gives up fails the test.
+    bool handled(MainWindow* m, const std::function<void(const XEvent&, int)>& handle = nullptr, int ms = 20000)
     {
         XEvent ev;
-        pump(m, [](const XEvent&, int) { return false; }, &ev, ms);
+        XSync(m->disp, False);
+        const bool ok = pump(m, [&](const XEvent& e, int r) {
+            if (handle) handle(e, r);
+            return r == 0 && XPending(m->disp) == 0;
+        }, &ev, ms);
+        if (!ok) ADD_FAILURE() << "gave up after " << ms / 1000.0 << " s waiting for the window's events to be handled";
+        return ok;
     }
 
     // Storage for main windows that outlives the test body, for TearDown to close.
