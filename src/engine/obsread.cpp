@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -18,7 +19,6 @@
 #include "core/strutil.h"
 #include "engine/obs.h"
 #include "engine/obsbounds.h"
-#include "engine/obstext.h"
 #include "core/srcpos.h"
 #include "engine/textline.h"
 #include "optics/classify.h"
@@ -43,16 +43,38 @@ struct reader {
     srcpos gs_at[2];         // the GS1 and GS2 lines in force, judged at the end
 };
 
+// Characters at the start of t written as a signed decimal number: leading blanks,
+// a sign, digits with an optional point and fraction, an optional exponent. Hex,
+// "inf" and "nan", which strtod also reads, are no decimals.
+size_t decimal_len(const char* t)
+{
+    size_t i = 0;
+    while (isspace(static_cast<unsigned char>(t[i]))) ++i;
+    if (t[i] == '+' || t[i] == '-') ++i;
+    const size_t whole = strspn(t + i, "0123456789");
+    i += whole;
+    size_t fraction = 0;
+    if (t[i] == '.') {
+        fraction = strspn(t + i + 1, "0123456789");
+        i += 1 + fraction;
+    }
+    if (whole + fraction == 0) return 0;
+    if (t[i] == 'e' || t[i] == 'E') {
+        size_t e = i + 1;
+        if (t[e] == '+' || t[e] == '-') ++e;
+        const size_t digits = strspn(t + e, "0123456789");
+        if (digits) i = e + digits;
+    }
+    return i;
+}
+
 // Characters at the start of tok that read as a signed decimal (leading blanks
 // allowed), its value in *v; 0 when nothing reads.
 size_t fread_len(const char* tok, double* v)
 {
-    if (!tok) return 0;
-    char* end;
-    double x = strtod(tok, &end);
-    if (end == tok) return 0;
-    *v = x;
-    return static_cast<size_t>(end - tok);
+    const size_t n = tok ? decimal_len(tok) : 0;
+    if (n) *v = strtod(std::string(tok, n).c_str(), nullptr);
+    return n;
 }
 
 // A signed decimal at the start of tok; false when nothing reads. Infinite and
@@ -71,6 +93,16 @@ size_t iread_len(const char* tok, int* v)
     double d;
     const size_t whole = fread_len(tok, &d);
     return whole > static_cast<size_t>(end - tok) && d == x ? whole : static_cast<size_t>(end - tok);
+}
+
+// Characters of an equinox token: a decimal, with a leading 'J' for the Julian
+// equinox it is ("J2000.0"); a Besselian "B1950" is no equinox the precession takes.
+size_t equinox_len(const char* tok, double* v)
+{
+    if (!tok) return 0;
+    const size_t j = toupper(static_cast<unsigned char>(tok[0])) == 'J';
+    const size_t n = fread_len(tok + j, v);
+    return n ? j + n : 0;
 }
 
 // Characters of a sexagesimal token read as posvalue reads it: each ':' field a
@@ -148,12 +180,13 @@ void note(reader& r, const std::string& what) { note(r, what, r.at); }
 // A line whose word the record has no place for: no writer gives it back.
 void lost(reader& r, const std::string& what) { note(r, what, r.at, false, true); }
 
-// A line read the usual way that leaves part of what it says: said with its place.
-void tell(reader& r, const std::string& what, const srcpos& at)
+// A line read the usual way that leaves part of what it says: said with its place,
+// and lost when the record keeps no trace of that part for a writer to give back.
+void tell(reader& r, const std::string& what, const srcpos& at, bool lost = false)
 {
     printf(" ** %s.\n", what.c_str());
     where(at);
-    note(r, what, at);
+    note(r, what, at, false, lost);
 }
 
 void tell(reader& r, const std::string& what) { tell(r, what, r.at); }
@@ -171,7 +204,8 @@ void refuse(reader& r, const std::string& what, const srcpos& at)
 void refuse(reader& r, const std::string& what) { refuse(r, what, r.at); }
 
 // The first token of the argument that reads as a value that is not finite, in
-// any of its sexagesimal fields too; empty when there is none.
+// any of its sexagesimal fields too, "inf" and "nan" as well as a decimal too
+// large; empty when there is none.
 std::string nonfinite(const args& x)
 {
     for (const std::string& t : x.tok) {
@@ -179,9 +213,10 @@ std::string nonfinite(const args& x)
         for (size_t b = 0; b <= t.size();) {
             size_t e = t.find(':', b);
             if (e == std::string::npos) e = t.size();
-            std::string field = t.substr(b, e - b);
-            double v;
-            if (fnum(field.c_str(), &v) && !std::isfinite(v)) return t;
+            const std::string field = t.substr(b, e - b);
+            char* end;
+            const double v = strtod(field.c_str(), &end);
+            if (end != field.c_str() && !std::isfinite(v)) return t;
             b = e + 1;
         }
     }
@@ -225,9 +260,47 @@ const char* bad_size(const args& x, size_t lengths)
     return nullptr;
 }
 
+// Decimals of an angle as the designer writes it, and how a message says them.
+struct angle_form {
+    int decimals;
+    const char* said;
+};
+constexpr angle_form POSITION_FORM = {5, "five decimals"};  // position_text
+constexpr angle_form NSROT_FORM = {1, "one decimal"};
+constexpr angle_form SLIT_ANGLE_FORM = {3, "three decimals"};
+
+// Any angle turns what it turns, past a whole turn too, but one the file's decimals
+// no longer hold would not be written back as read: the bound is on the angle
+// (radians; its text as read) as the writer puts it. Beyond, the line is refused.
+bool angle_bounded(reader& r, const std::string& what, const char* text, double angle, const angle_form& f)
+{
+    if (fabs(strtod(strfmt("%.*f", f.decimals, angle * R2D).c_str(), nullptr)) < PA_MOST) return true;
+    refuse(r, what + " \"" + (text ? text : "") + "\" is out of range (below 1e9 degrees either way at " + f.said +
+                  ")");
+    return false;
+}
+
+// What a slit line with fewer values than its form gives, read by position: the
+// values left out keep theirs; circles and squares take half the width as lengths.
+std::string by_position(const std::string& key, const args& x, const slit& s, size_t lengths)
+{
+    const size_t n = x.tok.size();
+    auto kept = [n](size_t i) { return i < n ? "" : " as before"; };
+    std::string t = strfmt("width %g", s.width);
+    if (lengths == 2) t += strfmt(", shape %d%s", s.shape, kept(1));
+    if (s.shape == CIRCLE || s.shape == SQUARE)
+        t += strfmt(", lengths %g (half the width)", s.alen);
+    else
+        t += strfmt(", first length %g%s, second length %g%s", s.alen, kept(lengths), s.blen, kept(lengths + 1));
+    t += strfmt(", angle %g%s", s.angle * R2D, kept(lengths + 2));
+    return strfmt("%s \"%s\" holds %zu of the %zu numbers %s takes; read by position as %s", key.c_str(),
+                  x.text.c_str(), n, lengths + 3, key.c_str(), t.c_str());
+}
+
 // Width of a default slit from token 0, its lengths and angle (degrees) from token
 // `lengths` on; circles and squares take half the width as both lengths. A size
-// beyond the mask refuses the line and leaves the slit as it was.
+// beyond the mask, or an angle beyond what the file holds, refuses the line and
+// leaves the slit as it was; a line with fewer values is told as it is read.
 void set_slit(reader& r, const char* key, slit* s, const args& x, size_t lengths, int shape)
 {
     if (const char* bad = bad_size(x, lengths)) {
@@ -236,13 +309,17 @@ void set_slit(reader& r, const char* key, slit* s, const args& x, size_t lengths
         refuse(r, std::string(key) + " size \"" + bad + "\" is out of range (" + range + ")");
         return;
     }
-    s->shape = shape;
     double v;
+    const bool angle = x.num(lengths + 2, &v);
+    if (angle && !angle_bounded(r, std::string(key) + " angle", x.at(lengths + 2), v * D2R, SLIT_ANGLE_FORM))
+        return;
+    if (angle) s->angle = v * D2R;
+    s->shape = shape;
     if (x.num(0, &v)) s->width = v;
     if (x.num(lengths, &v)) s->alen = v;
     if (x.num(lengths + 1, &v)) s->blen = v;
-    if (x.num(lengths + 2, &v)) s->angle = v * D2R;
     if (s->shape == CIRCLE || s->shape == SQUARE) s->alen = s->blen = s->width / 2;
+    if (x.tok.size() < lengths + 3) tell(r, by_position(key, x, *s, lengths));
 }
 
 // A value (named what, its text as read) within the bounds b, else its line refused.
@@ -334,7 +411,7 @@ void kw_center(reader& r, const args& x)
     set_pos(&r.a->ra, &r.a->dec, x);
     r.a->centre_line = r.at.line;
     // A missing value is 0, as ever, but a centre without its Dec. is seldom meant.
-    if (!x.at(1)) tell(r, "CENTER \"" + x.text + "\" has no Dec.; read as 0");
+    if (x.at(0) && !x.at(1)) tell(r, "CENTER \"" + x.text + "\" has no Dec.; read as 0");
     get_mpos(r.a);
 }
 
@@ -345,7 +422,9 @@ constexpr double EQUINOX_MAX = 3000;
 void kw_equinox(reader& r, const args& x)
 {
     double v;
-    if (!x.num(0, &v)) return;
+    const size_t n = equinox_len(x.at(0), &v);
+    x.mark(0, n);
+    if (!n) return;
     if (v >= 0 && v <= EQUINOX_MAX) {
         r.a->equinox = v;
         return;
@@ -355,37 +434,44 @@ void kw_equinox(reader& r, const args& x)
     refuse(r, std::string("EQUINOX \"") + x.at(0) + "\" is out of range (" + range + ")");
 }
 
-// Any angle turns the mask, but one the file's five decimals no longer hold would
-// not be written back as read: the bound is on the angle as the writer puts it.
 void kw_position(reader& r, const args& x)
 {
     double v;
     const double angle = x.num(0, &v) ? v * D2R : 0;
-    if (!(fabs(strtod(position_text(angle).c_str(), nullptr)) < PA_MOST)) {
-        refuse(r, std::string("POSITION \"") + x.at(0) +
-                      "\" is out of range (below 1e9 degrees either way at five decimals)");
-        return;
-    }
+    if (!angle_bounded(r, "POSITION", x.at(0), angle, POSITION_FORM)) return;
     r.a->angle = angle;
     get_mpos(r.a);
 }
 
-// A catalogue number is an unsigned decimal; a star with an epoch but no number
-// is given the number 3.
+// A catalogue number: unsigned decimal digits only, within an unsigned long.
+bool catalogue_number(const char* t, unsigned long* cn)
+{
+    if (!isdigit(static_cast<unsigned char>(t[0])) || t[strspn(t, "0123456789")]) return false;
+    errno = 0;
+    *cn = strtoul(t, nullptr, 10);
+    return errno == 0;
+}
+
+// A star with an epoch but no catalogue number is given the number 3; a number
+// that does not read (a catalogue's own id, "6983-01234") is 0, which no file
+// written gives back, and the mask file then holds no position of the star.
 void guide_star(reader& r, int k, gpos* g, const args& x)
 {
+    const std::string name = "GS" + std::to_string(k + 1);
     g->ra = x.pos(0);
     g->dec = x.pos(1);
     double ep;
     g->ep = x.num(2, &ep) ? ep : 0;
     const char* cn = x.at(3);
-    char* end = nullptr;
-    g->cn = cn && isdigit(static_cast<unsigned char>(cn[0])) ? strtoul(cn, &end, 10) : 0;
-    if (end) x.mark(3, static_cast<size_t>(end - cn));
-    if (!cn && g->ep != 0) g->cn = 3;
+    if (cn) x.mark(3, strlen(cn));
+    const bool reads = cn && catalogue_number(cn, &g->cn);
+    if (!reads) g->cn = !cn && g->ep != 0 ? 3 : 0;
     // A star without epoch is not written back; one with it is judged at the end.
     r.gs_at[k] = g->ep != 0 ? r.at : srcpos{};
-    if (g->ep == 0) tell(r, "GS" + std::to_string(k + 1) + " has no epoch; the star is dropped");
+    if (g->ep == 0) tell(r, name + " has no epoch; the star is dropped");
+    else if (cn && !reads)
+        tell(r, name + " catalogue number \"" + cn + "\" does not read; read as 0, so the mask file holds no position "
+                "of the star", r.at, true);
 }
 
 void kw_gs1(reader& r, const args& x) { guide_star(r, 0, &r.a->gp1, x); }
@@ -432,10 +518,12 @@ void kw_overlap(reader& r, const args& x)
 void kw_uncutleft(reader& r, const args& x) { set_double(&r.a->dca, x); }
 void kw_uncutright(reader& r, const args& x) { set_double(&r.a->dcb, x); }
 
+// Every slit and hole turns by it, as by POSITION.
 void kw_nsrot(reader& r, const args& x)
 {
     double v;
-    r.a->nrbias = x.num(0, &v) ? v * D2R : 0;
+    const double bias = x.num(0, &v) ? v * D2R : 0;
+    if (angle_bounded(r, "NSROT", x.at(0), bias, NSROT_FORM)) r.a->nrbias = bias;
 }
 
 void kw_expri(reader& r, const args& x) { set_double(&r.a->apri, x); }
@@ -619,8 +707,8 @@ void kw_date(reader& r, const args& x)
     r.a->epoch = Jyear(r.a->date + 2400001.69673);
 }
 
-// Each keyword's values in order, one letter a token: 'n' a decimal, 'i' an
-// integer, 'p' a position (decimal or sexagesimal), 'u' an unsigned catalogue
+// Each keyword's values in order, one letter a token: 'n' a decimal, 'e' an
+// equinox (a decimal, 'J' before it allowed), 'i' an integer, 'p' a position (decimal or sexagesimal), 'u' an unsigned catalogue
 // number, 's' the SLITSIZE shape (or, with '.', its first length); null for text,
 // which takes no part in the tests of values. `need` values must be there; `zero`
 // keeps a value that does not read as the keyword's own (0, or what it says).
@@ -636,7 +724,7 @@ const keyword KEYWORDS[] = {
     {"OBSERVER", kw_observer},           {"FILENAME", kw_filename},
     {"TITLE", kw_title},                 {"HEADER", kw_header},
     {"DATEOBS", kw_dateobs},             {"CENTER", kw_center, "pp"},
-    {"EQUINOX", kw_equinox, "n", 1},     {"POSITION", kw_position, "n", 0, true},
+    {"EQUINOX", kw_equinox, "e", 1},     {"POSITION", kw_position, "n", 0, true},
     {"GS1", kw_gs1, "ppnu", 0, true},    {"GS2", kw_gs2, "ppnu", 0, true},
     {"SLITSIZE", kw_slitsize, "nsnnn", 1}, {"REFHOLE", kw_refhole, "ninnn", 1},
     {"SLEXTEND", kw_slextend, "i", 1},   {"OVERLAP", kw_overlap, "n"},
@@ -682,9 +770,10 @@ size_t value_len(char c, const std::string& t)
     int i;
     switch (c) {
     case 'n': return fread_len(t.c_str(), &d);
+    case 'e': return equinox_len(t.c_str(), &d);
     case 'i': return iread_len(t.c_str(), &i);
     case 'p': return sread_len(t);
-    case 'u': return strspn(t.c_str(), "0123456789");
+    case 'u': return t.size();  // any text: one that does not read is 0, told by the handler
     default: return 0;
     }
 }
@@ -728,7 +817,7 @@ bool values_whole(reader& r, const keyword& k, const std::string& key, const arg
             return false;
         }
     }
-    if (n < k.need) {
+    if (n > 0 && n < k.need) {
         refuse(r, line + " holds " + std::to_string(n) + " of the " + std::to_string(k.need) +
                       (k.need == 1 ? " number " : " numbers ") + key + " takes");
         return false;
@@ -767,6 +856,17 @@ void keyword_line(reader& r, std::string s)
             return;
         }
         if (!values_whole(r, *k, key, x)) return;
+        // No value at all: a keyword that needs one keeps what it had, the others
+        // read their 0 (or say what they do instead).
+        if (x.tok.empty() && k->need > 0) {
+            tell(r, key + " has no value; the value before it stays");
+            return;
+        }
+        if (x.tok.empty()) {
+            k->handle(r, x);
+            if (r.told != r.at.line) tell(r, key + " has no value; read as 0");
+            return;
+        }
     }
     k->handle(r, x);
     told_left(r, key, x);

@@ -442,7 +442,7 @@ TEST_F(ObsReader, SlitSizesOutOfRange)
         {"SLITSIZE 1.0 6.0 nan 0", nullptr},
     };
     for (const row& r : rows) {
-        read(std::string("SLITSIZE 2 6.0 5.0 0\nREFHOLE 4 0\n") + r.text + "\n");
+        read(std::string("SLITSIZE 2 6.0 5.0 0\nREFHOLE 4 0 2 2 0\n") + r.text + "\n");
         std::string said = r.bad ? std::string(" ** ") + r.bad + range
                                  : " ** SLITSIZE value \"nan\" is not a finite number; line ignored.\n";
         EXPECT_EQ(out, said + at(3)) << r.text;
@@ -453,12 +453,12 @@ TEST_F(ObsReader, SlitSizesOutOfRange)
         EXPECT_EQ(a->reference_slit.shape, CIRCLE) << r.text;
         EXPECT_EQ(a->reference_slit.width, 4) << r.text;
     }
-    read("SLITSIZE 3600 0.0 0 0\nREFHOLE 0.01 1\n");
+    read("SLITSIZE 3600 0.0 0 0\nREFHOLE 0.01 1 0 0 0\n");
     EXPECT_EQ(out, "");
     EXPECT_EQ(a->Flag & OF_REFUSED, 0);
     EXPECT_EQ(a->default_slit.width, 3600);
     EXPECT_EQ(a->default_slit.alen, 0);
-    read("SLITSIZE 0 -6.0 6.0 0\nREFHOLE -1 1\n");
+    read("SLITSIZE 0 -6.0 6.0 0\nREFHOLE -1 1 0 0 0\n");
     EXPECT_EQ(out, "");
     EXPECT_EQ(a->Flag & OF_REFUSED, 0);
     EXPECT_EQ(a->default_slit.width, 0);
@@ -630,10 +630,65 @@ TEST_F(ObsReader, LinesNotTakenWholeAreToldAndListed)
         {"DATEOBS 2026-12-15", 1, "DATEOBS is not read; the line is dropped", nullptr, nullptr},
         {"GRATING G300", 1, "GRATING dropped", " **Obsolete Grating keyword for G300 found - dropped.\n", nullptr},
         {"FILTER R", 1, "FILTER unused", "-- Filter name currently unused.\n", nullptr},
+        // A keyword without a value: what the file gives it, the value before it or
+        // the keyword's own 0. The last build refused the first kind and read the
+        // second untold (DATE alone gave the epoch 1858.88).
+        {"EQUINOX 1950\nEQUINOX", 2, "EQUINOX has no value; the value before it stays", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->equinox, 1950); }},
+        {"EXPRI", 1, "EXPRI has no value; the value before it stays", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->apri, 0); }},
+        {"WLIMIT 4500 7500\nWLIMIT", 2, "WLIMIT has no value; the value before it stays", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->pb.red, 7500); }},
+        {"SLITSIZE ! width left out", 1, "SLITSIZE has no value; the value before it stays", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->default_slit.width, 1); }},
+        {"POSITION 30\nPOSITION", 2, "POSITION has no value; read as 0", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->angle, 0); }},
+        {"DATE", 1, "DATE has no value; read as 0", nullptr,
+         [](const Obs* o) { EXPECT_NEAR(o->epoch, 1858.88, 0.01); }},
+        {"NSROT 2\nNSROT", 2, "NSROT has no value; read as 0", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->nrbias, 0); }},
+        {"HANGLE 2\nHANGLE", 2, "HANGLE has no value; read as 0", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->ha, 0); }},
+        {"OVERLAP", 1, "OVERLAP has no value; read as 0", nullptr, [](const Obs* o) { EXPECT_EQ(o->minsep, 0); }},
+        {"CENTER", 1, "CENTER has no value; read as 0", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->ra, 0); EXPECT_EQ(o->dec, 0); }},
+        {"OFFCENTER", 1, "OFFCENTER has no value; read as 0", nullptr,
+         [](const Obs* o) { EXPECT_EQ(o->IFUra, 0); }},
+        // Slit lines with fewer numbers than their form, read by position. The last
+        // build read the first as 5" wide slits of no second length, untold.
+        {"SLITSIZE 5.000 5.000 0.000", 1,
+         "SLITSIZE \"5.000 5.000 0.000\" holds 3 of the 4 numbers SLITSIZE takes; read by position as width 5, "
+         "first length 5, second length 0, angle 0 as before",
+         nullptr, [](const Obs* o) { EXPECT_EQ(o->default_slit.blen, 0); }},
+        {"SLITSIZE 1 2 3 3 10\nSLITSIZE 1.5 1", 2,
+         "SLITSIZE \"1.5 1\" holds 2 of the 5 numbers SLITSIZE takes; read by position as width 1.5, shape 1, "
+         "lengths 0.75 (half the width), angle 10 as before",
+         nullptr, [](const Obs* o) { EXPECT_EQ(o->default_slit.alen, 0.75); }},
+        {"REFHOLE 4.0 0", 1,
+         "REFHOLE \"4.0 0\" holds 2 of the 5 numbers REFHOLE takes; read by position as width 4, shape 0, "
+         "lengths 2 (half the width), angle 0 as before",
+         nullptr, [](const Obs* o) { EXPECT_EQ(o->reference_slit.blen, 2); }},
+        {"REFHOLE 4.0", 1,
+         "REFHOLE \"4.0\" holds 1 of the 5 numbers REFHOLE takes; read by position as width 4, shape 1 as before, "
+         "lengths 2 (half the width), angle 0 as before",
+         nullptr, [](const Obs* o) { EXPECT_EQ(o->reference_slit.shape, SQUARE); }},
+        // A catalogue number that does not read is 0, and the line is not written
+        // back. The last build refused the observation.
+        {"GS1 03:32:23.139 -27:33:07.50 2000.0 6983-01234", 1,
+         "GS1 catalogue number \"6983-01234\" does not read; read as 0, so the mask file holds no position of "
+         "the star",
+         nullptr, [](const Obs* o) { EXPECT_EQ(o->gp1.cn, 0u); EXPECT_EQ(o->gp1.ep, 2000); }},
+        {"GS2 03:32:25.513 -28:04:00.00 2000.0 17x", 1,
+         "GS2 catalogue number \"17x\" does not read; read as 0, so the mask file holds no position of the star",
+         nullptr, [](const Obs* o) { EXPECT_EQ(o->gp2.cn, 0u); }},
+        {"GS2 03:32:25.513 -28:04:00.00 2000.0 99999999999999999999", 1,
+         "GS2 catalogue number \"99999999999999999999\" does not read; read as 0, so the mask file holds no "
+         "position of the star",
+         nullptr, [](const Obs* o) { EXPECT_EQ(o->gp2.cn, 0u); }},
         // Taken whole: the fraction of an integer that is all zeros, sexagesimal and
         // decimal values, a trailing comment, a catalogue number.
         {"ORDER 2.0\nHANGLE -1.5\nCENTER 03:32:28.0 -27:48:30 ! field\nTELESCOPE Corvalen2\n"
-         "GS1 03:32:23.139 -27:33:07.50 2000.0 17\nREPOBJ 3",
+         "GS1 03:32:23.139 -27:33:07.50 2000.0 17\nREPOBJ 3\nSLITSIZE 1.0 6.0 6.0 0\nREFHOLE 4 0 2 2 0",
          0, nullptr, nullptr,
          [](const Obs* o) {
              EXPECT_EQ(o->order, 2);
@@ -658,7 +713,8 @@ TEST_F(ObsReader, LinesNotTakenWholeAreToldAndListed)
         const std::string why = r.why;
         EXPECT_EQ(listed[0].lost, why.find("not found") != std::string::npos ||
                                       why.find("unrecognized") != std::string::npos ||
-                                      why.find("not recognized") != std::string::npos)
+                                      why.find("not recognized") != std::string::npos ||
+                                      why.find("catalogue number") != std::string::npos)
             << r.text;
         const std::string said = r.said ? r.said : std::string(" ** ") + r.why + ".\n";
         EXPECT_NE(out.find(said + at(r.line)), std::string::npos) << out;
@@ -710,8 +766,27 @@ TEST_F(ObsReader, ValuesNotReadAsWrittenAreRefused)
         {"OVERLAP 1e6", "OVERLAP \"1e6\" is out of range (-100 to +100 pixels)"},
         {"OVERLAP -100.5", "OVERLAP \"-100.5\" is out of range (-100 to +100 pixels)"},
         {"OVERLAP none", "OVERLAP \"none\" does not read: \"none\" is no number"},
-        {"EXPRI", "EXPRI \"\" holds 0 of the 1 number EXPRI takes"},
-        {"GS1 10:00:00 -45:00:00 2000 17x", "GS1 \"10:00:00 -45:00:00 2000 17x\" is read only in part (\"x\" left)"},
+        // Numbers are decimal, without units: hex, "inf", "nan" and units glued on.
+        {"EQUINOX 0x7D0", "EQUINOX \"0x7D0\" is read only in part (\"x7D0\" left)"},
+        {"EQUINOX J0x7D0", "EQUINOX \"J0x7D0\" is read only in part (\"x7D0\" left)"},
+        {"EQUINOX J2000 1950.0", "EQUINOX \"J2000 1950.0\" holds more numbers than the 1 EQUINOX takes"},
+        {"EQUINOX inf", "EQUINOX value \"inf\" is not a finite number"},
+        {"EQUINOX J", "EQUINOX \"J\" does not read: \"J\" is no number"},
+        {"HANGLE 0x1p1", "HANGLE \"0x1p1\" is read only in part (\"x1p1\" left)"},
+        {"HANGLE nan", "HANGLE value \"nan\" is not a finite number"},
+        {"CENTER 0x3:32:28 -27:48:30", "CENTER \"0x3:32:28 -27:48:30\" is read only in part (\"x3:32:28\" left)"},
+        {"REPOBJ 0x10", "REPOBJ \"0x10\" is read only in part (\"x10\" left)"},
+        {"WAVELENGTH 5000A", "WAVELENGTH \"5000A\" is read only in part (\"A\" left)"},
+        {"WAVELENGTH 600nm", "WAVELENGTH \"600nm\" is read only in part (\"nm\" left)"},
+        {"POSITION 30deg", "POSITION \"30deg\" is read only in part (\"deg\" left)"},
+        // Angles the file's decimals no longer hold, as POSITION's.
+        {"NSROT 1e308", "NSROT \"1e308\" is out of range (below 1e9 degrees either way at one decimal)"},
+        {"NSROT -999999999.95", "NSROT \"-999999999.95\" is out of range (below 1e9 degrees either way at one "
+                                "decimal)"},
+        {"SLITSIZE 1.0 6.0 6.0 1e308", "SLITSIZE angle \"1e308\" is out of range (below 1e9 degrees either way at "
+                                       "three decimals)"},
+        {"REFHOLE 5 1 2.5 2.5 -1e9", "REFHOLE angle \"-1e9\" is out of range (below 1e9 degrees either way at "
+                                     "three decimals)"},
     };
     for (const auto& r : rows) {
         std::vector<refused_line> listed;
@@ -726,15 +801,20 @@ TEST_F(ObsReader, ValuesNotReadAsWrittenAreRefused)
         SCOPED_TRACE(r.text);
         kept(a);
     }
-    // Forms with a meaning of their own: fewer SLITSIZE numbers, OVERLAP without a
-    // number, the bounds themselves, an integer's zero fraction, a guide star
-    // without catalogue number, words after the values.
+    // Forms with a meaning of their own: a Julian equinox, the bounds themselves,
+    // an integer's zero fraction, a guide star without catalogue number or with 0.
+    // (Lines with fewer numbers or none are told: LinesNotTakenWholeAreToldAndListed.)
     const struct {
         const char* text;
         std::function<void(const Obs*)> check;
     } taken[] = {
-        {"SLITSIZE 1.5 1", [](const Obs* o) { EXPECT_EQ(o->default_slit.alen, 0.75); }},
-        {"OVERLAP", [](const Obs* o) { EXPECT_EQ(o->minsep, 0); }},
+        {"EQUINOX J2000", [](const Obs* o) { EXPECT_EQ(o->equinox, 2000); }},
+        {"EQUINOX J2000.0", [](const Obs* o) { EXPECT_EQ(o->equinox, 2000); }},
+        {"EQUINOX j1991.25", [](const Obs* o) { EXPECT_EQ(o->equinox, 1991.25); }},
+        {"NSROT -999999999.9", [](const Obs* o) { EXPECT_DOUBLE_EQ(o->nrbias, -999999999.9 * D2R); }},
+        {"REFHOLE 5 1 2.5 2.5 999999999.999",
+         [](const Obs* o) { EXPECT_DOUBLE_EQ(o->reference_slit.angle, 999999999.999 * D2R); }},
+        {"GS1 10:20:30 -45:30:00 2000.0 0", [](const Obs* o) { EXPECT_EQ(o->gp1.cn, 0u); }},
         {"OVERLAP 100", [](const Obs* o) { EXPECT_EQ(o->minsep, -100); }},
         {"OVERLAP -100", [](const Obs* o) { EXPECT_EQ(o->minsep, 100); }},
         {"REPOBJ 0", [](const Obs* o) { EXPECT_EQ(o->reuseob, 0); }},

@@ -129,6 +129,25 @@ const misread MISREAD[] = {
     {"target use limit -1", "refresh of target use limit -1", "voran01",
      {{"REPOBJ", "REPOBJ -1"}}, "REPOBJ",
      "REPOBJ \"-1\" is out of range (0 or more)"},
+    // Numbers are decimal, without units: the last build read 0x7D0 as the equinox
+    // 2000; it refused the units as now.
+    {"equinox in hex", "refresh of equinox in hex", "voran01",
+     {{"EQUINOX", "EQUINOX 0x7D0"}}, "EQUINOX",
+     "EQUINOX \"0x7D0\" is read only in part (\"x7D0\" left)"},
+    {"wavelength in nm", "refresh of wavelength in nm", "voran01",
+     {{"WAVELENGTH", "WAVELENGTH 600nm"}}, "WAVELENGTH",
+     "WAVELENGTH \"600nm\" is read only in part (\"nm\" left)"},
+    {"position angle in deg", "refresh of position angle in deg", "telk301",
+     {{"POSITION", "POSITION 30deg"}}, "POSITION",
+     "POSITION \"30deg\" is read only in part (\"deg\" left)"},
+    // Angles the file's decimals no longer hold, bounded as POSITION's: the last
+    // build wrote every slit and hole angle as a number of 309 digits.
+    {"nod-and-shuffle rotation 1e308", "refresh of nod-and-shuffle rotation 1e308", "voran01",
+     {{"NSROT", "NSROT 1e308"}}, "NSROT",
+     "NSROT \"1e308\" is out of range (below 1e9 degrees either way at one decimal)"},
+    {"alignment hole angle 1e308", "refresh of alignment hole angle 1e308", "voran01",
+     {{"REFHOLE", "REFHOLE   5.000 1 2.500 2.500 1e308"}}, "REFHOLE",
+     "REFHOLE angle \"1e308\" is out of range (below 1e9 degrees either way at three decimals)"},
 };
 
 std::vector<runrow> misread_rows()
@@ -146,6 +165,8 @@ std::vector<runrow> misread_rows()
 // A line the record has no place for: korvath names it and goes on (TakenBack);
 // the designer's refresh writes nothing over it.
 const edits MISSPELT = {{"SLITSIZE", "SLITSIZ  1.000 5.000 5.000 0.000"}};
+// Nor for a guide star's catalogue id: its number is 0.
+const edits CATALOGUE_ID = {{"GS1", "GS1   03:32:23.139 -27:33:07.50 2000.0 6983-01234"}};
 
 // A target name holding the byte 0xC2 (of a UTF-8 character), a blank to the list:
 // its fields shift by one. The last build made the target t3g at 4 hours of priority
@@ -186,6 +207,14 @@ std::vector<runrow> refused_korvath()
          {"** Keyword \"SLITSIZ\" unrecognized in obs file.\n", at("voran01", MISSPELT, "SLITSIZ")}, 2,
          {"voran01.obs"}, {" == Writing to"}, {"A line of the file would not be written back."},
          [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01", MISSPELT)); }},
+        {"refresh of a guide star's catalogue id", obs("voran01", CATALOGUE_ID), PLENOR_BIN, {"-r", "voran01"}, "",
+         {" ** GS1 catalogue number \"6983-01234\" does not read; read as 0, so the mask file holds no position of "
+          "the star.\n",
+          at("voran01", CATALOGUE_ID, "GS1")},
+         2, {"voran01.obs"}, {" == Writing to"}, {"A line of the file would not be written back."},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01", CATALOGUE_ID));
+         }},
         {"a target name with a blank byte", data("telk301.cat", SPLIT_NAME), KORVATH_BIN, {"-s", "telk301"}, "",
          {" ** Object t3g: \"-34:48:07.3\" is read only in part as its priority; record skipped.\n",
           "/telk301.cat line 8.\n", refused("telk301")},

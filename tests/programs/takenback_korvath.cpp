@@ -174,6 +174,49 @@ void two_leo_masks(const kvdir& d)
     obs("telk301", {{"FILENAME", "FILENAME  leo_mask2"}}, "leo_mask2")(d);
 }
 
+// The opening lines (SLIT, HOLE, AREA) of an SMDF.
+std::string openings(const std::string& smf)
+{
+    std::string kept;
+    static const std::regex opening("^(SLIT|HOLE|AREA) .*$", std::regex::multiline);
+    for (std::sregex_iterator m(smf.begin(), smf.end(), opening), end; m != end; ++m) kept += m->str() + "\n";
+    return kept;
+}
+
+// The mask korvath wrote of the altered sample is the sample's own, opening for
+// opening, and brenlow cuts it whole.
+std::function<void(const kvdir&, const kvrun&)> as_sample(const std::string& stem)
+{
+    return [stem](const kvdir& d, const kvrun& r) {
+        const std::string made = slurp(d.at(stem + ".SMF"));
+        cut(d, r);
+        obs(stem, {})(d);
+        const kvrun k = korvath({"-s", stem}, d);
+        ASSERT_EQ(k.status, 0) << k.out << k.err;
+        EXPECT_EQ(openings(made), openings(slurp(d.at(stem + ".SMF"))));
+        EXPECT_NE(openings(made), "");
+    };
+}
+
+// The place the reader names, "<file> line <n>.", of the first line of the altered
+// sample that begins with key.
+std::string line_at(const std::string& stem, const edits& change, const std::string& key)
+{
+    return "/" + stem + ".obs line " + std::to_string(line_of(sample(stem, change), key)) + ".\n";
+}
+
+const edits JULIAN = {{"EQUINOX", "EQUINOX  J2000.0"}};
+const edits CATALOGUE_ID = {{"GS1", "GS1   03:32:23.139 -27:33:07.50 2000.0 6983-01234"}};
+const edits NO_EQUINOX = {{"EQUINOX", "EQUINOX"}};
+const edits NO_POSITION = {{"POSITION", "POSITION"}};
+const edits NO_DATE = {{"DATE", "DATE"}};
+const edits SLIT_WITHOUT_WIDTH = {{"SLITSIZE", "SLITSIZE 5.000 5.000 0.000"}};
+const edits HOLE_WIDTH_AND_SHAPE = {{"REFHOLE", "REFHOLE 5.000 1"}};
+const std::string SLIT_READ = " ** SLITSIZE \"5.000 5.000 0.000\" holds 3 of the 4 numbers SLITSIZE takes; read by "
+                              "position as width 5, first length 5, second length 0, angle 0 as before.\n";
+const std::string HOLE_READ = " ** REFHOLE \"5.000 1\" holds 2 of the 5 numbers REFHOLE takes; read by position as "
+                              "width 5, shape 1, lengths 2.5 (half the width), angle 0 as before.\n";
+
 const std::string CHECKS_STOP = " If you would like to accept these errors, and continue execution,\n";
 const std::string DESPITE = " Executing as requested despite ERRORS.\n";
 const std::string NO_DETECTOR = "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam";
@@ -418,6 +461,60 @@ std::vector<runrow> takenback_korvath()
              EXPECT_EQ(k.status, 0) << k.out << k.err;
              cut_whole(d, "voran01.SMF");
          }},
+
+        // What the file gives a meaning to is taken: a Julian equinox (the last build
+        // refused J2000.0), a guide star's catalogue id, which is 0 and never reaches
+        // an opening (the last build refused it), a keyword without value (the last
+        // build refused EQUINOX alone and read POSITION and DATE alone as 0 untold):
+        // each told with its line where it is not taken as written.
+        {"Julian equinox", obs("voran01", JULIAN), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {" ** EQUINOX", "Processing denied"}, {},
+         as_sample("voran01")},
+        {"refresh of a Julian equinox", obs("voran01", JULIAN), PLENOR_BIN, {"-r", "voran01"}, "",
+         {" == Writing to \"voran01\"\n"}, 0, {"voran01.obs"}, {" ** EQUINOX"}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_NE(slurp(d.at("voran01.obs")).find("\nEQUINOX  2000.00000\n"), std::string::npos);
+         }},
+        {"catalogue id of a guide star", obs("voran01", CATALOGUE_ID), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" ** GS1 catalogue number \"6983-01234\" does not read; read as 0, so the mask file holds no position of "
+          "the star.\n",
+          line_at("voran01", CATALOGUE_ID, "GS1"), " Writing object file with use counts to voran01.obw.\n"},
+         0, {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"Processing denied"}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_NE(slurp(d.at("voran01.SMF")).find(" OFF  0.0 0.0 0.0 "), std::string::npos);
+             as_sample("voran01")(d, r);
+         }},
+        {"equinox without value", obs("voran01", NO_EQUINOX), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" ** EQUINOX has no value; the value before it stays.\n", line_at("voran01", NO_EQUINOX, "EQUINOX")}, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"Processing denied"}, {}, as_sample("voran01")},
+        {"refresh of an equinox without value", obs("voran01", NO_EQUINOX), PLENOR_BIN, {"-r", "voran01"}, "",
+         {" ** EQUINOX has no value; the value before it stays.\n", line_at("voran01", NO_EQUINOX, "EQUINOX"),
+          " == Writing to \"voran01\"\n"},
+         0, {"voran01.obs"}, {}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_NE(slurp(d.at("voran01.obs")).find("\nEQUINOX  2000.00000\n"), std::string::npos);
+         }},
+        {"position angle without value", obs("telk301", NO_POSITION), KORVATH_BIN, {"-s", "telk301"}, "",
+         {" ** POSITION has no value; read as 0.\n", line_at("telk301", NO_POSITION, "POSITION")}, 0,
+         {"telk301.obs", "telk301.SMF", "telk301.obw"}, {"Processing denied"}, {}, cut},
+        {"date without value", obs("telk301", NO_DATE), KORVATH_BIN, {"-s", "telk301"}, "",
+         {" ** DATE has no value; read as 0.\n", line_at("telk301", NO_DATE, "DATE")}, 0,
+         {"telk301.obs", "telk301.SMF", "telk301.obw"}, {"Processing denied"}, {}, cut},
+        // Slit lines with fewer numbers than their form are read by position, told.
+        // The last build made 5" slits of the first untold.
+        {"slit size without its width", obs("voran01", SLIT_WITHOUT_WIDTH), KORVATH_BIN, {"-s", "voran01"}, "",
+         {SLIT_READ, line_at("voran01", SLIT_WITHOUT_WIDTH, "SLITSIZE")}, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"Processing denied"}, {}, cut},
+        {"refresh of a slit size without its width", obs("voran01", SLIT_WITHOUT_WIDTH), PLENOR_BIN,
+         {"-r", "voran01"}, "", {SLIT_READ, line_at("voran01", SLIT_WITHOUT_WIDTH, "SLITSIZE")}, 0, {"voran01.obs"},
+         {}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_NE(slurp(d.at("voran01.obs")).find("\nSLITSIZE  5.000 5.000 0.000 0.000\n"), std::string::npos);
+         }},
+        {"alignment hole of width and shape", obs("voran01", HOLE_WIDTH_AND_SHAPE), KORVATH_BIN, {"-s", "voran01"},
+         "", {HOLE_READ, line_at("voran01", HOLE_WIDTH_AND_SHAPE, "REFHOLE")}, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"Processing denied"}, {}, as_sample("voran01")},
 
         // Wing-chip holes (-w) judged as the cutter judges every opening: the holes of
         // the pattern that stand in the avoid circles are left out, each with a line,
