@@ -350,7 +350,8 @@ bool typed_value(const winblock* b, const char* text, double* v)
 // of the IFU locator when `ifu`), in the units the fields show, those the reader
 // bounds from its own table; `above` leaves out the lower bound itself; `shifted`
 // bounds the value stored, so the range moves with the field's display offset;
-// values below `none` (when finite) are taken too.
+// values below `none` (when finite) are taken too; `of_obs` gives the bounds of
+// the observation shown, in place of `r`.
 struct bound {
     int f;
     bool ifu;
@@ -358,6 +359,7 @@ struct bound {
     bool above = false;
     bool shifted = false;
     double none = NAN;
+    value_bound (*of_obs)(Obs*) = nullptr;
 };
 
 const bound BOUNDS[] = {
@@ -374,7 +376,7 @@ const bound BOUNDS[] = {
     {slafield, false, {0, SLIT_MAX, " arcsec"}},
     {slbfield, false, {0, SLIT_MAX, " arcsec"}},
     {rwidfield, false, {0, SLIT_MAX, " arcsec"}, true},
-    {ovlfield, false, OBS_BOUNDS[B_OVERLAP]},
+    {ovlfield, false, {}, false, false, NAN, overlap_bound},
     {robfield, false, OBS_BOUNDS[B_REPOBJ]},
     {rrefield, false, OBS_BOUNDS[B_REPREF]},
 };
@@ -437,7 +439,8 @@ std::string refusal(const winblock* b, const char* text)
     for (const bound& r : BOUNDS) {
         if (b != (r.ifu ? &dw.ifld[r.f] : &dw.fld[r.f])) continue;
         const double shift = r.shifted ? b->offset : 0;
-        const value_bound w = {r.r.lo + shift, (r.r.hi >= 0 ? r.r.hi : order_bound()) + shift, r.r.unit};
+        const value_bound o = r.of_obs ? r.of_obs(obs()) : r.r;
+        const value_bound w = {o.lo + shift, (o.hi >= 0 ? o.hi : order_bound()) + shift, o.unit, o.why};
         if (((r.above ? v > w.lo : v >= w.lo) && v <= w.hi) || v < r.none) break;
         std::string range = r.above ? strfmt("more than %g, at most %g%s", w.lo, w.hi, w.unit) : range_text(w);
         if (std::isfinite(r.none)) range += strfmt(", or below %g for none", r.none);

@@ -1,11 +1,40 @@
 #include "engine/obsbounds.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
+#include "core/constants.h"
 #include "core/strutil.h"
+#include "engine/footprint.h"
+#include "engine/skypos.h"
 
 std::string range_text(const value_bound& b, bool signs)
 {
-    if (std::isinf(b.hi)) return strfmt("%g or more%s", b.lo, b.unit);
-    return strfmt(signs && b.lo < 0 ? "%g to %+g%s" : "%g to %g%s", b.lo, b.hi, b.unit);
+    if (std::isinf(b.hi)) return strfmt("%g or more%s%s", b.lo, b.unit, b.why);
+    return strfmt(signs && b.lo < 0 ? "%g to %+g%s%s" : "%g to %g%s%s", b.lo, b.hi, b.unit, b.why);
+}
+
+value_bound overlap_bound(Obs* a)
+{
+    constexpr double NONE = std::numeric_limits<double>::infinity();
+    if (!a) return {-NONE, NONE, " pixels"};
+    // The instrument's own detector: the designer changes the instrument before the
+    // observation is normalised again.
+    detector* d = get_detector(a->Instr_mt, a->elist, 0);
+    const double pixel = d->psize.x, across = d->pcount.x;
+    free(d);
+    if (!(pixel > 0) || !(across > 0)) return {-NONE, NONE, " pixels"};
+    objq o{};
+    o.slit = a->default_slit;
+    const double mm = foclen(a) * ARCSEC;
+    o.slit.alen *= mm;
+    o.slit.blen *= mm;
+    const double cx = det_pos(a, pbmean(a->pb), {0, 0, 0}, a->order).x;
+    const sp_edge l = getedge(a, &o, lslit(o.slit), 0, cx, a->order, a->pb);
+    const sp_edge r = getedge(a, &o, rslit(o.slit), 0, cx, a->order, a->pb);
+    const double w = std::min({std::fabs(r.p.x - l.p.x), std::fabs(r.r.x - l.r.x), std::fabs(r.u.x - l.u.x)}) / pixel;
+    if (!(w >= 1) || !std::isfinite(w)) return {-across, NONE, " pixels", ": from minus the detector's width"};
+    return {-across, std::floor(w), " pixels", ": minus the detector's width to the default slit's spectrum width"};
 }

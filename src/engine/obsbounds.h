@@ -11,19 +11,14 @@
 struct value_bound {
     double lo, hi;     // included; hi infinite for no upper bound
     const char* unit;  // after the range, with its blank: " hours"
+    const char* why = "";  // after the unit, what the ends are: ": from ... to ..."
 };
 
-enum bound_id { B_RA, B_DEC, B_OVERLAP, B_REPOBJ, B_REPREF, B_SHAPE, B_COUNT };
-
-// Overlap of spectra, detector pixels (OVERLAP, the negative of minsep; -2.5 by
-// default): beyond OVERLAP_MOST either way the margin is wider than the spectrum of
-// any usual slit, and the footprints turn inside out or cover the detector.
-constexpr double OVERLAP_MOST = 100;
+enum bound_id { B_RA, B_DEC, B_REPOBJ, B_REPREF, B_SHAPE, B_COUNT };
 
 inline constexpr value_bound OBS_BOUNDS[B_COUNT] = {
     {0, RA_HOURS, " hours"},
     {-DEC_POLE, DEC_POLE, " degrees"},
-    {-OVERLAP_MOST, OVERLAP_MOST, " pixels"},
     // Use counts: a limit below 0 takes no target (no alignment star) at all.
     {0, std::numeric_limits<double>::infinity(), ""},
     {0, std::numeric_limits<double>::infinity(), ""},
@@ -31,7 +26,17 @@ inline constexpr value_bound OBS_BOUNDS[B_COUNT] = {
     {CIRCLE, SPACED_CROSS, ""},
 };
 
+// The overlap of spectra a normalised observation takes, detector pixels (OVERLAP,
+// the negative of minsep): each footprint edge moves in by half of it. From minus
+// the detector's width, where no spectrum fits on the detector any more, up to the
+// width of the default slit's spectrum at the mask centre (its narrowest of the mean,
+// red and blue images), where the two edges meet and the footprint turns inside out,
+// so that more overlap only brings back conflicts. A bound the geometry does not
+// give (no detector pixels, no spectrum width) is left infinite.
+value_bound overlap_bound(Obs* a);
+
 inline bool within(const value_bound& b, double v) { return v >= b.lo && v <= b.hi; }
-// "0 to 24 hours", or "0 or more" without an upper bound; with signs, an upper
-// bound above a negative lower one takes its '+': "-90 to +90 degrees".
+// "0 to 24 hours", or "0 or more" without an upper bound, and what the ends are;
+// with signs, an upper bound above a negative lower one takes its '+': "-90 to +90
+// degrees".
 std::string range_text(const value_bound& b, bool signs = false);

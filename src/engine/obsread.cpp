@@ -41,6 +41,9 @@ struct reader {
     std::vector<refused_line>* refused;  // where the lines not taken whole are listed, if anywhere
     int told;                // the last line already said as not taken whole
     srcpos gs_at[2];         // the GS1 and GS2 lines in force, judged at the end
+    srcpos overlap_at;       // the OVERLAP line in force, judged with the detector and slit
+    std::string overlap_text;
+    double minsep_before;    // the separation that line replaced
 };
 
 // Characters at the start of t written as a signed decimal number: leading blanks,
@@ -512,7 +515,10 @@ void kw_overlap(reader& r, const args& x)
 {
     double v = 0;
     if (x.at(0) && !x.num(0, &v)) return;
-    if (bounded(r, "OVERLAP", B_OVERLAP, x.at(0) ? x.at(0) : "", v)) r.a->minsep = 0.0 - v;
+    r.minsep_before = r.a->minsep;
+    r.a->minsep = 0.0 - v;
+    r.overlap_at = r.at;
+    r.overlap_text = x.at(0) ? x.at(0) : "";
 }
 
 void kw_uncutleft(reader& r, const args& x) { set_double(&r.a->dca, x); }
@@ -923,6 +929,17 @@ void judge_order(reader& r)
     r.a->order = 0;
 }
 
+// An overlap has its bounds from the detector and the default slit's spectrum, known
+// at the end: beyond them it is refused with its line, the separation before it kept.
+void judge_overlap(reader& r)
+{
+    if (r.overlap_at.line == 0) return;
+    const value_bound w = overlap_bound(r.a);
+    if (within(w, -r.a->minsep)) return;
+    refuse(r, "OVERLAP \"" + r.overlap_text + "\" is out of range (" + range_text(w, true) + ")", r.overlap_at);
+    r.a->minsep = r.minsep_before;
+}
+
 // An instrument's GRATING or GRISM member is filled by the disperser of that kind;
 // a disperser of another kind leaves it passing light unchanged, and the spectra
 // run off the detector. The slicer-aperture mode places no spectra.
@@ -1076,7 +1093,7 @@ std::string fname_of(const std::string& text)
 
 Obs* read_obsfile(FILE* input, element* gs, std::vector<refused_line>* refused)
 {
-    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, "", {}, refused, 0, {}};
+    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, "", {}, refused, 0, {}, {}, "", 0};
     if (char* name = fhn(input)) {
         r.at.file = name;
         free(name);
@@ -1103,6 +1120,7 @@ Obs* read_obsfile(FILE* input, element* gs, std::vector<refused_line>* refused)
     judge_telescope(a);
     judge_instrument(a);
     judge_guide_stars(r);
+    judge_overlap(r);
     // Lines judged at the end of the file take their places among the others.
     if (refused)
         std::stable_sort(refused->begin(), refused->end(),

@@ -2,10 +2,14 @@
 // producer lines, refusals that name file and line, and the bundled optics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -763,8 +767,10 @@ TEST_F(ObsReader, ValuesNotReadAsWrittenAreRefused)
         {"REPOBJ 2.5", "REPOBJ \"2.5\" is read only in part (\".5\" left)"},
         {"REPOBJ -1", "REPOBJ \"-1\" is out of range (0 or more)"},
         {"REPREF -1", "REPREF \"-1\" is out of range (0 or more)"},
-        {"OVERLAP 1e6", "OVERLAP \"1e6\" is out of range (-100 to +100 pixels)"},
-        {"OVERLAP -100.5", "OVERLAP \"-100.5\" is out of range (-100 to +100 pixels)"},
+        // No instrument: the default detector's 8192 pixels bound it below only.
+        {"OVERLAP -1e6", "OVERLAP \"-1e6\" is out of range (-8192 or more pixels: from minus the detector's width)"},
+        {"OVERLAP -8192.5",
+         "OVERLAP \"-8192.5\" is out of range (-8192 or more pixels: from minus the detector's width)"},
         {"OVERLAP none", "OVERLAP \"none\" does not read: \"none\" is no number"},
         // Numbers are decimal, without units: hex, "inf", "nan" and units glued on.
         {"EQUINOX 0x7D0", "EQUINOX \"0x7D0\" is read only in part (\"x7D0\" left)"},
@@ -817,6 +823,7 @@ TEST_F(ObsReader, ValuesNotReadAsWrittenAreRefused)
         {"GS1 10:20:30 -45:30:00 2000.0 0", [](const Obs* o) { EXPECT_EQ(o->gp1.cn, 0u); }},
         {"OVERLAP 100", [](const Obs* o) { EXPECT_EQ(o->minsep, -100); }},
         {"OVERLAP -100", [](const Obs* o) { EXPECT_EQ(o->minsep, 100); }},
+        {"OVERLAP -8192", [](const Obs* o) { EXPECT_EQ(o->minsep, 8192); }},
         {"REPOBJ 0", [](const Obs* o) { EXPECT_EQ(o->reuseob, 0); }},
         {"REPREF 2.0", [](const Obs* o) { EXPECT_EQ(o->reuserf, 2); }},
         {"SLITSIZE 1 3 5 5 0", [](const Obs* o) { EXPECT_EQ(o->default_slit.shape, SPACED_CROSS); }},
@@ -993,6 +1000,56 @@ TEST_F(ObsBundled, SampleFileReads)
     EXPECT_EQ(a->Dstat, 0);
     EXPECT_EQ(foclen(a), 71089.373);
     kill_obs(a);
+}
+
+// An overlap is taken from minus the detector's width, beyond which no spectrum
+// fits on it, up to the width in pixels of the default slit's spectrum, where its
+// edges meet: more overlap turns it inside out and gives fewer slits (voran01: 141
+// at 42, 134 at 43, 65 at 100). Mended: a round 100 either way refused wide margins
+// that make sound masks, and took overlaps past the turn.
+TEST_F(ObsBundled, OverlapWithinTheSpectraOfItsSlits)
+{
+    const struct {
+        const char* sample;
+        const char* overlap;
+        const char* why;  // null: taken
+    } rows[] = {
+        {"voran01", "42", nullptr},
+        {"voran01", "-8192", nullptr},
+        {"voran01", "-1000", nullptr},
+        {"voran01", "43", "(-8192 to +42 pixels: minus the detector's width to the default slit's spectrum width)"},
+        {"voran01", "100", "(-8192 to +42 pixels: minus the detector's width to the default slit's spectrum width)"},
+        {"voran01", "-8193", "(-8192 to +42 pixels: minus the detector's width to the default slit's spectrum width)"},
+        {"telk201", "29", nullptr},
+        {"telk201", "-2048", nullptr},
+        {"telk201", "30", "(-2048 to +29 pixels: minus the detector's width to the default slit's spectrum width)"},
+        {"telk201", "-2049", "(-2048 to +29 pixels: minus the detector's width to the default slit's spectrum width)"},
+    };
+    scratchdir dir;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.sample) + " OVERLAP " + r.overlap);
+        std::ifstream in(std::string(VQ_DATA_DIR) + "/" + r.sample + ".obs");
+        std::stringstream text;
+        text << in.rdbuf() << "OVERLAP " << r.overlap << "\n";
+        const std::string file = text.str();
+        const int line = static_cast<int>(std::count(file.begin(), file.end(), '\n'));
+        FILE* f = fopen(dir.write("test.obs", file).c_str(), "r");
+        std::vector<refused_line> listed;
+        CaptureStdout();
+        Obs* a = read_obsfile(f, optics, &listed);
+        const std::string out = GetCapturedStdout();
+        fclose(f);
+        if (!r.why) {
+            EXPECT_EQ(a->Flag & OF_REFUSED, 0) << out;
+            EXPECT_EQ(a->minsep, -atof(r.overlap));
+        } else {
+            ASSERT_EQ(listed.size(), 1u) << out;
+            EXPECT_EQ(listed[0].line, line);
+            EXPECT_EQ(listed[0].why, std::string("OVERLAP \"") + r.overlap + "\" is out of range " + r.why);
+            EXPECT_EQ(a->minsep, 2.5);
+        }
+        kill_obs(a);
+    }
 }
 
 // The angle of an echellette grism is that of its grating face.

@@ -96,13 +96,21 @@ std::string unsolved(const std::string& stem, const std::string& grism, int orde
 // +32 of "03 32 28.0 -27 48 30", left the passband
 // unset or dropped the detector range, made a mask of holes and an area of the
 // shape 5, and a mask without targets of OVERLAP 1e6 and REPOBJ -1, all with status 0.
+// An overlap past the width of voran01's spectra, 42 pixels, turns them inside out:
+// the last build made 65 slits of OVERLAP 100, where 42 gives 141.
+std::string overlap_range(const std::string& v)
+{
+    return "OVERLAP \"" + v + "\" is out of range (-8192 to +42 pixels: minus the detector's width to the " +
+           "default slit's spectrum width)";
+}
+
 struct misread {
     const char* what;
     const char* refresh;  // the row's name through the refresh
     const char* stem;
     edits change;
     const char* key;
-    const char* why;
+    std::string why;
 };
 const misread MISREAD[] = {
     {"equinox B1950", "refresh of equinox B1950", "voran01",
@@ -124,8 +132,13 @@ const misread MISREAD[] = {
      {{"SLITSIZE", "SLITSIZE 1 5 5 0"}}, "SLITSIZE",
      "SLITSIZE shape \"5\" does not exist (0 to 3)"},
     {"overlap of 1e6 pixels", "refresh of overlap of 1e6 pixels", "voran01",
-     {{"OVERLAP", "OVERLAP 1e6"}}, "OVERLAP",
-     "OVERLAP \"1e6\" is out of range (-100 to +100 pixels)"},
+     {{"OVERLAP", "OVERLAP 1e6"}}, "OVERLAP", overlap_range("1e6")},
+    {"overlap past the spectrum's width", "refresh of overlap past the spectrum's width", "voran01",
+     {{"OVERLAP", "OVERLAP 43"}}, "OVERLAP", overlap_range("43")},
+    {"overlap of 100 pixels", "refresh of overlap of 100 pixels", "voran01",
+     {{"OVERLAP", "OVERLAP 100"}}, "OVERLAP", overlap_range("100")},
+    {"overlap wider than the detector", "refresh of overlap wider than the detector", "voran01",
+     {{"OVERLAP", "OVERLAP -8193"}}, "OVERLAP", overlap_range("-8193")},
     {"target use limit -1", "refresh of target use limit -1", "voran01",
      {{"REPOBJ", "REPOBJ -1"}}, "REPOBJ",
      "REPOBJ \"-1\" is out of range (0 or more)"},

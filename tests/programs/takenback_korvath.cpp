@@ -59,6 +59,18 @@ void cut(const kvdir& d, const kvrun&)
     EXPECT_EQ(cut, 1);
 }
 
+// The SMDF korvath wrote holds n slits, and every SMDF is cut whole.
+std::function<void(const kvdir&, const kvrun&)> slits_cut(int n)
+{
+    return [n](const kvdir& d, const kvrun& r) {
+        const std::string smf = slurp(d.at("voran01.SMF"));
+        int slits = 0;
+        for (size_t at = smf.find("\nSLIT "); at != std::string::npos; at = smf.find("\nSLIT ", at + 1)) ++slits;
+        EXPECT_EQ(slits, n);
+        cut(d, r);
+    };
+}
+
 // A bundled target list, voran01's unless named, with one record more.
 std::function<void(const kvdir&)> plus_record(const std::string& record,
                                               const std::string& list = "voran01.cat")
@@ -450,6 +462,17 @@ std::vector<runrow> takenback_korvath()
          KORVATH_BIN, {"-s", "voran01"}, "",
          {" ** CENTER \"03:32:28.000 -27:48:30.00 field A\" read only in part; \"field A\" left.\n"}, 0,
          {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"Processing denied"}, {}, cut},
+        // Wide margins make sound masks of fewer slits, and the most slits come where
+        // the default slit's spectrum, 42 pixels wide, is overlapped whole (134 at 43,
+        // 65 at 100, which the reader refuses: Refused). The last build refused -150
+        // and -1000.
+        {"overlap of -1000 pixels", obs("voran01", {{"OVERLAP", "OVERLAP -1000"}}), KORVATH_BIN, {"-s", "voran01"},
+         "", {}, 0, {"voran01.obs", "voran01.SMF", "voran01.obw"}, {" ** OVERLAP"}, {}, slits_cut(3)},
+        {"overlap of -150 pixels", obs("voran01", {{"OVERLAP", "OVERLAP -150"}}), KORVATH_BIN, {"-s", "voran01"},
+         "", {}, 0, {"voran01.obs", "voran01.SMF", "voran01.obw"}, {" ** OVERLAP"}, {}, slits_cut(32)},
+        {"overlap of the spectrum's width", obs("voran01", {{"OVERLAP", "OVERLAP 42"}}), KORVATH_BIN,
+         {"-s", "voran01"}, "", {}, 0, {"voran01.obs", "voran01.SMF", "voran01.obw"}, {" ** OVERLAP"}, {},
+         slits_cut(141)},
         // No overlap is written "0.00" (the last build wrote "-0.00"), and korvath
         // takes what the refresh wrote.
         {"refresh of overlap 0", obs("voran01", {{"OVERLAP", "OVERLAP 0"}}), PLENOR_BIN, {"-r", "voran01"}, "",
