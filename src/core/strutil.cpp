@@ -170,6 +170,43 @@ double posvalue(const char* field)
     return total;
 }
 
+size_t decimal_len(const char* s, double* v)
+{
+    if (!s) return 0;
+    static const char DIGITS[] = "0123456789";
+    const char* p = s + (*s == '+' || *s == '-');
+    size_t digits = strspn(p, DIGITS);
+    p += digits;
+    if (*p == '.') {
+        const size_t fraction = strspn(p + 1, DIGITS);
+        digits += fraction;
+        p += 1 + fraction;
+    }
+    if (digits == 0) return 0;
+    if (*p == 'e' || *p == 'E') {
+        const char* e = p + 1 + (p[1] == '+' || p[1] == '-');
+        const size_t n = strspn(e, DIGITS);
+        if (n > 0) p = e + n;
+    }
+    *v = strtod(std::string(s, p).c_str(), nullptr);
+    return static_cast<size_t>(p - s);
+}
+
+bool posread(const char* text, double* v)
+{
+    if (!text) return false;
+    const char* field = text + (*text == '+' || *text == '-');
+    for (;;) {
+        const size_t n = strcspn(field, ":");
+        double x;
+        if (n == 0 || *field == '+' || *field == '-' || decimal_len(field, &x) != n) return false;
+        if (!field[n]) break;
+        field += n + 1;
+    }
+    *v = posvalue(text);
+    return true;
+}
+
 int intvalue(const char* field)
 {
     int v;

@@ -56,6 +56,14 @@ std::string fstem(const char* s, size_t n = std::string::npos);
 // posvalue reads sexagesimal text: "-12:30:36" is -12.51, each ':' field weighs a
 // sixtieth of the one before, a leading '-' (after white space) negates the rest.
 double posvalue(const char* field);
+// Characters at the start of s that read as a decimal number, [+-]digits[.digits]
+// [e[+-]digits], its value in *v; 0 when none reads. Hexadecimal, "inf" and "nan"
+// are no decimals, and no blank is skipped.
+size_t decimal_len(const char* s, double* v);
+// The value of a text read whole as a decimal number or as colon-separated
+// sexagesimal fields after one sign ("-27:50:34.1", "150:30"), as posvalue reads
+// it; false, *v untouched, when any part of the text does not read so.
+bool posread(const char* text, double* v);
 int intvalue(const char* field);
 double floatvalue(const char* field);
 // "%lf %lf"; a single number gives both components.

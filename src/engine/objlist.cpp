@@ -74,37 +74,41 @@ void setbit(record& r, int bit, bool on)
 // A value that is not finite would pass every range test and reach the mask.
 void not_finite(const char* name, const char* text, const srcpos* at)
 {
-    printf(" ** Object %s: \"%s\" is not a finite number; record skipped.\n", name, text);
+    printf(" ** Object %s: \"%s\" is not a finite number; the list is refused.\n", name, text);
     where(at);
 }
 
 // A field read only in part is no field of the list's format (a blank inside a
-// name shifts every field after it): the record is refused, never made another.
+// name shifts every field after it): the list is refused, the record never made another.
 bool partial(record& r, const char* what, const char* text)
 {
-    printf(" ** Object %s: \"%s\" is read only in part as its %s; record skipped.\n", r.q->dat.name, text, what);
+    printf(" ** Object %s: \"%s\" is read only in part as its %s; the list is refused.\n", r.q->dat.name, text,
+           what);
     where(r.at);
     r.bad = true;
     return false;
 }
 
-// The number at the start of text, for the field what; 0 when none reads there,
+// The decimal number of text, for the field what; 0 when nothing reads there,
 // which is said, since a word in a number's place sets its field to 0. A value
-// that is not finite, or one that is read only in part, refuses the record.
+// that is not finite, or one read only in part (hexadecimal too), refuses the list.
 bool number(record& r, const char* what, const char* text, double* v)
 {
     char* end;
-    *v = strtod(text, &end);
+    const double any = strtod(text, &end);
     if (end == text) {
         printf(" ** Object %s: \"%s\" is no number; its %s is read as 0.\n", r.q->dat.name, text, what);
         where(r.at);
-    } else if (*end) {
-        return partial(r, what, text);
+        *v = 0;
+        return true;
     }
-    if (std::isfinite(*v)) return true;
-    not_finite(r.q->dat.name, text, r.at);
-    r.bad = true;
-    return false;
+    if (!*end && !std::isfinite(any)) {
+        not_finite(r.q->dat.name, text, r.at);
+        r.bad = true;
+        return false;
+    }
+    const size_t n = decimal_len(text, v);
+    return n > 0 && !text[n] ? true : partial(r, what, text);
 }
 
 int intpart(double v)
@@ -317,12 +321,32 @@ bool beyond(const slit& s)
     return !within;
 }
 
-// A sexagesimal or decimal coordinate; false when it is not finite.
-bool coordinate(const std::vector<std::string>& tok, size_t i, double* v, const srcpos* at)
+// A decimal or sexagesimal coordinate read whole; false, said, when it does not
+// read so (a decimal comma, a Unicode minus, "3h32m") or is not finite.
+bool coordinate(const std::vector<std::string>& tok, size_t i, const char* what, double* v, const srcpos* at)
 {
-    *v = posvalue(tok[i].c_str());
+    const char* text = tok[i].c_str();
+    if (!posread(text, v)) {
+        printf(" ** Object %s: \"%s\" does not read as its %s (a decimal number or colon-separated fields);"
+               " the list is refused.\n",
+               tok[0].c_str(), text, what);
+        where(at);
+        return false;
+    }
     if (std::isfinite(*v)) return true;
-    not_finite(tok[0].c_str(), tok[i].c_str(), at);
+    not_finite(tok[0].c_str(), text, at);
+    return false;
+}
+
+// A record without both coordinates makes no object; it is said with its place.
+bool placed(const std::vector<std::string>& tok, const srcpos* at)
+{
+    if (tok.size() >= 3) return true;
+    if (!tok.empty()) {
+        printf(" ** Object %s has no %s; record skipped.\n", tok[0].c_str(),
+               tok.size() == 1 ? "R.A. or Dec." : "Dec.");
+        where(at);
+    }
     return false;
 }
 
@@ -340,8 +364,8 @@ objq* make_object(const char* data, int type, namlist* preq, Obs* ob, const srcp
     if (!data || !ob) return nullptr;
     std::vector<std::string> tok = words(data);
     double ra, dec;
-    if (tok.size() < 3 || !good_name(tok[0], at)) return nullptr;
-    if (!coordinate(tok, 1, &ra, at) || !coordinate(tok, 2, &dec, at)) {
+    if (!placed(tok, at) || !good_name(tok[0], at)) return nullptr;
+    if (!coordinate(tok, 1, "R.A.", &ra, at) || !coordinate(tok, 2, "Dec.", &dec, at)) {
         ob->Flag |= OF_REFUSED;
         return nullptr;
     }
@@ -380,6 +404,7 @@ struct listreader {
     namlist* pre;    // for the next object
     namlist* post;   // for the object before
     namlist* filecom;
+    bool nul;        // the line read is cut by a NUL byte
 };
 
 // Comments written after the last object go to it; before the first, to the file.
@@ -393,6 +418,11 @@ void settle_post(listreader& r)
 void record_line(listreader& r, const std::string& s, const std::string& comment, int type)
 {
     settle_post(r);
+    if (r.nul) {
+        printf(" ** Record \"%s\" ends at a NUL byte; record skipped.\n", s.c_str());
+        where(&r.at);
+        return;
+    }
     if (s.size() <= 4) return;
     objq* q = make_object(s.c_str() + 1, type, r.pre, r.ob, &r.at);
     if (!q) return;
@@ -463,9 +493,13 @@ std::string cut_comment(std::string& s)
     return comment.size() < 2 ? "" : comment;
 }
 
+// A line led by NUL is the status line and reads as empty; a NUL further on cuts
+// the line, which a record then says.
 void list_line(listreader& r, std::string s)
 {
-    s = trimmed(s);
+    const size_t nul = s.find('\0');
+    r.nul = nul > 0 && nul != std::string::npos;
+    s = trimmed(s.substr(0, nul));
     if (s.empty()) return;
     std::string comment = cut_comment(s);
     for (const auto& k : KINDS)
@@ -495,7 +529,7 @@ objq* read_objectlist(FILE* input, Obs* ob)
     free(name);
     std::string s;
     bool longer;
-    while (next_line(input, s, LINE_CAP, &longer)) {
+    while (next_raw_line(input, s, LINE_CAP, &longer)) {
         ++r.at.line;
         if (!longer) {
             list_line(r, s);

@@ -12,6 +12,7 @@
 #include "engine/objlist.h"
 #include "engine/obstext.h"
 #include "engine/smdf.h"
+#include "engine/textline.h"
 #include "optics/classify.h"
 #include "optics/poly.h"
 #include "signing/status.h"
@@ -67,14 +68,17 @@ void comments(const sink& o, namlist* h, char mark, bool echoed)
         } while (n && n != h);
 }
 
-// Object names are one token that the reader must not take for a comment: its
-// blanks (white space, 0xA0, 0xC2), controls, '!' and '#' become '_'.
+// Object names are one token that the reader must not take for a comment: each
+// byte of its blanks (as the reader parts words), controls, '!' and '#' becomes '_'.
 std::string token(const char* name)
 {
     std::string s = name && *name ? name : "_";
-    for (char& c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u <= 32 || u == 127 || u == 0xA0 || u == 0xC2 || c == '!' || c == '#') c = '_';
+    size_t step;
+    for (size_t i = 0; i < s.size(); i += step) {
+        const unsigned char u = static_cast<unsigned char>(s[i]);
+        const size_t blank = blank_at(s, i, &step);
+        if (blank) s.replace(i, blank, blank, '_');
+        else if (u < 32 || u == 127 || u == '!' || u == '#') s[i] = '_';
     }
     return s;
 }

@@ -11,16 +11,24 @@
 // Blanks of the files: white space and the two bytes of a UTF-8 no-break space.
 constexpr char BLANKS[] = " \f\n\r\t\v\xA0\xC2";
 
-// Begin and end of every blank-delimited word of s.
+// Begin and end of every blank-delimited word of s. The bytes 0xA0 and 0xC2 part
+// words alone and as the no-break space, but not inside another UTF-8 character,
+// so a name such as "gal-à" (0xC3 0xA0) stays whole.
 std::vector<std::pair<size_t, size_t>> spans(const std::string& s);
+// Bytes of the blank that begins at s[i], 0 where a word goes on; *step is the
+// bytes of the character there either way.
+size_t blank_at(const std::string& s, size_t i, size_t* step);
 std::vector<std::string> words(const std::string& s);
 std::string trimmed(const std::string& s);
-// One whole line however long, without its line end; a NUL ends the text, so the
-// NUL-led status line reads as an empty line. False at the end of the file.
+// One whole line however long, without its line end (LF, CR LF or a CR alone); a
+// NUL ends the text, so the NUL-led status line reads as an empty line. False at
+// the end of the file.
 bool next_line(FILE* f, std::string& s);
 // The same keeping at most cap characters: the rest of a longer line is read past
 // and *longer is set, so no line takes more memory than cap.
 bool next_line(FILE* f, std::string& s, size_t cap, bool* longer);
+// The same with its NUL bytes kept, for a reader that tells a line they cut.
+bool next_raw_line(FILE* f, std::string& s, size_t cap, bool* longer);
 
 // Characters of the longest line the observation and object-list readers take.
 constexpr size_t LINE_CAP = 4096;

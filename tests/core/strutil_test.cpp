@@ -137,6 +137,49 @@ TEST(Values, Sexagesimal)
     EXPECT_EQ(posvalue(("7" + many).c_str()), 7);
 }
 
+// Decimals only: hexadecimal, "inf" and "nan", which strtod reads, are no numbers.
+TEST(Values, DecimalsReadWhole)
+{
+    struct {
+        const char* text;
+        size_t len;
+        double want;
+    } cases[] = {
+        {"12.5", 4, 12.5}, {"-.5", 3, -0.5}, {"+3.", 3, 3},   {"1e3", 3, 1000}, {"2E-1x", 4, 0.2},
+        {"1e", 1, 1},      {"0x10", 1, 0},   {"inf", 0, -1},  {"nan", 0, -1},   {"-", 0, -1},
+        {".", 0, -1},      {" 5", 0, -1},    {"1,5", 1, 1},   {"", 0, -1},
+    };
+    for (const auto& c : cases) {
+        double v = -1;
+        EXPECT_EQ(decimal_len(c.text, &v), c.len) << c.text;
+        EXPECT_DOUBLE_EQ(v, c.want) << c.text;
+    }
+    EXPECT_EQ(decimal_len(nullptr, nullptr), 0u);
+}
+
+// A position reads whole as a decimal or as ':' fields after one sign, with the
+// value posvalue gives it; anything else does not read.
+TEST(Values, PositionsReadWhole)
+{
+    struct {
+        const char* text;
+        double want;
+    } taken[] = {{"-12:30:36", -12.51}, {"+27:30", 27.5}, {"45", 45}, {"1e1:30", 10.5},
+                 {"1:2:3:36", 1 + 2 / 60.0 + 3.6 / 3600}};
+    for (const auto& c : taken) {
+        double v = 0;
+        EXPECT_TRUE(posread(c.text, &v)) << c.text;
+        EXPECT_NEAR(v, c.want, 1e-12) << c.text;
+    }
+    for (const char* text : {"03:32:11,99", "\xE2\x88\x92" "27:40", "3h32m", "03:33;00", "abc", "", ":30", "1:",
+                             "1::2", "1:-30", "--5", " 5", "0x1:30", "1:inf", "nan"}) {
+        double v = 7;
+        EXPECT_FALSE(posread(text, &v)) << text;
+        EXPECT_EQ(v, 7) << text;
+    }
+    EXPECT_FALSE(posread(nullptr, nullptr));
+}
+
 TEST(Values, NumbersAndPairs)
 {
     EXPECT_EQ(intvalue(" 42x"), 42);

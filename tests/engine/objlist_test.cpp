@@ -186,7 +186,7 @@ TEST_F(ObjList, SizesOutOfRangeAreKeptFlagged)
         ob->Flag = 0;
         read(std::string("@ok 1 2\n") + text + "\n@ok2 1 2 Width=3600 Al=-3600 Bl=0\n");
         EXPECT_EQ(members(ring).size(), 2u) << text;
-        EXPECT_NE(out.find(" is not a finite number; record skipped.\n" + at(2)), std::string::npos)
+        EXPECT_NE(out.find(" is not a finite number; the list is refused.\n" + at(2)), std::string::npos)
             << text << out;
         EXPECT_TRUE(ob->Flag & OF_REFUSED) << text;
     }
@@ -254,10 +254,12 @@ TEST_F(ObjList, WordsReadAsZeroAreSaid)
 }
 
 // Mended: a field read only in part was taken as the number at its start, so that a
-// name holding a blank byte (0xC2 of a UTF-8 character, 0xA0) shifted every field
-// after it and made another record: "@t3g<C2>004" became the target t3g at 4 hours
-// with the priority -34 of its declination. Such a record is refused, named with
-// its field, file and line, and the observation marked; 0xA0 and 0xC2 stay blanks.
+// name holding a blank byte (a stray 0xC2, 0xA0) shifted every field after it and
+// made another record: "@t3g<C2>004" became the target t3g at 4 hours with the
+// priority -34 of its declination. Such a record is refused, named with its field,
+// file and line, and the observation marked; 0xA0 and 0xC2 alone stay blanks.
+// Numbers are decimal: "0x10" was read whole as 16. The message once said "record
+// skipped", and then the whole observation was refused.
 TEST_F(ObjList, RecordsReadInPartAreRefused)
 {
     struct row {
@@ -273,13 +275,15 @@ TEST_F(ObjList, RecordsReadInPartAreRefused)
         {"@ab 1 2 Shape=2b", "2b", "shape"},
         {"@ab 1 2 3 0 1 2 3 4 PA30deg", "30deg", "position angle"},
         {"@ab 1 2 3 2:1", "2:1", "use count"},
+        {"@ab 1 2 Pri=0x10", "0x10", "priority"},
+        {"@ab 1 2 3 0 0x1p1", "0x1p1", "width"},
     };
     for (const row& r : rows) {
         ob->Flag = 0;
         read(std::string("@ok 1 2\n") + r.text + "\n@ok2 3 4\n");
         const std::string name = std::string(r.text).substr(1, std::string(r.text).find_first_of(" \xC2") - 1);
         EXPECT_EQ(out, " ** Object " + name + ": \"" + r.token + "\" is read only in part as its " + r.field +
-                           "; record skipped.\n" + at(2))
+                           "; the list is refused.\n" + at(2))
             << r.text;
         EXPECT_TRUE(ob->Flag & OF_REFUSED) << r.text;
         ASSERT_EQ(members(ring).size(), 2u) << r.text;
@@ -292,6 +296,106 @@ TEST_F(ObjList, RecordsReadInPartAreRefused)
     EXPECT_EQ(ob->Flag & OF_REFUSED, 0);
     ASSERT_EQ(members(ring).size(), 1u);
     EXPECT_DOUBLE_EQ(ring->dat.basepri, 3);
+}
+
+// Mended: a position was taken as far as it read, so that a decimal comma cut
+// 03:32:11,99 at 03:32:11, a Unicode minus (as copied from a document) gave Dec.
+// +00:40:24.9, "3h32m51.63s" 3 hours and "abc" 0. A position that does not read
+// whole, as a decimal or as colon-separated fields after one sign, refuses the list.
+TEST_F(ObjList, PositionsNotReadWholeAreRefused)
+{
+    struct row {
+        const char* text;
+        const char* token;
+        const char* what;
+    } rows[] = {
+        {"@v1g001 03:32:11,99 -27:50:34.1", "03:32:11,99", "R.A."},
+        {"@v1g002 03:32:39.34 \xE2\x88\x92" "27:40:24.9", "\xE2\x88\x92" "27:40:24.9", "Dec."},
+        {"@v1g005 3h32m51.63s -27d43m03.7s", "3h32m51.63s", "R.A."},
+        {"@v1g003 03:33;00.02 -27:44:47.6", "03:33;00.02", "R.A."},
+        {"@v1g009 abc -27:48:32.8", "abc", "R.A."},
+        {"@ab 0x3 -27", "0x3", "R.A."},
+        {"@ab 3 -inf", "-inf", "Dec."},
+        {"@ab 1 2:nan", "2:nan", "Dec."},
+        {"@ab 03::11 -27", "03::11", "R.A."},
+        {"@ab 03:32: -27", "03:32:", "R.A."},
+        {"@ab 03:32 -27:-50", "-27:-50", "Dec."},
+        {"@ab 03:32 +-27", "+-27", "Dec."},
+    };
+    for (const row& r : rows) {
+        ob->Flag = 0;
+        read(std::string("@ok 1 2\n") + r.text + "\n@ok2 3 4\n");
+        const std::string name = std::string(r.text).substr(1, std::string(r.text).find(' ') - 1);
+        EXPECT_EQ(out, " ** Object " + name + ": \"" + r.token + "\" does not read as its " + r.what +
+                           " (a decimal number or colon-separated fields); the list is refused.\n" + at(2))
+            << r.text;
+        EXPECT_TRUE(ob->Flag & OF_REFUSED) << r.text;
+        ASSERT_EQ(members(ring).size(), 2u) << r.text;
+        EXPECT_STREQ(members(ring)[1]->dat.name, "ok2") << r.text;
+    }
+    // What reads whole is taken: a sign on the first field, any number of fields,
+    // decimals with exponents, degrees of R.A. after RADEGREE.
+    ob->Flag = 0;
+    read("@a 03:32:39.34 +27:40:24.9\n@b -0:30 .5\n@c 1.5e1 -27:30:0:36\n&RADEGREE\n@d 150:30 -1e1\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(ob->Flag & OF_REFUSED, 0);
+    auto m = members(ring);
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_NEAR(m[0]->dat.dec, (27 + 40 / 60.0 + 24.9 / 3600) * D2R, 1e-15);
+    EXPECT_NEAR(m[1]->dat.ra, -0.5 * H2R, 1e-15);
+    EXPECT_NEAR(m[1]->dat.dec, 0.5 * D2R, 1e-15);
+    EXPECT_NEAR(m[2]->dat.ra, 15 * H2R, 1e-15);
+    EXPECT_NEAR(m[2]->dat.dec, -(27.5 + 0.01 / 60) * D2R, 1e-15);
+    EXPECT_NEAR(m[3]->dat.ra, (150.5 / 15) * H2R, 1e-15);
+    EXPECT_NEAR(m[3]->dat.dec, -10 * D2R, 1e-15);
+}
+
+// Mended: a record cut by a NUL byte made no object and said nothing, or made one
+// of the fields before the NUL. It is named with its place and makes no object; a
+// NUL at the start of a line is the status line's, and reads as an empty line.
+TEST_F(ObjList, RecordCutByNulIsSaid)
+{
+    for (const std::string& text : {std::string("@nodec06\0 03:32:30.00 -27:40:00", 31),
+                                   std::string("@nodec06 03:32:30.00 -27:40:00\0 Pri=-3", 38)}) {
+        read("@ok 1 2\n" + text + "\n@ok2 3 4\n");
+        EXPECT_EQ(out, " ** Record \"" + text.substr(0, text.find('\0')) +
+                           "\" ends at a NUL byte; record skipped.\n" + at(2));
+        EXPECT_EQ(ob->Flag & OF_REFUSED, 0);
+        auto m = members(ring);
+        ASSERT_EQ(m.size(), 2u);
+        EXPECT_STREQ(m[1]->dat.name, "ok2");
+    }
+}
+
+// Mended: a list with CR line ends (an old Macintosh file) was read as one line, its
+// first; each CR alone ends a line now, as LF and CR LF do, and lines count so.
+TEST_F(ObjList, EveryLineEndIsOne)
+{
+    const std::string list = "! stars\n*s1 1 2\n\n*s2 3 4 0x\n*s3 5 6\n";
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (char c : list) text += c == '\n' ? end : std::string(1, c);
+        read(text);
+        auto m = members(ring);
+        ASSERT_EQ(m.size(), 2u) << strlen(end);
+        EXPECT_STREQ(m[1]->dat.name, "s3");
+        EXPECT_EQ(out, " ** Object s2: \"0x\" is read only in part as its priority; the list is refused.\n" + at(4));
+    }
+}
+
+// Mended: 0xA0 parted words wherever it stood, so that "gal-à" (0xC3 0xA0) lost
+// half its last character in the mask files. 0xA0 and 0xC2 part words alone and as
+// the UTF-8 no-break space, never inside another character.
+TEST_F(ObjList, NamesKeepTheirCharacters)
+{
+    read("@gal-\xC3\xA0 1 2 3\n@\xC2\xB0" "deg\xC2\xA0" "1\xA0" "2\xC2\xA0\xC2\xA0" "4\n");
+    EXPECT_EQ(out, "");
+    auto m = members(ring);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_STREQ(m[0]->dat.name, "gal-\xC3\xA0");
+    EXPECT_DOUBLE_EQ(m[0]->dat.basepri, 3);
+    EXPECT_STREQ(m[1]->dat.name, "\xC2\xB0" "deg");
+    EXPECT_DOUBLE_EQ(m[1]->dat.basepri, 4);
 }
 
 // Mended: a bare '!' or '#' closing a record was read as its priority (0). It ends
@@ -375,7 +479,7 @@ TEST_F(ObjList, CommentsBeforeAndAfterObjects)
     EXPECT_EQ(m[1]->cflag, 0x8);
     EXPECT_EQ(names(m[1]->dat.postcom), std::vector<std::string>{" tail"});
     EXPECT_EQ(err, " !!- left over\n !!= list of the field\n !!= before any object\n");
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, " ** Object x has no Dec.; record skipped.\n" + at(7));
 }
 
 TEST_F(ObjList, RefusedLinesNameFileAndLine)
@@ -399,17 +503,17 @@ TEST_F(ObjList, RefusedLinesNameFileAndLine)
         {"@a1 1 2 3 0 1 2 3 4 5 extra", 0, true, ""},
         {"@a1 1 2 Foo=3", 0, true, ""},
         {"@abc", 1, false, ""},
-        {"@abc 10:00", 1, false, ""},
+        {"@abc 10:00", 1, false, " ** Object abc has no Dec.; record skipped.\n"},
+        {"@nodec06 03:32:30.00", 0, false, " ** Object nodec06 has no Dec.; record skipped.\n"},
+        {"*abcde", 0, false, " ** Object abcde has no R.A. or Dec.; record skipped.\n"},
         {"*", 1, false, ""},
         {"@#ab 1 2", 0, false, " ** Object name \"#ab\" holds '!' or '#'; record skipped.\n"},
         {"@a1 1 2 3 0 nan", 0, false,
-         " ** Object a1: \"nan\" is not a finite number; record skipped.\n"},
+         " ** Object a1: \"nan\" is not a finite number; the list is refused.\n"},
         {"@a1 1 2 Width=inf", 0, false,
-         " ** Object a1: \"inf\" is not a finite number; record skipped.\n"},
+         " ** Object a1: \"inf\" is not a finite number; the list is refused.\n"},
         {"@a1 1e999 2", 0, false,
-         " ** Object a1: \"1e999\" is not a finite number; record skipped.\n"},
-        {"@a1 1 2:nan", 0, false,
-         " ** Object a1: \"2:nan\" is not a finite number; record skipped.\n"},
+         " ** Object a1: \"1e999\" is not a finite number; the list is refused.\n"},
         {"$ Field one", 1, false, "", "Object file title:  Field one\n"},
         {"$ Field one", 0, false, ""},
     };

@@ -186,6 +186,65 @@ const edits CATALOGUE_ID = {{"GS1", "GS1   03:32:23.139 -27:33:07.50 2000.0 6983
 // -34 and lost t3g004.
 const edits SPLIT_NAME = {{"@t3g004", "@t3g\xC2" "004    22:58:49.64 -34:48:07.3  1"}};
 
+// The place the list reader names: "<list> line <n>." of the line of the bundled
+// list that begins with key.
+std::string list_at(const std::string& list, const std::string& key)
+{
+    return "/" + list + " line " + std::to_string(line_of(slurp(std::string(VQ_DATA_DIR) + "/" + list), key)) +
+           ".\n";
+}
+
+// A record position of a bundled list that does not read whole, each on a mask of
+// its own type: the list is refused with the record's place. The last build cut
+// each where its reading stopped (03:32:11,99 at 03:32:11.000, a Unicode minus at
+// Dec. +00:40:24.9, 3h32m51.63s at 03:00:00 -27:00:00, abc at 00:00:00), made the
+// mask with status 0 and wrote the wrong positions into the .obw.
+struct mispos {
+    const char* what;
+    const char* stem;
+    const char* list;
+    const char* key;
+    const char* record;
+    const char* token;
+    const char* field;
+};
+const mispos MISPOS[] = {
+    {"a decimal comma in a target's R.A.", "voran01", "voran01.cat", "@v1g001",
+     "@v1g001    03:32:11,99 -27:50:34.1  1", "03:32:11,99", "R.A."},
+    {"a Unicode minus in a target's Dec.", "voran01", "voran01.cat", "@v1g002",
+     "@v1g002    03:32:39.34 \xE2\x88\x92" "27:40:24.9  2", "\xE2\x88\x92" "27:40:24.9", "Dec."},
+    {"a target's position in h m s and d m s", "voran01", "voran01.cat", "@v1g005",
+     "@v1g005    3h32m51.63s -27d43m03.7s  4", "3h32m51.63s", "R.A."},
+    {"a semicolon in a target's R.A.", "voran01", "voran01.cat", "@v1g003",
+     "@v1g003    03:33;00.02 -27:44:47.6  Pri=2 Use=1", "03:33;00.02", "R.A."},
+    {"a word as a target's R.A.", "voran01", "voran01.cat", "@v1g009", "@v1g009    abc -27:48:32.8  4", "abc",
+     "R.A."},
+    {"a hexadecimal alignment star's Dec.", "voran01", "voran01s.cat", "*v1s01", "*v1s01     03:33:15.20 -0x1B",
+     "-0x1B", "Dec."},
+    {"a decimal comma in a TELK-2 target's Dec.", "telk201", "telk301.cat", "@t3g001",
+     "@t3g001    22:58:49.36 -34:47:50,9  -3", "-34:47:50,9", "Dec."},
+    {"a decimal comma in a TELK3 target's R.A.", "telk301", "telk301.cat", "@t3g001",
+     "@t3g001    22:58:49,36 -34:47:50.9  -3", "22:58:49,36", "R.A."},
+    {"a decimal comma in a BRISA target's R.A. in degrees", "brisa01", "brisa01.cat", "@b1m001",
+     "@b1m001      84,72697  -69.11992  1", "84,72697", "R.A."},
+    {"a decimal comma in a QUILL target's R.A.", "quill01", "quill01.cat", "@q1k01",
+     "@q1k01     11:05:29,50 -29:37:10.0  1", "11:05:29,50", "R.A."},
+};
+
+std::vector<runrow> mispos_rows()
+{
+    std::vector<runrow> rows;
+    for (const mispos& m : MISPOS) {
+        const std::string name = std::string(m.record).substr(1, std::string(m.record).find(' ') - 1);
+        rows.push_back({m.what, data(m.list, {{m.key, m.record}}), KORVATH_BIN, {"-s", m.stem}, "yes\n",
+                        {" ** Object " + name + ": \"" + m.token + "\" does not read as its " + m.field +
+                             " (a decimal number or colon-separated fields); the list is refused.\n",
+                         list_at(m.list, m.key), refused(m.stem)},
+                        2, {m.list}});
+    }
+    return rows;
+}
+
 // A camera of focal length 0 in the instrument of a sample, as korvath and the
 // designer's refresh say it for the observation: the camera's own line.
 std::vector<std::string> blind_camera_said(const std::string& inst, const std::string& camera)
@@ -215,6 +274,8 @@ const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24
 std::vector<runrow> refused_korvath()
 {
     std::vector<runrow> rows = misread_rows();
+    for (runrow& r : mispos_rows())
+        rows.push_back(std::move(r));
     std::vector<runrow> more = {
         {"refresh of an unknown keyword", obs("voran01", MISSPELT), PLENOR_BIN, {"-r", "voran01"}, "",
          {"** Keyword \"SLITSIZ\" unrecognized in obs file.\n", at("voran01", MISSPELT, "SLITSIZ")}, 2,
@@ -229,7 +290,7 @@ std::vector<runrow> refused_korvath()
              EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01", CATALOGUE_ID));
          }},
         {"a target name with a blank byte", data("telk301.cat", SPLIT_NAME), KORVATH_BIN, {"-s", "telk301"}, "",
-         {" ** Object t3g: \"-34:48:07.3\" is read only in part as its priority; record skipped.\n",
+         {" ** Object t3g: \"-34:48:07.3\" is read only in part as its priority; the list is refused.\n",
           "/telk301.cat line 8.\n", refused("telk301")},
          2, {"telk301.cat"}},
 

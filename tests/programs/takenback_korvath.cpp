@@ -2,11 +2,14 @@
 // gives them again instead of refusing them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "core/constants.h"
+#include "madesmdf.h"
 #include "rowinputs.h"
 #include "runtable.h"
 
@@ -229,6 +232,42 @@ const std::string SLIT_READ = " ** SLITSIZE \"5.000 5.000 0.000\" holds 3 of the
 const std::string HOLE_READ = " ** REFHOLE \"5.000 1\" holds 2 of the 5 numbers REFHOLE takes; read by position as "
                               "width 5, shape 1, lengths 2.5 (half the width), angle 0 as before.\n";
 
+// The place of the line after the last of a bundled list, where plus_record puts
+// its record.
+std::string after_list(const std::string& list)
+{
+    const std::string text = slurp(std::string(VQ_DATA_DIR) + "/" + list);
+    return "/" + list + " line " + std::to_string(std::count(text.begin(), text.end(), '\n') + 1) + ".\n";
+}
+
+// voran01's alignment-star list with CR line ends (an old Macintosh file).
+void cr_star_list(const kvdir& d)
+{
+    std::string list = slurp(std::string(VQ_DATA_DIR) + "/voran01s.cat");
+    std::replace(list.begin(), list.end(), '\n', '\r');
+    spill(d.at("voran01s.cat"), list);
+}
+
+// voran01's first target named "gal-à", whose UTF-8 character ends in the byte 0xA0.
+const char GAL_A[] = "gal-\xC3\xA0";
+
+// The mask holds gal-à whole, brenlow cuts it, and the .obw reads back as a list:
+// a second run on it alone takes gal-à with its use count one more.
+void gal_a_whole(const kvdir& d, const kvrun& r)
+{
+    EXPECT_NE(slurp(d.at("voran01.SMF")).find(std::string("\nSLIT ") + GAL_A + " "), std::string::npos);
+    EXPECT_NE(slurp(d.at("voran01.obw")).find(std::string("@") + GAL_A + "     03:32:11.990 "), std::string::npos);
+    cut(d, r);
+    spill(d.at("voran01.obs"), sample("voran01", {{"OBJFILE  voran01.cat", "OBJFILE  voran01.obw"},
+                                                  {"OBJFILE  voran01s.cat", ""}}));
+    const kvrun again = korvath({"-s", "voran01"}, d);
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(again.out.find(" ** Object"), std::string::npos) << again.out;
+    const std::string again_obw = slurp(d.at("voran01.obw"));
+    EXPECT_NE(again_obw.find(std::string("@") + GAL_A + "     03:32:11.990 -27:50:34.10  Pri=1  Use=2"), std::string::npos)
+        << again_obw;
+}
+
 const std::string CHECKS_STOP = " If you would like to accept these errors, and continue execution,\n";
 const std::string DESPITE = " Executing as requested despite ERRORS.\n";
 const std::string NO_DETECTOR = "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam";
@@ -298,6 +337,42 @@ std::vector<runrow> takenback_korvath()
              EXPECT_EQ(slurp(d.at("voran01.SMF")).find(" v1s01 "), std::string::npos);
              cut(d, r);
          }},
+
+        // Records that make no object, now said with their place: a target without
+        // its Dec., and one cut by a NUL byte. The mask is made of the others. The
+        // last build said nothing.
+        {"a target record without its Dec.", plus_record("@nodec06 03:32:30.00"), KORVATH_BIN, {"-s", "voran01"},
+         "", {" ** Object nodec06 has no Dec.; record skipped.\n", after_list("voran01.cat")}, 0,
+         {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_EQ(slurp(d.at("voran01.obw")).find("nodec06"), std::string::npos);
+             cut(d, r);
+         }},
+        {"a target record cut by a NUL byte", plus_record(std::string("@nodec06\0 03:32:30.00 -27:40:00.0 1", 35)),
+         KORVATH_BIN, {"-s", "voran01"}, "",
+         {" ** Record \"@nodec06\" ends at a NUL byte; record skipped.\n", after_list("voran01.cat")}, 0,
+         {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_EQ(slurp(d.at("voran01.obw")).find("nodec06"), std::string::npos);
+             cut(d, r);
+         }},
+        // A list with CR line ends is read line by line, as with LF: the mask is the
+        // bundled one. The last build read the alignment-star list as its first line
+        // and made the VORAN mask without alignment holes.
+        {"the alignment-star list with CR line ends", cr_star_list, KORVATH_BIN, {"-s", "voran01"}, "",
+         {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"voran01s.cat", "voran01.SMF", "voran01.obw"}, {" ** "}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_EQ(openings(slurp(d.at("voran01.SMF"))), openings(bundled("voran01")));
+             cut(d, r);
+         }},
+        // A name whose UTF-8 character ends in 0xA0 (a blank byte alone) is kept
+        // whole. The last build cut it inside the character in the SMDF, the .obw and
+        // the G-code.
+        {"a target name whose last character ends in 0xA0",
+         data("voran01.cat", {{"@v1g001", std::string("@") + GAL_A + "    03:32:11.99 -27:50:34.1  1"}}),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"voran01.cat", "voran01.SMF", "voran01.obw"}, {" ** "}, {}, gal_a_whole},
 
         // A word in a number's place reads as 0, as ever, and is said with its file
         // and line: "Width 1" without '=' gives the width 0 (and the shape 1). The
