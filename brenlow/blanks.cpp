@@ -181,6 +181,8 @@ int cutmul(const blankkind& k, sortq* queue, opts o)
             int r = k.cut(a, b.f, o);
             // The blank's alignment holes are cut with each submask.
             holes_lost(skipped, uncut);
+            if (r > 0)
+                altered_lost(a, uncut);
             kill_obs(a);
             // An empty mask leaves its place to the next one.
             if (r <= 0) {

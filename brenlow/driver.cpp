@@ -73,7 +73,7 @@ namespace {
 // The full path of the SMDF that read_smdf opens for name.
 std::string sourcepath(const char* name)
 {
-    char* found = locfile("r", name, ",.SMF,.smf", nullptr);
+    char* found = locread(name, ",.SMF,.smf", nullptr);
     if (!found)
         return name ? name : "";
     char* full = realpath(found, nullptr);
@@ -232,6 +232,7 @@ int writemask(Obs* a, opts o, int type, const std::string& name, const std::stri
         std::printf(" ** File %s could not be written.\n", name.c_str());
         return CM_FAILED;
     }
+    altered_lost(a, uncut);
     file_failed(name, uncut);
     return CM_WRITTEN;
 }
@@ -299,6 +300,10 @@ int cutmask(const char* infile, opts o, sortq** queue)
         a->dlevel = o.dbug;
         if (o.dbug > 0)
             std::printf(" Source file opened: \"%s\".\n", src.c_str());
+        // Cut as it reads, as the check only warns; the run must not pass for sound.
+        if (a->altered)
+            std::printf(" ** File %s is cut as it reads, but counts as failed:"
+                        " it is not as it was written.\n", src.c_str());
         if (!producer(a, o, src)) {
             kill_obs(a);
             return CM_REFUSED;

@@ -23,6 +23,8 @@ struct cutlosses {
                        // free file name, an open or write error
     int uncut = 0;     // cut without an opening: off its plate, in an avoid circle
                        // or of no known shape, or without a flange hole or slot
+    int altered = 0;   // cut whole from an SMDF whose status line says it is not
+                       // as written
 };
 // What lasts for the whole run of the cutter: the mask number, the time stamps
 // and their clock, what the configuration allows, and the masks lost.
@@ -58,6 +60,9 @@ void holes_lost(int skipped, int uncut);
 // Says that the file name failed when masks written into it since
 // Cutrun.losses.uncut stood at uncut were cut without all they hold.
 void file_failed(const std::string& name, int uncut);
+// A mask from an SMDF that is not as written fails once: counted in
+// Cutrun.losses.altered unless the mask, which began at uncut, is counted already.
+void altered_lost(const Obs* a, int uncut);
 void end_mask(FILE* f, double h);
 // "%d-%s-%02d" (fc 1) or "%02d%c%02d" of the clock less 7 hours; static buffer.
 char* curdate(int fc);

@@ -146,9 +146,9 @@ int main(int argc, char** argv)
     if (o.rimh && t.processed == 0)
         t.add(cutmask(nullptr, o, &queue));
     t.processed += cutmulti(queue, o);
-    // Anything refused, not cut, lost from a blank or cut without one of its
-    // openings makes the run fail.
-    int failed = t.failed + Cutrun.losses.lost + Cutrun.losses.uncut;
+    // Anything refused, not cut, lost from a blank, cut without one of its
+    // openings or from a file not as written makes the run fail.
+    int failed = t.failed + Cutrun.losses.lost + Cutrun.losses.uncut + Cutrun.losses.altered;
     if (t.processed > 0)
         std::printf("\n Processed %d files.\n", t.processed);
     else if (t.rejected == 0)

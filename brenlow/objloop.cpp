@@ -259,6 +259,12 @@ void holes_lost(int skipped, int uncut)
         Cutrun.losses.uncut++;
 }
 
+void altered_lost(const Obs* a, int uncut)
+{
+    if (a && a->altered && Cutrun.losses.uncut == uncut)
+        Cutrun.losses.altered++;
+}
+
 void file_failed(const std::string& name, int uncut)
 {
     int n = Cutrun.losses.uncut - uncut;

@@ -99,7 +99,10 @@ int subfields(FILE* f, sortq** queue, const opts& base, double sf0, int* feats)
         o.subm = s;
         Obs* a = popmask(queue);
         Cut.SF = sf0 * thermal(a, o);
+        const int uncut = Cutrun.losses.uncut;
         int r = cutquill(a, f, o);
+        if (r >= 1)
+            altered_lost(a, uncut);
         kill_obs(a);
         if (r < 1) {
             Cutrun.losses.lost++;

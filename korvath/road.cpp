@@ -75,7 +75,7 @@ bool yes(const char* prompt, int size)
 
 bool locate_and_read(trip& t, element* gs)
 {
-    t.path.reset(locfile("r", t.filename, ", .obs, .obsl", nullptr));
+    t.path.reset(locread(t.filename, ", .obs, .obsl", nullptr));
     FILE* f = t.path ? iopen(t.path.get(), "r") : nullptr;
     if (!f) {
         printf(" ** Could not find a \"%s\" obs file.\n", t.filename);
@@ -158,6 +158,8 @@ bool producer_accepted(const trip& t)
     if (r < -1) {
         producer_lines(t, "** Sorry.", v, r == -2 ? "Obsolete" : "Unknown");
         printf("  Please fix that.  Processing denied.\n");
+        printf("  To fix it: plenor -r %s checks the file and writes it with the designer's"
+               " \"# Written By:\" line.\n", t.filename);
         return false;
     }
     if (r == -1 || r == 1) {

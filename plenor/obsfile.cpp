@@ -388,7 +388,7 @@ Obs* newobs(char* filename, element* gs)
     cur.refused.clear();
     cur.refused_in.clear();
     std::string passed = filename;
-    char* found = passed.empty() ? nullptr : locfile("r", filename, ", .obs, .obsl", " ");
+    char* found = passed.empty() ? nullptr : locread(filename, ", .obs, .obsl", " ");
     Obs* a = nullptr;
     if (found) {
         bool fits = strlen(found) < OBF_PATH;

@@ -638,6 +638,12 @@ char* locfile(const char* mode, const char* names, const char* sufx, const char*
     return path ? path : search(dl, sl, nl, accessmode(mode));
 }
 
+char* locread(const char* names, const char* sufx, const char* dirs)
+{
+    char* path = locfile("r", names, sufx, dirs);
+    return path ? path : locfile("", names, sufx, dirs);
+}
+
 namespace {
 
 // The data folder of the installation the running program belongs to, whatever
@@ -661,7 +667,7 @@ void data_file(char** fspec, const char* filename, const char* ev, int mf)
     std::string own = installdata();
     if (!own.empty() && own.find_first_of(",:") == std::string::npos) dirs += "," + own;
     if (dodebug >= 5) printf("LOC..Start data_file for %s.\n", filename ? filename : "");
-    *fspec = locfile("r", filename, nullptr, dirs.c_str());
+    *fspec = locread(filename, nullptr, dirs.c_str());
     if (*fspec || mf <= 0) return;
     printf(" ** Could not find \"%s\" anywhere.\n", filename ? filename : "");
     printf("  Please define %s as the proper directory;\n", ev ? ev : "");

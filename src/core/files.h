@@ -93,6 +93,10 @@ void dskill(char** a);
 // searched after dirs. A name starting with '/' is tried unchanged first.
 // Returns a new string or null.
 char* locfile(const char* mode, const char* names, const char* sufx, const char* dirs);
+// The file to read: the first path locfile finds readable, else the first that
+// exists, so that opening it tells why it cannot be read ('Opening "<path>":
+// Permission denied') instead of the file passing for missing. Null when none exists.
+char* locread(const char* names, const char* sufx, const char* dirs);
 // Finds a data file along the current directory, the directories of the variable
 // ev, /usr/local/etc/korvath, /usr/local/etc, /usr/local/etc/brenlow, the data
 // folder of the installation the program runs from (<prefix>/etc/korvath beside its

@@ -557,7 +557,7 @@ objq* read_objectqueue(Obs* ob)
     objq* ring = nullptr;
     namlist* n = ob->objfiles;
     if (n) do {
-            char* path = locfile("r", n->name, nullptr, nullptr);
+            char* path = locread(n->name, nullptr, nullptr);
             FILE* f = path ? iopen(path, "r") : nullptr;
             if (!path) fprintf(stderr, " ** Object file %s not found.\n", n->name ? n->name : "");
             if (f) {

@@ -233,6 +233,7 @@ struct Obs {
     int actref;                 // active alignment stars
     element* owned;             // elements of this record alone (an SMDF read without a ring)
     int centre_line;            // the CENTER line of its file that set ra and dec; 0 for none
+    int altered;                // an SMDF whose status line says it is not as written
 };
 
 // Program-wide: the mask radius of the observation being processed (mm) and the

@@ -35,7 +35,8 @@ double written_reach(const objq* q, const Obs* obs);
 // out of range, or when a line is longer than SMDF_LINE_CAP characters (each such
 // line is reported with its file and line). ring is the
 // optical element ring or null; without one the observation owns the telescope,
-// instrument and front-end elements it names.
+// instrument and front-end elements it names. The verdict on its status line is
+// printed, and kept in altered.
 Obs* read_smdf(const char* name, element* ring);
 
 // The element of that name in ring (any case; null when absent); without a ring a

@@ -470,7 +470,7 @@ element* grab_element(element* ring, const char* name)
 
 Obs* read_smdf(const char* name, element* ring)
 {
-    char* path = locfile("r", name, ",.SMF,.smf", nullptr);
+    char* path = locread(name, ",.SMF,.smf", nullptr);
     if (!path) {
         printf(" *Can't open file %s\n", name ? name : "");
         printf("  (Maybe need to set %s).\n", "VQPATH");
@@ -482,9 +482,11 @@ Obs* read_smdf(const char* name, element* ring)
         return nullptr;
     }
     printf(" Processing \"%s\".\n", path);
-    verifide(f, dodebug - 1);
+    int flags = 0;
+    const int verdict = verifide(f, dodebug - 1, &flags);
     rewind(f);
     reader r{defobs(ring), ring, {path, 0}, 0, false, nullptr, nullptr, nullptr, nullptr, "", ""};
+    r.a->altered = altered_file(verdict, flags);
     free(path);
     std::string s;
     bool longer;

@@ -314,6 +314,8 @@ int verifile(FILE* f, EVP_PKEY* key, int dlvl, char** vout)
     }
     bool own = false;
     EVP_PKEY* vk = verikey(dlvl < 0 ? nullptr : key, flags, vtext, dlvl < 0 ? 0 : dlvl, &own);
+    if (vk)
+        flags |= SL_KEYHAD;
     if (vk && d.siglen > 0 && d.cslen > 0 && rsaverify(vk, d)) {
         flags |= SL_SIGOK;
         if (dbg > 1)
@@ -324,10 +326,12 @@ int verifile(FILE* f, EVP_PKEY* key, int dlvl, char** vout)
     return flags;
 }
 
-int verifide(FILE* f, int dlvl)
+int verifide(FILE* f, int dlvl, int* flags)
 {
     char* vt = nullptr;
     int fl = verifile(f, nullptr, dlvl, &vt);
+    if (flags)
+        *flags = fl;
     std::string who = filename(f);
     const char* w = who.c_str();
     if (!(fl & SL_LINE)) {
@@ -378,4 +382,9 @@ int verifide(FILE* f, int dlvl)
     if (res == 0)
         std::printf("  -Warning: %s status line format not verified.\n", w);
     return 1;
+}
+
+bool altered_file(int verdict, int flags)
+{
+    return verdict == 2 || ((flags & SL_SIG) && (flags & SL_KEYHAD) && !(flags & SL_SIGOK));
 }

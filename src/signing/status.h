@@ -24,6 +24,7 @@ enum : int {
     SL_VERS = 0x100,   // the version field is valid (1.5 <= v < 3.35)
     SL_VERSMIN = 0x200,  // the version is at least the minimum release
     SL_VERSCUR = 0x400,  // the version is the current key release
+    SL_KEYHAD = 0x800,   // a key was had to check the signature with
 };
 // What data_check demands of a file from the maker.
 constexpr int SL_INTACT = SL_LINE | SL_CSLEN | SL_CSOK | SL_SIG | SL_SIGOK;
@@ -76,5 +77,10 @@ int signfile(FILE* f, int marker, int dlvl);
 // Checks the status line; returns the flags above. vout (optional) receives the
 // file's version text, valid until the next call. key may be null.
 int verifile(FILE* f, EVP_PKEY* key, int dlvl, char** vout);
-// Prints the verdict on f: 0 all good, 1 warning, 2 error.
-int verifide(FILE* f, int dlvl);
+// Prints the verdict on f: 0 all good, 1 warning, 2 error; flags (optional)
+// receives verifile's flags.
+int verifide(FILE* f, int dlvl, int* flags = nullptr);
+// Whether a verdict and its flags say that the file is not as it was signed: an
+// error, or a signature that the key had for it rejects. A file without status
+// line or signature, or with no key to check its signature, is not judged so.
+bool altered_file(int verdict, int flags);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cutenv.h"
+#include "keymaker.h"
 #include "signing/status.h"
 
 namespace {
@@ -41,6 +42,9 @@ struct altcase {
     // The SMDF signed with the test key, whose public half lies in the folder as
     // the local copy of the release key.
     bool sealed = false;
+    // The SMDF left as the row gives it: altered after it was written. Every other
+    // row's SMDF is signed again after its edits, as korvath would have written it.
+    bool asis = false;
 };
 
 // The test key's public half as the local copy of the current release key.
@@ -58,6 +62,21 @@ void seal(const std::string& path)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(signfile(f, '!', 0), 2);
     std::fclose(f);
+}
+
+// The text without the signature of its status line: an intact unsigned file.
+std::string unsigned_text(const std::string& text)
+{
+    size_t line = text.rfind('\0');
+    size_t sig = text.find(' ', text.find(' ', text.find(' ', line) + 1) + 1);
+    return text.substr(0, sig + 1) + "\n";
+}
+
+// The text without its first line that begins with start.
+std::string without_line(const std::string& text, const std::string& start)
+{
+    size_t at = text.find("\n" + start) + 1;
+    return text.substr(0, at) + text.substr(text.find('\n', at) + 1);
 }
 
 size_t occurrences(const std::string& text, const std::string& part)
@@ -91,6 +110,10 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
     const std::string backline = std::to_string(line_of(loop, "Reference TELK2")),
                       selfline = std::to_string(line_of(self, "Reference VORAN"));
     const std::string nokey = dir.at("none.pem"), unverified = "  -Warning: File telk201.SMF signature is not valid.\n";
+    // A key of its own, which the test key's signatures do not pass.
+    scratchdir elsewhere(dir.home);
+    const keypair other(elsewhere.path(), "other");
+    const std::string failed = " is cut as it reads, but counts as failed: it is not as it was written.\n";
     beam.replace(beam.find("Beam      0.05"), 14, "Beam     -0.05");
     cut.replace(cut.find("Cut       254.0"), 15, "Cut       0");
     longline.replace(longline.find("Beam      0.05"), 14, "Beam      0.05" + std::string(800, ' ') + "x");
@@ -165,6 +188,23 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
          withfield(withfield(withfield(telk, X, "95.000"), ALEN, "0.000"), BLEN, "0.000"), cfg, "",
          {"  Object \"" + tslit + "\" off mask boundry, skipped.\n"}, 1,
          {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},
+        // An SMDF changed after it was written is cut as it reads and fails; counted
+        // once when it also loses an opening, and when it is cut on a blank.
+        {"a SLIT line deleted after the SMDF was written", "voran01", without_line(voran, "SLIT "), cfg, "",
+         {"  -Error: File voran01.SMF has been altered, checksum incorrect.\n", failed, " Processed 1 files.\n",
+          " Failed 1 files.\n"},
+         1, {"Vvoran01.nc", "brenlow.cfg", "voran01.SMF"}, {}, false, true},
+        {"a BRISA slit moved off its plate after the SMDF was written", "brisa01", withfield(brisa, X, "75.000"),
+         cfg, "",
+         {"  -Error: File brisa01.SMF has been altered, checksum incorrect.\n", failed,
+          "  Object \"" + bslit + "\" off mask boundry, skipped.\n", " Failed 1 files.\n"},
+         1, {blank, "brenlow.cfg", "brisa01.SMF"}, {}, false, true},
+        {"a signature that the key had for it does not pass", "telk201", telk, cfg, "",
+         {unverified, failed, " Failed 1 files.\n"}, 1,
+         {".loc_erlu215.pem", "Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}, {{"VQ_VERIFYKEY", other.pub}}, true},
+        {"an intact unsigned SMDF and no key", "telk201", unsigned_text(telk), cfg, "",
+         {"  -Warning: File telk201.SMF has no valid signature.\n", " Processed 1 files.\n"}, 0,
+         {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}, {{"VQ_SIGNKEY", ""}}, false, true},
         {"an existing .nc and no answer to the overwrite question", "telk201", telk, cfg, "",
          {" ** No answer: Ttelk201.nc is not overwritten; nothing written.\n"}, 1,
          {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},
@@ -175,16 +215,19 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
             std::filesystem::remove(f);
         spill("brenlow.cfg", r.cfg);
         spill(r.stem + ".SMF", r.smdf);
-        if (r.sealed) {
+        if (!r.asis)
             seal(r.stem + ".SMF");
+        if (r.sealed)
             localkey();
-        }
         const bool existing = r.said.size() == 1 && r.said[0].find("No answer") != std::string::npos;
         if (existing)
             spill("T" + r.stem + ".nc", "old");
         runresult run = brenlow({"-e", r.stem}, r.input, true, r.env);
         for (const std::string& s : r.said)
             EXPECT_EQ(occurrences(run.out, s), 1u) << s << "\n--- got:\n" << run.out;
+        if (!r.asis && r.env.empty()) {
+            EXPECT_EQ(run.out.find(failed), std::string::npos) << run.out;
+        }
         EXPECT_EQ(run.status, r.status) << run.out;
         std::vector<std::string> left = folder();
         ASSERT_EQ(left.size(), r.files.size()) << testing::PrintToString(left);

@@ -236,6 +236,27 @@ TEST_F(Locate, AccessModes)
     EXPECT_EQ(own(locfile("r", "", nullptr, "")), "(null)");
 }
 
+// Where modes hold: a file there that cannot be read is found when no readable one
+// is, so that opening it says why; a readable one further along comes first.
+TEST_F(Locate, UnreadableFileIsFoundAfterReadableOnes)
+{
+    if (!modes_can_hold()) GTEST_SKIP() << "file modes cannot be made to hold for this test";
+    make({"a/x", "b/x", "c/y"});
+    ASSERT_EQ(chmod("a/x", 0), 0);
+    ASSERT_EQ(chmod("c/y", 0), 0);
+    testing::internal::CaptureStderr();
+    const int r = with_modes([] {
+        const bool later = own(locread("x", nullptr, "a,b")) == "b/x";
+        const bool alone = own(locread("y", nullptr, "a,c")) == "c/y";
+        const bool none = own(locread("z", nullptr, "a,b,c")) == "(null)";
+        const bool before = own(locfile("r", "y", nullptr, "a,c")) == "(null)";
+        FILE* f = iopen("c/y", "r");
+        return later && alone && none && before && !f ? 0 : 1;
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Opening \"c/y\": " + std::string(strerror(EACCES)) + "\n");
+    EXPECT_EQ(r, 0);
+}
+
 TEST_F(Locate, DataFileOrder)
 {
     std::string d1 = d.mkdir("d1"), d2 = d.mkdir("d2"), v = d.mkdir("v");

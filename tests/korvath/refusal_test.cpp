@@ -130,11 +130,13 @@ TEST(Refusal, Table)
          {"   -- has internal file name: \"my field\".\n  Names must match."}, KV_REFUSED},
         {"unknown producer", "telk301", "", {{"# Written By:", ""}}, {}, "",
          {" ** Sorry.  The Unknown software version 1.00\n  which produced ",
-          "/telk301.obs is Unknown.\n  Please fix that.  Processing denied.\n"},
+          "/telk301.obs is Unknown.\n  Please fix that.  Processing denied.\n"
+          "  To fix it: plenor -r telk301 checks the file and writes it with the designer's \"# Written By:\" line.\n"},
          KV_REFUSED},
         {"obsolete producer", "telk301", "", {{"# Written By:", "# Written By:  Plenor 4.50"}}, {}, "",
          {" ** Sorry.  The Plenor software version 4.50\n  which produced ",
-          "/telk301.obs is Obsolete.\n  Please fix that.  Processing denied.\n"},
+          "/telk301.obs is Obsolete.\n  Please fix that.  Processing denied.\n"
+          "  To fix it: plenor -r telk301 checks the file and writes it with the designer's \"# Written By:\" line.\n"},
          KV_REFUSED},
         {"telescope answered y", "voran01", "", {{"TELESCOPE", "TELESCOPE Corvalen2"}}, {}, "y\n",
          {TELE_NO}, KV_REFUSED},

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+
+#include "signing/status.h"
 
 std::string made(const std::string& stem, const edits& obs, const std::string& list, const edits& records)
 {
@@ -25,5 +28,16 @@ const std::string& bundled(const std::string& stem)
 std::string plus(const std::string& smdf, const std::string& line)
 {
     size_t at = smdf.find("\nSLIT ") + 1;
-    return smdf.substr(0, at) + line + "\n" + smdf.substr(at);
+    return resigned(smdf.substr(0, at) + line + "\n" + smdf.substr(at));
+}
+
+std::string resigned(const std::string& smdf)
+{
+    kvdir d;
+    const std::string path = d.at("edited.SMF");
+    spill(path, smdf);
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    EXPECT_TRUE(f && signfile(f, '!', 0) > 0) << path;
+    if (f) std::fclose(f);
+    return slurp(path);
 }

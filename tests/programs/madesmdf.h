@@ -12,5 +12,9 @@ std::string made(const std::string& stem, const edits& obs = {}, const std::stri
                  const edits& records = {});
 // The SMDF of a bundled sample as it stands, made once per run of the tests.
 const std::string& bundled(const std::string& stem);
-// The SMDF text with an object line put in front of its first SLIT line.
+// The SMDF text with an object line put in front of its first SLIT line, signed
+// again.
 std::string plus(const std::string& smdf, const std::string& line);
+// The SMDF text with its status line written again, as korvath would have written
+// the edited text: an edit of a row is then the file's content, not an alteration.
+std::string resigned(const std::string& smdf);

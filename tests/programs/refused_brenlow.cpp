@@ -7,9 +7,12 @@
 #include <sstream>
 
 #include "madesmdf.h"
+#include "rowinputs.h"
 #include "runtable.h"
 
 namespace {
+
+using rows::unreadable;
 
 const std::string DATA = VQ_DATA_DIR;
 const std::string NOKEY = " ** brenlow.cfg sets no key of any case; it is refused.\n";
@@ -124,7 +127,7 @@ std::vector<runrow> refused_brenlow()
         // The name is a comment of the G-code only: the mask is cut, its comment line
         // shortened to what a controller and the time estimate take.
         {"an object name of 5,000 characters",
-         [](const kvdir& d) { spill(d.at("telk201.SMF"), withfield(bundled("telk201"), 1, std::string(5000, 'x'))); },
+         [](const kvdir& d) { spill(d.at("telk201.SMF"), resigned(withfield(bundled("telk201"), 1, std::string(5000, 'x')))); },
          BRENLOW_BIN, {"telk201"}, "", {" Processed 1 files.\n"}, 0, {"telk201.SMF", "Ttelk201.nc"},
          {"Comment statement error", "More than 41 words", "Unknown"}, {},
          [](const kvdir& d, const kvrun&) {
@@ -133,5 +136,14 @@ std::vector<runrow> refused_brenlow()
              for (std::string l; std::getline(in, l);) most = std::max(most, l.size());
              EXPECT_LE(most, 250u) << "249 characters and the CR";
          }},
+        // A file that is there but cannot be read is named with the system's reason,
+        // not taken for missing (the search path is the folder alone, so that the
+        // bundled configuration is not read in its place).
+        {"brenlow: an SMDF that cannot be read", unreadable(config(cfg, true), "telk201.SMF"), BRENLOW_BIN,
+         {"telk201"}, "", {" Verry sorry, could not read \"telk201\".\n"}, 1, {"brenlow.cfg", "telk201.SMF"},
+         {"Can't open"}, {"Opening \"./telk201.SMF\": Permission denied\n"}, nullptr, {{"VQPATH", "."}}, true},
+        {"brenlow: a brenlow.cfg that cannot be read", unreadable(config(cfg, true), "brenlow.cfg"), BRENLOW_BIN,
+         {"telk201"}, "", {NOCFG}, 1, {"brenlow.cfg", "telk201.SMF"}, {"anywhere"},
+         {"Opening \"brenlow.cfg\": Permission denied\n"}, nullptr, {{"VQPATH", "."}, {"CUTDEF", "-"}}, true},
     };
 }

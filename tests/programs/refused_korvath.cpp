@@ -444,6 +444,22 @@ std::vector<runrow> refused_korvath()
                      " ** EQUINOX \"1e308\" is out of range (0 to 3000 years); line ignored.\n"),
         line_refused("equinox -2000", "telk301", {{"EQUINOX", "EQUINOX -2000"}}, "EQUINOX",
                      " ** EQUINOX \"-2000\" is out of range (0 to 3000 years); line ignored.\n"),
+
+        // A file that is there but cannot be read is named with the system's reason,
+        // not taken for missing (the search path is the folder alone, so that the
+        // bundled copy is not read in its place).
+        {"korvath: an observation file that cannot be read", unreadable(obs("telk301", {}), "telk301.obs"),
+         KORVATH_BIN, {"-s", "telk301"}, "", {" ** Could not find a \"telk301\" obs file.\n"}, 2, {"telk301.obs"},
+         {}, {"Opening \"./telk301.obs\": Permission denied\n"}, nullptr, {{"VQPATH", "."}}, true},
+        {"korvath: an object list that cannot be read",
+         unreadable(both(obs("telk301", {}), data("telk301.cat", {})), "telk301.cat"), KORVATH_BIN,
+         {"-s", "telk301"}, "", {" ** No objects for telk301"}, 2, {"telk301.obs", "telk301.cat"},
+         {"not found"}, {"Opening \"./telk301.cat\": Permission denied\n"}, nullptr, {{"VQPATH", "."}}, true},
+        {"plenor -r: an observation file that cannot be read", unreadable(obs("telk301", {}), "telk301.obs"),
+         PLENOR_BIN, {"-r", "telk301"}, "", {}, 2, {"telk301.obs"}, {"not found"},
+         {"Opening \"telk301.obs\": Permission denied\n"},
+         [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("telk301.obs")), sample("telk301", {})); },
+         {{"VQPATH", "."}}, true},
     };
     for (runrow& r : more)
         rows.push_back(std::move(r));

@@ -1,6 +1,8 @@
 // Inputs of the rows: bundled files with line edits, written into the row's folder.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
@@ -21,6 +23,21 @@ inline std::function<void(const kvdir&)> obs(const std::string& stem, const edit
 inline std::function<void(const kvdir&)> data(const std::string& file, const edits& change)
 {
     return [=](const kvdir& d) { spill(d.at(file), altered(std::string(VQ_DATA_DIR) + "/" + file, change)); };
+}
+
+// Both preparations, in this order.
+inline std::function<void(const kvdir&)> both(std::function<void(const kvdir&)> a,
+                                              std::function<void(const kvdir&)> b)
+{
+    return [=](const kvdir& d) { a(d); b(d); };
+}
+
+// The preparation, then the file of the folder made unreadable (for a run whose file
+// modes hold).
+inline std::function<void(const kvdir&)> unreadable(std::function<void(const kvdir&)> make,
+                                                    const std::string& file)
+{
+    return [=](const kvdir& d) { make(d); chmod(d.at(file).c_str(), 0); };
 }
 
 // The optical definition with the camera of the TELK3 samples' instrument misspelt,

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "filemodes.h"
+
 namespace {
 
 // Each expected text appears, in the given order.
@@ -58,9 +60,12 @@ std::string joined(const std::vector<std::string>& v)
 
 void check_row(const runrow& r)
 {
+    if (r.modes && !modes_can_hold()) GTEST_SKIP() << "file modes cannot be made to hold for this row";
     kvdir dir;
     if (r.prepare) r.prepare(dir);
-    kvrun run = run_program(r.prog, r.args, dir, r.in);
+    launch l{r.prog, r.args, dir.path, r.in, r.env};
+    l.modes = r.modes;
+    kvrun run = run_program(l);
     EXPECT_EQ(run.status, r.status) << r.what << "\n" << run.out << run.err;
     in_order(run.out, r.said, r.what, "standard output");
     in_order(run.err, r.told, r.what, "standard error");

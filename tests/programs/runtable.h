@@ -23,6 +23,8 @@ struct runrow {
     std::vector<std::string> unsaid = {};  // texts that must not be on standard output
     std::vector<std::string> told = {};    // texts of standard error, in this order
     std::function<void(const kvdir&, const kvrun&)> after = nullptr;  // further checks
+    edits env = {};      // set for the run
+    bool modes = false;  // file modes hold for the run, root's included
 };
 
 // Runs one row and checks everything it states.

@@ -41,10 +41,10 @@ std::function<void(const kvdir&)> config(const edits& change, const std::string&
     };
 }
 
-// The folder holds stem.SMF with the text made when the row runs.
+// The folder holds stem.SMF with the text made when the row runs, signed again.
 std::function<void(const kvdir&)> smdf(const std::string& stem, std::function<std::string()> text)
 {
-    return [stem, text](const kvdir& d) { spill(d.at(stem + ".SMF"), text()); };
+    return [stem, text](const kvdir& d) { spill(d.at(stem + ".SMF"), resigned(text())); };
 }
 
 // The sample voran01 at position angle 340 with one target at sky position angle
