@@ -87,6 +87,17 @@ protected:
         return ring;
     }
     std::string at(int line) { return "   -- " + path + " line " + std::to_string(line) + ".\n"; }
+    // The record between two good ones refuses the list with said and its line;
+    // the others are read.
+    void expect_refused(const std::string& record, const std::string& said)
+    {
+        ob->Flag = 0;
+        read("@ok 1 2\n" + record + "\n@ok2 3 4\n");
+        EXPECT_EQ(out, said + at(2)) << record;
+        EXPECT_TRUE(ob->Flag & OF_REFUSED) << record;
+        ASSERT_EQ(members(ring).size(), 2u) << record;
+        EXPECT_STREQ(members(ring)[1]->dat.name, "ok2") << record;
+    }
 };
 
 // Expected object of one record: sizes in arcseconds, angle in degrees.
@@ -279,15 +290,9 @@ TEST_F(ObjList, RecordsReadInPartAreRefused)
         {"@ab 1 2 3 0 0x1p1", "0x1p1", "width"},
     };
     for (const row& r : rows) {
-        ob->Flag = 0;
-        read(std::string("@ok 1 2\n") + r.text + "\n@ok2 3 4\n");
         const std::string name = std::string(r.text).substr(1, std::string(r.text).find_first_of(" \xC2") - 1);
-        EXPECT_EQ(out, " ** Object " + name + ": \"" + r.token + "\" is read only in part as its " + r.field +
-                           "; the list is refused.\n" + at(2))
-            << r.text;
-        EXPECT_TRUE(ob->Flag & OF_REFUSED) << r.text;
-        ASSERT_EQ(members(ring).size(), 2u) << r.text;
-        EXPECT_STREQ(members(ring)[1]->dat.name, "ok2") << r.text;
+        expect_refused(r.text, " ** Object " + name + ": \"" + r.token + "\" is read only in part as its " +
+                                   r.field + "; the list is refused.\n");
     }
     // The blank bytes part fields that read whole.
     ob->Flag = 0;
@@ -323,15 +328,9 @@ TEST_F(ObjList, PositionsNotReadWholeAreRefused)
         {"@ab 03:32 +-27", "+-27", "Dec."},
     };
     for (const row& r : rows) {
-        ob->Flag = 0;
-        read(std::string("@ok 1 2\n") + r.text + "\n@ok2 3 4\n");
         const std::string name = std::string(r.text).substr(1, std::string(r.text).find(' ') - 1);
-        EXPECT_EQ(out, " ** Object " + name + ": \"" + r.token + "\" does not read as its " + r.what +
-                           " (a decimal number or colon-separated fields); the list is refused.\n" + at(2))
-            << r.text;
-        EXPECT_TRUE(ob->Flag & OF_REFUSED) << r.text;
-        ASSERT_EQ(members(ring).size(), 2u) << r.text;
-        EXPECT_STREQ(members(ring)[1]->dat.name, "ok2") << r.text;
+        expect_refused(r.text, " ** Object " + name + ": \"" + r.token + "\" does not read as its " + r.what +
+                                   " (a decimal number or colon-separated fields); the list is refused.\n");
     }
     // What reads whole is taken: a sign on the first field, any number of fields,
     // decimals with exponents, degrees of R.A. after RADEGREE.
