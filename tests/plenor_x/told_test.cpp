@@ -71,6 +71,36 @@ TEST_F(window_test, everyLineNotTakenAsWrittenIsTold)
         << out;
 }
 
+// Lines taken as the file means them, not as they say: a keyword without value
+// (line 8), a guide star's catalogue id, which is 0 (10), a slit size read by
+// position (16). The box names each at load, as korvath and `plenor -r` say them.
+TEST_F(window_test, linesTakenAsTheFileMeansThemAreTold)
+{
+    kvdir dir;
+    twm wm(dir.path);
+    const std::string file = dir.at("voran01.obs");
+    spill(file, sample("voran01", {{"EQUINOX", "EQUINOX"},
+                                   {"GS1", "GS1   03:32:23.139 -27:33:07.50 2000.0 6983-01234"},
+                                   {"SLITSIZE", "SLITSIZE 5.000 5.000 0.000"}}));
+    const std::string before = slurp(file);
+    const pid_t pid = start(dir, {"voran01"});
+    reaper guard{pid};
+    ASSERT_TRUE(answer_box("Refused Lines", message_ok)) << slurp(dir.at(".out"));
+    const Window w = managed_window();
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    EXPECT_EQ(slurp(file), before);
+    const std::string out = slurp(dir.at(".out"));
+    const size_t told = out.find("Refused Lines: Not taken as written in \"");
+    ASSERT_NE(told, std::string::npos) << out;
+    const std::string box = out.substr(told, out.find('\n', told) - told);
+    for (const char* named : {"line 8 \"EQUINOX\", line 10 \"GS1   03:32:23.139",
+                              ", line 16 \"SLITSIZE 5.000 5.000 0.000\"; the values shown"})
+        EXPECT_NE(box.find(named), std::string::npos) << named << "\n" << box;
+}
+
 // Five long refused lines: the box at load and the alert before a save fit the
 // screen, so that OK and cancel can be clicked; the box was 3,528 pixels wide.
 TEST_F(window_test, theBoxesOfLongRefusedLinesFitTheScreen)
