@@ -13,6 +13,7 @@
 
 #include "cutenv.h"
 #include "keymaker.h"
+#include "resign.h"
 #include "signing/status.h"
 
 namespace {
@@ -53,14 +54,6 @@ void localkey()
     FILE* f = std::fopen(".loc_erlu215.pem", "w");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(PEM_write_PUBKEY(f, testkey::get().key), 1);
-    std::fclose(f);
-}
-
-void seal(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(signfile(f, '!', 0), 2);
     std::fclose(f);
 }
 
@@ -215,8 +208,9 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
             std::filesystem::remove(f);
         spill("brenlow.cfg", r.cfg);
         spill(r.stem + ".SMF", r.smdf);
-        if (!r.asis)
-            seal(r.stem + ".SMF");
+        if (!r.asis) {
+            EXPECT_EQ(resign(r.stem + ".SMF"), 2);
+        }
         if (r.sealed)
             localkey();
         const bool existing = r.said.size() == 1 && r.said[0].find("No answer") != std::string::npos;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kvtest.h"
+#include "resign.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_P(AvoidBeside, EveryMaskCutWhole)
     std::vector<std::string> fillers;
     for (int i = 0; i < b.place; ++i) {
         fillers.push_back("f" + std::to_string(i) + ".SMF");
-        spill(dir.at(fillers.back()), renamed(made, "f" + std::to_string(i)));
+        spill(dir.at(fillers.back()), resigned(renamed(made, "f" + std::to_string(i))));
     }
     cut_whole(dir, smf, fillers);
 }

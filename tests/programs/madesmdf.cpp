@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 
-#include "signing/status.h"
+#include "resign.h"
 
 std::string made(const std::string& stem, const edits& obs, const std::string& list, const edits& records)
 {
@@ -29,15 +28,4 @@ std::string plus(const std::string& smdf, const std::string& line)
 {
     size_t at = smdf.find("\nSLIT ") + 1;
     return resigned(smdf.substr(0, at) + line + "\n" + smdf.substr(at));
-}
-
-std::string resigned(const std::string& smdf)
-{
-    kvdir d;
-    const std::string path = d.at("edited.SMF");
-    spill(path, smdf);
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    EXPECT_TRUE(f && signfile(f, '!', 0) > 0) << path;
-    if (f) std::fclose(f);
-    return slurp(path);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kvtest.h"
+#include "resign.h"
 
 // The SMDF of a bundled sample with its observation and one of its object lists
 // (list) changed by line edits.
@@ -15,6 +16,3 @@ const std::string& bundled(const std::string& stem);
 // The SMDF text with an object line put in front of its first SLIT line, signed
 // again.
 std::string plus(const std::string& smdf, const std::string& line);
-// The SMDF text with its status line written again, as korvath would have written
-// the edited text: an edit of a row is then the file's content, not an alteration.
-std::string resigned(const std::string& smdf);
