@@ -29,55 +29,32 @@ namespace {
 
 
 struct reader {
-    Obs* a;
-    element* gs;
+    Obs* a = nullptr;
+    element* gs = nullptr;
     srcpos at;
-    namlist* comments;  // file comments, appended after HEADER lines at the end
-    namlist* pcom;
-    int gaps;
+    namlist* comments = nullptr;  // file comments, appended after HEADER lines at the end
+    namlist* pcom = nullptr;
+    int gaps = 0;
     srcpos order_at;         // the ORDER line in force, judged with the disperser at the end
     std::string order_text;
     srcpos disperser_at;     // the DISPERSER line in force, judged with the instrument
-    std::vector<refused_line>* refused;  // where the lines not taken whole are listed, if anywhere
-    int told;                // the last line already said as not taken whole
+    std::vector<refused_line>* refused = nullptr;  // where the lines not taken whole are listed, if anywhere
+    int told = 0;            // the last line already said as not taken whole
     srcpos gs_at[2];         // the GS1 and GS2 lines in force, judged at the end
     srcpos overlap_at;       // the OVERLAP line in force, judged with the detector and slit
     std::string overlap_text;
-    double minsep_before;    // the separation that line replaced
+    double minsep_before = 0;  // the separation that line replaced
 };
 
-// Characters at the start of t written as a signed decimal number: leading blanks,
-// a sign, digits with an optional point and fraction, an optional exponent. Hex,
-// "inf" and "nan", which strtod also reads, are no decimals.
-size_t decimal_len(const char* t)
-{
-    size_t i = 0;
-    while (isspace(static_cast<unsigned char>(t[i]))) ++i;
-    if (t[i] == '+' || t[i] == '-') ++i;
-    const size_t whole = strspn(t + i, "0123456789");
-    i += whole;
-    size_t fraction = 0;
-    if (t[i] == '.') {
-        fraction = strspn(t + i + 1, "0123456789");
-        i += 1 + fraction;
-    }
-    if (whole + fraction == 0) return 0;
-    if (t[i] == 'e' || t[i] == 'E') {
-        size_t e = i + 1;
-        if (t[e] == '+' || t[e] == '-') ++e;
-        const size_t digits = strspn(t + e, "0123456789");
-        if (digits) i = e + digits;
-    }
-    return i;
-}
-
 // Characters at the start of tok that read as a signed decimal (leading blanks
-// allowed), its value in *v; 0 when nothing reads.
+// allowed; hex, "inf" and "nan" are no decimals), its value in *v; 0 when nothing
+// reads.
 size_t fread_len(const char* tok, double* v)
 {
-    const size_t n = tok ? decimal_len(tok) : 0;
-    if (n) *v = strtod(std::string(tok, n).c_str(), nullptr);
-    return n;
+    if (!tok) return 0;
+    const size_t blanks = strspn(tok, " \t\n\v\f\r");
+    const size_t n = decimal_len(tok + blanks, v);
+    return n ? blanks + n : 0;
 }
 
 // A signed decimal at the start of tok; false when nothing reads. Infinite and
@@ -1093,7 +1070,11 @@ std::string fname_of(const std::string& text)
 
 Obs* read_obsfile(FILE* input, element* gs, std::vector<refused_line>* refused)
 {
-    reader r{defobs(gs), gs, {"observation file", 0}, nullptr, nullptr, 0, {}, "", {}, refused, 0, {}, {}, "", 0};
+    reader r;
+    r.a = defobs(gs);
+    r.gs = gs;
+    r.at = {"observation file", 0};
+    r.refused = refused;
     if (char* name = fhn(input)) {
         r.at.file = name;
         free(name);
