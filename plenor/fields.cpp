@@ -350,7 +350,9 @@ bool typed_value(const winblock* b, const char* text, double* v)
 // of the IFU locator when `ifu`), in the units the fields show, those the reader
 // bounds from its own table; `above` leaves out the lower bound itself; `shifted`
 // bounds the value stored, so the range moves with the field's display offset;
-// values below `none` (when finite) are taken too.
+// values below `none` (when finite) are taken too; `hole` (when finite) is a value
+// within the range that the file cannot hold; `now` gives the range from the
+// observation, in place of `r`.
 struct bound {
     int f;
     bool ifu;
@@ -358,7 +360,15 @@ struct bound {
     bool above = false;
     bool shifted = false;
     double none = NAN;
+    double hole = NAN;
+    value_bound (*now)() = nullptr;
 };
+
+// The orders the reader takes with the observation's disperser.
+value_bound order_range()
+{
+    return order_bounds(dw.Gob && dw.Gob->obs ? dw.Gob->obs->Disperser : nullptr);
+}
 
 const bound BOUNDS[] = {
     {RAfield, false, OBS_BOUNDS[B_RA]},
@@ -368,8 +378,8 @@ const bound BOUNDS[] = {
     {slitpaf, false, {-PA_TURN, PA_TURN, " degrees"}, false, true},
     // The writer turns any hour angle below -24 into -25, the "none" of the file.
     {hafield, false, {-HA_HOURS, HA_HOURS, " hours"}, false, false, HA_NONE},
-    // Up to what the disperser can have; an order of 0 reads back as the first.
-    {ordfield, false, {0, -1, ""}, true},
+    // What the disperser can have, either way; an order of 0 reads back as the first.
+    {ordfield, false, {}, false, false, NAN, 0, order_range},
     {swidfield, false, {0, SLIT_MAX, " arcsec"}, true},
     {slafield, false, {0, SLIT_MAX, " arcsec"}},
     {slbfield, false, {0, SLIT_MAX, " arcsec"}},
@@ -378,14 +388,6 @@ const bound BOUNDS[] = {
     {robfield, false, OBS_BOUNDS[B_REPOBJ]},
     {rrefield, false, OBS_BOUNDS[B_REPREF]},
 };
-
-// The highest order the generator takes for the observation's disperser (any
-// order without one).
-double order_bound()
-{
-    const element* d = dw.Gob && dw.Gob->obs ? dw.Gob->obs->Disperser : nullptr;
-    return highest_order(grooves(d), WL_MIN);
-}
 
 bool is_ifu(const winblock* b) { return b >= dw.ifld && b < dw.ifld + IFUFIELDS; }
 
@@ -437,10 +439,12 @@ std::string refusal(const winblock* b, const char* text)
     for (const bound& r : BOUNDS) {
         if (b != (r.ifu ? &dw.ifld[r.f] : &dw.fld[r.f])) continue;
         const double shift = r.shifted ? b->offset : 0;
-        const value_bound w = {r.r.lo + shift, (r.r.hi >= 0 ? r.r.hi : order_bound()) + shift, r.r.unit};
-        if (((r.above ? v > w.lo : v >= w.lo) && v <= w.hi) || v < r.none) break;
+        const value_bound k = r.now ? r.now() : r.r;
+        const value_bound w = {k.lo + shift, k.hi + shift, k.unit};
+        if ((((r.above ? v > w.lo : v >= w.lo) && v <= w.hi) && v != r.hole) || v < r.none) break;
         std::string range = r.above ? strfmt("more than %g, at most %g%s", w.lo, w.hi, w.unit) : range_text(w);
         if (std::isfinite(r.none)) range += strfmt(", or below %g for none", r.none);
+        if (std::isfinite(r.hole)) range += strfmt(", but not %g", r.hole);
         return strfmt("%s \"%s\" is refused: the field takes %s.", name.c_str(), text, range.c_str());
     }
     const char* flat = no_width(b, v);
