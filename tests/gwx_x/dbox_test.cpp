@@ -246,16 +246,15 @@ TEST_F(boxes, aMultiFieldBoxCancelledLeavesTheValues)
     EXPECT_STREQ(name, "M31");
 }
 
-// Shell lines that keep the screenshot of the box in $id (raw RGB, with its size in
-// path.size) at path once two taken 100 ms apart agree, within 10 s; the robot
+// Shell lines that keep the screenshot of the box in $id (an X window dump, which
+// holds its size) at path once two taken 100 ms apart agree, within 10 s; the robot
 // fails (status 8) when the box never settles.
 std::string settled_shot(const std::string& path)
 {
     const std::string p = "'" + path + "'", n = "'" + path + ".new'";
-    return "for i in $(seq 100); do import -window $id rgb:" + n + " || exit 8; [ -f " + p + " ] && cmp -s " + p +
+    return "for i in $(seq 100); do xwd -silent -id $id -out " + n + " || exit 8; [ -f " + p + " ] && cmp -s " + p +
            " " + n + " && break; mv " + n + " " + p + "; sleep 0.1; done; cmp -s " + p + " " + n +
-           " || { echo 'the box never settled' >&2; exit 8; }; xwininfo -id $id | grep -E 'Width|Height' > '" + path +
-           ".size'; ";
+           " || { echo 'the box never settled' >&2; exit 8; }; ";
 }
 
 // The font has no glyph for a control character: korvath's bell, an escape, a line
@@ -264,6 +263,7 @@ std::string settled_shot(const std::string& path)
 // boxes look as they do without them.
 TEST_F(boxes, controlCharactersAreLeftOutOfWhatABoxDraws)
 {
+    alarm(85);  // eight boxes, each looked at until it has settled
     const struct {
         const char* with;
         const char* without;
@@ -286,7 +286,7 @@ TEST_F(boxes, controlCharactersAreLeftOutOfWhatABoxDraws)
             EXPECT_EQ(GWX_DialogBox("Control dialog", m, labels.c_str()), 2);
             robot_done();
         }
-        for (const char* part : {"", ".size", "d", "d.size"}) {
+        for (const char* part : {"", "d"}) {
             const std::string with = out.path(std::to_string(k) + "with" + part),
                               without = out.path(std::to_string(k) + "without" + part);
             EXPECT_FALSE(slurp(without).empty()) << part;
