@@ -22,7 +22,6 @@
 #include "ifu.h"
 #include "night.h"
 #include "optics/classify.h"
-#include "optics/transform.h"
 #include "rotator.h"
 #include "sky/skyrun.h"
 #include "skywin/skywin.h"
