@@ -22,7 +22,6 @@
 #include "ifu.h"
 #include "night.h"
 #include "optics/classify.h"
-#include "optics/transform.h"
 #include "rotator.h"
 #include "sky/skyrun.h"
 #include "skywin/skywin.h"
@@ -350,8 +349,9 @@ bool typed_value(const winblock* b, const char* text, double* v)
 // of the IFU locator when `ifu`), in the units the fields show, those the reader
 // bounds from its own table; `above` leaves out the lower bound itself; `shifted`
 // bounds the value stored, so the range moves with the field's display offset;
-// values below `none` (when finite) are taken too; `of_obs` gives the bounds of
-// the observation shown, in place of `r`.
+// values below `none` (when finite) are taken too; `hole` (when finite) is a value
+// within the range that the file cannot hold; `of_obs` gives the bounds of the
+// observation shown, in place of `r`.
 struct bound {
     int f;
     bool ifu;
@@ -359,8 +359,15 @@ struct bound {
     bool above = false;
     bool shifted = false;
     double none = NAN;
+    double hole = NAN;
     value_bound (*of_obs)(Obs*) = nullptr;
 };
+
+// The orders the reader takes with the observation's disperser.
+value_bound order_range(Obs* a)
+{
+    return order_bounds(a ? a->Disperser : nullptr);
+}
 
 const bound BOUNDS[] = {
     {RAfield, false, OBS_BOUNDS[B_RA]},
@@ -370,24 +377,16 @@ const bound BOUNDS[] = {
     {slitpaf, false, {-PA_TURN, PA_TURN, " degrees"}, false, true},
     // The writer turns any hour angle below -24 into -25, the "none" of the file.
     {hafield, false, {-HA_HOURS, HA_HOURS, " hours"}, false, false, HA_NONE},
-    // Up to what the disperser can have; an order of 0 reads back as the first.
-    {ordfield, false, {0, -1, ""}, true},
+    // What the disperser can have, either way; an order of 0 reads back as the first.
+    {ordfield, false, {}, false, false, NAN, 0, order_range},
     {swidfield, false, {0, SLIT_MAX, " arcsec"}, true},
     {slafield, false, {0, SLIT_MAX, " arcsec"}},
     {slbfield, false, {0, SLIT_MAX, " arcsec"}},
     {rwidfield, false, {0, SLIT_MAX, " arcsec"}, true},
-    {ovlfield, false, {}, false, false, NAN, overlap_bound},
+    {ovlfield, false, {}, false, false, NAN, NAN, overlap_bound},
     {robfield, false, OBS_BOUNDS[B_REPOBJ]},
     {rrefield, false, OBS_BOUNDS[B_REPREF]},
 };
-
-// The highest order the generator takes for the observation's disperser (any
-// order without one).
-double order_bound()
-{
-    const element* d = dw.Gob && dw.Gob->obs ? dw.Gob->obs->Disperser : nullptr;
-    return highest_order(grooves(d), WL_MIN);
-}
 
 bool is_ifu(const winblock* b) { return b >= dw.ifld && b < dw.ifld + IFUFIELDS; }
 
@@ -439,11 +438,12 @@ std::string refusal(const winblock* b, const char* text)
     for (const bound& r : BOUNDS) {
         if (b != (r.ifu ? &dw.ifld[r.f] : &dw.fld[r.f])) continue;
         const double shift = r.shifted ? b->offset : 0;
-        const value_bound o = r.of_obs ? r.of_obs(obs()) : r.r;
-        const value_bound w = {o.lo + shift, (o.hi >= 0 ? o.hi : order_bound()) + shift, o.unit, o.why};
-        if (((r.above ? v > w.lo : v >= w.lo) && v <= w.hi) || v < r.none) break;
+        const value_bound k = r.of_obs ? r.of_obs(obs()) : r.r;
+        const value_bound w = {k.lo + shift, k.hi + shift, k.unit, k.why};
+        if ((((r.above ? v > w.lo : v >= w.lo) && v <= w.hi) && v != r.hole) || v < r.none) break;
         std::string range = r.above ? strfmt("more than %g, at most %g%s", w.lo, w.hi, w.unit) : range_text(w);
         if (std::isfinite(r.none)) range += strfmt(", or below %g for none", r.none);
+        if (std::isfinite(r.hole)) range += strfmt(", but not %g", r.hole);
         return strfmt("%s \"%s\" is refused: the field takes %s.", name.c_str(), text, range.c_str());
     }
     const char* flat = no_width(b, v);

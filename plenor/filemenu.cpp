@@ -44,8 +44,8 @@ bool overwrite(const std::string& name)
 bool over_refused(const std::string& path)
 {
     if (cur.refused.empty() || !same_file(path, cur.refused_in)) return true;
-    return GWX_AlertBox("Refused Lines Alert",
-                        strfmt("Save the values shown over %s?", refused_lines().c_str()).c_str());
+    const char* title = "Refused Lines Alert";
+    return GWX_AlertBox(title, refused_box_text(title, "Save the values shown over ", "?").c_str());
 }
 
 // Where the name for a save came from: the observation's own (Save, SavExit, Exit,

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -477,7 +478,7 @@ bool writeobs(const char* filename, Obs* ob)
     return !save_refused(filename, ob) && save_warned(ob) && write_obs(filename, ob);
 }
 
-std::string refused_lines()
+std::string refused_lines(size_t named)
 {
     std::vector<std::string> text(cur.refused.size());
     if (FILE* f = cur.refused.empty() ? nullptr : xopen(cur.refused_in.c_str(), "r")) {
@@ -489,20 +490,34 @@ std::string refused_lines()
         iclose(f);
     }
     // A refused line is marked: its value was left as it was, not read its usual way.
-    std::string named;
+    named = std::min(named, REFUSED_NAMED);
+    const size_t n = cur.refused.size();
+    std::string list;
     size_t refused_more = 0;
-    for (size_t i = 0; i < cur.refused.size(); ++i) {
-        if (i >= REFUSED_NAMED) {
+    for (size_t i = 0; i < n; ++i) {
+        if (i >= named) {
             refused_more += cur.refused[i].refused;
             continue;
         }
-        named += strfmt("%sline %d \"%s\"%s", i ? ", " : "", cur.refused[i].line, text[i].c_str(),
-                        cur.refused[i].refused ? " (refused)" : "");
+        list += strfmt("%sline %d \"%s\"%s", i ? ", " : "", cur.refused[i].line, text[i].c_str(),
+                       cur.refused[i].refused ? " (refused)" : "");
     }
-    if (cur.refused.size() > REFUSED_NAMED) named += strfmt(" and %zu more", cur.refused.size() - REFUSED_NAMED);
-    if (refused_more) named += strfmt(" (%zu refused)", refused_more);
-    return named;
+    if (n > named) list += named ? strfmt(" and %zu more", n - named) : strfmt("%zu line%s", n, n > 1 ? "s" : "");
+    if (refused_more) list += strfmt(" (%zu refused)", refused_more);
+    return list;
 }
+
+std::string refused_box_text(const char* title, const std::string& head, const std::string& tail,
+                             const std::function<bool(const std::string&)>& shows)
+{
+    size_t named = std::min(cur.refused.size(), REFUSED_NAMED);
+    while (named > 0 && !shows(head + refused_lines(named))) --named;
+    const std::string whole = head + refused_lines() + tail, told = head + refused_lines(named) + tail;
+    if (told != whole) printf("%s: %s\n", title, whole.c_str());
+    return told;
+}
+
+bool box_shows_start(const std::string& start) { return GWX_BoxShowsStart(start.c_str()); }
 
 void tell_ifu_move(const Obs* a)
 {
@@ -518,9 +533,9 @@ void tell_ifu_move(const Obs* a)
     not_as_written(at, why);
 }
 
-std::string refused_told(const char* path)
+std::string refused_told(const char* path, const std::function<bool(const std::string&)>& shows)
 {
     // The lines come first, so that a box shortened to the screen still names one.
-    return strfmt("Not taken as written in \"%s\": %s; the values shown stand in their place (file \"%s\").",
-                  filenamloc(path), refused_lines().c_str(), path);
+    return refused_box_text("Refused Lines", strfmt("Not taken as written in \"%s\": ", filenamloc(path)),
+                            strfmt("; the values shown stand in their place (file \"%s\").", path), shows);
 }

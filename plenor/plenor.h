@@ -2,6 +2,8 @@
 // observation-file loader and writer, and the framed console messages.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,11 +151,20 @@ bool save_warned(Obs* ob);
 // file it leads to is written and the link stays. False when the write failed.
 bool write_obs(const char* filename, Obs* ob);
 // The refused lines of the file read, for a box: each line's number and text (the
-// first few of them), "" when there are none.
-std::string refused_lines();
+// first few of them, at most `named`), then the count of the others; "" when there
+// are none.
+std::string refused_lines(size_t named = SIZE_MAX);
+// Whether a box shows a message's start whole on this screen (GWX_BoxShowsStart).
+bool box_shows_start(const std::string& start);
+// The message of a box titled `title`: head, the refused lines, then tail; it names
+// as many lines as `shows` says the box shows whole with the count of the others.
+// When it names fewer than refused_lines(), the whole text is said on standard
+// output after the title, as a box says the texts it shortens.
+std::string refused_box_text(const char* title, const std::string& head, const std::string& tail,
+                             const std::function<bool(const std::string&)>& shows = box_shows_start);
 // The text told at load of the file at path: its name, those lines, then what the
 // window shows in their place.
-std::string refused_told(const char* path);
+std::string refused_told(const char* path, const std::function<bool(const std::string&)>& shows = box_shows_start);
 // The file a path names, its links and folders resolved; empty when there is none.
 std::string file_of(const char* path);
 // Whether two paths name one file (its device and inode), through any of its names.

@@ -61,7 +61,7 @@ bool refresh_checks(Obs* a)
         good = false;
     };
     // Only what the file's mode writes is checked: an aperture-mode file has no
-    // position or passband, an IFU-mode file no object files.
+    // position or passband. Every mode writes its object files.
     bool ifu = a->IFUmode != 0, aperture = FeatIndx(a) == F_qwlap;
     // A line the reader refused would be written back with the value it left in
     // place, and the astronomer's own value lost.
@@ -75,7 +75,7 @@ bool refresh_checks(Obs* a)
     if (!aperture && order_overlap(a))
         fail(strfmt("Warning..  Order %d red overlaps order %d blue.", a->order, a->order + 1),
              "Please reduce spectral range.");
-    if (!ifu && !a->objfiles) fail("No object files present.", "Please enter an object file.");
+    if (!a->objfiles) fail("No object files present.", "Please enter an object file.");
     if (!aperture && !reachable(a)) {
         // A file without a centre is named as such: its field stands at the pole.
         if (!a->centre_line) fprintf(stderr, "\n ** The file has no CENTER line: the field centre is the pole.\n");

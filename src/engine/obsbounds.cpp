@@ -9,6 +9,7 @@
 #include "core/strutil.h"
 #include "engine/footprint.h"
 #include "engine/skypos.h"
+#include "optics/transform.h"
 
 std::string range_text(const value_bound& b, bool signs)
 {
@@ -37,4 +38,10 @@ value_bound overlap_bound(Obs* a)
     const double w = std::min({std::fabs(r.p.x - l.p.x), std::fabs(r.r.x - l.r.x), std::fabs(r.u.x - l.u.x)}) / pixel;
     if (!(w >= 1) || !std::isfinite(w)) return {-across, NONE, " pixels", ": from minus the detector's width"};
     return {-across, std::floor(w), " pixels", ": minus the detector's width to the default slit's spectrum width"};
+}
+
+value_bound order_bounds(const element* disperser)
+{
+    const double top = highest_order(grooves(disperser), WL_MIN);
+    return {top > 0 ? -top : 0, top, ""};  // no "-0" said
 }

@@ -40,3 +40,7 @@ inline bool within(const value_bound& b, double v) { return v >= b.lo && v <= b.
 // with signs, an upper bound above a negative lower one takes its '+': "-90 to +90
 // degrees".
 std::string range_text(const value_bound& b, bool signs = false);
+
+// Orders of a disperser (ORDER), either way: those its grooves send light of WL_MIN
+// into (highest_order); any order without a disperser. The order 0 reads as the first.
+value_bound order_bounds(const element* disperser);

@@ -896,12 +896,10 @@ void judge_order(reader& r)
 {
     const element* d = r.a->Disperser;
     if (r.order_at.line == 0 || !d) return;
-    int top = highest_order(grooves(d), WL_MIN);
-    long m = r.a->order;
-    if (m >= -top && m <= top) return;
-    char range[64];
-    snprintf(range, sizeof range, "%d to %d", -top, top);
-    refuse(r, "ORDER \"" + r.order_text + "\" is out of range for " + (d->name ? d->name : "") + " (" + range + ")",
+    const value_bound w = order_bounds(d);
+    if (within(w, r.a->order)) return;
+    refuse(r, "ORDER \"" + r.order_text + "\" is out of range for " + (d->name ? d->name : "") + " (" +
+                  range_text(w) + ")",
            r.order_at);
     r.a->order = 0;
 }

@@ -461,9 +461,10 @@ struct BoxPlan {
     std::vector<std::string> cut;  // texts shortened in the box, whole
 };
 typedef std::function<int(const char*)> gwx_Measure;
-constexpr int GWX_ANY_WIDTH = 1 << 30;
+constexpr int GWX_ANY_WIDTH = 1 << 30, GWX_ANY_HEIGHT = 1 << 30;
+// A box of fields is also at most `tall` pixels high: its rows then stand in columns.
 BoxPlan gwx_MultiParPlan(const char* title, const char* const* labels, const char* const* values,
-                         const gwx_Measure& width, int most = GWX_ANY_WIDTH);
+                         const gwx_Measure& width, int most = GWX_ANY_WIDTH, int tall = GWX_ANY_HEIGHT);
 BoxPlan gwx_AlertPlan(const char* title, const char* message, const gwx_Measure& width,
                       int most = GWX_ANY_WIDTH);
 BoxPlan gwx_ParameterPlan(const char* title, const char* value, const gwx_Measure& width,
@@ -484,6 +485,12 @@ std::string gwx_Shorten(const std::string& text, int room, const gwx_Measure& wi
 // The widest box the screen takes (pixels), a margin left for the window manager's
 // frame on either side.
 int gwx_BoxRoom();
+// The highest box the screen takes (pixels), with room for the frame's title bar.
+int gwx_BoxHeightRoom();
+// Nonzero when an alert, message or dialog box on this screen shows whole the start
+// of any message that begins with `start`: what a shortening leaves of it still
+// holds that start (always without a library context).
+int GWX_BoxShowsStart(const char* start);
 
 // A modal box of the program's own, laid out by a planner that is called twice:
 // with widths of 12 pixels a character for the size the box opens with, then with

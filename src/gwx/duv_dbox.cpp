@@ -3,15 +3,29 @@
 #include "gwx/duv.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 // ---- Plans
 
-static int chars(const char* s) { return s ? (int)strlen(s) : 0; }
-
 static std::string text_of(const char* s) { return s ? s : ""; }
+
+// A text as a box draws it: the font has no glyph for a control character (a
+// program's bell, a line end), so a blank stands for a space-like one and the
+// others are left out.
+static std::string printable(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text)
+        if (c >= 0x20 && c != 0x7f) out += (char)c;
+        else if (isspace(c)) out += ' ';
+    return out;
+}
+
+// Characters of a text as a box draws it.
+static int chars(const char* s) { return (int)printable(text_of(s)).size(); }
 
 // Entries up to the first empty (or missing) label.
 static int entries(const char* const* labels)
@@ -42,11 +56,17 @@ std::string gwx_Shorten(const std::string& text, int room, const gwx_Measure& wi
 
 // Pixels of a box's margin on either side of the screen.
 constexpr int ROOM_MARGIN = 20;
+// Pixels below a box's top that the window manager's frame may take (gwx_Position).
+constexpr int FRAME_HEIGHT = 35;
 
 int gwx_BoxRoom() { return gwx_app ? gwx_app->sw - 2 * ROOM_MARGIN : GWX_ANY_WIDTH; }
 
+int gwx_BoxHeightRoom() { return gwx_app ? gwx_app->sh - FRAME_HEIGHT - 2 * ROOM_MARGIN : GWX_ANY_HEIGHT; }
+
+// Rows of 31 pixels, a label and a field each, with 54 pixels for the buttons; rows
+// too many for the height stand in columns, filled one after the other.
 BoxPlan gwx_MultiParPlan(const char* title, const char* const* labels, const char* const* values,
-                         const gwx_Measure& width, int most)
+                         const gwx_Measure& width, int most, int tall)
 {
     const int n = entries(labels), tl = chars(title);
     int L = std::max(36, tl * 12 / 3), V = std::max(60, tl * 6 + 6);
@@ -58,15 +78,20 @@ BoxPlan gwx_MultiParPlan(const char* title, const char* const* labels, const cha
         L = largest({L, chars(labels[i]) * 12, width(labels[i])});
         V = largest({V, chars(v) * 24, 2 * width(v)});
     }
-    // Too wide: the labels take at most a third, the fields the rest.
-    if (V + L + 30 > most) {
-        L = std::min(L, most / 3);
-        V = std::max(60, most - L - 30);
+    const int fit = std::max(1, (tall - 54) / 31);
+    const int cols = std::max(1, (n + fit - 1) / fit), per = std::max(1, (n + cols - 1) / cols);
+    // Too wide: in each column the labels take at most a third, the fields the rest.
+    const int room = (most - 13) / cols;
+    if (V + L + 17 > room) {
+        L = std::min(L, room / 3);
+        V = std::max(60, room - L - 17);
     }
-    BoxPlan p{V + L + 30, n * 31 + 54, {}, {}, {}, {}};
+    const int C = L + V + 17;  // a column: the label, the field and the space between
+    BoxPlan p{cols * C + 13, std::min(n, per) * 31 + 54, {}, {}, {}, {}};
     for (int i = 0; i < n; i++) {
-        p.texts.push_back(BoxItem{5, 31 * i + 27, 0, 0, gwx_Shorten(labels[i], L + 10, width, &p.cut)});
-        p.fields.push_back(BoxItem{L + 17, 31 * i + 9, V, 22, shown[i]});
+        const int x = i / per * C, y = 31 * (i % per);
+        p.texts.push_back(BoxItem{x + 5, y + 27, 0, 0, gwx_Shorten(labels[i], L + 10, width, &p.cut)});
+        p.fields.push_back(BoxItem{x + L + 17, y + 9, V, 22, shown[i]});
     }
     p.buttons = {button(p.w / 4 - 18, p.h - 31, 36, "OK"), button(2 * p.w / 3 - 39, p.h - 31, 78, "Cancel")};
     return p;
@@ -123,7 +148,7 @@ std::vector<std::string> gwx_SplitLabels(const char* labels)
     const std::string all = text_of(labels);
     for (size_t at = 0; out.size() < 32 && at <= all.size();) {
         size_t bar = std::min(all.find('|', at), all.size());
-        out.push_back(all.substr(at, std::min<size_t>(bar - at, 31)));
+        out.push_back(printable(all.substr(at, std::min<size_t>(bar - at, 31))));
         at = bar + 1;
     }
     return out;
@@ -179,7 +204,15 @@ BoxPlan gwx_SelectPlan(const char* title, const char* const* labels, const gwx_M
 
 static int by_chars(const char* s) { return chars(s) * 12; }
 
-static int by_font(const char* s) { return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, s); }
+static int by_font(const char* s)
+{
+    return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, printable(text_of(s)).c_str());
+}
+
+int GWX_BoxShowsStart(const char* start)
+{
+    return !gwx_app || by_font((text_of(start) + "...").c_str()) + 12 <= gwx_BoxRoom();
+}
 
 // The window manager is told the final size, so that it keeps no smaller one.
 static void resize(MainWindow* m, int w, int h)
@@ -207,6 +240,8 @@ int GWX_OpenBox(GWX_Box* b, const gwx_Planner& plan, const char* title, const ch
     GWX_SelectInput(&b->m, ExposureMask | StructureNotifyMask);
     b->plan = plan(by_font);
     for (const std::string& t : b->plan.cut) printf("%s: %s\n", title ? title : "", t.c_str());
+    for (auto* items : {&b->plan.texts, &b->plan.buttons})
+        for (BoxItem& t : *items) t.text = printable(t.text);
     resize(&b->m, b->plan.w, b->plan.h);
     b->fields.resize(b->plan.fields.size());
     for (size_t i = 0; i < b->fields.size(); i++) {
@@ -296,7 +331,9 @@ static void copy_back(char* value, int size, const char* text)
 int GWX_MultiParBox(const char* title, const char* const* labels, char** values, const int* ro, int size)
 {
     GWX_Box b{100, 0, 0, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return gwx_MultiParPlan(title, labels, values, w, gwx_BoxRoom()); };
+    auto plan = [&](const gwx_Measure& w) {
+        return gwx_MultiParPlan(title, labels, values, w, gwx_BoxRoom(), gwx_BoxHeightRoom());
+    };
     if (!GWX_OpenBox(&b, plan, title, "MParBox")) return 0;
     for (size_t i = 0; i < b.fields.size(); i++)
         if (ro && ro[i]) GWX_DisableEditWindow(&b.fields[i], 16);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,56 @@ TEST(DialogPlan, choiceBoxesStackTheirLabels)
     EXPECT_LT(all.x + all.w, cancel.x);
     EXPECT_LE(cancel.x + cancel.w, m.w);
     EXPECT_GT(ok.y, m.buttons[2].y + 22);
+}
+
+// Rows too many for the height the screen takes stand in columns, filled one after
+// the other, with the buttons below; every field lies inside the box, none over
+// another. Rows that fit stay in one column, as planned without a height.
+TEST(DialogPlan, aMultiFieldBoxTallerThanTheScreenTakesColumns)
+{
+    std::vector<std::string> names;
+    std::vector<const char*> labels, values;
+    for (int i = 0; i < 24; i++) names.push_back("file" + std::to_string(i) + ".cat");
+    for (const std::string& n : names) {
+        labels.push_back(" ");
+        values.push_back(n.c_str());
+    }
+    labels.push_back("");
+    const int tall = 768 - 75, most = 984;
+    const BoxPlan free = gwx_MultiParPlan("Object Files", labels.data(), values.data(), by_chars);
+    EXPECT_GT(free.h, tall);
+    const BoxPlan p = gwx_MultiParPlan("Object Files", labels.data(), values.data(), by_chars, most, tall);
+    EXPECT_LE(p.h, tall);
+    EXPECT_LE(p.w, most);
+    ASSERT_EQ(p.fields.size(), 24u);
+    // Two columns of 12: the thirteenth file heads the second.
+    EXPECT_EQ(p.h, 12 * 31 + 54);
+    EXPECT_EQ(p.fields[12].y, p.fields[0].y);
+    EXPECT_GT(p.fields[12].x, p.fields[11].x + p.fields[11].w);
+    EXPECT_EQ(p.texts[12].y, p.texts[0].y);
+    for (size_t i = 0; i < p.fields.size(); i++) {
+        const BoxItem& f = p.fields[i];
+        EXPECT_EQ(f.text, names[i]);
+        EXPECT_TRUE(f.x >= 0 && f.x + f.w <= p.w && f.y >= 0 && f.y + f.h <= p.h - 31) << i;
+        for (size_t j = 0; j < i; j++) {
+            const BoxItem& g = p.fields[j];
+            EXPECT_FALSE(f.x < g.x + g.w && g.x < f.x + f.w && f.y < g.y + g.h && g.y < f.y + f.h) << i << " " << j;
+        }
+    }
+    for (const BoxItem& b : p.buttons) EXPECT_TRUE(b.x >= 0 && b.x + b.w <= p.w && b.y + b.h <= p.h) << b.text;
+    // Narrower than the two columns want: each is narrowed alike.
+    const BoxPlan narrow = gwx_MultiParPlan("Object Files", labels.data(), values.data(), by_chars, 500, 525);
+    EXPECT_LE(narrow.w, 500);
+    EXPECT_LT(narrow.fields[0].w, p.fields[0].w);
+    EXPECT_LE(narrow.h, 525);
+    for (const BoxItem& f : narrow.fields) EXPECT_LE(f.x + f.w, narrow.w);
+    // Room enough: one column, as without a height.
+    labels.erase(labels.begin() + 5, labels.end() - 1);
+    const BoxPlan few = gwx_MultiParPlan("Object Files", labels.data(), values.data(), by_chars, most, tall);
+    const BoxPlan any = gwx_MultiParPlan("Object Files", labels.data(), values.data(), by_chars, most);
+    EXPECT_EQ(few.w, any.w);
+    EXPECT_EQ(few.h, any.h);
+    for (size_t i = 0; i < few.fields.size(); i++) EXPECT_EQ(few.fields[i].x, any.fields[i].x);
 }
 
 // Every box planned for a narrower screen than its texts want is as wide as the

@@ -246,6 +246,56 @@ TEST_F(boxes, aMultiFieldBoxCancelledLeavesTheValues)
     EXPECT_STREQ(name, "M31");
 }
 
+// Shell lines that keep the screenshot of the box in $id (an X window dump, which
+// holds its size) at path once two taken 100 ms apart agree, within 10 s; the robot
+// fails (status 8) when the box never settles.
+std::string settled_shot(const std::string& path)
+{
+    const std::string p = "'" + path + "'", n = "'" + path + ".new'";
+    return "for i in $(seq 100); do xwd -silent -id $id -out " + n + " || exit 8; [ -f " + p + " ] && cmp -s " + p +
+           " " + n + " && break; mv " + n + " " + p + "; sleep 0.1; done; cmp -s " + p + " " + n +
+           " || { echo 'the box never settled' >&2; exit 8; }; ";
+}
+
+// The font has no glyph for a control character: korvath's bell, an escape, a line
+// end or a tab, in a message box's text and in a dialog's text and button label,
+// are drawn as nothing (the bell was a box glyph), a space-like one as a blank: the
+// boxes look as they do without them.
+TEST_F(boxes, controlCharactersAreLeftOutOfWhatABoxDraws)
+{
+    alarm(85);  // eight boxes, each looked at until it has settled
+    const struct {
+        const char* with;
+        const char* without;
+    } rows[] = {
+        {"ended with status 2: No grism solution\a", "ended with status 2: No grism solution"},
+        {"line one\nline\ttwo\x1b[0m", "line one line two[0m"},
+    };
+    int k = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.without);
+        for (const char* m : {r.with, r.without}) {
+            const std::string shot = out.path(std::to_string(k) + (m == r.with ? "with" : "without"));
+            BoxPlan p = gwx_MessagePlan("Control", r.without, font_width);
+            robot_for(find_box("Control") + settled_shot(shot) + click(p.buttons[0]));
+            GWX_MessageBox("Control", m);
+            robot_done();
+            const std::string labels = std::string(m) + "|No";
+            BoxPlan d = gwx_DialogPlan("Control dialog", r.without, (std::string(r.without) + "|No").c_str(), font_width);
+            robot_for(find_box("Control dialog") + settled_shot(shot + "d") + click(d.buttons[1]));
+            EXPECT_EQ(GWX_DialogBox("Control dialog", m, labels.c_str()), 2);
+            robot_done();
+        }
+        for (const char* part : {"", "d"}) {
+            const std::string with = out.path(std::to_string(k) + "with" + part),
+                              without = out.path(std::to_string(k) + "without" + part);
+            EXPECT_FALSE(slurp(without).empty()) << part;
+            EXPECT_TRUE(slurp(with) == slurp(without)) << "the box" << part << " differs";
+        }
+        ++k;
+    }
+}
+
 TEST_F(boxes, aMessageBoxWaitsForOK)
 {
     BoxPlan p = gwx_MessagePlan("No Save Done", "No Save -- NULL Data File not allowed.", font_width);

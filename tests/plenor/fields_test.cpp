@@ -72,7 +72,7 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
     const std::string DEC = "Dec. \"%s\" is refused: the field takes -90 to 90 degrees.";
     const std::string HA = "H.A. \"%s\" is refused: the field takes -12 to 12 hours, or below -24 for none.";
     const std::string PA = "Slit Pos. Ang. \"%s\" is refused: the field takes -270 to 450 degrees.";
-    const std::string ORDER = "Order \"%s\" is refused: the field takes more than 0, at most 9.";
+    const std::string ORDER = "Order \"%s\" is refused: the field takes -9 to 9, but not 0.";
     const std::string WIDTH = "Slit width \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
     const std::string LENGTH = "Slit length \"%s\" is refused: the field takes 0 to 3600 arcsec.";
     const std::string HOLE = "Align hole size \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
@@ -132,7 +132,12 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {ordfield, "0", NAN, ORDER},  // the file holds no order 0: it reads back as 1
         {ordfield, "7.9", 7, ""},
         {ordfield, "11", NAN, ORDER},
-        {ordfield, "-1", NAN, ORDER},
+        // The orders below the first that a grating has, as the reader takes them.
+        {ordfield, "-1", -1, ""},
+        {ordfield, "-9", -9, ""},
+        {ordfield, "-10", NAN, ORDER},
+        {ordfield, "-0.5", NAN, strfmt(ORDER.c_str(), "-0.5")},
+        {ordfield, "-99999999999", NAN, ORDER},
         {ordfield, "99999999999", NAN, ORDER},
         {ordfield, "", NAN, strfmt(ORDER.c_str(), "0")},
         {swidfield, "0.5", 0.5, ""},

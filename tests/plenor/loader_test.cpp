@@ -104,6 +104,41 @@ TEST_F(Loader, TheRefusedLinesBoxNamesALineOnASmallScreen)
     EXPECT_NE(p.texts[0].text.find("line 2 \"EQUINOX 3500\""), std::string::npos) << p.texts[0].text;
 }
 
+// A box too narrow for the lines named names as many as it shows whole with the
+// count of the others, none but the count when even the first is too long, so that
+// its shortening keeps the count (it lost "and 3 more"); the whole text is said on
+// standard output when the box names fewer.
+TEST_F(Loader, TheRefusedLinesBoxKeepsTheCountOnANarrowScreen)
+{
+    dir.write("x1.obs", "FILENAME x1\nEQUINOX 3500\nPOSITON 3\nEQUINOX -1\nEQUINOX -2\nEQUINOX -3\n");
+    indir here(dir.path());
+    ASSERT_NE(load("x1"), nullptr);
+    const std::string head = "Not taken as written in \"x1.obs\": ", tail = "; the values shown stand in their place";
+    const struct {
+        int room;  // pixels of a box's text, 12 a character
+        const char* lines;
+    } rows[] = {
+        {4000, "line 2 \"EQUINOX 3500\" (refused), line 3 \"POSITON 3\", line 4 \"EQUINOX -1\" (refused), "
+               "line 5 \"EQUINOX -2\" (refused) and 1 more (1 refused)"},
+        {1400, "line 2 \"EQUINOX 3500\" (refused), line 3 \"POSITON 3\" and 3 more (3 refused)"},
+        {1150, "line 2 \"EQUINOX 3500\" (refused) and 4 more (3 refused)"},
+        {700, "5 lines (4 refused)"},
+    };
+    const std::string whole = head + refused_lines();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.room);
+        auto shows = [&](const std::string& start) { return 12 * static_cast<int>(start.size() + 3) <= r.room; };
+        testing::internal::CaptureStdout();
+        const std::string told = refused_told("x1.obs", shows);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(told.substr(0, told.find(tail)), head + r.lines);
+        EXPECT_EQ(said, told.find(whole) == 0 ? "" : "Refused Lines: " + whole + told.substr(told.find(tail)) + "\n");
+        const BoxPlan p = gwx_MessagePlan("Refused Lines", told.c_str(),
+                                          [](const char* t) { return 12 * static_cast<int>(strlen(t)); }, r.room + 12);
+        EXPECT_NE(p.texts[0].text.find(head + r.lines), std::string::npos) << p.texts[0].text;
+    }
+}
+
 // An OFFCENTER that disagrees with the CENTER and POSITION, which the window moves
 // to where they put the IFU, is listed at its line with how far it moves; one that
 // agrees, or none at all (the IFU then follows the centre), is not.

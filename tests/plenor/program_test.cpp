@@ -166,6 +166,35 @@ TEST(Program, EveryFailedCheckIsShown)
     EXPECT_EQ(slurp(dir.at("telk301.obs")), text);
 }
 
+// A file without an OBJFILE line is refused in every mode, the IFU's too, as the
+// aperture mode refuses it: nothing written, the file left as it was.
+TEST(Program, NoObjectFilesRefusedInEveryMode)
+{
+    const struct {
+        const char* mode;
+        const char* stem;
+        edits change;
+    } rows[] = {
+        {"slits", "telk301", {{"OBJFILE", ""}}},
+        {"aperture", "quill01", {{"OBJFILE", ""}, {"INSTRUMENT", "INSTRUMENT VORAN_gdl"}}},
+        {"IFU", "voran01", {{"OBJFILE", ""}, {"OBJFILE", ""}, {"IFU", "IFU 1"}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.mode);
+        kvdir dir;
+        const std::string file = dir.at(std::string(r.stem) + ".obs");
+        const std::string text = sample(r.stem, r.change);
+        spill(file, text);
+        kvrun run = plenor({"-r", r.stem}, dir, std::nullopt);
+        EXPECT_EQ(run.status, PL_NOTWRITTEN) << run.out << run.err;
+        EXPECT_NE(run.err.find("   **    No object files present.   **\n"
+                               "   **  Please enter an object file. **\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(slurp(file), text);
+    }
+}
+
 // The text of a written file without its edit stamp and status line, which change
 // with the date.
 std::string undated(const std::string& text)

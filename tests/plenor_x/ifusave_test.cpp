@@ -57,6 +57,9 @@ TEST_F(window_test, anIfuSaveKeepsEveryLineAndKorvathTakesIt)
     const std::string out = slurp(dir.at(".out"));
     EXPECT_EQ(out.find("Sorry, no instrument found"), std::string::npos) << out;
     EXPECT_EQ(out.find("Generator Alert"), std::string::npos) << out;
+    // The designer's own IFU save passes its refresh, which refuses one without OBJFILE.
+    const kvrun again = plenor({"-r", "voran01"}, dir, std::nullopt);
+    EXPECT_EQ(again.status, PL_OK) << again.out << again.err;
 }
 
 // korvath refusing the file (a grism in order -1 sends no light to the detector)
@@ -110,8 +113,10 @@ TEST_F(window_test, anOffcenterMovedAtLoadIsToldAndAskedAbout)
 }
 
 // An Order of 0 typed: the file cannot hold it (it reads back as 1), so the field
-// refuses it; typed as 2 it is saved, and the file holds the order the field shows.
-TEST_F(window_test, anOrderOfZeroIsRefusedInItsField)
+// refuses it; an order below the first that the grating has, typed as -2, is saved
+// as the reader takes it (the field took none below 1), and the file holds the
+// order the field shows.
+TEST_F(window_test, anOrderIsTakenAsTheFileTakesIt)
 {
     kvdir dir;
     twm wm(dir.path);
@@ -125,16 +130,16 @@ TEST_F(window_test, anOrderOfZeroIsRefusedInItsField)
         ASSERT_EQ(robot_on(w, act), 0) << act;
     ASSERT_TRUE(choose(w, l, iqfield, SAVE));
     ASSERT_TRUE(answer_box("Refused Value", message_ok)) << slurp(dir.at(".out"));
-    for (const std::string& act : {l.of(ordfield) + " sleep 0.3 key Escape", l.of(ordfield) + " type --delay 40 2",
+    for (const std::string& act : {l.of(ordfield) + " sleep 0.3 key Escape", l.of(ordfield) + " key minus 2",
                                    l.of(ordfield) + " key Return"})
         ASSERT_EQ(robot_on(w, act), 0) << act;
     ASSERT_TRUE(choose(w, l, iqfield, SAVEXIT));
     ASSERT_TRUE(answer_box("WARNING", alert_ok)) << "voran02's rotator limit";
     EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
-    EXPECT_EQ(line_with(file, "ORDER"), "ORDER 2") << slurp(file);
-    EXPECT_NE(slurp(dir.at(".out")).find(" ** Order \"0\" is refused: the field takes more than 0, at most "),
-              std::string::npos)
-        << slurp(dir.at(".out"));
+    EXPECT_EQ(line_with(file, "ORDER"), "ORDER -2") << slurp(file);
+    const std::string out = slurp(dir.at(".out"));
+    EXPECT_NE(out.find(" ** Order \"0\" is refused: the field takes -9 to 9, but not 0.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" ** Order \"-2\""), std::string::npos) << out;
 }
 
 // The locator on a small screen: its rectangle lies on the screen and meets none of

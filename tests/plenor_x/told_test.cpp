@@ -4,10 +4,14 @@
 // with every button on it, their long texts shortened and given whole on standard
 // output.
 #include "designerx.h"
+#include "smallx.h"
 
 #include <unistd.h>
 
 #include <string>
+#include <vector>
+
+#include "core/strutil.h"
 
 namespace {
 
@@ -19,6 +23,14 @@ Window shown_box(const char* title)
     const Window box = find_managed(title, 10000);
     if (box) wait_viewable(box);
     return box;
+}
+
+// The text of the "Refused Lines" box at load, whole as standard output gives it;
+// empty when the box was not shown.
+std::string told_at_load(const std::string& out)
+{
+    const size_t told = out.find("Refused Lines: Not taken as written in \"");
+    return told == std::string::npos ? "" : out.substr(told, out.find('\n', told) - told);
 }
 
 // Whether window w lies wholly on the screen.
@@ -59,9 +71,8 @@ TEST_F(window_test, everyLineNotTakenAsWrittenIsTold)
     EXPECT_EQ(slurp(file), before);
     const std::string out = slurp(dir.at(".out"));
     // The box's text, shortened in the box, whole on standard output.
-    const size_t told = out.find("Refused Lines: Not taken as written in \"");
-    ASSERT_NE(told, std::string::npos) << out;
-    const std::string box = out.substr(told, out.find('\n', told) - told);
+    const std::string box = told_at_load(out);
+    ASSERT_NE(box, "") << out;
     for (const char* named : {"line 6 \"TITLE   TTTT", "line 13 \"TELESCOPE  Corvalem\"", "line 22 \"POSITON 30\"",
                               "line 23 \"TEMPERATURE 45\" and", "and 1 more (1 refused)"})
         EXPECT_NE(box.find(named), std::string::npos) << named << "\n" << box;
@@ -93,12 +104,30 @@ TEST_F(window_test, linesTakenAsTheFileMeansThemAreTold)
     EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_EQ(slurp(file), before);
     const std::string out = slurp(dir.at(".out"));
-    const size_t told = out.find("Refused Lines: Not taken as written in \"");
-    ASSERT_NE(told, std::string::npos) << out;
-    const std::string box = out.substr(told, out.find('\n', told) - told);
+    const std::string box = told_at_load(out);
+    ASSERT_NE(box, "") << out;
     for (const char* named : {"line 8 \"EQUINOX\", line 10 \"GS1   03:32:23.139",
                               ", line 16 \"SLITSIZE 5.000 5.000 0.000\"; the values shown"})
         EXPECT_NE(box.find(named), std::string::npos) << named << "\n" << box;
+}
+
+// voran01 in dir with five refused EQUINOX lines at its end, of `digits` digits
+// after the point; the text written.
+std::string five_refused(const kvdir& dir, size_t digits)
+{
+    std::string text = sample("voran01");
+    for (char d = '1'; d <= '5'; ++d) text += "EQUINOX  3500." + std::string(digits, d) + "\n";
+    spill(dir.at("voran01.obs"), text);
+    return text;
+}
+
+// The "Refused Lines" box at load stands on the screen, and its OK answers it.
+void answer_told(const kvdir& dir)
+{
+    const Window told = shown_box("Refused Lines");
+    ASSERT_NE(told, 0u) << slurp(dir.at(".out"));
+    EXPECT_TRUE(on_screen(told));
+    ASSERT_TRUE(answer_box("Refused Lines", message_ok)) << "OK is on the screen";
 }
 
 // Five long refused lines: the box at load and the alert before a save fit the
@@ -108,16 +137,10 @@ TEST_F(window_test, theBoxesOfLongRefusedLinesFitTheScreen)
     kvdir dir;
     twm wm(dir.path);
     const std::string file = dir.at("voran01.obs");
-    std::string text = sample("voran01");
-    for (char d = '1'; d <= '5'; ++d) text += "EQUINOX  3500." + std::string(60, d) + "\n";
-    spill(file, text);
-    const std::string before = slurp(file);
+    const std::string before = five_refused(dir, 60);
     const pid_t pid = start(dir, {"voran01"});
     reaper guard{pid};
-    const Window told = shown_box("Refused Lines");
-    ASSERT_NE(told, 0u) << slurp(dir.at(".out"));
-    EXPECT_TRUE(on_screen(told));
-    ASSERT_TRUE(answer_box("Refused Lines", message_ok)) << "OK is on the screen";
+    answer_told(dir);
     const Window w = managed_window();
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
     layout l;
@@ -161,6 +184,35 @@ TEST_F(window_test, aSaveThroughAHardLinkAsksAboutTheRefusedLines)
     EXPECT_EQ(slurp(dir.at("alias.obs")), before);
 }
 
+int font_width(const char* s) { return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, s); }
+
+// Object Files clicked in window w, of an observation whose object files are
+// `names`: the box stands on the screen, and its Cancel, where the box's plan
+// (*plan) puts it, takes the box away.
+void cancel_object_files(Window w, const layout& l, const kvdir& dir, const std::vector<std::string>& names,
+                         BoxPlan* plan)
+{
+    ASSERT_EQ(robot_on(w, click(l.of(objlfld))), 0);
+    const Window box = shown_box("Object Files");
+    ASSERT_NE(box, 0u) << slurp(dir.at(".out"));
+    EXPECT_TRUE(on_screen(box));
+    // The rows as the box makes them: a file each, three spare ones and a wide one.
+    std::vector<const char*> labels(names.size() + 4, " "), values;
+    labels.push_back("");
+    const std::string blank = " ", wide(16, ' ');
+    for (const std::string& n : names) values.push_back(n.c_str());
+    values.insert(values.end(), {blank.c_str(), blank.c_str(), blank.c_str(), wide.c_str(), nullptr});
+    *plan = gwx_MultiParPlan("Object Files", labels.data(), values.data(), font_width, gwx_BoxRoom(),
+                             gwx_BoxHeightRoom());
+    const BoxItem& cancel = plan->buttons[1];
+    end_watch gone(box);
+    ASSERT_EQ(robot_on(box, std::to_string(cancel.x + cancel.w / 2) + " " + std::to_string(cancel.y + cancel.h / 2) +
+                                " sleep 0.2 click 1"),
+              0);
+    EXPECT_TRUE(gone.ended()) << "Cancel is on the screen";
+    EXPECT_EQ(find_managed("Object Files", 1), 0u);
+}
+
 // The object-file box with a name of 79 characters (what its rows hold) fits the
 // screen: its Cancel can be clicked, and its fields scroll the long name.
 TEST_F(window_test, theObjectFilesBoxOfALongNameFitsTheScreen)
@@ -173,24 +225,88 @@ TEST_F(window_test, theObjectFilesBoxOfALongNameFitsTheScreen)
     const Window w = run.w;
     ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
     layout l;
-    ASSERT_EQ(robot_on(w, click(l.of(objlfld))), 0);
-    const Window box = shown_box("Object Files");
-    ASSERT_NE(box, 0u) << slurp(dir.at(".out"));
-    EXPECT_TRUE(on_screen(box));
-    const char* labels[] = {" ", " ", " ", " ", " ", " ", ""};
-    const std::string wide(16, ' ');
-    const char* values[] = {name.c_str(), "voran01s.cat", " ", " ", " ", wide.c_str(), nullptr};
-    const BoxPlan plan = gwx_MultiParPlan(
-        "Object Files", labels, values,
-        [](const char* s) { return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, s); }, gwx_BoxRoom());
-    const BoxItem& cancel = plan.buttons[1];
-    end_watch gone(box);
-    ASSERT_EQ(robot_on(box, std::to_string(cancel.x + cancel.w / 2) + " " + std::to_string(cancel.y + cancel.h / 2) +
-                                " sleep 0.2 click 1"),
-              0);
-    EXPECT_TRUE(gone.ended()) << "Cancel is on the screen";
-    EXPECT_EQ(find_managed("Object Files", 1), 0u);
+    BoxPlan plan;
+    cancel_object_files(w, l, dir, {name, "voran01s.cat"}, &plan);
     ASSERT_EQ(robot_on(w, file_entry(w, l, EXIT)), 0);
+    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
+}
+
+// The designer on a small screen with twm, in a test of its own (the test's
+// connection on that screen).
+class small_told : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        signal(SIGALRM, on_alarm);
+        alarm(80);
+    }
+    void TearDown() override { alarm(0); }
+};
+
+// The lines of a run's standard output that begin with prefix.
+std::vector<std::string> said_after(const std::string& out, const std::string& prefix)
+{
+    std::vector<std::string> v;
+    for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1))
+        v.push_back(out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size()));
+    return v;
+}
+
+// Five refused lines on an 800x600 screen: the box at load names those it shows
+// with the count of the others, which its shortening to the screen keeps (it lost
+// "and 1 more"); standard output has them all.
+TEST_F(small_told, theRefusedLinesBoxKeepsItsCountOnASmallScreen)
+{
+    kvdir dir;
+    small_screen screen(dir.path, "800x600");
+    ASSERT_FALSE(screen.name.empty()) << "no small X server";
+    five_refused(dir, 8);
+    const pid_t pid = start(dir, {"voran01"}, {{"DISPLAY", screen.name}});
+    reaper guard{pid};
+    answer_told(dir);
+    const Window w = managed_window();
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    ASSERT_TRUE(choose(w, layout{}, iqfield, QUIT_NOSAV));
+    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    const std::vector<std::string> said = said_after(slurp(dir.at(".out")), "Refused Lines: ");
+    ASSERT_FALSE(said.empty()) << slurp(dir.at(".out"));
+    EXPECT_NE(said.front().find("line 25 \"EQUINOX  3500.44444444\" (refused) and 1 more (1 refused); "),
+              std::string::npos)
+        << said.front();
+    // What the box shows of its message (the last said, which the box shortened).
+    const BoxPlan p = gwx_MessagePlan("Refused Lines", said.back().c_str(), font_width, gwx_BoxRoom());
+    ASSERT_EQ(p.texts.size(), 1u);
+    const std::string shown = p.texts[0].text;
+    const size_t more = shown.find(" more (");
+    const size_t lines = shown.find(" lines (");
+    EXPECT_TRUE(more != std::string::npos || lines != std::string::npos) << shown;
+    EXPECT_NE(shown.find("refused)"), std::string::npos) << shown;
+}
+
+// Twenty object files on a 1024x768 screen: the Object Files box stands on it, in
+// two columns, with its Cancel clickable (its buttons fell below the screen).
+TEST_F(small_told, theObjectFilesBoxOfTwentyFilesFitsASmallScreen)
+{
+    kvdir dir;
+    small_screen screen(dir.path, "1024x768");
+    ASSERT_FALSE(screen.name.empty()) << "no small X server";
+    std::vector<std::string> names;
+    std::string text = sample("voran01", {{"OBJFILE", ""}, {"OBJFILE", ""}});
+    for (int i = 0; i < 20; ++i) {
+        names.push_back(strfmt("list%02d.cat", i));
+        spill(dir.at(names.back()), slurp(std::string(VQ_DATA_DIR) + "/voran01.cat"));
+        text += "OBJFILE  " + names.back() + "\n";
+    }
+    spill(dir.at("voran01.obs"), text);
+    const managed_run run(dir, {"voran01"}, {{"DISPLAY", screen.name}});
+    const Window w = run.w;
+    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+    layout l;
+    BoxPlan plan;
+    cancel_object_files(w, l, dir, names, &plan);
+    ASSERT_EQ(plan.fields.size(), 24u);
+    EXPECT_GT(plan.fields[12].x, plan.fields[0].x) << "two columns";
+    ASSERT_TRUE(choose(w, l, iqfield, QUIT_NOSAV));
     EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
 }
 
