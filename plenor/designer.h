@@ -12,6 +12,7 @@
 #include "gwx/handlers.h"
 #include "gwx/layout.h"
 #include "gwx/paint.h"
+#include "ifu.h"
 #include "plenor.h"
 
 // The edit fields, toggles and buttons, and menus of the main window.
@@ -86,6 +87,11 @@ struct dwindow {
     wble* IFUwinlist = nullptr;
     Menu sidemu{};
     GWX_UnknownRun ifu_unknown;
+    // The main window's place (root pixels of its outer corner) as the locator last
+    // saw it shown, and when (steady ms) the locator stops waiting for the window
+    // manager to place it; 0 while it does not wait.
+    ifuplace ifu_seen{IFU_UNSEEN, IFU_UNSEEN};
+    long ifu_wait = 0;
     int done = 0, warnflag = 0, iconized = 0, redraw = 1;
     int FontSize = 18;
     int yr = 0, mo = 0, dy = 0, baseyear = 0, cmjd = 0;

@@ -3,6 +3,7 @@
 #include "ifu.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -27,6 +28,7 @@ constexpr double COS_MIN = 0.001;         // the R.A. scale's floor near the pol
 constexpr double MOVE_MIN = 0.1 * ARCSEC;
 constexpr int PASSES = 3;
 constexpr int LINE = 6;     // vertical grid units of a field: one line of the font
+constexpr long PLACE_WAIT_MS = 3000;  // the longest the locator waits for the main window's place
 const char* const SIDES[] = {"Up/right", "Down/left"};
 
 struct fielddef {
@@ -91,13 +93,16 @@ void main_position_fields(bool on)
     set_enabled(DECfield, on);
 }
 
-// The main window's controls, its mapped child windows, in root pixels: its fields
-// into *fields, its menus and buttons into *others.
+// The main window's controls, its mapped child windows, in root pixels for the
+// window's outer corner at (x, y): its fields into *fields, its menus and buttons
+// into *others.
 void controls(int x, int y, std::vector<ifurect>* fields, std::vector<ifurect>* others)
 {
     Window root, parent, *kids = nullptr;
     unsigned int n = 0;
+    XWindowAttributes m;
     GWX_Lock(0);
+    if (XGetWindowAttributes(dw.mwin.disp, dw.mwin.win, &m)) x += m.border_width, y += m.border_width;
     if (XQueryTree(dw.mwin.disp, dw.mwin.win, &root, &parent, &kids, &n)) {
         for (unsigned int i = 0; i < n; ++i) {
             XWindowAttributes a;
@@ -112,12 +117,52 @@ void controls(int x, int y, std::vector<ifurect>* fields, std::vector<ifurect>* 
     GWX_Unlock();
 }
 
+// The main window's outer corner in root pixels, its inside corner read in one
+// request: a walk up its parents could add the frame a window manager is putting it
+// into. True when the window is shown.
+bool main_origin(ifuplace* p)
+{
+    Display* d = dw.mwin.disp;
+    XWindowAttributes a;
+    Window child;
+    GWX_Lock(0);
+    const bool known = XGetWindowAttributes(d, dw.mwin.win, &a);
+    if (!XTranslateCoordinates(d, dw.mwin.win, DefaultRootWindow(d), 0, 0, &p->x, &p->y, &child)) *p = {0, 0};
+    GWX_Unlock();
+    if (known) p->x -= a.border_width, p->y -= a.border_width;
+    return known && a.map_state == IsViewable;
+}
+
+long now_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Whether the main window stands where the window manager puts it: shown (a manager
+// shows a window once it has framed and placed it) and where it stood at the poll
+// before (one may move it once shown). The place is kept in dw.ifu_seen. Without a
+// manager that shows it within PLACE_WAIT_MS the window stands where it was made.
+bool main_placed()
+{
+    if (!gwx_app || !dw.mwin.disp) return true;  // nothing to wait for: the opening fails
+    const long now = now_ms();
+    if (!dw.ifu_wait) dw.ifu_wait = now + PLACE_WAIT_MS;
+    ifuplace p;
+    const bool shown = main_origin(&p);
+    const bool settled = shown && p.x == dw.ifu_seen.x && p.y == dw.ifu_seen.y;
+    dw.ifu_seen = shown ? p : ifuplace{IFU_UNSEEN, IFU_UNSEEN};
+    if (!settled && now < dw.ifu_wait) return false;
+    dw.ifu_seen = p;
+    dw.ifu_wait = 0;
+    return true;
+}
+
 // Where the locator leaves the main window's menus and buttons free, and its fields
-// when it can.
+// when it can, for the main window at its place in dw.ifu_seen.
 ifuplace free_place()
 {
-    int x, y;
-    GWX_GetRootPos(dw.mwin.win, &x, &y);
+    const int x = dw.ifu_seen.x, y = dw.ifu_seen.y;
     GWX_Lock(0);
     Display* d = dw.mwin.disp;
     const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
@@ -392,7 +437,9 @@ void IFU_event(const XEvent& ev)
 void IFU_handle(int* sleep)
 {
     if (!is_open()) {
-        if (!dw.IFU_active) return;
+        // Opened at once its place would follow the main window's before the window
+        // manager has placed it.
+        if (!dw.IFU_active || !main_placed()) return;
         start_IFUwin();
         if (!is_open()) return;
     } else if (!dw.IFU_active) {

@@ -37,6 +37,7 @@ void IFU_follow(Obs* a, bool angle);
 struct ifuplace {
     int x, y;
 };
+constexpr int IFU_UNSEEN = -32768;  // no place seen
 ifuplace IFUorigin(int x, int y, int w);
 
 // A rectangle of the screen, root pixels.

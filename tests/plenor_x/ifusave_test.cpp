@@ -145,18 +145,23 @@ TEST_F(window_test, anOrderIsTakenAsTheFileTakesIt)
 // The locator on a small screen: its rectangle lies on the screen and meets none of
 // the main window's menus and buttons, nor on 1024x768 its fields (800x600 has no
 // room for that). On 1024x768 it covered the Options menu and the Korvath button,
-// on 800x600 most of the Title field too.
+// on 800x600 most of the Title field too. The file is opened several times: the
+// locator stands at the same place each time, wherever the window manager is when
+// the designer starts (read too early, the place followed the main window's frame
+// counted twice and covered the menu row).
 struct screen_case {
     const char* size;
     bool fields_free;
 };
+
+constexpr int OPENS = 2;
 
 class small_locator : public ::testing::TestWithParam<screen_case> {
 protected:
     void SetUp() override
     {
         signal(SIGALRM, on_alarm);
-        alarm(80);
+        alarm(85);
     }
     void TearDown() override { alarm(0); }
 };
@@ -187,18 +192,10 @@ std::vector<root_point> field_centres(Window w)
     return v;
 }
 
-TEST_P(small_locator, coversNoMenuOrButtonOfTheMainWindow)
+// The locator's rectangle, once shown, on the screen and over none of the main
+// window w's menus and buttons, nor its fields when `fields_free`.
+rect clear_locator(Window w, Window locator, bool fields_free)
 {
-    const screen_case& sc = GetParam();
-    kvdir dir;
-    small_screen screen(dir.path, sc.size);
-    ASSERT_FALSE(screen.name.empty()) << "no small X server";
-    spill(dir.at("ifu01.obs"), sample("voran01", {{"IFU", "IFU  1"}, {"FILENAME", "FILENAME  ifu01"}}));
-    const managed_run run(dir, {"ifu01"}, {{"DISPLAY", screen.name}});
-    const Window w = run.w;
-    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
-    const Window locator = find_managed(LOCATOR, 10000);
-    ASSERT_NE(locator, 0u) << slurp(dir.at(".err"));
     wait_viewable(locator);
     const rect u = root_rect(locator);
     XWindowAttributes root;
@@ -208,7 +205,7 @@ TEST_P(small_locator, coversNoMenuOrButtonOfTheMainWindow)
     const std::vector<root_point> fields = field_centres(w);
     Window r, parent, *kids = nullptr;
     unsigned int n = 0;
-    ASSERT_TRUE(XQueryTree(gwx_app->disp, w, &r, &parent, &kids, &n));
+    EXPECT_TRUE(XQueryTree(gwx_app->disp, w, &r, &parent, &kids, &n));
     int others = 0;
     for (unsigned int i = 0; i < n; ++i) {
         XWindowAttributes a;
@@ -216,14 +213,35 @@ TEST_P(small_locator, coversNoMenuOrButtonOfTheMainWindow)
         const rect c = root_rect(kids[i]);
         const bool field = std::any_of(fields.begin(), fields.end(), [&](root_point p) { return c.holds(p); });
         others += !field;
-        if (field && !sc.fields_free) continue;
+        if (field && !fields_free) continue;
         EXPECT_FALSE(u.meets(c)) << (field ? "field" : "menu or button") << " at " << c.x << "," << c.y << " " << c.w
                                  << "x" << c.h << "; locator at " << u.x << "," << u.y;
     }
     if (kids) XFree(kids);
     EXPECT_GE(others, 10) << "the menus and buttons";
-    ASSERT_TRUE(choose(w, layout{}, iqfield, QUIT_NOSAV));
-    EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
+    return u;
+}
+
+TEST_P(small_locator, coversNoMenuOrButtonOfTheMainWindow)
+{
+    const screen_case& sc = GetParam();
+    kvdir dir;
+    small_screen screen(dir.path, sc.size);
+    ASSERT_FALSE(screen.name.empty()) << "no small X server";
+    spill(dir.at("ifu01.obs"), sample("voran01", {{"IFU", "IFU  1"}, {"FILENAME", "FILENAME  ifu01"}}));
+    std::vector<rect> places;
+    for (int i = 0; i < OPENS; ++i) {
+        const managed_run run(dir, {"ifu01"}, {{"DISPLAY", screen.name}});
+        const Window w = run.w;
+        ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
+        const Window locator = find_managed(LOCATOR, 10000);
+        ASSERT_NE(locator, 0u) << slurp(dir.at(".err"));
+        places.push_back(clear_locator(w, locator, sc.fields_free));
+        ASSERT_TRUE(choose(w, layout{}, iqfield, QUIT_NOSAV));
+        EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
+        EXPECT_EQ(places[i].x, places[0].x) << "open " << i + 1 << " of the same file";
+        EXPECT_EQ(places[i].y, places[0].y) << "open " << i + 1 << " of the same file";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(window_test, small_locator,
