@@ -93,6 +93,7 @@ void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
 {
     FILE* f = iopen(filespec, "r");
     if (!f) return nullptr;
+    skip_bom(f);
     const commentsets sets{delim, anycom, dxcom, xdcom, dxdcom};
     char buf[PIECE + 9] = {};
     void* accum = nullptr;
