@@ -9,8 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/strutil.h"
-
 namespace {
 
 // The passphrase callback: a key that asks for one is refused, never prompted for.
@@ -78,8 +76,7 @@ EVP_PKEY* keyfile(vqsetting s, std::string* why)
     size_t n = std::fread(text.data(), 1, text.size(), f);
     int err = std::ferror(f) ? errno : 0;
     std::fclose(f);
-    const size_t mark = n >= 3 && std::memcmp(text.data(), BOM, 3) == 0 ? 3 : 0;
-    EVP_PKEY* k = err ? nullptr : readkey(text.data() + mark, n - mark, s == VQ_SIGNKEY, why);
+    EVP_PKEY* k = err ? nullptr : readkey(text.data(), n, s == VQ_SIGNKEY, why);
     if (err)
         tell(why, std::string("cannot be read: ") + std::strerror(err));
     OPENSSL_cleanse(text.data(), n);

@@ -118,7 +118,7 @@ std::string key_of(const std::string& path)
 
 // Mended: the mark made the first line another: a list's first target was lost, an
 // observation file was taken as written by unknown software, a data file's version
-// comment and first line were misread, a release list and a key file refused.
+// comment and first line were misread, a release list refused. (Key files were read.)
 TEST(ByteOrderMark, EveryReaderReadsTheFileAsWithout)
 {
     scratchdir dir;
