@@ -213,6 +213,9 @@ std::function<void(const kvdir&, const kvrun&)> as_sample(const std::string& ste
     };
 }
 
+// voran01's second comment with a NUL byte inside, where a transfer left one.
+const edits NUL_NOTE = {{"# Bundled", std::string("# Bundled sample: VORAN\0 short camera", 37)}};
+
 // A file of the folder saved with a byte-order mark before its text, as some editors
 // and spreadsheets save it.
 std::function<void(const kvdir&)> with_mark(const std::string& file, const std::string& text)
@@ -728,6 +731,13 @@ std::vector<runrow> takenback_korvath()
              const kvrun k = korvath({"-s", "voran01"}, d);
              EXPECT_EQ(k.status, 0) << k.out << k.err;
          }},
+
+        // A comment cut by a NUL byte is told with its line, and the mask made (a
+        // keyword line holding one is refused: see Refused). The last build cut it untold.
+        {"a NUL byte inside a comment", obs("voran01", NUL_NOTE), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" ** Line holds a NUL byte at character 24; the comment is read up to it.\n",
+          line_at("voran01", NUL_NOTE, "# Bundled"), " Writing object file with use counts to voran01.obw.\n"},
+         0, {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"Processing denied"}, {}, as_sample("voran01")},
 
         // A quick look of a field where nothing lands shows the plot window, here
         // without a display to open it on.
