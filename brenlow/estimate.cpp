@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/constants.h"
+#include "core/files.h"
 
 const char* const ex[9] = {"Slow cutting", "Fast cutting", "Rough Cutting",
                            "Engraving",    "Off, slow",    "Off, fast",
@@ -473,6 +474,8 @@ mlist* Read_ncfile(FILE* f, int dbug, int gdbug)
     r.dbug = dbug;
     r.gdbug = gdbug;
     char buf[LINEMAX + 1];
+    if (std::ftell(f) == 0)
+        skip_bom(f);
     while (std::fgets(buf, sizeof buf, f)) {
         r.lineno++;
         size_t n = std::strlen(buf);

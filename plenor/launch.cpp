@@ -169,6 +169,7 @@ int hsn(const char* filename)
     if (!filename || stat(filename, &st) != 0) return 0;
     FILE* in = iopen(filename, "r");
     if (!in) return 0;
+    skip_bom(in);
     int high = 0;
     char* line = nullptr;
     size_t cap = 0;

@@ -208,6 +208,14 @@ FILE* xopen_nofollow(const char* fs)
     return openrec(fs, "r", O_NOFOLLOW | O_CLOEXEC);
 }
 
+bool skip_bom(FILE* f)
+{
+    unsigned char lead[3];
+    if (f && fread(lead, 1, 3, f) == 3 && memcmp(lead, BOM, 3) == 0) return true;
+    if (f) fseek(f, 0, SEEK_SET);
+    return false;
+}
+
 int iclose(FILE* f)
 {
     if (!f) return 0;

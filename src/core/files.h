@@ -43,6 +43,10 @@ FILE* xopen(const char* fs, const char* tp);
 FILE* xopen_nofollow(const char* fs);
 // Clears the record and closes f (nothing for null); returns fclose's result.
 int iclose(FILE* f);
+// Reads past the UTF-8 byte-order mark (EF BB BF) that some editors and spreadsheets
+// put at the start of a text file: it is no text. f stands at the start of a file it
+// can seek in, and stays there when it holds no mark. True when there was one.
+bool skip_bom(FILE* f);
 
 // A file written in place of target is never seen half-written: topen opens a new
 // temporary file beside it ("w+", so it can be signed) with the mode a plain write

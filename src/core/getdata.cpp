@@ -54,23 +54,34 @@ char* uncomment(char* buf, const commentsets& s)
     return text;
 }
 
+// Whether the character c just read from f ends its line: LF, or a CR that no LF
+// follows (a CR LF ends at its LF), as the other readers of the suite end lines.
+bool line_end(FILE* f, int c)
+{
+    if (c != '\r') return c == '\n';
+    const int next = getc(f);
+    if (next != EOF) ungetc(next, f);
+    return next != '\n';
+}
+
 // One line of f into buf: its first PIECE characters (NULs included), with the
-// newline when it fits, then a NUL. Returns how many characters were stored (the
+// line end when it fits, then a NUL. Returns how many characters were stored (the
 // length up to a NUL, as the text is used), -1 at the end of the file; *longer
 // tells that the line went on beyond them, and its rest has been read past.
 int readline(FILE* f, char* buf, bool* longer)
 {
     int n = 0, c = EOF;
+    bool ended = false;
     *longer = false;
-    while (n < PIECE && (c = getc(f)) != EOF) {
+    while (!ended && n < PIECE && (c = getc(f)) != EOF) {
         buf[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+        ended = line_end(f, c);
     }
     buf[n] = '\0';
     if (n == 0) return -1;
-    if (n == PIECE && c != '\n' && (c = getc(f)) != '\n' && c != EOF) {
+    if (!ended && n == PIECE && (c = getc(f)) != EOF && !line_end(f, c)) {
         *longer = true;
-        while ((c = getc(f)) != EOF && c != '\n') {}
+        while ((c = getc(f)) != EOF && !line_end(f, c)) {}
     }
     return static_cast<int>(strlen(buf));
 }
@@ -93,6 +104,7 @@ void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
 {
     FILE* f = iopen(filespec, "r");
     if (!f) return nullptr;
+    skip_bom(f);
     const commentsets sets{delim, anycom, dxcom, xdcom, dxdcom};
     char buf[PIECE + 9] = {};
     void* accum = nullptr;

@@ -20,6 +20,11 @@ bool inset(char c, const char* set)
     return c != '\0' && set && strchr(set, c) != nullptr;
 }
 
+size_t bom_len(const char* s)
+{
+    return s && strncmp(s, BOM, 3) == 0 ? 3 : 0;
+}
+
 void trimend(char* a, const char* space)
 {
     if (!a) return;

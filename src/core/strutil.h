@@ -12,6 +12,11 @@
 // True when c is one of the characters of set; NUL and a null set never match.
 bool inset(char c, const char* set);
 
+// The UTF-8 byte-order mark, which text files may begin with and which is no text.
+constexpr char BOM[] = "\xEF\xBB\xBF";
+// Bytes of a byte-order mark at the start of s: 3 or 0 (also for null).
+size_t bom_len(const char* s);
+
 // In place: drop trailing / leading / both kinds of characters of `space`.
 void trimend(char* a, const char* space);
 void trimbeg(char* a, const char* space);

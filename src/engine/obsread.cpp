@@ -1061,6 +1061,28 @@ void check_source(Obs* a, const char* line)
     }
 }
 
+namespace {
+
+// A NUL byte would cut the line where no one sees it: a keyword line holding one is
+// refused, a comment line is read up to it and told. The status line alone begins
+// with a NUL (before its marker '!' or '#') and stays silent. True when s is done with.
+bool nul_line(reader& r, std::string& s)
+{
+    const size_t nul = s.find('\0');
+    if (nul == std::string::npos) return false;
+    if (nul == 0 && s.size() > 1 && (s[1] == '!' || s[1] == '#')) return true;
+    const std::string what = "Line holds a NUL byte at character " + std::to_string(nul + 1);
+    if (nul == 0 || (s[0] != '!' && s[0] != '#')) {
+        refuse(r, what);
+        return true;
+    }
+    tell(r, what + "; the comment is read up to it", r.at, true);
+    s.resize(nul);
+    return false;
+}
+
+}  // namespace
+
 std::string fname_of(const std::string& text)
 {
     return fstem(text.substr(text.rfind('/') + 1).c_str());
@@ -1079,13 +1101,13 @@ Obs* read_obsfile(FILE* input, element* gs, std::vector<refused_line>* refused)
     }
     std::string s;
     bool longer;
-    while (input && next_line(input, s, LINE_CAP, &longer)) {
+    while (input && next_raw_line(input, s, LINE_CAP, &longer)) {
         ++r.at.line;
         if (longer) {
             refuse(r, "Line longer than " + std::to_string(LINE_CAP) + " characters");
             continue;
         }
-        if (s.empty()) continue;
+        if (s.empty() || nul_line(r, s)) continue;
         if (s[0] == '!' || s[0] == '#') comment_line(r, s);
         else keyword_line(r, s);
     }

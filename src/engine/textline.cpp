@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/files.h"
 #include "core/strutil.h"
 
 namespace {
@@ -72,9 +73,14 @@ bool next_raw_line(FILE* f, std::string& s, size_t cap, bool* longer)
 {
     s.clear();
     *longer = false;
-    int c;
+    int c = getc(f);
+    // A byte-order mark before the first line is no part of it.
+    if (c == 0xEF && ftell(f) == 1 && fseek(f, 0, SEEK_SET) == 0) {
+        skip_bom(f);
+        c = getc(f);
+    }
     bool any = false;
-    while ((c = getc(f)) != EOF && c != '\n') {
+    for (; c != EOF && c != '\n'; c = getc(f)) {
         any = true;
         if (c == '\r') {
             // CR LF is one line end, and a CR alone is one too (old Macintosh files).

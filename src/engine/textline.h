@@ -20,9 +20,9 @@ std::vector<std::pair<size_t, size_t>> spans(const std::string& s);
 size_t blank_at(const std::string& s, size_t i, size_t* step);
 std::vector<std::string> words(const std::string& s);
 std::string trimmed(const std::string& s);
-// One whole line however long, without its line end (LF, CR LF or a CR alone); a
-// NUL ends the text, so the NUL-led status line reads as an empty line. False at
-// the end of the file.
+// One whole line however long, without its line end (LF, CR LF or a CR alone) and,
+// on the first line, without a byte-order mark; a NUL ends the text, so the NUL-led
+// status line reads as an empty line. False at the end of the file.
 bool next_line(FILE* f, std::string& s);
 // The same keeping at most cap characters: the rest of a longer line is read past
 // and *longer is set, so no line takes more memory than cap.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/files.h"
 #include "core/getdata.h"
@@ -79,6 +80,7 @@ float data_version(FILE* f)
         return 0;
     long pos = std::ftell(f);
     std::rewind(f);
+    skip_bom(f);
     char line[DV_LINE + 1];
     float v = 0;
     while (std::fgets(line, sizeof line, f) && !versionline(line, &v))
@@ -99,7 +101,9 @@ int data_check(const char* fspec, const char* name, const char* tag, int dlvl)
     int verdict = judgeversion(v, fspec, name ? name : fspec, tag, dlvl);
     // A file that fails the integrity test is still loaded, so it must not turn an
     // unknown kind (never loaded) into a loadable one.
-    if ((verifile(f, nullptr, dlvl, nullptr) & SL_INTACT) != SL_INTACT) {
+    const int flags = verifile(f, nullptr, dlvl, nullptr);
+    std::fputs(travel_note((std::string("File ") + fspec).c_str(), flags).c_str(), stderr);
+    if ((flags & SL_INTACT) != SL_INTACT) {
         std::fprintf(stderr, " *WARNING: File %s has been changed from distribution.\n", fspec);
         if (verdict != -3)
             verdict = -1;

@@ -166,6 +166,45 @@ int versionflags(const char* vers, int dbg)
     return flags;
 }
 
+// The SL_TRAVEL flags of what the content of f up to end (vers its release text)
+// holds that the writer did not write, when that undone gives the checksum cs: a
+// byte-order mark dropped, CR LF and a lone CR read as LF; else 0.
+int travelled(FILE* f, long end, const char* vers, const unsigned char* cs)
+{
+    if (std::fseek(f, 0, SEEK_SET) != 0)
+        return 0;
+    int flags = skip_bom(f) ? SL_BOM : 0;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr) == 1;
+    std::string piece;
+    bool cr = false;
+    int c;
+    for (long at = std::ftell(f); ok && at < end && (c = std::fgetc(f)) != EOF; ++at) {
+        if (cr) {
+            cr = false;
+            flags |= c == '\n' ? SL_CRLF : SL_CR;
+            if (c == '\n')
+                continue;
+        }
+        cr = c == '\r';
+        piece += cr ? '\n' : static_cast<char>(c);
+        if (piece.size() >= 4096) {
+            ok = EVP_DigestUpdate(ctx, piece.data(), piece.size()) == 1;
+            piece.clear();
+        }
+    }
+    if (cr)
+        flags |= SL_CR;
+    unsigned char dg[EVP_MAX_MD_SIZE];
+    unsigned int dglen = 0;
+    ok = ok && EVP_DigestUpdate(ctx, piece.data(), piece.size()) == 1 &&
+         EVP_DigestUpdate(ctx, vers, std::strlen(vers)) == 1 &&
+         EVP_DigestFinal_ex(ctx, dg, &dglen) == 1 && dglen == CS_BYTES &&
+         std::memcmp(dg, cs, CS_BYTES) == 0;
+    EVP_MD_CTX_free(ctx);
+    return ok ? flags : 0;
+}
+
 std::string filename(FILE* f)
 {
     char* n = fhname(f);
@@ -186,21 +225,24 @@ long llof(char* buf, int size, FILE* f)
     long start = end > LLOF_BACK ? end - LLOF_BACK : 0;
     std::fseek(f, start, SEEK_SET);
     long at = start, line = start;
-    int len = 0, c;
+    int len = 0, c, prev = EOF;
     while ((c = std::fgetc(f)) != EOF) {
+        if (prev == '\r' && c != '\n')
+            len = 0;  // the CR before ended its line alone
         if (len == 0)
             line = at;
         ++at;
         ++len;
         if (c == '\n' || len == LLOF_PIECE)
             len = 0;
+        prev = c;
     }
     std::clearerr(f);
     std::memset(buf, 0, static_cast<size_t>(size));
     std::fseek(f, line, SEEK_SET);
     for (int i = 0; i < size - 1 && i < LLOF_PIECE && (c = std::fgetc(f)) != EOF; ++i) {
         buf[i] = static_cast<char>(c);
-        if (c == '\n')
+        if (c == '\n' || c == '\r')
             break;
     }
     std::clearerr(f);
@@ -311,6 +353,9 @@ int verifile(FILE* f, EVP_PKEY* key, int dlvl, char** vout)
         flags |= SL_CSLEN;
         if (std::memcmp(d.cs, dg, dglen) == 0)
             flags |= SL_CSOK;
+        else if (const int t = dglen == CS_BYTES ? travelled(f, end, vtext, d.cs) : 0)
+            flags |= SL_CSOK | t;
+        std::fseek(f, pos, SEEK_SET);
     }
     bool own = false;
     EVP_PKEY* vk = verikey(dlvl < 0 ? nullptr : key, flags, vtext, dlvl < 0 ? 0 : dlvl, &own);
@@ -348,6 +393,9 @@ int verifide(FILE* f, int dlvl, int* flags)
     } else if (!(fl & SL_CSOK)) {
         std::printf("  -Error: %s has been altered, checksum incorrect.\n", w);
         res = 2;
+    } else if (fl & SL_TRAVEL) {
+        std::printf("%s", travel_note(w, fl).c_str());
+        res = 1;
     }
     if ((fl & SL_VERS) && !(fl & SL_VERSMIN)) {
         std::printf("  -Error: Version in %s, status (%s) is not valid.\n", w, vt);
@@ -365,6 +413,10 @@ int verifide(FILE* f, int dlvl, int* flags)
         return 2;
     if (!(fl & SL_SIG)) {
         std::printf("  -Warning: %s has no valid signature.\n", w);
+        res = 1;
+    } else if (!(fl & SL_KEYHAD)) {
+        std::printf("  -Warning: %s is signed, but no verification key was there to check the"
+                    " signature (VQ_VERIFYKEY).\n", w);
         res = 1;
     } else if (!(fl & SL_SIGOK)) {
         std::printf("  -Warning: %s signature is not valid.\n", w);
@@ -387,4 +439,16 @@ int verifide(FILE* f, int dlvl, int* flags)
 bool altered_file(int verdict, int flags)
 {
     return verdict == 2 || ((flags & SL_SIG) && (flags & SL_KEYHAD) && !(flags & SL_SIGOK));
+}
+
+std::string travel_note(const char* who, int flags)
+{
+    std::string ends = (flags & SL_CRLF) && (flags & SL_CR) ? "CR LF and CR"
+                       : flags & SL_CRLF                   ? "CR LF"
+                       : flags & SL_CR                     ? "CR"
+                                                           : "";
+    std::string what = ends.empty() ? "" : "its line ends were changed to " + ends;
+    if (flags & SL_BOM)
+        what += (what.empty() ? "" : " and ") + std::string("a byte-order mark was put before its first line");
+    return what.empty() ? "" : std::string(" * ") + who + ": " + what + " after it was written; read as written.\n";
 }

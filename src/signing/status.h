@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <string>
 
 // Flags of verifile.
 enum : int {
@@ -25,7 +26,13 @@ enum : int {
     SL_VERSMIN = 0x200,  // the version is at least the minimum release
     SL_VERSCUR = 0x400,  // the version is the current key release
     SL_KEYHAD = 0x800,   // a key was had to check the signature with
+    // The checksum matched only with what a transfer or an editor changes undone,
+    // which leaves every line as written: SL_CSOK is then set too.
+    SL_CRLF = 0x1000,    // LF line ends turned into CR LF
+    SL_CR = 0x2000,      // LF line ends turned into a CR alone
+    SL_BOM = 0x4000,     // a byte-order mark put before the first line
 };
+constexpr int SL_TRAVEL = SL_CRLF | SL_CR | SL_BOM;
 // What data_check demands of a file from the maker.
 constexpr int SL_INTACT = SL_LINE | SL_CSLEN | SL_CSOK | SL_SIG | SL_SIGOK;
 // Bit of verifile's dlvl: fetch the file's own release key whatever its version.
@@ -52,8 +59,9 @@ struct slfields {
     int siglen;
 };
 
-// Offset of the file's last line (pieces of at most 638 characters), which goes
-// into buf zero-filled to size; -1 for no file. The file position is kept.
+// Offset of the file's last line (pieces of at most 638 characters; a line ends at
+// LF, CR LF or a CR alone, as the readers end it), which goes into buf zero-filled
+// to size; -1 for no file. The file position is kept.
 long llof(char* buf, int size, FILE* f);
 // Classifies a line read into a zero-filled buffer of size bytes (at least 6):
 // -1 none, 0 not a status line, 1 hidden form, 2 parenthesised form. Cuts the
@@ -84,3 +92,6 @@ int verifide(FILE* f, int dlvl, int* flags = nullptr);
 // error, or a signature that the key had for it rejects. A file without status
 // line or signature, or with no key to check its signature, is not judged so.
 bool altered_file(int verdict, int flags);
+// What the SL_TRAVEL flags of flags say changed, as " * <who>: its line ends were
+// changed to CR LF after it was written; read as written."; "" when none is set.
+std::string travel_note(const char* who, int flags);

@@ -184,6 +184,7 @@ Pvfs* getvfs(const char* bufr, const char* source)
 {
     if (!bufr || std::strlen(bufr) <= 19)
         return nullptr;
+    bufr += bom_len(bufr);
     const char* p = bufr + std::strspn(bufr, VFS_BLANKS);
     size_t n = std::strcspn(p, VFS_BLANKS);
     if (n < 16 || n > 19)

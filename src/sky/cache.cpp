@@ -73,6 +73,7 @@ void skipline(FILE* f)
 int header(FILE* f, int* cat, double* a, double* d, double* r, int* n)
 {
     char buf[LINE_MAX_CHARS + 1];
+    skip_bom(f);
     if (!starline(f, buf)) return 0;
     int k = std::sscanf(buf, "%d %lf %lf %lf %d", cat, a, d, r, n);
     if (k >= 2 && !std::isfinite(*a)) return 1;

@@ -101,6 +101,7 @@ bool load_lines(const catgrid& g, const std::string& file, int j, int rows)
 {
     FILE* f = iopen(file.c_str(), "r");
     if (!f) return false;
+    skip_bom(f);
     srcpos at{file, 0};
     char* line = nullptr;
     size_t cap = 0;

@@ -72,6 +72,15 @@ std::string without_line(const std::string& text, const std::string& start)
     return text.substr(0, at) + text.substr(text.find('\n', at) + 1);
 }
 
+// The text with its LF line ends turned into ends, as a transfer or an editor turns them.
+std::string line_ends(const std::string& text, const std::string& ends)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? ends : std::string(1, c);
+    return out;
+}
+
 size_t occurrences(const std::string& text, const std::string& part)
 {
     size_t n = 0;
@@ -90,7 +99,7 @@ protected:
 
 TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
 {
-    const std::string brisa = bundledsmdf("brisa01"), voran = bundledsmdf("voran01"),
+    const std::string brisa = bundledsmdf("brisa01"), voran = resigned(bundledsmdf("voran01")),
                       telk = bundledsmdf("telk201"), quill = bundledsmdf("quill01"), cfg = bundledcfg();
     const std::string blank = "Q[0-9][0-9][1-9A-C][0-9][0-9]01.nc";
     const std::string vslit = fieldof(voran, NAME), bslit = fieldof(brisa, NAME),
@@ -102,7 +111,9 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
                       self = cfg + "\nCASE VORAN\nReference VORAN\n";
     const std::string backline = std::to_string(line_of(loop, "Reference TELK2")),
                       selfline = std::to_string(line_of(self, "Reference VORAN"));
-    const std::string nokey = dir.at("none.pem"), unverified = "  -Warning: File telk201.SMF signature is not valid.\n";
+    const std::string nokey = dir.at("none.pem"), unverified = "  -Warning: File telk201.SMF signature is not valid.\n",
+                      unchecked = "  -Warning: File telk201.SMF is signed, but no verification key was there to check"
+                                  " the signature (VQ_VERIFYKEY).\n";
     // A key of its own, which the test key's signatures do not pass.
     scratchdir elsewhere(dir.home);
     const keypair other(elsewhere.path(), "other");
@@ -170,11 +181,11 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
         // The verdicts on status lines are advisory: the mask is cut all the same.
         {"VQ_VERIFYKEY naming no file", "telk201", telk, cfg, "",
          {" ** Verification key \"" + nokey + "\" (VQ_VERIFYKEY) cannot be read: No such file or directory;"
-          " no other key verifies in its place.\n", unverified},
+          " no other key verifies in its place.\n", unchecked},
          0, {".loc_erlu215.pem", "Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}, {{"VQ_VERIFYKEY", nokey}}, true},
         {"VQ_VERIFYKEY naming the private key", "telk201", telk, cfg, "",
          {" ** Verification key \"" + testkey::get().path + "\" (VQ_VERIFYKEY) holds no RSA public key in PEM"
-          " form; no other key verifies in its place.\n", unverified},
+          " form; no other key verifies in its place.\n", unchecked},
          0, {".loc_erlu215.pem", "Ttelk201.nc", "brenlow.cfg", "telk201.SMF"},
          {{"VQ_VERIFYKEY", testkey::get().path}}, true},
         {"a zero-length opening beyond the TELK-2 blank", "telk201",
@@ -198,6 +209,36 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
         {"an intact unsigned SMDF and no key", "telk201", unsigned_text(telk), cfg, "",
          {"  -Warning: File telk201.SMF has no valid signature.\n", " Processed 1 files.\n"}, 0,
          {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}, {{"VQ_SIGNKEY", ""}}, false, true},
+        // The last build called this signature "not valid".
+        {"an intact signed SMDF and no key", "telk201", resigned(telk), cfg, "", {unchecked, " Processed 1 files.\n"},
+         0, {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}, {{"VQ_SIGNKEY", ""}}, false, true},
+        // Line ends found by the readers' rule: the last build found no status line
+        // in a file of CR ends and cut it with status 0, altered or not; it counted an
+        // intact file of CR LF ends as failed.
+        {"a SLIT line deleted from an SMDF of CR line ends", "voran01", line_ends(without_line(voran, "SLIT "), "\r"),
+         cfg, "",
+         {"  -Error: File voran01.SMF has been altered, checksum incorrect.\n", failed, " Failed 1 files.\n"}, 1,
+         {"Vvoran01.nc", "brenlow.cfg", "voran01.SMF"}, {}, false, true},
+        {"the lines of an SMDF of CR line ends doubled", "voran01", line_ends(voran + voran, "\r"), cfg, "",
+         {"  -Error: File voran01.SMF has been altered, checksum incorrect.\n", failed, " Failed 1 files.\n"}, 1,
+         {"Vvoran01.nc", "brenlow.cfg", "voran01.SMF"}, {}, false, true},
+        {"an intact SMDF of CR LF line ends", "voran01", line_ends(voran, "\r\n"), cfg, "",
+         {" * File voran01.SMF: its line ends were changed to CR LF after it was written; read as written.\n",
+          " Processed 1 files.\n"},
+         0, {"Vvoran01.nc", "brenlow.cfg", "voran01.SMF"}, {}, false, true},
+        {"an intact SMDF of CR line ends", "voran01", line_ends(voran, "\r"), cfg, "",
+         {" * File voran01.SMF: its line ends were changed to CR after it was written; read as written.\n",
+          " Processed 1 files.\n"},
+         0, {"Vvoran01.nc", "brenlow.cfg", "voran01.SMF"}, {}, false, true},
+        {"an intact SMDF saved with a byte-order mark and CR LF line ends", "voran01",
+         "\xEF\xBB\xBF" + line_ends(voran, "\r\n"), cfg, "",
+         {" * File voran01.SMF: its line ends were changed to CR LF and a byte-order mark was put before its first"
+          " line after it was written; read as written.\n",
+          " Processed 1 files.\n"},
+         0, {"Vvoran01.nc", "brenlow.cfg", "voran01.SMF"}, {}, false, true},
+        {"CR LF line ends and a SLIT line deleted", "voran01", line_ends(without_line(voran, "SLIT "), "\r\n"), cfg,
+         "", {"  -Error: File voran01.SMF has been altered, checksum incorrect.\n", failed, " Failed 1 files.\n"}, 1,
+         {"Vvoran01.nc", "brenlow.cfg", "voran01.SMF"}, {}, false, true},
         {"an existing .nc and no answer to the overwrite question", "telk201", telk, cfg, "",
          {" ** No answer: Ttelk201.nc is not overwritten; nothing written.\n"}, 1,
          {"Ttelk201.nc", "brenlow.cfg", "telk201.SMF"}},

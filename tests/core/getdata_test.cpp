@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,24 @@ lines passed(const scratchdir& d, const std::string& text)
 }
 
 }  // namespace
+
+// Mended: a data file saved with CR line ends (an old Macintosh editor) read as one
+// line, cut at 759 characters and refused; its line ends are now those of the other
+// readers. A byte-order mark before the first line is no part of it.
+TEST(GetData, EveryLineEndIsOneAndAMarkIsNone)
+{
+    scratchdir d;
+    const std::string text = "! ( Version 1.53 )\nTelescope T1 1000\n! note\n\nCamera C1 300 ! focal\n";
+    const lines want = {"Telescope T1 1000", "Camera C1 300"};
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string ended;
+        for (char c : text) ended += c == '\n' ? end : std::string(1, c);
+        EXPECT_EQ(passed(d, ended), want) << strlen(end);
+        EXPECT_EQ(passed(d, "\xEF\xBB\xBF" + ended), want) << strlen(end);
+    }
+    const std::string longline = "K " + std::string(800, 'v');
+    EXPECT_EQ(passed(d, longline + "\rnext 1\r"), lines{"next 1"});
+}
 
 TEST(GetData, CommentRules)
 {

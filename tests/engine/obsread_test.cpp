@@ -892,14 +892,66 @@ TEST_F(ObsReader, LongLinesAreReadWhole)
     EXPECT_EQ(out, "");
 }
 
-// The status line begins with a NUL byte; whatever follows it is not read.
+// The status line begins with a NUL byte before its marker; whatever follows it is
+// not read, and nothing is said.
 TEST_F(ObsReader, StatusLineReadsAsEmpty)
 {
     read(std::string("OBSERVER x\r\n") + '\0' + "# Written By:  Plenor 4.70\n" + '\0' +
-         "CENTER 1 1\n");
+         "! 2.15 AbCdEfGhIjKlMnOpQrStUvWxYz0\n");
     EXPECT_STREQ(a->source->tag, "Unknown");
     EXPECT_EQ(a->ra, 2 * M_PI);
     EXPECT_STREQ(a->oname, "x-");
+    EXPECT_EQ(a->Flag & OF_REFUSED, 0);
+    EXPECT_EQ(out, "");
+}
+
+// Mended: a NUL byte cut a line where no one sees it. At the start of a keyword line
+// it dropped the line untold, inside a value it cut the value, and after a keyword
+// it read as "has no value", the value before it kept (1" slits for 0.8"). A keyword
+// line holding one is refused with its place; a comment is read up to it and told,
+// as a line no writer gives back.
+TEST_F(ObsReader, NulBytesAreRefusedOrTold)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        int line;
+        const char* why;
+        bool refused;
+        std::function<void(const Obs*)> check;
+    } rows[] = {
+        {"WLIMIT 4500 7500\n\0WLIMIT 5000 8000"s, 2, "Line holds a NUL byte at character 1", true,
+         [](const Obs* o) { EXPECT_EQ(o->pb.red, 7500); }},
+        {"TITLE field\0 one"s, 1, "Line holds a NUL byte at character 12", true,
+         [](const Obs* o) { EXPECT_EQ(o->title, nullptr); }},
+        {"SLITSIZE\0 0.800 5.000 5.000 0.000"s, 1, "Line holds a NUL byte at character 9", true,
+         [](const Obs* o) { EXPECT_EQ(o->default_slit.width, 1); }},
+        {"CENTER 03:32:28 -27:48:30\0"s, 1, "Line holds a NUL byte at character 26", true, nullptr},
+        {"OBSERVER me\n!. a note\0 cut"s, 2, "Line holds a NUL byte at character 10; the comment is read up to it",
+         false, nullptr},
+    };
+    for (const auto& r : rows) {
+        std::vector<refused_line> listed;
+        read_listed(r.text + "\n", &listed);
+        ASSERT_EQ(listed.size(), 1u) << out;
+        EXPECT_EQ(listed[0].line, r.line) << out;
+        EXPECT_EQ(listed[0].why, r.why);
+        EXPECT_EQ(listed[0].refused, r.refused);
+        EXPECT_EQ(listed[0].lost, !r.refused);
+        EXPECT_EQ((a->Flag & OF_REFUSED) != 0, r.refused);
+        const std::string said = std::string(" ** ") + r.why + (r.refused ? "; line ignored.\n" : ".\n");
+        EXPECT_NE(out.find(said + at(r.line)), std::string::npos) << out;
+        if (r.check) r.check(a);
+    }
+}
+
+// An observation file saved with a byte-order mark is read as the file without it:
+// its first line names the producer.
+TEST_F(ObsReader, ByteOrderMarkIsNoPartOfTheFirstLine)
+{
+    read("\xEF\xBB\xBF# Written By:  Plenor 4.70\nOBSERVER me\n");
+    ASSERT_NE(a->source, nullptr);
+    EXPECT_STREQ(a->source->tag, "Plenor");
     EXPECT_EQ(out, "");
 }
 

@@ -89,6 +89,18 @@ TEST_F(Loader, RefusedLinesAreNamedForTheBoxes)
     EXPECT_EQ(refused_lines(), "line 1 \"" + long_line.substr(0, 40) + "...\" (refused)");
 }
 
+// Mended: a NUL byte after a keyword read as "has no value", the slit width before it
+// kept (1" for the file's 0.8"), and the box named the line as taken. It is refused.
+TEST_F(Loader, ALineHoldingANulByteIsRefusedInTheBoxes)
+{
+    using namespace std::string_literals;
+    dir.write("x1.obs", "FILENAME x1\nSLITSIZE\0 0.800 5.000 5.000 0.000\n!. a note\0 cut\n"s);
+    indir here(dir.path());
+    ASSERT_NE(load("x1"), nullptr);
+    EXPECT_TRUE(a->Flag & OF_REFUSED);
+    EXPECT_EQ(refused_lines(), "line 2 \"SLITSIZE\" (refused), line 3 \"!. a note\"");
+}
+
 // The box told at load names the first line before it explains: shortened to a
 // screen of 1024 pixels it still shows that line (it showed only its preamble and
 // the file's long path).

@@ -181,6 +181,33 @@ const edits MISSPELT = {{"SLITSIZE", "SLITSIZ  1.000 5.000 5.000 0.000"}};
 // Nor for a guide star's catalogue id: its number is 0.
 const edits CATALOGUE_ID = {{"GS1", "GS1   03:32:23.139 -27:33:07.50 2000.0 6983-01234"}};
 
+// Lines of voran01 with a NUL byte where a transfer or an editor left one. The last
+// build read 1" slits for the first (and -r wrote SLITSIZE 1.000 over the 0.8), the
+// default passband untold for the second, and the title cut for the third.
+using namespace std::string_literals;
+const edits NUL_SLIT = {{"SLITSIZE", "SLITSIZE\0 0.800 5.000 5.000 0.000"s}};
+const edits NUL_WLIMIT = {{"WLIMIT", "\0WLIMIT  5000.0 8000.0"s}};
+const edits NUL_TITLE = {{"TITLE", "TITLE   VORAN field 1\0 - short camera grism"s}};
+const edits NUL_NOTE = {{"# Bundled", "# Bundled sample: VORAN\0 short camera"s}};
+
+// The korvath row of a voran01 line holding a NUL byte at character n: refused.
+runrow nul_row(const char* what, const edits& change, const std::string& key, int n)
+{
+    return {what, obs("voran01", change), KORVATH_BIN, {"-s", "voran01"}, "",
+            {" ** Line holds a NUL byte at character " + std::to_string(n) + "; line ignored.\n",
+             at("voran01", change, key), refused("voran01")},
+            2, {"voran01.obs"}};
+}
+
+// The refresh of an observation file it does not write back whole: the file is left as it was.
+runrow unwritten_row(const char* what, const edits& change, const std::string& said, const std::string& key,
+                     const char* why)
+{
+    return {what, obs("voran01", change), PLENOR_BIN, {"-r", "voran01"}, "", {said, at("voran01", change, key)}, 2,
+            {"voran01.obs"}, {" == Writing to"}, {why},
+            [change](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01", change)); }};
+}
+
 // A target name holding the byte 0xC2 (of a UTF-8 character), a blank to the list:
 // its fields shift by one. The last build made the target t3g at 4 hours of priority
 // -34 and lost t3g004.
@@ -277,6 +304,15 @@ std::vector<runrow> refused_korvath()
     for (runrow& r : mispos_rows())
         rows.push_back(std::move(r));
     std::vector<runrow> more = {
+        nul_row("a NUL byte after SLITSIZE", NUL_SLIT, "SLITSIZE", 9),
+        nul_row("a NUL byte before WLIMIT", NUL_WLIMIT, "\0WLIMIT"s, 1),
+        nul_row("a NUL byte inside the TITLE", NUL_TITLE, "TITLE", 22),
+        unwritten_row("refresh of a NUL byte after SLITSIZE", NUL_SLIT,
+                      " ** Line holds a NUL byte at character 9; line ignored.\n", "SLITSIZE",
+                      "A line of the file was refused."),
+        unwritten_row("refresh of a NUL byte inside a comment", NUL_NOTE,
+                      " ** Line holds a NUL byte at character 24; the comment is read up to it.\n", "# Bundled",
+                      "A line of the file would not be written back."),
         {"refresh of an unknown keyword", obs("voran01", MISSPELT), PLENOR_BIN, {"-r", "voran01"}, "",
          {"** Keyword \"SLITSIZ\" unrecognized in obs file.\n", at("voran01", MISSPELT, "SLITSIZ")}, 2,
          {"voran01.obs"}, {" == Writing to"}, {"A line of the file would not be written back."},

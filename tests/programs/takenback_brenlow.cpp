@@ -92,6 +92,27 @@ std::vector<runrow> takenback_brenlow()
 {
     const std::string blank = "Q[0-9][0-9][1-9A-C][0-9][0-9]01.nc";
     return {
+        // The mask as a text-mode transfer and an editor leave it: every line as
+        // written. The last build counted it as failed.
+        {"an SMDF with CR LF line ends and a byte-order mark",
+         [](const kvdir& d) {
+             std::string text = "\xEF\xBB\xBF";
+             for (char c : bundled("voran01")) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             spill(d.at("voran01.SMF"), text);
+         },
+         BRENLOW_BIN, {"voran01"}, "",
+         {" * File voran01.SMF: its line ends were changed to CR LF and a byte-order mark was put before its first"
+          " line after it was written; read as written.\n",
+          " Processed 1 files.\n"},
+         0, {"voran01.SMF", "Vvoran01.nc"}, {"altered", "failed", "Failed"}, {},
+         [](const kvdir& d, const kvrun&) {
+             const std::string cut = slurp(d.at("Vvoran01.nc"));
+             spill(d.at("voran01.SMF"), bundled("voran01"));
+             std::remove(d.at("Vvoran01.nc").c_str());
+             const kvrun r = run_program(BRENLOW_BIN, {"voran01"}, d);
+             EXPECT_EQ(r.status, 0) << r.out;
+             EXPECT_EQ(cut, slurp(d.at("Vvoran01.nc")));
+         }},
         // korvath writes the angle and brenlow cuts it; " Processed 1 files." is what
         // the reference build printed too.
         {"a slit angle past a full turn through korvath and brenlow",

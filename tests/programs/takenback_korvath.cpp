@@ -213,6 +213,36 @@ std::function<void(const kvdir&, const kvrun&)> as_sample(const std::string& ste
     };
 }
 
+// voran01's second comment with a NUL byte inside, where a transfer left one.
+const edits NUL_NOTE = {{"# Bundled", std::string("# Bundled sample: VORAN\0 short camera", 37)}};
+
+// A file of the folder saved with a byte-order mark before its text, as some editors
+// and spreadsheets save it.
+std::function<void(const kvdir&)> with_mark(const std::string& file, const std::string& text)
+{
+    return [file, text](const kvdir& d) { spill(d.at(file), "\xEF\xBB\xBF" + text); };
+}
+
+// voran01's target list from its first target on, saved with a byte-order mark.
+std::string targets_first()
+{
+    const std::string list = slurp(std::string(VQ_DATA_DIR) + "/voran01.cat");
+    return list.substr(list.find("@v1g001"));
+}
+
+// The mask is the sample's own, as made with the bundled files in place of the
+// folder's file, and nothing was said of the file's first line.
+std::function<void(const kvdir&, const kvrun&)> as_bundled(const std::string& stem, const std::string& file)
+{
+    return [stem, file](const kvdir& d, const kvrun& r) {
+        EXPECT_EQ(r.err.find("out of date"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(file + " line 1:"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find(" line 1."), std::string::npos) << r.out;
+        std::filesystem::remove(d.at(file));
+        as_sample(stem)(d, r);
+    };
+}
+
 // The place the reader names, "<file> line <n>.", of the first line of the altered
 // sample that begins with key.
 std::string line_at(const std::string& stem, const edits& change, const std::string& key)
@@ -670,6 +700,44 @@ std::vector<runrow> takenback_korvath()
              EXPECT_NE(slurp(d.at("leo_mask.SMF")).find("NAME leo_mask\n"), std::string::npos);
              cut(d, r);
          }},
+
+        // A byte-order mark before the first line is read as nothing. The last build
+        // lost the list's first target, refused the observation file as written by
+        // unknown software (and -r refused it too) and read the optical definition
+        // as out of date.
+        {"an observation file saved with a byte-order mark", with_mark("voran01.obs", sample("voran01")),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"Processing denied", "Written By"}, {},
+         as_sample("voran01")},
+        {"a target list saved with a byte-order mark", both(obs("voran01", {}), with_mark("voran01.cat", targets_first())),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"voran01.obs", "voran01.cat", "voran01.SMF", "voran01.obw"}, {" ** Object", "skipped"}, {},
+         as_bundled("voran01", "voran01.cat")},
+        {"an optical definition saved with a byte-order mark",
+         with_mark("opticdef.dat", slurp(std::string(VQ_DATA_DIR) + "/opticdef.dat")), KORVATH_BIN,
+         {"-s", "voran01"}, "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"opticdef.dat", "voran01.SMF", "voran01.obw"}, {}, {}, as_bundled("voran01", "opticdef.dat")},
+        {"a cutting configuration saved with a byte-order mark",
+         with_mark("brenlow.cfg", slurp(std::string(VQ_DATA_DIR) + "/brenlow.cfg")), KORVATH_BIN,
+         {"-s", "voran01"}, "", {" Writing object file with use counts to voran01.obw.\n"}, 0,
+         {"brenlow.cfg", "voran01.SMF", "voran01.obw"}, {}, {}, as_bundled("voran01", "brenlow.cfg")},
+        {"refresh of an observation file saved with a byte-order mark",
+         with_mark("voran01.obs", sample("voran01")), PLENOR_BIN, {"-r", "voran01"}, "",
+         {" == Writing to \"voran01\"\n"}, 0, {"voran01.obs"}, {" ** "}, {},
+         [](const kvdir& d, const kvrun&) {
+             const std::string written = slurp(d.at("voran01.obs"));
+             EXPECT_EQ(written.compare(0, 11, "# Obs file "), 0) << written;
+             EXPECT_NE(written.find("\nSLITSIZE  1.000 5.000 5.000 0.000\n"), std::string::npos) << written;
+             const kvrun k = korvath({"-s", "voran01"}, d);
+             EXPECT_EQ(k.status, 0) << k.out << k.err;
+         }},
+
+        // A comment cut by a NUL byte is told with its line, and the mask made (a
+        // keyword line holding one is refused: see Refused). The last build cut it untold.
+        {"a NUL byte inside a comment", obs("voran01", NUL_NOTE), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" ** Line holds a NUL byte at character 24; the comment is read up to it.\n",
+          line_at("voran01", NUL_NOTE, "# Bundled"), " Writing object file with use counts to voran01.obw.\n"},
+         0, {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"Processing denied"}, {}, as_sample("voran01")},
 
         // A quick look of a field where nothing lands shows the plot window, here
         // without a display to open it on.

@@ -124,6 +124,21 @@ TEST_F(DataCheck, AlteredFileIsOlder)
     EXPECT_EQ(err, " *WARNING: File " + file + " has been changed from distribution.\n");
 }
 
+// Mended: a signed data file saved with a byte-order mark and CR LF line ends, every
+// line as the maker wrote it, was judged out of date (its version comment unread)
+// and changed from distribution.
+TEST_F(DataCheck, LineEndsAndAMarkAreTold)
+{
+    datafile("1.53", true);
+    std::string bytes = "\xEF\xBB\xBF";
+    for (char c : slurp(file)) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    spill(file, bytes);
+    auto [v, err] = check("OpticD");
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(err, " * File " + file + ": its line ends were changed to CR LF and a byte-order mark was put before "
+                   "its first line after it was written; read as written.\n");
+}
+
 TEST_F(DataCheck, MissingFileCannotBeJudged)
 {
     testing::internal::CaptureStderr();

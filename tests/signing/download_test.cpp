@@ -246,7 +246,9 @@ TEST_F(Downloads, ANamedKeyThatCannotBeUsedHasNoStandIn)
     }
     spill(".loc_erlu215.pem", slurp(key.pub));
     spill("empty.pem", "");
-    const std::string unverified = "  -Warning: File x.dat signature is not valid.\n";
+    // No key checked the signature (the last build called it "not valid").
+    const std::string unverified = "  -Warning: File x.dat is signed, but no verification key was there to check"
+                                   " the signature (VQ_VERIFYKEY).\n";
     const struct {
         std::string path, why;
     } rows[] = {

@@ -105,6 +105,13 @@ TEST_F(StatusLine, TamperingDrawsItsVerdict)
     auto flip = [](size_t at) {
         return [at](std::string& b) { b[at] = b[at] == 'A' ? 'B' : 'A'; };
     };
+    auto ends = [](const std::string& e) {
+        return [e](std::string& b) {
+            std::string out;
+            for (char c : b) out += c == '\n' ? e : std::string(1, c);
+            b = out;
+        };
+    };
     struct tcase {
         const char* what;
         std::function<void(std::string&)> change;
@@ -119,6 +126,23 @@ TEST_F(StatusLine, TamperingDrawsItsVerdict)
         {"signature byte", flip(sig + 50), 1, "  -Warning: File x.dat signature is not valid.\n"},
         {"status line removed", [&](std::string& b) { b.resize(line); }, 1,
          "  -Warning: File x.dat has no status line.\n"},
+        // What a transfer or an editor changes leaves every line as written: told, and
+        // the file intact. The last build found no status line after CR ends and took
+        // CR LF ends and a byte-order mark for an altered file.
+        {"line ends turned into CR LF", ends("\r\n"), 1,
+         " * File x.dat: its line ends were changed to CR LF after it was written; read as written.\n"},
+        {"line ends turned into CR", ends("\r"), 1,
+         " * File x.dat: its line ends were changed to CR after it was written; read as written.\n"},
+        {"byte-order mark put before the first line", [](std::string& b) { b.insert(0, "\xEF\xBB\xBF"); }, 1,
+         " * File x.dat: a byte-order mark was put before its first line after it was written; read as "
+         "written.\n"},
+        {"line ends turned into CR and a content byte changed",
+         [&](std::string& b) { flip(3)(b); ends("\r")(b); }, 2,
+         "  -Error: File x.dat has been altered, checksum incorrect.\n"},
+        {"a line end taken away", [](std::string& b) { b.erase(b.find('\n'), 1); }, 2,
+         "  -Error: File x.dat has been altered, checksum incorrect.\n"},
+        {"a byte-order mark inside the text", [](std::string& b) { b.insert(5, "\xEF\xBB\xBF"); }, 2,
+         "  -Error: File x.dat has been altered, checksum incorrect.\n"},
     };
     for (const tcase& c : cases) {
         SCOPED_TRACE(c.what);
