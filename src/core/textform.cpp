@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,11 @@ struct textbuf {
     // "%02lld": at least two digits, a minus before the digits of a negative value.
     void field(long long v)
     {
+        if (v >= 0 && v < 100) {
+            put(static_cast<char>('0' + v / 10));
+            put(static_cast<char>('0' + v % 10));
+            return;
+        }
         unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
                                      : static_cast<unsigned long long>(v);
         char d[20];
@@ -44,8 +50,6 @@ struct textbuf {
         } while (u);
         if (v < 0)
             put('-');
-        else if (k < 2)
-            put('0');
         while (k)
             put(d[--k]);
     }
@@ -61,10 +65,10 @@ struct textbuf {
 void fields(textbuf& out, long long i, char s, int n, int r)
 {
     n = std::clamp(n, 1, MAXFIELDS);
-    long long f[MAXFIELDS] = {};
-    for (int k = n - 1; k > 0 && r != 0; --k) {
-        f[k] = i % r;
-        i /= r;
+    long long f[MAXFIELDS];
+    for (int k = n - 1; k > 0; --k) {
+        f[k] = r != 0 ? i % r : 0;
+        i = r != 0 ? i / r : i;
     }
     f[0] = i;
     for (int k = 0; k < n; ++k) {
@@ -97,12 +101,15 @@ void decimals(textbuf& out, double frac, int nd)
         ten *= 10;
     unsigned long long q = 0;
     if (frac > 0) {
-        int e;
-        double m = std::frexp(frac, &e);
-        auto mant = static_cast<unsigned long long>(std::ldexp(m, 53));
-        int s = 53 - e;  // at least 53: frac < 1
+        std::uint64_t bits;
+        std::memcpy(&bits, &frac, sizeof bits);
+        int ex = static_cast<int>(bits >> 52);  // no sign: frac > 0
+        std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+        if (ex)
+            m |= std::uint64_t{1} << 52;
+        int s = 1075 - (ex ? ex : 1);  // at least 53: frac < 1
         __extension__ typedef unsigned __int128 u128;
-        u128 p = static_cast<u128>(mant) * ten;
+        u128 p = static_cast<u128>(m) * ten;
         if (s < 128) {
             u128 whole = p >> s, rest = p - (whole << s), half = static_cast<u128>(1) << (s - 1);
             q = static_cast<unsigned long long>(whole);

@@ -139,7 +139,8 @@ void expect_as_printf(double val, int np, int nd)
 {
     char buf[96];
     sexigw(buf, val, np, nd);
-    ASSERT_EQ(buf, printf_sexig(val, np, nd)) << std::hexfloat << val << " np " << np << " nd " << nd;
+    ASSERT_EQ(buf, printf_sexig(val, np, nd))
+        << std::hexfloat << val << " np " << np << " nd " << nd;
 }
 
 // The decimals round as printf rounds them, also where the last digit is a tie, where
@@ -154,7 +155,8 @@ TEST(Sexigw, RoundsAsPrintfAtEveryBoundary)
             double whole = std::floor(unit() * 100);
             double k = std::floor(unit() / step);
             int bits = std::max(nd, 0) + 1;
-            double tie = (2 * std::floor(unit() * std::ldexp(1, bits - 1)) + 1) * std::ldexp(1, -bits);
+            double tie =
+                (2 * std::floor(unit() * std::ldexp(1, bits - 1)) + 1) * std::ldexp(1, -bits);
             for (double f : {(k + 0.5) * step, 1 - step / 2, tie, k * step, unit()}) {
                 double v = whole + f;
                 for (double w : {v, std::nextafter(v, 0), std::nextafter(v, 1e9), -v})
@@ -178,9 +180,9 @@ TEST(Sexigw, PositionsAsPrintf)
         expect_as_printf(ra, 3, 1);
     }
     const double inf = std::numeric_limits<double>::infinity();
-    for (double v : {0.0, -0.0, 1e-300, -1e-300, 59.9995 / 3600, 59.99949999999 / 3600,
-                     -(59.995 / 3600), 23 + 59 / 60.0 + 59.9996 / 3600, -27.999999999,
-                     89.99999999, 1e15, 3e15, -1e300, inf, -inf, std::nan("")})
+    for (double v : {0.0, -0.0, 1e-300, -1e-300, 5e-324, -1e-310, 59.9995 / 3600,
+                     59.99949999999 / 3600, -(59.995 / 3600), 23 + 59 / 60.0 + 59.9996 / 3600,
+                     -27.999999999, 89.99999999, 1e15, 3e15, -1e300, inf, -inf, std::nan("")})
         for (int np : {1, 2, 3, -3, 4, 16, 17})
             for (int nd : {-1, 0, 1, 2, 3, 6, 12, 20})
                 expect_as_printf(v, np, nd);
