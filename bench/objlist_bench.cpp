@@ -40,7 +40,7 @@ namespace {
 
 using namespace dwarf;
 
-constexpr int REPEATS = 5;          // timed runs of each part; the fastest counts
+constexpr int REPEATS = 5;             // timed runs of each part; the fastest counts
 constexpr int TARGETS_PER_STAR = 250;  // one alignment star to so many targets
 constexpr int MIN_STARS = 36;          // and as many as the korvath bench gives at least
 
