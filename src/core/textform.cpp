@@ -3,8 +3,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,32 +19,119 @@ namespace {
 constexpr int MAXFIELDS = 16;
 constexpr double MAXUNITS = 1e15;  // keeps the whole part, and sexig's text, in range
 constexpr int MAXDECIMALS = 12;
+// The longest sexagesimal or decomp text: a sign, 16 fields of up to 20 characters
+// with their separators, the point and 12 decimals.
+constexpr std::size_t SEXMAX = 1 + MAXFIELDS * 21 + 1 + MAXDECIMALS + 1;
+
+// Text built in a fixed buffer; what would not fit is dropped.
+struct textbuf {
+    char t[SEXMAX];
+    std::size_t n = 0;
+    void put(char c)
+    {
+        if (n + 1 < sizeof t)
+            t[n++] = c;
+    }
+    // "%02lld": at least two digits, a minus before the digits of a negative value.
+    void field(long long v)
+    {
+        if (v >= 0 && v < 100) {
+            put(static_cast<char>('0' + v / 10));
+            put(static_cast<char>('0' + v % 10));
+            return;
+        }
+        unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
+                                     : static_cast<unsigned long long>(v);
+        char d[20];
+        int k = 0;
+        do {
+            d[k++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (v < 0)
+            put('-');
+        while (k)
+            put(d[--k]);
+    }
+    const char* str()
+    {
+        t[n] = '\0';
+        return t;
+    }
+};
 
 // The n fields of i in base r; a zero base cannot split, so the rest stays in the
 // first field.
-std::string fields(long long i, char s, int n, int r)
+void fields(textbuf& out, long long i, char s, int n, int r)
 {
     n = std::clamp(n, 1, MAXFIELDS);
-    long long f[MAXFIELDS] = {};
-    for (int k = n - 1; k > 0 && r != 0; --k) {
-        f[k] = i % r;
-        i /= r;
+    long long f[MAXFIELDS];
+    for (int k = n - 1; k > 0; --k) {
+        f[k] = r != 0 ? i % r : 0;
+        i = r != 0 ? i / r : i;
     }
     f[0] = i;
-    std::string out;
-    char tmp[24];
     for (int k = 0; k < n; ++k) {
         if (k)
-            out += s;
-        std::snprintf(tmp, sizeof tmp, "%02lld", f[k]);
-        out += tmp;
+            out.put(s);
+        out.field(f[k]);
     }
-    return out;
+}
+
+// Half a unit of the nd-th decimal, 10^-nd / 2, as pow gives it.
+double half_unit(int nd)
+{
+    static const auto table = [] {
+        std::array<double, MAXDECIMALS + 1> h{};
+        for (int k = 0; k <= MAXDECIMALS; ++k)
+            h[k] = std::pow(10.0, -k) / 2;
+        return h;
+    }();
+    return table[nd];
+}
+
+// The nd decimals (1 to 12) of a fraction in [0, 1) as "%.*f" rounds them: to the
+// nearest, an exact half to the even digit, 1 - 10^-nd / 2 and above to 1, whose
+// decimals are zeros. The binary fraction is m 2^-s exactly, so m 10^nd (below 2^93)
+// is split at bit s in 128-bit integers.
+void decimals(textbuf& out, double frac, int nd)
+{
+    unsigned long long ten = 1;
+    for (int k = 0; k < nd; ++k)
+        ten *= 10;
+    unsigned long long q = 0;
+    if (frac > 0) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &frac, sizeof bits);
+        int ex = static_cast<int>(bits >> 52);  // no sign: frac > 0
+        std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+        if (ex)
+            m |= std::uint64_t{1} << 52;
+        int s = 1075 - (ex ? ex : 1);  // at least 53: frac < 1
+        __extension__ typedef unsigned __int128 u128;
+        u128 p = static_cast<u128>(m) * ten;
+        if (s < 128) {
+            u128 whole = p >> s, rest = p - (whole << s), half = static_cast<u128>(1) << (s - 1);
+            q = static_cast<unsigned long long>(whole);
+            if (rest > half || (rest == half && (q & 1)))
+                ++q;
+        }
+        if (q == ten)
+            q = 0;
+    }
+    out.put('.');
+    char d[MAXDECIMALS];
+    for (int k = nd - 1; k >= 0; --k) {
+        d[k] = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    for (int k = 0; k < nd; ++k)
+        out.put(d[k]);
 }
 
 // val (hours or degrees) scaled to units of the last field, rounded there once, so a
 // carry from the decimals reaches the whole part and the decimals print as zeros.
-std::string sexform(double val, int np, int nd)
+void sexform(textbuf& out, double val, int np, int nd)
 {
     long long nf = np < 0 ? -static_cast<long long>(np) : np;
     nf = std::clamp(nf, 1LL, static_cast<long long>(MAXFIELDS));
@@ -53,22 +142,22 @@ std::string sexform(double val, int np, int nd)
     v = std::min(v, MAXUNITS);
 
     long long whole;
-    std::string dec;
+    double frac = 0;
     if (nd <= 0) {
         whole = static_cast<long long>(v + 0.5);
     } else {
-        whole = static_cast<long long>(v + std::pow(10.0, -nd) / 2);
+        whole = static_cast<long long>(v + half_unit(nd));
         double base = std::trunc(v);
-        if (whole > static_cast<long long>(base)) {
-            dec = "." + std::string(nd, '0');
-        } else {
-            char tmp[32];
-            std::snprintf(tmp, sizeof tmp, "%*.*f", nd + 1, nd, v - base);
-            dec = tmp + 1;  // from the point on: the fraction prints as one digit first
-        }
+        if (whole <= static_cast<long long>(base))
+            frac = v - base;
     }
-    std::string sign = val < 0 ? "-" : np < 0 ? "+" : "";
-    return sign + fields(whole, ':', static_cast<int>(nf), 60) + dec;
+    if (val < 0)
+        out.put('-');
+    else if (np < 0)
+        out.put('+');
+    fields(out, whole, ':', static_cast<int>(nf), 60);
+    if (nd > 0)
+        decimals(out, frac, nd);
 }
 
 // Scans a "Mon d yyyy" text and returns the number of fields read; fields that do
@@ -109,12 +198,16 @@ void dump(const char* title, const char* dflt, int cut, const char* body, std::s
 
 char* decomp(int i, char s, int n, int r)
 {
-    return strdup(fields(i, s, n, r).c_str());
+    textbuf t;
+    fields(t, i, s, n, r);
+    return strdup(t.str());
 }
 
 char* dsexig(double val, int np, int nd, char** buf)
 {
-    char* s = strdup(sexform(val, np, nd).c_str());
+    textbuf t;
+    sexform(t, val, np, nd);
+    char* s = strdup(t.str());
     if (buf) {
         std::free(*buf);
         *buf = s;
@@ -125,14 +218,19 @@ char* dsexig(double val, int np, int nd, char** buf)
 char* sexig(double val, int np, int nd)
 {
     static char text[32];
-    std::snprintf(text, sizeof text, "%s", sexform(val, np, nd).c_str());
+    sexigw(text, val, np, nd);
     return text;
 }
 
 void sexigw(char* buf, std::size_t size, double val, int np, int nd)
 {
-    if (buf && size)
-        std::snprintf(buf, size, "%s", sexform(val, np, nd).c_str());
+    if (!buf || !size)
+        return;
+    textbuf t;
+    sexform(t, val, np, nd);
+    std::size_t n = std::min(t.n, size - 1);
+    std::memcpy(buf, t.t, n);
+    buf[n] = '\0';
 }
 
 int nmonth(const char* name)

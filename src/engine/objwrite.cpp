@@ -1,6 +1,8 @@
 // The object files with use counts: each object as a record line holding only the
 // fields that differ from the record defaults, so that the file reads back as an
 // object list; and the split of the ring into active and inactive objects.
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +20,8 @@
 
 namespace {
 
+constexpr int PRI_DIGITS = 7;   // priorities are written "%.7g"
+constexpr int SIZE_DIGITS = 5;  // slit sizes (arcsec) and angles (degrees) "%.5g"
 
 char mark(int type)
 {
@@ -29,40 +33,129 @@ char mark(int type)
     }
 }
 
-// "%.5g" text of an arcsecond length, the form the file keeps.
-std::string g5(double v)
-{
+// The "%.<digits>g" text of a number (digits 1 to 17), as printf gives it. A whole
+// number below 10^digits prints as its digits; other finite values through
+// to_chars, which gives printf's digits at a fraction of its cost.
+struct gtext {
     char t[32];
-    snprintf(t, sizeof t, "%.5g", v);
-    return t;
+    std::size_t n = 0;
+
+    gtext(double v, int digits)
+    {
+        static const double below[] = {1,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+        if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < below[digits]) {
+            if (std::signbit(v)) t[n++] = '-';
+            auto r = std::to_chars(t + n, t + sizeof t, static_cast<long long>(std::fabs(v)));
+            n = static_cast<std::size_t>(r.ptr - t);
+            return;
+        }
+        if (std::isfinite(v)) {
+            auto r = std::to_chars(t, t + sizeof t, v, std::chars_format::general, digits);
+            if (r.ec == std::errc()) {
+                n = static_cast<std::size_t>(r.ptr - t);
+                return;
+            }
+        }
+        int k = snprintf(t, sizeof t, "%.*g", digits, v);
+        n = k < 0 ? 0 : std::min(static_cast<std::size_t>(k), sizeof t - 1);
+    }
+    bool operator==(const gtext& o) const { return n == o.n && std::memcmp(t, o.t, n) == 0; }
+};
+
+void put(std::string& line, const char* label, const char* text, std::size_t n)
+{
+    line += "  ";
+    line += label;
+    line.append(text, n);
 }
+
+void put(std::string& line, const char* label, int v)
+{
+    char t[16];
+    auto r = std::to_chars(t, t + sizeof t, v);
+    put(line, label, t, static_cast<std::size_t>(r.ptr - t));
+}
+
+// A "  label=value" field written only when its text differs from the default's.
+// The default's text is made once a file and the last value's verdict is kept: the
+// records of a list mostly repeat their slit and a few priorities.
+class field {
+public:
+    field(const char* label, double def, int digits)
+        : label_(label), digits_(digits), def_(def, digits)
+    {
+    }
+
+    void put(std::string& line, double v)
+    {
+        if (!known_ || std::memcmp(&v, &last_, sizeof v) != 0) {
+            text_ = gtext(v, digits_);
+            differs_ = !(text_ == def_);
+            last_ = v;
+            known_ = true;
+        }
+        if (differs_) ::put(line, label_, text_.t, text_.n);
+    }
+
+private:
+    const char* label_;  // with its '='
+    int digits_;
+    gtext def_;
+    double last_ = 0;
+    bool known_ = false;
+    bool differs_ = false;
+    gtext text_{0, 1};
+};
+
+// The defaults of one kind of record (alignment stars, or targets and areas) and
+// what is known of their fields.
+struct kind {
+    const slit& def;
+    field pri, width, alen, blen, tilt;
+
+    kind(const slit& d, double defpri)
+        : def(d), pri("Pri=", defpri, PRI_DIGITS), width("Width=", d.width, SIZE_DIGITS),
+          alen("Alen=", d.alen, SIZE_DIGITS), blen("Blen=", d.blen, SIZE_DIGITS),
+          tilt("Tilt=", d.angle / D2R, SIZE_DIGITS)
+    {
+    }
+};
 
 // A circle or square takes half its width as both lengths, so such a length is
 // the default however the default slit reads.
-void write_length(FILE* f, const char* label, double len, double def, const slit& s,
-                  double scale)
+void write_length(std::string& line, field& f, double len, const slit& s, double scale)
 {
     bool round = s.shape == CIRCLE || s.shape == SQUARE;
-    if (round && g5(len) == g5(s.width / scale / 2)) return;
-    fprifdif(f, "%.5g", label, len, def);
+    if (round && gtext(len, SIZE_DIGITS) == gtext(s.width / scale / 2, SIZE_DIGITS)) return;
+    f.put(line, len);
 }
 
 // The angle as the record gave it: a sky position angle, or a tilt on the mask. The
 // mask's part is summed as the reader summed it, so a position angle 0 stays 0.
-void write_angle(FILE* f, const objq* q, const Obs* obs, const slit& def)
+void write_angle(std::string& line, const objq* q, const Obs* obs, kind& k)
 {
-    if (q->flag & OBF_SKYPA)
-        fprintf(f, "  %s%.5g", "PA=",
-                (q->islit.angle + (obs->angle + HALFPI - obs->nrbias)) / D2R);
-    else
-        fprifdif(f, "%.5g", "Tilt", q->islit.angle / D2R, def.angle / D2R);
+    if (q->flag & OBF_SKYPA) {
+        gtext pa((q->islit.angle + (obs->angle + HALFPI - obs->nrbias)) / D2R, SIZE_DIGITS);
+        put(line, "PA=", pa.t, pa.n);
+    } else {
+        k.tilt.put(line, q->islit.angle / D2R);
+    }
 }
 
-// One record line; use is the count to write, scale mm per arcsecond.
-void write_record(FILE* f, const objq* q, const Obs* obs, int use, double scale)
+// Text padded with blanks to width, before it or (left) after it, as "%*s" does.
+void pad(std::string& line, const char* text, std::size_t width, bool left)
 {
-    bool star = q->type == OBJ_REFERENCE;
-    const slit& def = star ? obs->reference_slit : obs->default_slit;
+    std::size_t n = std::strlen(text);
+    if (!left && n < width) line.append(width - n, ' ');
+    line.append(text, n);
+    if (left && n < width) line.append(width - n, ' ');
+}
+
+// One record line into line; use is the count to write, scale mm per arcsecond.
+void write_record(std::string& line, const objq* q, const Obs* obs, int use, double scale,
+                  kind& k)
+{
     const slit& s = q->islit;
     char ra[32], dec[32];
     sexigw(ra, q->dat.ra * 12 / PI, 3, 3);
@@ -70,17 +163,24 @@ void write_record(FILE* f, const objq* q, const Obs* obs, int use, double scale)
     const char* name = q->dat.name ? q->dat.name : "";
     if (static_cast<unsigned char>(dec[0]) < 32 || dec[1] <= ',')
         printf(" *** Dec. output error: %s: \"%s\" !!\n", name, dec);
-    fprintf(f, "%c%-10s %12s %12s", mark(q->type), name, ra, dec);
-    fprifdif(f, "%.7g", "Pri", q->type == OBJ_OBJECT ? q->dat.basepri : q->dat.priority,
-             star ? obs->Pmusthave - 0.5 : obs->Pdecide + 5);
-    if (use != 0) fprintf(f, "  %s%d", "Use=", use);
-    fprifdif(f, "%.5g", "Width", s.width / scale, def.width);
-    if (s.shape != def.shape) fprintf(f, "  %s%d", "Shape=", s.shape);
-    write_length(f, "Alen", s.alen / scale, def.alen, s, scale);
-    write_length(f, "Blen", s.blen / scale, def.blen, s, scale);
-    write_angle(f, q, obs, def);
-    if (q->dat.comment) fprintf(f, " %s", q->dat.comment);
-    fputc('\n', f);
+    line += mark(q->type);
+    pad(line, name, 10, true);
+    line += ' ';
+    pad(line, ra, 12, false);
+    line += ' ';
+    pad(line, dec, 12, false);
+    k.pri.put(line, q->type == OBJ_OBJECT ? q->dat.basepri : q->dat.priority);
+    if (use != 0) put(line, "Use=", use);
+    k.width.put(line, s.width / scale);
+    if (s.shape != k.def.shape) put(line, "Shape=", s.shape);
+    write_length(line, k.alen, s.alen / scale, s, scale);
+    write_length(line, k.blen, s.blen / scale, s, scale);
+    write_angle(line, q, obs, k);
+    if (q->dat.comment) {
+        line += ' ';
+        line += q->dat.comment;
+    }
+    line += '\n';
 }
 
 // The use count an object leaves behind: one more when it is on the mask.
@@ -96,7 +196,10 @@ void write_comment(FILE* file, namlist* comments, char c)
 {
     namlist* n = comments;
     if (n) do {
-            fprintf(file, "!%c%s\n", c, n->name ? n->name : "");
+            const char head[] = {'!', c};
+            fwrite(head, 1, sizeof head, file);
+            fputs(n->name ? n->name : "", file);
+            fputc('\n', file);
             n = n->next;
         } while (n != comments);
 }
@@ -113,12 +216,18 @@ void write_objq(FILE* f, Obs* obs, int fx)
 {
     if (!f || !obs) return;
     double scale = foclen(obs) * ARCSEC;
+    kind star(obs->reference_slit, obs->Pmusthave - 0.5);
+    kind other(obs->default_slit, obs->Pdecide + 5);
+    std::string line;
     write_comment(f, obs->comments, '=');
     objq* q = obs->ob;
     if (q) do {
             if (q->type != OBJ_GAP && ((q->flag & OBF_ACTIVE) || !fx)) {
                 write_comment(f, q->dat.precom, '.');
-                write_record(f, q, obs, new_use(q), scale);
+                line.clear();
+                write_record(line, q, obs, new_use(q), scale,
+                             q->type == OBJ_REFERENCE ? star : other);
+                fwrite(line.data(), 1, line.size(), f);
                 write_comment(f, q->dat.postcom, '-');
             }
             q = q->next;

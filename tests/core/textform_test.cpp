@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,99 @@ TEST(Decomp, Fields)
     EXPECT_EQ(take(decomp(7, ':', 1, 60)), "07");
     EXPECT_EQ(take(decomp(366, ' ', 2, 60)), "06 06");
     EXPECT_EQ(take(decomp(2147483647, ':', 2, 10)), "214748364:07");
+}
+
+// The text as printf rounds it, as it was long made: the fields by "%02lld" and the
+// decimals of the fraction by "%*.*f", taken from the point.
+std::string printf_sexig(double val, int np, int nd)
+{
+    long long nf = std::clamp(np < 0 ? -static_cast<long long>(np) : np, 1LL, 16LL);
+    nd = std::min(nd, 12);
+    double v = std::isnan(val) ? 0.0 : std::fabs(val);
+    for (long long k = 1; k < nf; ++k)
+        v *= 60.0;
+    v = std::min(v, 1e15);
+    long long whole;
+    std::string dec;
+    if (nd <= 0) {
+        whole = static_cast<long long>(v + 0.5);
+    } else {
+        whole = static_cast<long long>(v + std::pow(10.0, -nd) / 2);
+        double base = std::trunc(v);
+        if (whole > static_cast<long long>(base)) {
+            dec = "." + std::string(nd, '0');
+        } else {
+            char tmp[32];
+            std::snprintf(tmp, sizeof tmp, "%*.*f", nd + 1, nd, v - base);
+            dec = tmp + 1;
+        }
+    }
+    std::vector<long long> f(nf);
+    for (long long k = nf - 1; k > 0; --k) {
+        f[k] = whole % 60;
+        whole /= 60;
+    }
+    f[0] = whole;
+    std::string out = val < 0 ? "-" : np < 0 ? "+" : "";
+    for (long long k = 0; k < nf; ++k) {
+        char tmp[24];
+        std::snprintf(tmp, sizeof tmp, "%s%02lld", k ? ":" : "", f[k]);
+        out += tmp;
+    }
+    return out + dec;
+}
+
+void expect_as_printf(double val, int np, int nd)
+{
+    char buf[96];
+    sexigw(buf, val, np, nd);
+    ASSERT_EQ(buf, printf_sexig(val, np, nd))
+        << std::hexfloat << val << " np " << np << " nd " << nd;
+}
+
+// The decimals round as printf rounds them, also where the last digit is a tie, where
+// the fraction rounds up to a whole unit, and next to each rounding boundary.
+TEST(Sexigw, RoundsAsPrintfAtEveryBoundary)
+{
+    std::mt19937_64 gen(55);
+    auto unit = [&gen] { return (gen() >> 11) * 0x1.0p-53; };
+    for (int nd = -1; nd <= 13; ++nd) {
+        double step = std::pow(10.0, -std::min(std::max(nd, 0), 12));
+        for (int i = 0; i < 400; ++i) {
+            double whole = std::floor(unit() * 100);
+            double k = std::floor(unit() / step);
+            int bits = std::max(nd, 0) + 1;
+            double tie =
+                (2 * std::floor(unit() * std::ldexp(1, bits - 1)) + 1) * std::ldexp(1, -bits);
+            for (double f : {(k + 0.5) * step, 1 - step / 2, tie, k * step, unit()}) {
+                double v = whole + f;
+                for (double w : {v, std::nextafter(v, 0), std::nextafter(v, 1e9), -v})
+                    expect_as_printf(w, 1, nd);
+            }
+        }
+    }
+}
+
+// Hours and degrees as the object files and the mask file write them, seconds just
+// below 60, signs of zero and the values that are clamped.
+TEST(Sexigw, PositionsAsPrintf)
+{
+    std::mt19937_64 gen(1103);
+    auto unit = [&gen] { return (gen() >> 11) * 0x1.0p-53; };
+    for (int i = 0; i < 50000; ++i) {
+        double ra = unit() * 24, dec = unit() * 180 - 90;
+        expect_as_printf(ra, 3, 3);
+        expect_as_printf(dec, 3, 2);
+        expect_as_printf(dec, -3, 0);
+        expect_as_printf(ra, 3, 1);
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v : {0.0, -0.0, 1e-300, -1e-300, 5e-324, -1e-310, 59.9995 / 3600,
+                     59.99949999999 / 3600, -(59.995 / 3600), 23 + 59 / 60.0 + 59.9996 / 3600,
+                     -27.999999999, 89.99999999, 1e15, 3e15, -1e300, inf, -inf, std::nan("")})
+        for (int np : {1, 2, 3, -3, 4, 16, 17})
+            for (int nd : {-1, 0, 1, 2, 3, 6, 12, 20})
+                expect_as_printf(v, np, nd);
 }
 
 TEST(Nmonth, Names)
