@@ -29,6 +29,24 @@ std::string holes_only(const std::string& stem, int holes)
            ").  Processing denied.\n";
 }
 
+std::string holes_and_areas(const std::string& stem, int holes, int areas)
+{
+    return " ** No target lands on the mask of " + stem + ", only alignment holes (" + std::to_string(holes) +
+           ") and areas (" + std::to_string(areas) + ").  Processing denied.\n";
+}
+
+// voran01's target list of its sky area alone, round when asked.
+std::function<void(const kvdir&)> sky_area_only(bool round = false)
+{
+    return [round](const kvdir& d) {
+        const std::string list = slurp(std::string(VQ_DATA_DIR) + "/voran01.cat");
+        const size_t at = list.find("\nAv1sky01 ") + 1;
+        std::string area = list.substr(at, list.find('\n', at) - at + 1);
+        if (round) area.replace(area.find("Shape=rectangle"), 15, "Shape=0");
+        spill(d.at("voran01.cat"), area);
+    };
+}
+
 // A bundled target list without its targets, its alignment stars and sky areas
 // kept, with one sky area more when given.
 std::function<void(const kvdir&)> untargeted(const std::string& list, const std::string& area = "")
@@ -316,6 +334,33 @@ std::vector<runrow> refused_korvath()
          KORVATH_BIN, {"-s", "telk301"}, "",
          {"  **No grism solution found for TELK3_Low.\n", unsolved("telk301", "TELK3_Low", 1)}, 2,
          {"opticdef.dat"}, {" On Mask:"}},
+
+        // A mask of alignment holes and sky areas has no target either, however it
+        // comes about: the last build made these masks with status 0 (an overlap of
+        // -7100 or more keeps every spectrum of voran01 off the detector). A round
+        // area is judged as the rectangle the cutter cuts, so it is on the mask.
+        {"a target list of a sky area alone", sky_area_only(), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2, {"voran01.cat"}},
+        {"a VORAN mask of alignment holes and a round sky area", sky_area_only(true), KORVATH_BIN,
+         {"-s", "voran01"}, "", {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2,
+         {"voran01.cat"}},
+        {"a QUILL mask of one round sky area",
+         [](const kvdir& d) {
+             spill(d.at("quill01.cat"), "Aq1sky     11:05:29.50 -29:37:10.0  Pri=1 Shape=0 Width=2\n");
+         },
+         KORVATH_BIN, {"-s", "quill01"}, "",
+         {" On Mask:     0       0       1\n",
+          " ** No target lands on the mask of quill01, only areas (1).  Processing denied.\n"},
+         2, {"quill01.cat"}},
+        {"an overlap of -7100 that keeps every spectrum off the detector", obs("voran01", {{"OVERLAP", "OVERLAP -7100"}}),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2,
+         {"voran01.obs"}},
+        {"an overlap of minus the detector's width", obs("voran01", {{"OVERLAP", "OVERLAP -8192"}}), KORVATH_BIN,
+         {"-s", "voran01"}, "", {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2,
+         {"voran01.obs"}},
+        {"an overlap that keeps voran02's spectra off the detector", obs("voran02", {{"OVERLAP", "OVERLAP -4500"}}),
+         KORVATH_BIN, {"-s", "voran02"}, "", {" On Mask:     0       4       1\n", holes_and_areas("voran02", 4, 1)}, 2,
+         {"voran02.obs"}},
 
         // Areas are cut on VORAN and QUILL masks only: elsewhere a mask of alignment
         // holes and sky areas is one of holes alone, and one of areas alone holds
