@@ -313,8 +313,7 @@ std::vector<runrow> refused_korvath()
          2, {"telk301.cat"}},
 
         // Masks of alignment holes alone. The reference build printed the record
-        // line too, and made these masks. (A mask of holes and sky areas is made: see
-        // TakenBack.)
+        // line too, and made these masks. (Masks of holes and sky areas: below.)
         {"no target list", obs("voran01", {{"OBJFILE  voran01.cat", ""}}), KORVATH_BIN, {"-s", "voran01"}, "",
          {" On Mask:     0       6       0\n", holes_only("voran01", 6)}, 2, {"voran01.obs"}},
         {"a target list of records that are not objects",
