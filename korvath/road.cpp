@@ -58,6 +58,7 @@ struct trip {
     bool qwlap = false;
     bool ns = false;   // nod-and-shuffle rotation
     bool ucl = false;  // an uncut slit length
+    int targets = 0;   // targets the object lists gave, before placement, bounds and conflicts
     int window = 0;    // the plot window's result
 };
 
@@ -325,6 +326,11 @@ bool objects_placed(trip& t)
     if (t.ucl && a->default_slit.shape == RECTANGLE && strncasecmp(iname(a), "VORAN_l", 7) == 0)
         a->Flag |= OF_EXACTROT;
     fill_objects(a);
+    t.targets = 0;
+    if (const objq* q = a->ob) do {
+            t.targets += q->type == OBJ_OBJECT;
+            q = q->next;
+        } while (q != a->ob);
     if (!nothing_refused(t)) return false;
     if (!a->ob) {
         printf(" ** No objects for %s: %s.  Processing denied.\n", t.filename,
@@ -439,11 +445,11 @@ void resolve_conflicts(trip& t)
     }
 }
 
-// A mask is cut for its targets: one of alignment holes and sky areas alone is no
-// mask, however its targets were lost (lists, bounds, conflicts, an overlap that
-// keeps every spectrum off the detector). The slicer-aperture mode cuts its
-// subfields, which are its targets. Neither the mask nor the use counts are
-// written; a quick look shows the field all the same, with the same note.
+// A mask whose lists gave targets is cut for them: with none landed, however they
+// were lost (bounds, conflicts, an overlap that keeps every spectrum off the
+// detector), its alignment holes and areas alone are refused. Lists of areas alone
+// make a mask of them, as the slicer-aperture mode does of its subfields. A refused
+// mask and its use counts are not written; a quick look shows the same note.
 bool anything_on_mask(const trip& t)
 {
     int holes = 0, areas = 0;
@@ -455,7 +461,7 @@ bool anything_on_mask(const trip& t)
                 // The line of an area gives the cutter no shape: it cuts what it reads.
                 const objq w = as_written(q, t.obs.get());
                 if (q->type == OBJ_AREA && area_cut(&w, mtype)) {
-                    if (t.qwlap) return true;
+                    if (t.qwlap || t.targets == 0) return true;
                     ++areas;
                 }
                 holes += q->type == OBJ_REFERENCE;

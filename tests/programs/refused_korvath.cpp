@@ -35,15 +35,13 @@ std::string holes_and_areas(const std::string& stem, int holes, int areas)
            ") and areas (" + std::to_string(areas) + ").  Processing denied.\n";
 }
 
-// voran01's target list of its sky area alone, round when asked.
-std::function<void(const kvdir&)> sky_area_only(bool round = false)
+// voran01's target list of its sky area and the records given.
+std::function<void(const kvdir&)> sky_area_and(const std::string& records)
 {
-    return [round](const kvdir& d) {
+    return [records](const kvdir& d) {
         const std::string list = slurp(std::string(VQ_DATA_DIR) + "/voran01.cat");
         const size_t at = list.find("\nAv1sky01 ") + 1;
-        std::string area = list.substr(at, list.find('\n', at) - at + 1);
-        if (round) area.replace(area.find("Shape=rectangle"), 15, "Shape=0");
-        spill(d.at("voran01.cat"), area);
+        spill(d.at("voran01.cat"), list.substr(at, list.find('\n', at) - at + 1) + records);
     };
 }
 
@@ -313,7 +311,8 @@ std::vector<runrow> refused_korvath()
          2, {"telk301.cat"}},
 
         // Masks of alignment holes alone. The reference build printed the record
-        // line too, and made these masks. (Masks of holes and sky areas: below.)
+        // line too, and made these masks. (Holes and the sky areas of lists without
+        // targets make a mask: TakenBack; holes and areas whose targets were lost: below.)
         {"no target list", obs("voran01", {{"OBJFILE  voran01.cat", ""}}), KORVATH_BIN, {"-s", "voran01"}, "",
          {" On Mask:     0       6       0\n", holes_only("voran01", 6)}, 2, {"voran01.obs"}},
         {"a target list of records that are not objects",
@@ -334,26 +333,20 @@ std::vector<runrow> refused_korvath()
          {"  **No grism solution found for TELK3_Low.\n", unsolved("telk301", "TELK3_Low", 1)}, 2,
          {"opticdef.dat"}, {" On Mask:"}},
 
-        // A mask of alignment holes and sky areas has no target either, however it
-        // comes about: the last build made these masks with status 0 (an overlap of
-        // -7100 or more keeps every spectrum of voran01 off the detector). A round
-        // area is judged as the rectangle the cutter cuts, so it is on the mask.
-        {"a target list of a sky area alone", sky_area_only(), KORVATH_BIN, {"-s", "voran01"}, "",
+        // A mask whose lists gave targets, none of which lands, is no mask either:
+        // its alignment holes and sky areas alone are refused, however the targets
+        // were lost. The last build made these masks with status 0 (an overlap of
+        // -7100 or more keeps every spectrum of voran01 off the detector). Lists of
+        // sky areas alone make a mask: TakenBack.
+        {"a sky area and a target off the mask", sky_area_and("@v1x001    03:40:00.00 -27:48:30.0  1\n"),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)},
+         2, {"voran01.cat"}},
+        {"a sky area and a target that conflicts with it",
+         sky_area_and("@v1x001    03:31:56.34 -27:43:20.0  5\n"), KORVATH_BIN, {"-s", "voran01"}, "",
          {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2, {"voran01.cat"}},
-        {"a VORAN mask of alignment holes and a round sky area", sky_area_only(true), KORVATH_BIN,
-         {"-s", "voran01"}, "", {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2,
-         {"voran01.cat"}},
-        {"a QUILL mask of one round sky area",
-         [](const kvdir& d) {
-             spill(d.at("quill01.cat"), "Aq1sky     11:05:29.50 -29:37:10.0  Pri=1 Shape=0 Width=2\n");
-         },
-         KORVATH_BIN, {"-s", "quill01"}, "",
-         {" On Mask:     0       0       1\n",
-          " ** No target lands on the mask of quill01, only areas (1).  Processing denied.\n"},
-         2, {"quill01.cat"}},
-        {"an overlap of -7100 that keeps every spectrum off the detector", obs("voran01", {{"OVERLAP", "OVERLAP -7100"}}),
-         KORVATH_BIN, {"-s", "voran01"}, "", {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2,
-         {"voran01.obs"}},
+        {"an overlap of -7100 that keeps every spectrum off the detector",
+         obs("voran01", {{"OVERLAP", "OVERLAP -7100"}}), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2, {"voran01.obs"}},
         {"an overlap of minus the detector's width", obs("voran01", {{"OVERLAP", "OVERLAP -8192"}}), KORVATH_BIN,
          {"-s", "voran01"}, "", {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2,
          {"voran01.obs"}},

@@ -91,6 +91,14 @@ std::function<void(const kvdir&)> plus_record(const std::string& record,
     };
 }
 
+// voran01's target list of its sky area alone.
+void sky_area_only(const kvdir& d)
+{
+    const std::string list = slurp(std::string(VQ_DATA_DIR) + "/voran01.cat");
+    const size_t at = list.find("\nAv1sky01 ") + 1;
+    spill(d.at("voran01.cat"), list.substr(at, list.find('\n', at) - at + 1));
+}
+
 // telk301 as "my field.obs", refreshed by the designer, which names it my_field.
 void refreshed_with_blank(const kvdir& d)
 {
@@ -172,6 +180,14 @@ void cut_wings(const kvdir& d, const kvrun& r)
     EXPECT_NE(smf.find("\nHOLE wcl01 "), std::string::npos) << smf;
     EXPECT_EQ(smf.find(" wcr00 "), std::string::npos) << smf;
     cut(d, r);
+}
+
+// voran01's list of its sky area alone, made round.
+void round_sky_area_only(const kvdir& d)
+{
+    sky_area_only(d);
+    const std::string list = slurp(d.at("voran01.cat"));
+    spill(d.at("voran01.cat"), std::regex_replace(list, std::regex("Shape=rectangle"), "Shape=0"));
 }
 
 // Two observations whose FILENAMEs are alike in their first 8 characters.
@@ -493,6 +509,12 @@ std::vector<runrow> takenback_korvath()
              cut(d, r);
          }},
 
+        // Masks of alignment holes and the sky areas the astronomer put on them are
+        // made and cut, as the reference build made them; holes alone are refused.
+        {"a target list of a sky area alone", sky_area_only, KORVATH_BIN, {"-s", "voran01"}, "",
+         {" On Mask:     0       6       1\n"}, 0, {"voran01.cat", "voran01.SMF", "voran01.obw"},
+         {"No target lands"}, {}, cut},
+
         // A grism without solution for the order: the designer's refresh takes the
         // file as ever (korvath refuses it: Refused); its writer leaves out an ORDER
         // below 2.
@@ -620,6 +642,19 @@ std::vector<runrow> takenback_korvath()
         {"wing-chip holes on a field at Leo I", voran01_at(10 + 8 / 60.0 + 28.1 / 3600, 12 + 18 / 60.0 + 23 / 3600.0),
          KORVATH_BIN, {"-s", "-w", "voran01"}, "", WINGS_LEFT_OUT, 0,
          {"voran01.obs", "voran01.cat", "voran01s.cat", "voran01.SMF", "voran01.obw"}, {}, {}, cut_wings},
+
+        // A round sky area is written as every area is, without a shape, and the
+        // cutter cuts the rectangle it reads: korvath judges that one. The last build
+        // judged the circle, which no cutter cuts, and refused both masks.
+        {"a VORAN mask of alignment holes and a round sky area", round_sky_area_only, KORVATH_BIN,
+         {"-s", "voran01"}, "", {" On Mask:     0       6       1\n"}, 0,
+         {"voran01.cat", "voran01.SMF", "voran01.obw"}, {"No target lands"}, {}, cut},
+        {"a QUILL mask of one round sky area",
+         [](const kvdir& d) {
+             spill(d.at("quill01.cat"), "Aq1sky     11:05:29.50 -29:37:10.0  Pri=1 Shape=0 Width=2\n");
+         },
+         KORVATH_BIN, {"-s", "quill01"}, "", {" On Mask:     0       0       1\n"}, 0,
+         {"quill01.cat", "quill01.SMF", "quill01.obw"}, {"No object lands"}, {}, cut},
 
         // A flange set inside the mask circle bounds the VORAN openings and their
         // growth where the cutter bounds them. The last build grew v1g038 to 309.42 mm
