@@ -58,6 +58,7 @@ struct trip {
     bool qwlap = false;
     bool ns = false;   // nod-and-shuffle rotation
     bool ucl = false;  // an uncut slit length
+    int targets = 0;   // targets the object lists gave, before placement, bounds and conflicts
     int window = 0;    // the plot window's result
 };
 
@@ -325,6 +326,11 @@ bool objects_placed(trip& t)
     if (t.ucl && a->default_slit.shape == RECTANGLE && strncasecmp(iname(a), "VORAN_l", 7) == 0)
         a->Flag |= OF_EXACTROT;
     fill_objects(a);
+    t.targets = 0;
+    if (const objq* q = a->ob) do {
+            t.targets += q->type == OBJ_OBJECT;
+            q = q->next;
+        } while (q != a->ob);
     if (!nothing_refused(t)) return false;
     if (!a->ob) {
         printf(" ** No objects for %s: %s.  Processing denied.\n", t.filename,
@@ -439,13 +445,14 @@ void resolve_conflicts(trip& t)
     }
 }
 
-// A mask with nothing to cut is no mask, nor is one of alignment holes alone: a
-// mask is cut for its targets and the areas the astronomer put on it, where the
-// cutter cuts areas. Neither it nor the use counts are written; a quick look shows
-// the field all the same, with the same note.
+// A mask whose lists gave targets is cut for them: with none landed, however they
+// were lost (bounds, conflicts, an overlap that keeps every spectrum off the
+// detector), its alignment holes and areas alone are refused. Lists of areas alone
+// make a mask of them, as the slicer-aperture mode does of its subfields. A refused
+// mask and its use counts are not written; a quick look shows the same note.
 bool anything_on_mask(const trip& t)
 {
-    int holes = 0;
+    int holes = 0, areas = 0;
     const int mtype = MaskIndx(t.obs.get());
     const objq* q = t.obs->ob;
     if (q) do {
@@ -453,17 +460,24 @@ bool anything_on_mask(const trip& t)
                 if (q->type == OBJ_OBJECT) return true;
                 // The line of an area gives the cutter no shape: it cuts what it reads.
                 const objq w = as_written(q, t.obs.get());
-                if (q->type == OBJ_AREA && area_cut(&w, mtype)) return true;
+                if (q->type == OBJ_AREA && area_cut(&w, mtype)) {
+                    if (t.qwlap || t.targets == 0) return true;
+                    ++areas;
+                }
                 holes += q->type == OBJ_REFERENCE;
             }
             q = q->next;
         } while (q && q != t.obs->ob);
     const char* deny = t.o.quik ? "" : "  Processing denied.";
-    if (holes == 0)
+    if (holes == 0 && areas == 0) {
         printf(" ** No object lands on the mask of %s.%s\n", t.filename, deny);
-    else
-        printf(" ** No target lands on the mask of %s, only alignment holes (%d).%s\n", t.filename, holes,
-               deny);
+        return false;
+    }
+    std::string only;
+    if (holes > 0) only = "alignment holes (" + std::to_string(holes) + ")";
+    if (holes > 0 && areas > 0) only += " and ";
+    if (areas > 0) only += "areas (" + std::to_string(areas) + ")";
+    printf(" ** No target lands on the mask of %s, only %s.%s\n", t.filename, only.c_str(), deny);
     return false;
 }
 

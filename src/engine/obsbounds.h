@@ -28,9 +28,10 @@ inline constexpr value_bound OBS_BOUNDS[B_COUNT] = {
 
 // The overlap of spectra a normalised observation takes, detector pixels (OVERLAP,
 // the negative of minsep): each footprint edge moves in by half of it. From minus
-// the detector's width, where no spectrum fits on the detector any more, up to the
-// width of the default slit's spectrum at the mask centre (its narrowest of the mean,
-// red and blue images), where the two edges meet and the footprint turns inside out,
+// the detector's width, where no two spectra fit on the detector any more, up to the
+// width, rounded down to hundredths, of the default slit's spectrum at the mask
+// centre (as the slicer shows the slit, behind one; its narrowest of the mean, red
+// and blue images), where the two edges meet and the footprint turns inside out,
 // so that more overlap only brings back conflicts. A bound the geometry does not
 // give (no detector pixels, no spectrum width) is left infinite.
 value_bound overlap_bound(Obs* a);

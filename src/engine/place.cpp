@@ -107,15 +107,14 @@ const sfset* subfields(const Obs* obs)
     return f && type_of(f->kw) == Subfield ? static_cast<const sfset*>(f->data) : nullptr;
 }
 
+}  // namespace
+
 vect2 through_slicer(const Obs* obs, vect2 p)
 {
     return get2de3v(Op_transform(get3de2v(p, 0), obs->Frontend, obs->sw, obs->temp));
 }
 
-// The requested slit as the slicer shows it at fpos: its sizes times the local
-// magnification of two points 2 PROBE apart along it, its angle the transform's
-// rotation (exact rotation) or the requested angle turned by the nearest multiple
-// of pi, kept at or above -175 degrees.
+// The local magnification is that of two points 2 PROBE apart along the slit.
 void slicer_slit(objq* ob, const Obs* obs)
 {
     const slit& s = ob->islit;
@@ -131,6 +130,8 @@ void slicer_slit(objq* ob, const Obs* obs)
     if (t < ANGLE_FLOOR) t += TWOPI;
     ob->slit.angle = t;
 }
+
+namespace {
 
 // Mask position through the slicer; the requested slit must lie wholly in the
 // subfield that holds the object.

@@ -24,6 +24,14 @@ void fresh_state();
 // Priority of a detector gap: a must-have that nothing outranks.
 constexpr double GAP_PRIORITY = -9.99e+99;
 
+// A focal-plane position (mm) through the front end's slicer, on the mask (mm).
+vect2 through_slicer(const Obs* obs, vect2 p);
+// The requested slit (islit, mm) at the focal-plane position fpos as the slicer
+// shows it on the mask (slit): its sizes times the local magnification, its angle
+// the transform's rotation (exact rotation) or the requested angle turned by the
+// nearest multiple of pi, kept at or above -175 degrees.
+void slicer_slit(objq* ob, const Obs* obs);
+
 // Places every object of the ring and makes the spectrum-length verdict (Flag
 // 0x20, 0x40); returns the number of active objects.
 int object_setup(Obs* b);

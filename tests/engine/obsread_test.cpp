@@ -17,6 +17,7 @@
 #include "scratchdir.h"
 #include "core/astro.h"
 #include "core/getdata.h"
+#include "engine/obsbounds.h"
 #include "engine/textline.h"
 #include "obstest.h"
 #include "optics/classify.h"
@@ -1054,28 +1055,46 @@ TEST_F(ObsBundled, SampleFileReads)
     kill_obs(a);
 }
 
-// An overlap is taken from minus the detector's width, beyond which no spectrum
-// fits on it, up to the width in pixels of the default slit's spectrum, where its
-// edges meet: more overlap turns it inside out and gives fewer slits (voran01: 141
-// at 42, 134 at 43, 65 at 100). Mended: a round 100 either way refused wide margins
-// that make sound masks, and took overlaps past the turn.
+// An overlap is taken from minus the detector's width, beyond which no two spectra
+// fit on it, up to the width in pixels of the default slit's spectrum at the
+// hundredths, where its edges meet: more overlap turns it inside out and gives no
+// more slits (voran01: 141 at 42, 134 at 43, 65 at 100). Mended: a round 100 either
+// way refused wide margins that make sound masks, and took overlaps past the turn;
+// then the bound was the whole pixel below the turn, and telk201 lost its 25th slit
+// (29.87 gives 25, 29 gives 24).
 TEST_F(ObsBundled, OverlapWithinTheSpectraOfItsSlits)
 {
+    const std::string SPECTRUM = " pixels: minus the detector's width to the default slit's spectrum width)";
+    const std::string VORAN01 = "(-8192 to +42" + SPECTRUM, VORAN02 = "(-8192 to +84.01" + SPECTRUM,
+                      TELK301 = "(-4096 to +55.14" + SPECTRUM, TELK201 = "(-2048 to +29.87" + SPECTRUM,
+                      BRISA01 = "(-4096 to +71.07" + SPECTRUM, QUILL01 = "(-8192 to +50.4" + SPECTRUM;
     const struct {
         const char* sample;
         const char* overlap;
-        const char* why;  // null: taken
+        const std::string* why;  // null: taken
     } rows[] = {
         {"voran01", "42", nullptr},
         {"voran01", "-8192", nullptr},
         {"voran01", "-1000", nullptr},
-        {"voran01", "43", "(-8192 to +42 pixels: minus the detector's width to the default slit's spectrum width)"},
-        {"voran01", "100", "(-8192 to +42 pixels: minus the detector's width to the default slit's spectrum width)"},
-        {"voran01", "-8193", "(-8192 to +42 pixels: minus the detector's width to the default slit's spectrum width)"},
-        {"telk201", "29", nullptr},
+        {"voran01", "42.01", &VORAN01},
+        {"voran01", "43", &VORAN01},
+        {"voran01", "100", &VORAN01},
+        {"voran01", "-8193", &VORAN01},
+        {"voran02", "84.01", nullptr},
+        {"voran02", "84.02", &VORAN02},
+        {"telk301", "55.14", nullptr},
+        {"telk301", "55.15", &TELK301},
+        {"telk301", "-4096", nullptr},
+        {"telk301", "-4097", &TELK301},
+        {"telk201", "29.87", nullptr},
         {"telk201", "-2048", nullptr},
-        {"telk201", "30", "(-2048 to +29 pixels: minus the detector's width to the default slit's spectrum width)"},
-        {"telk201", "-2049", "(-2048 to +29 pixels: minus the detector's width to the default slit's spectrum width)"},
+        {"telk201", "29.88", &TELK201},
+        {"telk201", "30", &TELK201},
+        {"telk201", "-2049", &TELK201},
+        {"brisa01", "71.07", nullptr},
+        {"brisa01", "71.08", &BRISA01},
+        {"quill01", "50.4", nullptr},
+        {"quill01", "50.41", &QUILL01},
     };
     scratchdir dir;
     for (const auto& r : rows) {
@@ -1097,11 +1116,46 @@ TEST_F(ObsBundled, OverlapWithinTheSpectraOfItsSlits)
         } else {
             ASSERT_EQ(listed.size(), 1u) << out;
             EXPECT_EQ(listed[0].line, line);
-            EXPECT_EQ(listed[0].why, std::string("OVERLAP \"") + r.overlap + "\" is out of range " + r.why);
+            EXPECT_EQ(listed[0].why, std::string("OVERLAP \"") + r.overlap + "\" is out of range " + *r.why);
             EXPECT_EQ(a->minsep, 2.5);
         }
         kill_obs(a);
     }
+}
+
+// Behind a slicer the spectra are those of the slit as its subfield shows it: a
+// subfield that shows it twice as long makes them twice as wide, and so the
+// overlap that turns them. The last build took the telescope's scale alone.
+TEST_F(ObsBundled, OverlapBoundedAsTheSlicerShowsTheSlit)
+{
+    scratchdir dir;
+    auto bound = [&](element* ring) {
+        FILE* f = fopen(VQ_DATA_DIR "/quill01.obs", "r");
+        CaptureStdout();
+        Obs* a = read_obsfile(f, ring);
+        const value_bound b = overlap_bound(a);
+        GetCapturedStdout();
+        fclose(f);
+        kill_obs(a);
+        return b.hi;
+    };
+    std::ifstream in(VQ_DATA_DIR "/opticdef.dat");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string doubled = text.str();
+    const std::string centre = "tran  2 2   0  0   1 0  0 0";  // the subfield at the field centre
+    ASSERT_NE(doubled.find(centre), std::string::npos);
+    doubled.replace(doubled.find(centre), centre.size(), "tran  2 2   0  0   2 0  0 0");
+    const std::string file = dir.write("opticdef.dat", doubled);
+    CaptureStdout();
+    element* wide = static_cast<element*>(
+        get_data(file.c_str(), optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM, GD_DXCOM, "", ""));
+    GetCapturedStdout();
+    ASSERT_NE(wide, nullptr);
+    const double plain = bound(optics);
+    EXPECT_EQ(plain, 50.4);
+    EXPECT_NEAR(bound(wide), 2 * plain, 0.5);
+    kill_elementq(wide);
 }
 
 // The angle of an echellette grism is that of its grating face.

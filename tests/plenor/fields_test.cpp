@@ -78,7 +78,7 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
     const std::string HOLE = "Align hole size \"%s\" is refused: the field takes more than 0, at most 3600 arcsec.";
     const std::string FLAT = "\"%s\" is refused: the passband would have no width.";
     const std::string FLATDET = "\"%s\" is refused: the detector range would have no width.";
-    const std::string OVERLAP = "Overlap pixels \"%s\" is refused: the field takes -8192 to 84 pixels: minus the "
+    const std::string OVERLAP = "Overlap pixels \"%s\" is refused: the field takes -8192 to 84.64 pixels: minus the "
                                 "detector's width to the default slit's spectrum width.";
     auto uses = [](const char* name) { return std::string(name) + " \"%s\" is refused: the field takes 0 or more."; };
     auto nonum = [](const char* name) { return std::string(name) + " \"%s\" is no number."; };
@@ -173,11 +173,11 @@ TEST_F(Designer, TypedValuesWithinTheirRanges)
         {mhpfield, "1.2.3", NAN, nonum("MustHave")},
         // The bounds the reader takes OVERLAP, REPOBJ and REPREF lines within: an
         // overlap from minus the detector's width up to the width of the 10" slit's
-        // spectrum, beyond which it turns inside out.
-        {ovlfield, "84", 84, ""},
+        // spectrum at the hundredths, beyond which it turns inside out.
+        {ovlfield, "84.64", 84.64, ""},
         {ovlfield, "-8192", -8192, ""},
         {ovlfield, "0", 0, ""},
-        {ovlfield, "84.01", NAN, OVERLAP},
+        {ovlfield, "84.65", NAN, OVERLAP},
         {ovlfield, "100", NAN, OVERLAP},
         {ovlfield, "1e6", NAN, OVERLAP},
         {ovlfield, "-8192.01", NAN, OVERLAP},
@@ -226,13 +226,13 @@ TEST_F(Designer, OverlapBoundedByTheSlitsSpectrum)
     a->default_slit = {0, RECTANGLE, 1, 2.5, 2.5, 0};
     a->minsep = 2.5;
     testing::internal::CaptureStdout();
-    type(ovlfield, "43");
+    type(ovlfield, "42.33");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              " ** Overlap pixels \"43\" is refused: the field takes -8192 to 42 pixels: minus the detector's width "
-              "to the default slit's spectrum width.\n");
+              " ** Overlap pixels \"42.33\" is refused: the field takes -8192 to 42.32 pixels: minus the detector's "
+              "width to the default slit's spectrum width.\n");
     EXPECT_EQ(a->minsep, 2.5);
-    type(ovlfield, "42");
-    EXPECT_EQ(a->minsep, -42);
+    type(ovlfield, "42.32");
+    EXPECT_EQ(a->minsep, -42.32);
 }
 
 // Numbers typed without Return are taken on the way out as Return takes them, when

@@ -29,6 +29,22 @@ std::string holes_only(const std::string& stem, int holes)
            ").  Processing denied.\n";
 }
 
+std::string holes_and_areas(const std::string& stem, int holes, int areas)
+{
+    return " ** No target lands on the mask of " + stem + ", only alignment holes (" + std::to_string(holes) +
+           ") and areas (" + std::to_string(areas) + ").  Processing denied.\n";
+}
+
+// voran01's target list of its sky area and the records given.
+std::function<void(const kvdir&)> sky_area_and(const std::string& records)
+{
+    return [records](const kvdir& d) {
+        const std::string list = slurp(std::string(VQ_DATA_DIR) + "/voran01.cat");
+        const size_t at = list.find("\nAv1sky01 ") + 1;
+        spill(d.at("voran01.cat"), list.substr(at, list.find('\n', at) - at + 1) + records);
+    };
+}
+
 // A bundled target list without its targets, its alignment stars and sky areas
 // kept, with one sky area more when given.
 std::function<void(const kvdir&)> untargeted(const std::string& list, const std::string& area = "")
@@ -331,8 +347,8 @@ std::vector<runrow> refused_korvath()
          2, {"telk301.cat"}},
 
         // Masks of alignment holes alone. The reference build printed the record
-        // line too, and made these masks. (A mask of holes and sky areas is made: see
-        // TakenBack.)
+        // line too, and made these masks. (Holes and the sky areas of lists without
+        // targets make a mask: TakenBack; holes and areas whose targets were lost: below.)
         {"no target list", obs("voran01", {{"OBJFILE  voran01.cat", ""}}), KORVATH_BIN, {"-s", "voran01"}, "",
          {" On Mask:     0       6       0\n", holes_only("voran01", 6)}, 2, {"voran01.obs"}},
         {"a target list of records that are not objects",
@@ -352,6 +368,27 @@ std::vector<runrow> refused_korvath()
          KORVATH_BIN, {"-s", "telk301"}, "",
          {"  **No grism solution found for TELK3_Low.\n", unsolved("telk301", "TELK3_Low", 1)}, 2,
          {"opticdef.dat"}, {" On Mask:"}},
+
+        // A mask whose lists gave targets, none of which lands, is no mask either:
+        // its alignment holes and sky areas alone are refused, however the targets
+        // were lost. The last build made these masks with status 0 (an overlap of
+        // -7100 or more keeps every spectrum of voran01 off the detector). Lists of
+        // sky areas alone make a mask: TakenBack.
+        {"a sky area and a target off the mask", sky_area_and("@v1x001    03:40:00.00 -27:48:30.0  1\n"),
+         KORVATH_BIN, {"-s", "voran01"}, "", {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)},
+         2, {"voran01.cat"}},
+        {"a sky area and a target that conflicts with it",
+         sky_area_and("@v1x001    03:31:56.34 -27:43:20.0  5\n"), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2, {"voran01.cat"}},
+        {"an overlap of -7100 that keeps every spectrum off the detector",
+         obs("voran01", {{"OVERLAP", "OVERLAP -7100"}}), KORVATH_BIN, {"-s", "voran01"}, "",
+         {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2, {"voran01.obs"}},
+        {"an overlap of minus the detector's width", obs("voran01", {{"OVERLAP", "OVERLAP -8192"}}), KORVATH_BIN,
+         {"-s", "voran01"}, "", {" On Mask:     0       6       1\n", holes_and_areas("voran01", 6, 1)}, 2,
+         {"voran01.obs"}},
+        {"an overlap that keeps voran02's spectra off the detector", obs("voran02", {{"OVERLAP", "OVERLAP -4500"}}),
+         KORVATH_BIN, {"-s", "voran02"}, "", {" On Mask:     0       4       1\n", holes_and_areas("voran02", 4, 1)}, 2,
+         {"voran02.obs"}},
 
         // Areas are cut on VORAN and QUILL masks only: elsewhere a mask of alignment
         // holes and sky areas is one of holes alone, and one of areas alone holds

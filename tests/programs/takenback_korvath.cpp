@@ -63,15 +63,23 @@ void cut(const kvdir& d, const kvrun&)
 }
 
 // The SMDF korvath wrote holds n slits, and every SMDF is cut whole.
-std::function<void(const kvdir&, const kvrun&)> slits_cut(int n)
+std::function<void(const kvdir&, const kvrun&)> slits_cut(int n, const std::string& stem = "voran01")
 {
-    return [n](const kvdir& d, const kvrun& r) {
-        const std::string smf = slurp(d.at("voran01.SMF"));
+    return [n, stem](const kvdir& d, const kvrun& r) {
+        const std::string smf = slurp(d.at(stem + ".SMF"));
         int slits = 0;
         for (size_t at = smf.find("\nSLIT "); at != std::string::npos; at = smf.find("\nSLIT ", at + 1)) ++slits;
         EXPECT_EQ(slits, n);
         cut(d, r);
     };
+}
+
+// A sample with an overlap that gives its mask the slits counted, cut whole.
+runrow overlap_peak(const char* what, const std::string& stem, const std::string& overlap, int slits)
+{
+    return {what, obs(stem, {{"OVERLAP", "OVERLAP " + overlap}}), KORVATH_BIN,
+            {"-s", stem}, "yes\n", {}, 0, {stem + ".obs", stem + ".SMF", stem + ".obw"}, {" ** OVERLAP"}, {},
+            slits_cut(slits, stem)};
 }
 
 // A bundled target list, voran01's unless named, with one record more.
@@ -578,6 +586,14 @@ std::vector<runrow> takenback_korvath()
         {"overlap of the spectrum's width", obs("voran01", {{"OVERLAP", "OVERLAP 42"}}), KORVATH_BIN,
          {"-s", "voran01"}, "", {}, 0, {"voran01.obs", "voran01.SMF", "voran01.obw"}, {" ** OVERLAP"}, {},
          slits_cut(141)},
+        // Every instrument's most slits come at the width of its default slit's
+        // spectrum, at the hundredths the designer writes. The last build bounded
+        // the overlap at the whole pixel below and refused these.
+        overlap_peak("overlap of voran02's spectrum width", "voran02", "84.01", 97),
+        overlap_peak("overlap of telk301's spectrum width", "telk301", "55.14", 34),
+        overlap_peak("overlap of telk201's spectrum width", "telk201", "29.87", 25),
+        overlap_peak("overlap of brisa01's spectrum width", "brisa01", "71.07", 30),
+        overlap_peak("overlap of quill01's spectrum width", "quill01", "50.4", 7),
         // No overlap is written "0.00" (the last build wrote "-0.00"), and korvath
         // takes what the refresh wrote.
         {"refresh of overlap 0", obs("voran01", {{"OVERLAP", "OVERLAP 0"}}), PLENOR_BIN, {"-r", "voran01"}, "",
