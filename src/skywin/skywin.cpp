@@ -562,7 +562,8 @@ int skywin_handle(int* sleeptime)
         // A service fault closed it: the local catalogue had not opened either.
         const std::string fault = Stars.fault;
         Stars.fault.clear();
-        if (!fault.empty() && Skyrun.tell) Skyrun.tell(SKY_ALERT, no_stars_text(fault, Cat.root, std::getenv("CATPATH")).c_str());
+        if (!fault.empty() && Skyrun.tell)
+            Skyrun.tell(SKY_ALERT, no_stars_text(fault, Cat.root, std::getenv("CATPATH")).c_str());
         return 0;
     }
     if (!is_open()) return 0;
