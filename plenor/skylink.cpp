@@ -22,6 +22,12 @@ void closed()
     GWX_CheckMenu(&dw.mu[OPTfield], OPT_SKYWIN, 0);
 }
 
+// Why the sky window closed itself, said where the astronomer looks.
+void tell(const char* title, const char* text)
+{
+    if (dw.mwin.disp) GWX_MessageBox(title, text);
+}
+
 bool shown() { return Skywin.skywin.disp && Skyrun.skywin_active; }
 
 }  // namespace
@@ -38,6 +44,7 @@ void sky_attach(Obf* f)
     }
     Skyrun.centre_moved = centre_moved;
     Skyrun.closed = closed;
+    Skyrun.tell = tell;
 }
 
 void sky_detach()
@@ -47,6 +54,7 @@ void sky_detach()
     Skyrun.changed = nullptr;
     Skyrun.centre_moved = nullptr;
     Skyrun.closed = nullptr;
+    Skyrun.tell = nullptr;
 }
 
 int skywin_step(int* sleep) { return skywin_handle(sleep); }

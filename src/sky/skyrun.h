@@ -31,6 +31,9 @@ struct skyrun {
     // connection died, "Quit Window"): the designer clears the check mark of its
     // Options entry. May be null.
     void (*closed)();
+    // Called, after that, with the title and text of a box that says why the sky
+    // window closed itself (no star source answered). May be null.
+    void (*tell)(const char* title, const char* text);
 };
 
 extern skyrun Skyrun;

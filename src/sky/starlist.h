@@ -3,6 +3,7 @@
 // catalogues, cached, sorted brightest first and thinned.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "sky/catstar.h"
@@ -25,6 +26,7 @@ struct starlist {
     int USEXMLRPC;        // bit 0 the source is decided, bit 1 use the star server
     int rpc_connect_ms;   // bounds of a star-server call: to connect, and in all
     int rpc_total_ms;
+    std::string fault;    // the last star-service fault as reported, until told
 };
 
 extern starlist Stars;

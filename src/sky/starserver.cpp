@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/strutil.h"
 #include "signing/settings.h"
 #include "sky/skyrun.h"
 #include "sky/starlist.h"
@@ -370,7 +371,8 @@ void server_fetch(xmlrpc_env* env, double a0, double d0, double r2, int cat,
 int die_if_fault_occurred(xmlrpc_env* env)
 {
     if (!env->fault_occurred) return 0;
-    std::fprintf(stderr, "XML-RPC Fault: %s (%d)\n", env->fault_string, env->fault_code);
+    Stars.fault = strfmt("XML-RPC Fault: %s (%d)", env->fault_string, env->fault_code);
+    std::fprintf(stderr, "%s\n", Stars.fault.c_str());
     std::fprintf(stderr, "  ** Internet catalog service not available. **\n");
     Skyrun.skywin_active = 0;
     Stars.USEXMLRPC = 1;

@@ -44,6 +44,7 @@ int decode_reply(xmlrpc_env* env, const char* xml, std::size_t len, starmethod m
 void server_fetch(xmlrpc_env* env, double a0, double d0, double r2, int cat,
                   std::vector<CATstar>& out);
 
-// Reports a fault in env on the error stream, clears Skyrun.skywin_active and
-// turns to the local catalogues (USEXMLRPC 1); 1 when there was a fault.
+// Reports a fault in env on the error stream and keeps its report in Stars.fault,
+// clears Skyrun.skywin_active and turns to the local catalogues (USEXMLRPC 1); 1
+// when there was a fault.
 int die_if_fault_occurred(xmlrpc_env* env);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/astro.h"
@@ -110,10 +111,10 @@ void open_source()
     if (sky_dlevel() > 0) std::fprintf(stderr, " Network catalog status: %d\n", Stars.USEXMLRPC);
 }
 
-void make_widgets()
+void make_widgets(int w)
 {
     MainWindow* m = &Skywin.skywin;
-    const places at = places_for(SKY_W);
+    const places at = places_for(w);
     Skywin.camenu = Menu{};
     Skywin.fxmenu = Menu{};
     GWX_CreatePopupMenu(m, &Skywin.camenu, 2, 2, 70, 18);
@@ -135,15 +136,16 @@ bool create_skywin()
     MainWindow* m = &Skywin.skywin;
     *m = MainWindow{};
     Skywin.hints = XSizeHints{};
-    if (!gwx_app || !GWX_OpenMainWindow(m, GWX_MIDLEFT, SKY_W, SKY_H, &Skywin.hints, "VOvi-Sky", "Sky", 0)) {
+    const skysize size = gwx_app ? sky_size(gwx_app->sw, gwx_app->sh) : skysize{};
+    if (!gwx_app || !GWX_OpenMainWindow(m, GWX_MIDLEFT, size.w, size.h, &Skywin.hints, "VOvi-Sky", "Sky", 0)) {
         std::fprintf(stderr, " ** The sky window could not be opened on the display \"%s\".\n",
                      gwx_app ? gwx_app->xserver : "");
         return false;
     }
     XSizeHints& h = Skywin.hints;
-    h.x = 200, h.y = 250, h.width = SKY_W, h.height = SKY_H;
-    h.min_width = 400, h.min_height = 300;
-    h.max_width = gwx_app->sw, h.max_height = gwx_app->sh - 55;
+    h.x = 200, h.y = 250, h.width = size.w, h.height = size.h;
+    h.min_width = size.min_w, h.min_height = size.min_h;
+    h.max_width = size.max_w, h.max_height = size.max_h;
     h.flags = PPosition | PSize | PMinSize | PMaxSize;
     GWX_SetMainWindowProperties(m, nullptr, "Sky", &h);
     if (!Skywin.skycolor_set) {
@@ -155,14 +157,14 @@ bool create_skywin()
     XSetWindowBackground(m->disp, m->win, Skywin.skycolor);
     GWX_Unlock();
     GWX_SelectInput(m, SKY_EVENTS);
-    make_widgets();
+    make_widgets(size.w);
     Cat.catalog = Skywin.default_cat;
     open_source();
     Skywin.painter.reset(new GWX_XPainter(m->disp, m->win));
     get_camera_defaults();
-    map_init(opening_scale(SKY_H));
-    Map.map_w = SKY_W;
-    Map.map_h = SKY_H;
+    map_init(opening_scale(size.h));
+    Map.map_w = size.w;
+    Map.map_h = size.h;
     return true;
 }
 
@@ -170,6 +172,7 @@ void follow_instrument(Obs* obs);
 
 void start_skywin()
 {
+    Stars.fault.clear();
     Skywin.alpha = Skywin.RAsave;
     Skywin.delta = Skywin.DECsave;
     // The sections of the instrument first, so that the first view fits its areas.
@@ -539,6 +542,14 @@ void kill_skywin()
     if (is_open()) close_window(false);
 }
 
+std::string no_stars_text(const std::string& fault, const std::string& root, const char* catpath)
+{
+    const std::string named = catpath ? strfmt("CATPATH \"%.*s\"", CATROOT_MAX, catpath) : "CATPATH is not set";
+    return strfmt("Internet catalog service not available, and no local catalog opened at \"%s\" (%s): "
+                  "the sky window has no stars to show. %s.",
+                  root.c_str(), named.c_str(), fault.c_str());
+}
+
 int skywin_handle(int* sleeptime)
 {
     view_reap();
@@ -548,6 +559,11 @@ int skywin_handle(int* sleeptime)
     if (is_open() && !Skyrun.skywin_active) {
         close_window(false);
         if (Skyrun.closed) Skyrun.closed();
+        // A service fault closed it: the local catalogue had not opened either.
+        const std::string fault = Stars.fault;
+        Stars.fault.clear();
+        if (!fault.empty() && Skyrun.tell)
+            Skyrun.tell(SKY_ALERT, no_stars_text(fault, Cat.root, std::getenv("CATPATH")).c_str());
         return 0;
     }
     if (!is_open()) return 0;
@@ -565,6 +581,20 @@ int skywin_handle(int* sleeptime)
     redraw_skywin(Skywin.skydraw & 2);
     Skywin.skydraw = 0;
     return count + 1;
+}
+
+// ---- Size
+
+skysize sky_size(int sw, int sh)
+{
+    skysize s;
+    s.w = std::max(1, std::min(SKY_W, sw - SKY_SPARE_W));
+    s.h = std::max(1, std::min(SKY_H, sh - SKY_SPARE_H));
+    s.min_w = std::min(SKY_MIN_W, s.w);
+    s.min_h = std::min(SKY_MIN_H, s.h);
+    s.max_w = std::max(s.w, sw);
+    s.max_h = std::max(s.h, sh - SKY_SPARE_H);
+    return s;
 }
 
 // ---- Scales

@@ -14,7 +14,21 @@
 
 // Catalogue menu entries, Features menu entries and the window's first size.
 enum features { FX_NV, FX_UV, FX_PN, FX_SC, FX_AP, FX_OP, FX_PG, FX_SG, FX_CF, FX_KD, FX_COUNT };
-constexpr int SKY_W = 800, SKY_H = 650;
+constexpr int SKY_W = 800, SKY_H = 650;     // pixels, where the screen has room
+constexpr int SKY_MIN_W = 400, SKY_MIN_H = 300;
+// Screen pixels kept free beside the window (a window manager's frame) and below
+// it (the frame's title bar, the border and a panel).
+constexpr int SKY_SPARE_W = 12, SKY_SPARE_H = 55;
+
+// The window's size and its size hints' bounds on a screen sw by sh pixels: SKY_W
+// by SKY_H, narrowed and lowered to the screen less its spare pixels; resizable
+// from the minimum (the window's size when that is smaller) to the screen's width
+// by its height less SKY_SPARE_H.
+struct skysize {
+    int w, h;
+    int min_w, min_h, max_w, max_h;
+};
+skysize sky_size(int sw, int sh);
 
 struct skywindow {
     MainWindow skywin;  // its connection is null while the window is closed
@@ -69,6 +83,12 @@ struct skytext {
     std::string name, pos, extra, line;
 };
 skytext compose_skytext(int star, int button, int dlevel);
+
+// The title of the box that says why the window closed itself, and its text after
+// a star-service fault (as reported) with no local catalogue opened at root, under
+// the CATPATH value given (null when unset; its first CATROOT_MAX characters).
+inline const char SKY_ALERT[] = "Sky Window Alert";
+std::string no_stars_text(const std::string& fault, const std::string& root, const char* catpath);
 
 // The colour of that name, each component times 0.975 on displays deeper than 8
 // bits; dflt when it cannot be had.

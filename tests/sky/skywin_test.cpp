@@ -54,6 +54,33 @@ TEST_F(SkyWindow, ScaleLimits)
     }
 }
 
+// The window opens 800 by 650 where the screen holds it with a window manager's
+// frame beside it and a title bar and panel below; on smaller screens it takes
+// what they leave, and its minimum never exceeds that.
+TEST(SkyWindowSize, FitsTheScreen)
+{
+    struct {
+        int sw, sh;
+        skysize want;
+    } rows[] = {
+        {1600, 1200, {800, 650, 400, 300, 1600, 1145}}, {1280, 1024, {800, 650, 400, 300, 1280, 969}},
+        {1024, 768, {800, 650, 400, 300, 1024, 713}},   {812, 705, {800, 650, 400, 300, 812, 650}},
+        {811, 704, {799, 649, 400, 300, 811, 649}},     {800, 600, {788, 545, 400, 300, 800, 545}},
+        {640, 480, {628, 425, 400, 300, 640, 425}},     {400, 300, {388, 245, 388, 245, 400, 245}},
+        {10, 40, {1, 1, 1, 1, 10, 1}},
+    };
+    for (const auto& r : rows) {
+        const skysize s = sky_size(r.sw, r.sh);
+        const std::string at = std::to_string(r.sw) + "x" + std::to_string(r.sh);
+        EXPECT_EQ(s.w, r.want.w) << at;
+        EXPECT_EQ(s.h, r.want.h) << at;
+        EXPECT_EQ(s.min_w, r.want.min_w) << at;
+        EXPECT_EQ(s.min_h, r.want.min_h) << at;
+        EXPECT_EQ(s.max_w, r.want.max_w) << at;
+        EXPECT_EQ(s.max_h, r.want.max_h) << at;
+    }
+}
+
 // The first view spans the instrument's guider areas, within the catalogue's limits.
 TEST_F(SkyWindow, OpeningScaleGoesThroughTheLimits)
 {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "core/constants.h"
+#include "core/strutil.h"
 #include "engine/obs.h"
 #include "scratchdir.h"
 #include "signing/settings.h"
@@ -27,8 +28,8 @@
 #include "skyfix.h"
 #include "skywin/skywin.h"
 #include "skywin/viewer.h"
+#include "smallx.h"
 #include "standin.h"
-#include "wmfix.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ int closed_calls, moved_calls;
 void on_closed() { closed_calls++; }
 void on_moved() { moved_calls++; }
 
-class skywin_x : public window_test {
+// What the sky window's tests share, on the display the library is open on: the
+// designer's record filled for a field of stars, and the window polled and driven.
+class sky_rig {
 protected:
     scratchdir dir;
     std::unique_ptr<envvars> env;
@@ -56,9 +59,8 @@ protected:
     // Plane positions (arcsec, at slit angle 0) of the field's stars by name.
     vect2 in_area1{925 * std::cos(85 * D2R), 925 * std::sin(85 * D2R)}, in_area2{0, -930}, bright{150, 150};
 
-    void SetUp() override
+    void rig_up()
     {
-        window_test::SetUp();
         reset_sky();
         env.reset(new envvars{{"CATPATH", dir.path("cats")}, {"CATCACHE", "/dev/null"}, {"MYDISPLAY", ""},
                               {"CATSERVER", ""}, {"VQ_SURVEYURL", "http://survey.example"}});
@@ -79,15 +81,16 @@ protected:
         Skyrun.centre_moved = on_moved;
         init_gcenter();
     }
-    void TearDown() override
+    void rig_down()
     {
         kill_skywin();
         Skyrun.obs = nullptr;
-        obs->Instr_mt = nullptr;
-        kill_obs(obs);
+        if (obs) {
+            obs->Instr_mt = nullptr;
+            kill_obs(obs);
+        }
         reset_sky();
         env.reset();
-        window_test::TearDown();
     }
 
     // Bright stars in both guider areas and near the centre, and a scatter of
@@ -174,6 +177,28 @@ protected:
             if (std::hypot(q.x - p.x, q.y - p.y) < 1) return i;
         }
         return -1;
+    }
+    // The white cells of the information line along the foot of a screenshot.
+    static int info_cells(const shot& s)
+    {
+        int cell = 0;
+        for (int y = s.h - 20; y < s.h; ++y)
+            for (int x = 0; x < 300; ++x) cell += s.at(x, y) == WHITE;
+        return cell;
+    }
+};
+
+class skywin_x : public window_test, protected sky_rig {
+protected:
+    void SetUp() override
+    {
+        window_test::SetUp();
+        rig_up();
+    }
+    void TearDown() override
+    {
+        rig_down();
+        window_test::TearDown();
     }
 };
 
@@ -314,10 +339,8 @@ TEST_F(skywin_x, selectingAGuideStarAndTheViewer)
     EXPECT_EQ(obs->gp1.cn, (unsigned long)Stars.maplist[star].id);
     const shot s = take(Skywin.skywin.win);
     save(s, KV_ARTIFACTS, "sky-window-selected.png");
-    int cell = 0;  // the information line's white cells along the bottom
-    for (int y = 630; y < 650; ++y)
-        for (int x = 0; x < 300; ++x) cell += s.at(x, y) == WHITE;
-    EXPECT_GT(cell, 300);
+    EXPECT_EQ(s.h, 650);
+    EXPECT_GT(info_cells(s), 300);
     ASSERT_TRUE(act(pixel_of(in_area1) + " sleep 0.2 click 1", [&] { return obs->gp1.ep == 0; }));
 
     // Control and the right button start the viewer with the survey's address.
@@ -399,5 +422,91 @@ TEST_F(skywin_x, featuresMenuAndQuitWindow)
     EXPECT_EQ(Skyrun.skywin_active, 0);
     EXPECT_EQ(closed_calls, 1);
 }
+
+// No catalogue tree and no star server: the window closes, the designer's Options
+// entry is told first, then the box it shows says why; the console has the
+// service's fault as before.
+TEST_F(skywin_x, noStarSourceIsToldInABoxOnceTheWindowHasClosed)
+{
+    static std::vector<std::string> told;
+    told.clear();
+    Skyrun.tell = [](const char* title, const char* text) {
+        told.push_back(strfmt("%d|%s|%s", closed_calls, title, text));
+    };
+    testing::internal::CaptureStderr();
+    Skyrun.skywin_active = 1;
+    const bool closed = poll([] { return !told.empty(); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(closed) << err;
+    EXPECT_EQ(Skywin.skywin.disp, nullptr);
+    EXPECT_EQ(Skyrun.skywin_active, 0);
+    ASSERT_EQ(told.size(), 1u);
+    const std::string fault = "XML-RPC Fault: No star server: CATSERVER or VQ_STARSERVER names none (\"\") (-500)";
+    EXPECT_EQ(told[0], "1|Sky Window Alert|Internet catalog service not available, and no local catalog opened at \"" +
+                           Cat.root + "\" (CATPATH \"" + dir.path("cats") +
+                           "\"): the sky window has no stars to show. " + fault + ".");
+    EXPECT_NE(err.find(fault + "\n  ** Internet catalog service not available. **\n"), std::string::npos) << err;
+    // Nothing more is told while the window stays closed.
+    poll([] { return false; }, 300);
+    EXPECT_EQ(told.size(), 1u);
+}
+
+// Screens of laptops under twm with its title bars: the window's size there.
+struct screen_case {
+    const char* size;
+    int w, h;
+};
+void PrintTo(const screen_case& c, std::ostream* os) { *os << c.size; }
+
+class small_sky : public sky_rig, public ::testing::TestWithParam<screen_case> {
+protected:
+    std::unique_ptr<small_screen> screen;
+    void SetUp() override
+    {
+        signal(SIGALRM, on_alarm);
+        alarm(80);
+        screen = std::make_unique<small_screen>(dir.path(), GetParam().size, true);
+        ASSERT_FALSE(screen->name.empty()) << "no small X server";
+        rig_up();
+    }
+    void TearDown() override
+    {
+        rig_down();
+        screen.reset();
+        alarm(0);
+    }
+};
+
+// The window, its frame and the information line at its foot stand on the screen:
+// 800 by 650 where the screen holds that, else as much as it holds (on an 800x600
+// screen it was 800 by 650, the line of the star picked below the screen). The
+// first view still spans both probes' areas.
+TEST_P(small_sky, theWindowAndItsInformationLineFitTheScreen)
+{
+    const screen_case& sc = GetParam();
+    mkcatalog(dir.path("cats"), field, "usno-a");
+    obs->autogs = 0;
+    open_sky();
+    ASSERT_TRUE(poll([] { return find_managed("VOvi-Sky", 1) == Skywin.skywin.win; })) << "twm took the window";
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(gwx_app->disp, Skywin.skywin.win, &a));
+    EXPECT_EQ(a.width, sc.w);
+    EXPECT_EQ(a.height, sc.h);
+    EXPECT_EQ(Map.map_h, sc.h);
+    EXPECT_TRUE(framed_on_screen(Skywin.skywin.win));
+    EXPECT_NEAR(Map.map_scale, 1.2 * 1960 / sc.h, 1e-9);
+    ASSERT_TRUE(act(pixel_of(in_area1) + " sleep 0.2 click 1", [&] { return obs->gp1.ep != 0 && drawn(); }));
+    EXPECT_EQ(Stars.map_sel, star_near(in_area1));
+    const shot s = wait_for(Skywin.skywin.win, [](const shot& s) { return info_cells(s) > 300; });
+    ASSERT_FALSE(s.px.empty()) << "the window is wholly on the screen";
+    EXPECT_GT(info_cells(s), 300) << "the information line at the window's foot";
+    save(take(gwx_app->rwin), KV_ARTIFACTS, std::string("sky-window-") + sc.size + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(screen, small_sky,
+                         ::testing::Values(screen_case{"1024x768", 800, 650}, screen_case{"800x600", 788, 545}),
+                         [](const ::testing::TestParamInfo<screen_case>& i) {
+                             return std::string("screen") + i.param.size;
+                         });
 
 }  // namespace

@@ -15,8 +15,9 @@ namespace xfix {
 struct small_screen {
     std::string dir, name, before;
     std::unique_ptr<twm> wm;
-    // A screen of size ("WxH") with twm; name is empty when the server did not start.
-    small_screen(const std::string& folder, const std::string& size) : dir(folder + "/xvfb")
+    // A screen of size ("WxH") with twm (its title bars with `titles`); name is
+    // empty when the server did not start.
+    small_screen(const std::string& folder, const std::string& size, bool titles = false) : dir(folder + "/xvfb")
     {
         if (const char* d = getenv("DISPLAY")) before = d;
         const std::string start = "bash " VQ_SUPPORT_DIR "/xvfb-start.sh '" + dir + "' " + size + " >/dev/null";
@@ -27,7 +28,7 @@ struct small_screen {
             return;
         }
         setenv("DISPLAY", name.c_str(), 1);
-        wm = std::make_unique<twm>(folder, name);
+        wm = std::make_unique<twm>(folder, name, titles);
     }
     small_screen(const small_screen&) = delete;
     small_screen& operator=(const small_screen&) = delete;

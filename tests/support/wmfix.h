@@ -14,16 +14,18 @@
 namespace xfix {
 
 // twm on the private display. Windows keep the places they ask for and get no
-// title bar; F9 over a window is its close (f.delete), which sends a window that
-// takes WM_DELETE_WINDOW that request, and rings the bell for any other window.
-// The configuration and twm's messages stay in the test's folder. On the display
+// title bar (with `titles`, twm's own above each window, as a user's twm gives);
+// F9 over a window is its close (f.delete), which sends a window that takes
+// WM_DELETE_WINDOW that request, and rings the bell for any other window. The
+// configuration and twm's messages stay in the test's folder. On the display
 // named, the private one by default.
 struct twm {
     pid_t pid = -1;
-    explicit twm(const std::string& folder, const std::string& name = display_name())
+    explicit twm(const std::string& folder, const std::string& name = display_name(), bool titles = false)
     {
         const std::string rc = folder + "/.twmrc", log = folder + "/.twm";
-        std::ofstream(rc) << "UsePPosition \"on\"\nRandomPlacement\nNoTitle\n\"F9\" = : window : f.delete\n";
+        std::ofstream(rc) << "UsePPosition \"on\"\nRandomPlacement\n" << (titles ? "" : "NoTitle\n")
+                          << "\"F9\" = : window : f.delete\n";
         const char* argv[] = {"twm", "-display", name.c_str(), "-f", rc.c_str(), nullptr};
         posix_spawn_file_actions_t acts;
         posix_spawn_file_actions_init(&acts);
@@ -64,6 +66,30 @@ inline Window find_managed(const char* name, int ms = 20000)
         gwx_msleep(50);
     }
     return 0;
+}
+
+// The window manager's frame of client window w (the root's child that holds it);
+// w itself when it has none.
+inline Window frame_of(Window w)
+{
+    Display* d = gwx_app->disp;
+    for (;;) {
+        Window root, parent, *kids = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return w;
+        if (kids) XFree(kids);
+        if (parent == root || parent == 0) return w;
+        w = parent;
+    }
+}
+
+// Whether window w with its frame and borders lies wholly on the screen.
+inline bool framed_on_screen(Window w)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(gwx_app->disp, frame_of(w), &a)) return false;
+    const int b = 2 * a.border_width;
+    return a.x >= 0 && a.y >= 0 && a.x + a.width + b <= gwx_app->sw && a.y + a.height + b <= gwx_app->sh;
 }
 
 // The window manager's close of window w, as a user asks for it: F9 with the
