@@ -223,18 +223,30 @@ size_t decimal_len(const char* s, double* v)
     return n;
 }
 
-bool posread(const char* text, double* v)
+bool posread(const char* text, double* v, posparts* parts)
 {
     if (!text) return false;
+    // The value is summed as posvalue sums it, so both give the same bits.
+    double total = 0, weight = *text == '-' ? -1 : 1;
+    posparts f;
     const char* field = text + (*text == '+' || *text == '-');
     for (;;) {
-        const size_t n = strcspn(field, ":");
         double x;
-        if (n == 0 || *field == '+' || *field == '-' || decimal_len(field, &x) != n) return false;
+        const size_t n = *field == '+' || *field == '-' ? 0 : decimal_len(field, &x);
+        if (n == 0 || (field[n] && field[n] != ':')) return false;
+        total += weight * x;
+        weight /= 60;
+        if (++f.fields > 1 && x >= 60 && !f.sixty) {
+            f.sixty = f.fields;
+            f.sixval = x;
+            f.at = static_cast<size_t>(field - text);
+            f.len = n;
+        }
         if (!field[n]) break;
         field += n + 1;
     }
-    *v = posvalue(text);
+    *v = total;
+    if (parts) *parts = f;
     return true;
 }
 
