@@ -54,8 +54,12 @@ char* dynamstr(const char* a)
 
 char* kstrndup(const char* s, size_t n)
 {
-    if (!s) return heapstr("");
-    return heapstr(std::string(s, strnlen(s, n)));
+    const size_t k = s ? strnlen(s, n) : 0;
+    char* c = static_cast<char*>(malloc(k + 1));
+    if (!c) abort();
+    if (k) memcpy(c, s, k);
+    c[k] = '\0';
+    return c;
 }
 
 // Text of a without the characters of set at its end (back) or start (front).
@@ -175,40 +179,79 @@ double posvalue(const char* field)
     return total;
 }
 
+// Powers of ten that doubles hold exactly.
+static const double EXACT10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 size_t decimal_len(const char* s, double* v)
 {
     if (!s) return 0;
-    static const char DIGITS[] = "0123456789";
+    // The digits are gathered as an integer m times 10^scale; while m and the power
+    // of ten are exact doubles, one product or quotient rounds as strtod does
+    // (Clinger 1990, PLDI, "How to read floating point numbers accurately").
     const char* p = s + (*s == '+' || *s == '-');
-    size_t digits = strspn(p, DIGITS);
-    p += digits;
+    const char* first = p;
+    unsigned long long m = 0;  // wraps past 19 digits, when it is not used
+    for (; *p >= '0' && *p <= '9'; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+    size_t digits = static_cast<size_t>(p - first);
+    long scale = 0;
     if (*p == '.') {
-        const size_t fraction = strspn(p + 1, DIGITS);
-        digits += fraction;
-        p += 1 + fraction;
+        const char* point = p++;
+        for (; *p >= '0' && *p <= '9'; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+        scale = -static_cast<long>(p - point - 1);
+        digits += static_cast<size_t>(p - point - 1);
     }
     if (digits == 0) return 0;
+    const bool exact = digits <= 19;
     if (*p == 'e' || *p == 'E') {
         const char* e = p + 1 + (p[1] == '+' || p[1] == '-');
-        const size_t n = strspn(e, DIGITS);
-        if (n > 0) p = e + n;
+        long x = 0;
+        const char* d = e;
+        for (; *d >= '0' && *d <= '9'; ++d)
+            if (x < 100000) x = x * 10 + (*d - '0');
+        if (d > e) {
+            scale += p[1] == '-' ? -x : x;
+            p = d;
+        }
     }
-    *v = strtod(std::string(s, p).c_str(), nullptr);
-    return static_cast<size_t>(p - s);
+    const size_t n = static_cast<size_t>(p - s);
+    if (exact && (m == 0 || (m <= (1ULL << 53) && scale >= -22 && scale <= 22))) {
+        const double x = m == 0      ? 0
+                         : scale < 0 ? static_cast<double>(m) / EXACT10[-scale]
+                                     : static_cast<double>(m) * EXACT10[scale];
+        *v = *s == '-' ? -x : x;
+    } else {
+        char buf[64];
+        *v = n < sizeof buf ? (memcpy(buf, s, n), buf[n] = '\0', strtod(buf, nullptr))
+                            : strtod(std::string(s, n).c_str(), nullptr);
+    }
+    return n;
 }
 
-bool posread(const char* text, double* v)
+bool posread(const char* text, double* v, posparts* parts)
 {
     if (!text) return false;
+    // The value is summed as posvalue sums it, so both give the same bits.
+    double total = 0, weight = *text == '-' ? -1 : 1;
+    posparts f;
     const char* field = text + (*text == '+' || *text == '-');
     for (;;) {
-        const size_t n = strcspn(field, ":");
         double x;
-        if (n == 0 || *field == '+' || *field == '-' || decimal_len(field, &x) != n) return false;
+        const size_t n = *field == '+' || *field == '-' ? 0 : decimal_len(field, &x);
+        if (n == 0 || (field[n] && field[n] != ':')) return false;
+        total += weight * x;
+        weight /= 60;
+        if (++f.fields > 1 && x >= 60 && !f.sixty) {
+            f.sixty = f.fields;
+            f.sixval = x;
+            f.at = static_cast<size_t>(field - text);
+            f.len = n;
+        }
         if (!field[n]) break;
         field += n + 1;
     }
-    *v = posvalue(text);
+    *v = total;
+    if (parts) *parts = f;
     return true;
 }
 

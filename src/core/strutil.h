@@ -65,10 +65,20 @@ double posvalue(const char* field);
 // [e[+-]digits], its value in *v; 0 when none reads. Hexadecimal, "inf" and "nan"
 // are no decimals, and no blank is skipped.
 size_t decimal_len(const char* s, double* v);
+// What posread found in a position besides its value: the number of its ':'
+// fields, and the first field after the first that reads 60 or more (its number,
+// 2 for the minutes, 0 when there is none), with its value and its place in the text.
+struct posparts {
+    int fields = 0;
+    int sixty = 0;
+    double sixval = 0;
+    size_t at = 0, len = 0;
+};
 // The value of a text read whole as a decimal number or as colon-separated
 // sexagesimal fields after one sign ("-27:50:34.1", "150:30"), as posvalue reads
-// it; false, *v untouched, when any part of the text does not read so.
-bool posread(const char* text, double* v);
+// it; false, *v untouched, when any part of the text does not read so. Its fields
+// go to *parts when given.
+bool posread(const char* text, double* v, posparts* parts = nullptr);
 int intvalue(const char* field);
 double floatvalue(const char* field);
 // "%lf %lf"; a single number gives both components.

@@ -6,12 +6,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/files.h"
@@ -94,6 +96,8 @@ bool partial(record& r, const char* what, const char* text)
 // that is not finite, or one read only in part (hexadecimal too), refuses the list.
 bool number(record& r, const char* what, const char* text, double* v)
 {
+    const size_t n = decimal_len(text, v);
+    if (n > 0 && !text[n] && std::isfinite(*v)) return true;
     char* end;
     const double any = strtod(text, &end);
     if (end == text) {
@@ -107,8 +111,7 @@ bool number(record& r, const char* what, const char* text, double* v)
         r.bad = true;
         return false;
     }
-    const size_t n = decimal_len(text, v);
-    return n > 0 && !text[n] ? true : partial(r, what, text);
+    return partial(r, what, text);
 }
 
 int intpart(double v)
@@ -158,11 +161,9 @@ void shape(record& r, int s, int hi)
     r.q->slit.shape = s < 0 ? r.def->shape : s;
 }
 
-// A decimal integer, else a word told by its first two letters; -1 for others.
+// A word told by its first two letters; -1 for others.
 int shape_code(const char* text)
 {
-    const char* d = text + (*text == '-' || *text == '+');
-    if (*d >= '0' && *d <= '9') return intpart(static_cast<double>(strtol(text, nullptr, 10)));
     static const struct {
         const char* word;
         int code;
@@ -173,15 +174,18 @@ int shape_code(const char* text)
     return -1;
 }
 
+// A decimal integer, else a word.
 void set_shape(record& r, const char* text)
 {
     const char* d = text + (*text == '-' || *text == '+');
-    char* end;
-    if (isdigit(static_cast<unsigned char>(*d)) && (strtol(text, &end, 10), *end)) {
-        partial(r, "shape", text);
+    if (!isdigit(static_cast<unsigned char>(*d))) {
+        shape(r, shape_code(text), 2);
         return;
     }
-    shape(r, shape_code(text), 2);
+    char* end;
+    const long code = strtol(text, &end, 10);
+    if (*end) partial(r, "shape", text);
+    else shape(r, intpart(static_cast<double>(code)), 2);
 }
 
 // Side 0 is alen, side 1 blen.
@@ -259,32 +263,32 @@ const field_fn POSITIONAL[] = {set_priority, set_use,  set_width, set_shape,
                                set_alen,     set_blen, set_angle};
 constexpr size_t NPOS = sizeof POSITIONAL / sizeof POSITIONAL[0];
 
-void positional(record& r, size_t* k, const std::string& tok)
+void positional(record& r, size_t* k, const char* tok)
 {
     if (*k >= NPOS) {
         if (r.ob->dlevel > 0) {
             printf(" ** Object %s", r.q->dat.name);
-            printf(" has extra positional parameter %s.\n", tok.c_str());
+            printf(" has extra positional parameter %s.\n", tok);
             where(r.at);
         }
         return;
     }
-    if (*k == 1 && tok.find('.') != std::string::npos) *k = 2;
-    POSITIONAL[*k](r, tok.c_str());
+    if (*k == 1 && strchr(tok, '.')) *k = 2;
+    POSITIONAL[*k](r, tok);
     ++*k;
 }
 
-void keyword(record& r, const std::string& tok)
+void keyword(record& r, const char* tok)
 {
-    const char* eq = strrchr(tok.c_str(), '=');
+    const char* eq = strrchr(tok, '=');
     for (const auto& k : KEYS)
-        if (strncasecmp(tok.c_str(), k.key, 2) == 0) {
-            k.set(r, eq ? eq + 1 : tok.c_str());
+        if (strncasecmp(tok, k.key, 2) == 0) {
+            k.set(r, eq ? eq + 1 : tok);
             return;
         }
     if (r.ob->dlevel > 0) {
         printf(" ** Object %s", r.q->dat.name);
-        printf(" has unrecognized keyword parameter %s.\n", tok.c_str());
+        printf(" has unrecognized keyword parameter %s.\n", tok);
         where(r.at);
     }
 }
@@ -321,65 +325,158 @@ bool beyond(const slit& s)
     return !within;
 }
 
-// A decimal or sexagesimal coordinate read whole; false, said, when it does not
-// read so (a decimal comma, a Unicode minus, "3h32m") or is not finite.
-bool coordinate(const std::vector<std::string>& tok, size_t i, const char* what, double* v, const srcpos* at)
+// The words of a record, each ended by a NUL in a copy of its text, so that the
+// field readers take them in place. A list reader keeps one from record to record.
+struct fields {
+    std::string text;
+    std::vector<std::pair<size_t, size_t>> at;
+
+    void split(std::string_view s)
+    {
+        text.assign(s.data(), s.size());
+        spans(text, at);
+        for (const auto& w : at)
+            if (w.second < text.size()) text[w.second] = '\0';
+    }
+    size_t size() const { return at.size(); }
+    const char* operator[](size_t i) const { return text.c_str() + at[i].first; }
+    size_t len(size_t i) const { return at[i].second - at[i].first; }
+};
+
+// The coordinates a record gives, with the range each takes.
+enum axis { RA_HOURS, RA_DEGREES, DEC };
+const struct {
+    const char* what;
+    double lo, hi;
+    const char* range;
+} AXES[] = {
+    {"R.A.", 0, 24, "0 to 24 hours"},
+    {"R.A.", 0, 360, "0 to 360 degrees after the RADEGREE line"},
+    {"Dec.", -90, 90, "-90 to +90 degrees"},
+};
+
+// A decimal or sexagesimal coordinate read whole and within its range; false, said,
+// when it does not read so (a decimal comma, a Unicode minus, "3h32m", minutes of
+// 60), is not finite or names no place in the sky. Seconds of 60, to which
+// catalogues round, are the next minute, and told. 24 hours (360 degrees) is the
+// meridian of 0 hours, which the object files write for the last half millisecond.
+bool coordinate(const fields& tok, size_t i, axis ax, double* v, const srcpos* at)
 {
-    const char* text = tok[i].c_str();
-    if (!posread(text, v)) {
+    const char* text = tok[i];
+    const char* what = AXES[ax].what;
+    posparts f;
+    if (!posread(text, v, &f)) {
         printf(" ** Object %s: \"%s\" does not read as its %s (a decimal number or colon-separated fields);"
                " the list is refused.\n",
-               tok[0].c_str(), text, what);
+               tok[0], text, what);
         where(at);
         return false;
     }
-    if (std::isfinite(*v)) return true;
-    not_finite(tok[0].c_str(), text, at);
-    return false;
+    if (!std::isfinite(*v)) {
+        not_finite(tok[0], text, at);
+        return false;
+    }
+    const bool rounded = f.sixty == 3 && f.fields == 3 && f.sixval == 60;
+    if (f.sixty && !rounded) {
+        printf(" ** Object %s: \"%s\" does not read as its %s (minutes and seconds below 60, not \"%.*s\");"
+               " the list is refused.\n",
+               tok[0], text, what, static_cast<int>(f.len), text + f.at);
+        where(at);
+        return false;
+    }
+    if (*v < AXES[ax].lo || *v > AXES[ax].hi) {
+        printf(" ** Object %s: \"%s\" is out of range as its %s (%s%s); the list is refused.\n", tok[0], text, what,
+               AXES[ax].range,
+               ax == RA_HOURS && *v > 24 ? "; an R.A. in degrees needs the RADEGREE line before it" : "");
+        where(at);
+        return false;
+    }
+    if (rounded) {
+        printf(" * Object %s: \"%s\" holds 60 seconds as its %s; read as the next minute.\n", tok[0], text, what);
+        where(at);
+    }
+    return true;
+}
+
+// An unsigned integer of lo to hi digits and at most max, the whole of s.
+bool whole_int(const char* s, size_t lo, size_t hi, long max)
+{
+    size_t n = 0;
+    long v = 0;
+    for (; s[n] >= '0' && s[n] <= '9'; ++n)
+        if (n < hi) v = v * 10 + (s[n] - '0');
+    return !s[n] && n >= lo && n <= hi && v <= max;
+}
+
+// Seconds as catalogues print them: two digits and maybe a fraction, at most 60.
+bool seconds(const char* s)
+{
+    const size_t n = strspn(s, "0123456789");
+    if (n != 2 || (s[2] && (s[2] != '.' || s[3 + strspn(s + 3, "0123456789")]))) return false;
+    double v;
+    return decimal_len(s, &v) > 0 && v <= 60;
+}
+
+// A record whose first six fields are hours (degrees after RADEGREE), minutes and
+// seconds, then a Dec. of degrees, minutes and seconds, as catalogues print them
+// with blanks for colons ("03 32 11.99 -27 50 34"): it would read as R.A. 3 h, Dec.
+// +32 and fields of priority, use and slit. Minutes and seconds of two digits keep
+// the positional fields of real records ("1 2 3 0 1 2") from being taken for it.
+bool blank_colons(const fields& tok, bool degrees, const srcpos* at)
+{
+    if (tok.size() < 7) return false;
+    const char* d = tok[4] + (*tok[4] == '-' || *tok[4] == '+');
+    if (!(degrees ? whole_int(tok[1], 1, 3, 359) : whole_int(tok[1], 1, 2, 23)) || !whole_int(tok[2], 2, 2, 59) ||
+        !seconds(tok[3]) || !whole_int(d, 1, 2, 90) || !whole_int(tok[5], 2, 2, 59) || !seconds(tok[6]))
+        return false;
+    printf(" ** Object %s: \"%s %s %s %s %s %s\" reads as a position written with blanks for colons; write it as"
+           " %s:%s:%s %s:%s:%s; the list is refused.\n",
+           tok[0], tok[1], tok[2], tok[3], tok[4], tok[5], tok[6], tok[1], tok[2], tok[3], tok[4], tok[5], tok[6]);
+    where(at);
+    return true;
 }
 
 // A record without both coordinates makes no object; it is said with its place.
-bool placed(const std::vector<std::string>& tok, const srcpos* at)
+bool placed(const fields& tok, const srcpos* at)
 {
     if (tok.size() >= 3) return true;
-    if (!tok.empty()) {
-        printf(" ** Object %s has no %s; record skipped.\n", tok[0].c_str(),
-               tok.size() == 1 ? "R.A. or Dec." : "Dec.");
+    if (tok.size() > 0) {
+        printf(" ** Object %s has no %s; record skipped.\n", tok[0], tok.size() == 1 ? "R.A. or Dec." : "Dec.");
         where(at);
     }
     return false;
 }
 
 // A name with '!' or '#' would be cut short by the readers of the slit-mask file.
-bool good_name(const std::string& name, const srcpos* at)
+bool good_name(const char* name, const srcpos* at)
 {
-    if (name.find_first_of("!#") == std::string::npos) return true;
-    printf(" ** Object name \"%s\" holds '!' or '#'; record skipped.\n", name.c_str());
+    if (!strpbrk(name, "!#")) return true;
+    printf(" ** Object name \"%s\" holds '!' or '#'; record skipped.\n", name);
     where(at);
     return false;
 }
 
-objq* make_object(const char* data, int type, namlist* preq, Obs* ob, const srcpos* at)
+// The object of a record split into tok; degrees says the R.A. is in degrees.
+objq* make_object(const fields& tok, int type, namlist* preq, Obs* ob, const srcpos* at, bool degrees)
 {
-    if (!data || !ob) return nullptr;
-    std::vector<std::string> tok = words(data);
     double ra, dec;
     if (!placed(tok, at) || !good_name(tok[0], at)) return nullptr;
-    if (!coordinate(tok, 1, "R.A.", &ra, at) || !coordinate(tok, 2, "Dec.", &dec, at)) {
+    if (blank_colons(tok, degrees, at) || !coordinate(tok, 1, degrees ? RA_DEGREES : RA_HOURS, &ra, at) ||
+        !coordinate(tok, 2, DEC, &dec, at)) {
         ob->Flag |= OF_REFUSED;
         return nullptr;
     }
     record r{nullptr, type == OBJ_REFERENCE ? &ob->reference_slit : &ob->default_slit, ob, at,
              false};
     objq* q = new_object(r, type, preq);
-    q->dat.name = dynamstr(tok[0].c_str());
+    q->dat.name = kstrndup(tok[0], tok.len(0));
     q->dat.ra = ra * H2R;
     q->dat.dec = dec * D2R;
-    setbit(r, CK_NAME, tok[0].size() < 2);
+    setbit(r, CK_NAME, tok.len(0) < 2);
     size_t k = 0;
     bool keys = false;
     for (size_t i = 3; i < tok.size() && !r.bad; ++i) {
-        keys = keys || tok[i].find('=') != std::string::npos;
+        keys = keys || strchr(tok[i], '=');
         if (keys) keyword(r, tok[i]);
         else positional(r, &k, tok[i]);
     }
@@ -404,7 +501,9 @@ struct listreader {
     namlist* pre;    // for the next object
     namlist* post;   // for the object before
     namlist* filecom;
-    bool nul;        // the line read is cut by a NUL byte
+    bool nul;        // the line read is cut by a NUL byte before its comment
+    bool nulcom;     // its comment is cut by one
+    fields tok;      // the words of the record read
 };
 
 // Comments written after the last object go to it; before the first, to the file.
@@ -415,19 +514,31 @@ void settle_post(listreader& r)
     r.post = nullptr;
 }
 
-void record_line(listreader& r, const std::string& s, const std::string& comment, int type)
+// A new string of the characters of s; null for none.
+char* heapcopy(std::string_view s)
+{
+    return s.empty() ? nullptr : kstrndup(s.data(), s.size());
+}
+
+void record_line(listreader& r, std::string_view s, std::string_view comment, int type)
 {
     settle_post(r);
     if (r.nul) {
-        printf(" ** Record \"%s\" ends at a NUL byte; record skipped.\n", s.c_str());
+        printf(" ** Record \"%.*s\" ends at a NUL byte; record skipped.\n", static_cast<int>(s.size()), s.data());
         where(&r.at);
         return;
     }
     if (s.size() <= 4) return;
-    objq* q = make_object(s.c_str() + 1, type, r.pre, r.ob, &r.at);
+    r.tok.split(s.substr(1));
+    objq* q = make_object(r.tok, type, r.pre, r.ob, &r.at, r.degrees);
     if (!q) return;
     r.pre = nullptr;
-    q->dat.comment = dynamstr(comment.c_str());
+    q->dat.comment = heapcopy(comment);
+    if (r.nulcom) {
+        printf(" * Object %s: a NUL byte cuts its comment short; the object is kept with the comment before it.\n",
+               q->dat.name);
+        where(&r.at);
+    }
     if (r.degrees) q->dat.ra /= 15;
     slit& t = q->slit;
     t.width *= r.scale;
@@ -438,26 +549,26 @@ void record_line(listreader& r, const std::string& s, const std::string& comment
     r.ring = push_obj(q, r.ring);
 }
 
-void comment_line(listreader& r, const std::string& s, const std::string&, int)
+void comment_line(listreader& r, std::string_view s, std::string_view, int)
 {
-    const char* text = s.size() > 2 ? s.c_str() + 2 : "";
+    const std::string text(s.size() > 2 ? s.substr(2) : std::string_view());
     switch (s.size() > 1 ? s[1] : '\0') {
-    case '.': r.pre = pushtxt(text, r.pre); break;
-    case '-': r.post = pushtxt(text, r.post); break;
-    case '=': r.filecom = pushtxt(text, r.filecom); break;
+    case '.': r.pre = pushtxt(text.c_str(), r.pre); break;
+    case '-': r.post = pushtxt(text.c_str(), r.post); break;
+    case '=': r.filecom = pushtxt(text.c_str(), r.filecom); break;
     }
 }
 
-void ignored_line(listreader&, const std::string&, const std::string&, int) {}
+void ignored_line(listreader&, std::string_view, std::string_view, int) {}
 
-void title_line(listreader& r, const std::string& s, const std::string&, int)
+void title_line(listreader& r, std::string_view s, std::string_view, int)
 {
-    if (r.ob->dlevel > 0) fprintf(stderr, "Object file title: %s\n", s.c_str() + 1);
+    if (r.ob->dlevel > 0) fprintf(stderr, "Object file title: %.*s\n", static_cast<int>(s.size() - 1), s.data() + 1);
 }
 
-void keyword_line(listreader& r, const std::string& s, const std::string&, int)
+void keyword_line(listreader& r, std::string_view s, std::string_view, int)
 {
-    std::vector<std::string> tok = words(s.substr(1));
+    std::vector<std::string> tok = words(std::string(s.substr(1)));
     if (tok.empty()) return;
     const char* k = tok[0].c_str();
     if (strncasecmp(k, "RADEG", 5) == 0) {
@@ -472,7 +583,7 @@ void keyword_line(listreader& r, const std::string& s, const std::string&, int)
 
 const struct {
     char mark;
-    void (*read)(listreader&, const std::string&, const std::string&, int);
+    void (*read)(listreader&, std::string_view, std::string_view, int);
     int type;
 } KINDS[] = {
     {'!', comment_line, 0},           {'#', ignored_line, 0},
@@ -483,31 +594,36 @@ const struct {
 
 // The trailing comment: from the first '!' or '#' when it stands at the third
 // character or later; the line is cut before it. A comment of that one character
-// alone ends the record all the same, but is not kept.
-std::string cut_comment(std::string& s)
+// alone ends the record all the same, but is not kept. False when there is none.
+bool cut_comment(std::string_view& s, std::string_view& comment)
 {
-    size_t c = s.find_first_of("!#");
-    if (c == std::string::npos || c < 2) return "";
-    std::string comment = s.substr(c);
-    s = trimmed(s.substr(0, c));
-    return comment.size() < 2 ? "" : comment;
+    const char* bang = static_cast<const char*>(memchr(s.data(), '!', s.size()));
+    const size_t c = std::min(bang ? static_cast<size_t>(bang - s.data()) : s.size(), s.find('#'));
+    comment = std::string_view();
+    if (c >= s.size() || c < 2) return false;
+    if (s.size() - c >= 2) comment = s.substr(c);
+    s = trim(s.substr(0, c));
+    return true;
 }
 
 // A line led by NUL is the status line and reads as empty; a NUL further on cuts
-// the line, which a record then says.
-void list_line(listreader& r, std::string s)
+// the line, which a record then says: one in its comment only cuts the comment.
+void list_line(listreader& r, const std::string& line)
 {
-    const size_t nul = s.find('\0');
-    r.nul = nul > 0 && nul != std::string::npos;
-    s = trimmed(s.substr(0, nul));
+    const size_t nul = line.find('\0');
+    std::string_view s = trim(std::string_view(line).substr(0, nul));
     if (s.empty()) return;
-    std::string comment = cut_comment(s);
+    std::string_view comment;
+    const bool commented = cut_comment(s, comment);
+    const bool cut = nul > 0 && nul != std::string::npos;
+    r.nul = cut && !commented;
+    r.nulcom = cut && commented;
     for (const auto& k : KINDS)
         if (s[0] == k.mark) {
             k.read(r, s, comment, k.type);
             return;
         }
-    printf("-Unidentified object error record: <%s>\n", s.c_str());
+    printf("-Unidentified object error record: <%.*s>\n", static_cast<int>(s.size()), s.data());
     where(&r.at);
 }
 
@@ -515,7 +631,10 @@ void list_line(listreader& r, std::string s)
 
 objq* get_object(const char* data, int type, namlist* preq, Obs* ob)
 {
-    return make_object(data, type, preq, ob, nullptr);
+    if (!data || !ob) return nullptr;
+    fields tok;
+    tok.split(data);
+    return make_object(tok, type, preq, ob, nullptr, false);
 }
 
 objq* read_objectlist(FILE* input, Obs* ob)

@@ -180,6 +180,35 @@ TEST(Values, PositionsReadWhole)
     EXPECT_FALSE(posread(nullptr, nullptr));
 }
 
+// A reader bounds minutes and seconds by what posread tells of the fields: how many
+// there are, and the first after the first that reads 60 or more, with its text.
+TEST(Values, PositionFieldsOfSixtyAreTold)
+{
+    struct {
+        const char* text;
+        int fields, sixty;
+        double value;
+        const char* field;  // the text of the field of 60 or more
+    } cases[] = {
+        {"03:32:60", 3, 3, 3 + 33 / 60.0, "60"},
+        {"03:60:11.99", 3, 2, 4 + 11.99 / 3600, "60"},
+        {"-03:32:1199", 3, 3, -(3 + 32 / 60.0 + 1199 / 3600.0), "1199"},
+        {"03:32:59.99:75", 4, 4, 3 + 32 / 60.0 + 59.99 / 3600 + 75 / 216000.0, "75"},
+        {"150:30", 2, 0, 150.5, ""},
+        {"+53.1179", 1, 0, 53.1179, ""},
+    };
+    for (const auto& c : cases) {
+        double v = 0;
+        posparts f;
+        ASSERT_TRUE(posread(c.text, &v, &f)) << c.text;
+        EXPECT_NEAR(v, c.value, 1e-12) << c.text;
+        EXPECT_EQ(v, posvalue(c.text)) << c.text;
+        EXPECT_EQ(f.fields, c.fields) << c.text;
+        EXPECT_EQ(f.sixty, c.sixty) << c.text;
+        EXPECT_EQ(std::string(c.text).substr(f.at, f.len), c.field) << c.text;
+    }
+}
+
 TEST(Values, NumbersAndPairs)
 {
     EXPECT_EQ(intvalue(" 42x"), 42);

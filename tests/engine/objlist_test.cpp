@@ -335,18 +335,145 @@ TEST_F(ObjList, PositionsNotReadWholeAreRefused)
     // What reads whole is taken: a sign on the first field, any number of fields,
     // decimals with exponents, degrees of R.A. after RADEGREE.
     ob->Flag = 0;
-    read("@a 03:32:39.34 +27:40:24.9\n@b -0:30 .5\n@c 1.5e1 -27:30:0:36\n&RADEGREE\n@d 150:30 -1e1\n");
+    read("@a 03:32:39.34 +27:40:24.9\n@b +0:30 -.5\n@c 1.5e1 -27:30:0:36\n&RADEGREE\n@d 150:30 -1e1\n");
     EXPECT_EQ(out, "");
     EXPECT_EQ(ob->Flag & OF_REFUSED, 0);
     auto m = members(ring);
     ASSERT_EQ(m.size(), 4u);
     EXPECT_NEAR(m[0]->dat.dec, (27 + 40 / 60.0 + 24.9 / 3600) * D2R, 1e-15);
-    EXPECT_NEAR(m[1]->dat.ra, -0.5 * H2R, 1e-15);
-    EXPECT_NEAR(m[1]->dat.dec, 0.5 * D2R, 1e-15);
+    EXPECT_NEAR(m[1]->dat.ra, 0.5 * H2R, 1e-15);
+    EXPECT_NEAR(m[1]->dat.dec, -0.5 * D2R, 1e-15);
     EXPECT_NEAR(m[2]->dat.ra, 15 * H2R, 1e-15);
     EXPECT_NEAR(m[2]->dat.dec, -(27.5 + 0.01 / 60) * D2R, 1e-15);
     EXPECT_NEAR(m[3]->dat.ra, (150.5 / 15) * H2R, 1e-15);
     EXPECT_NEAR(m[3]->dat.dec, -10 * D2R, 1e-15);
+}
+
+// Mended: a position that names no place in the sky was taken with status 0: R.A.
+// 25:00:00, Dec. +91, decimal degrees in an hours list (R.A. 53 h), minutes or
+// seconds of 60 and above ("03:32:1199", a point left out, was 03:51:59). Each
+// refuses the list with its field; an R.A. above 24 hours is told the RADEGREE
+// line. Seconds of exactly 60, to which catalogues round, are the next minute,
+// told; 24 hours (what the object files write within half a millisecond of it),
+// 360 degrees after RADEGREE and the poles are taken.
+TEST_F(ObjList, PositionsBeyondTheSkyAreRefused)
+{
+    const std::string hours = "0 to 24 hours";
+    const std::string degrees_hint = hours + "; an R.A. in degrees needs the RADEGREE line before it";
+    struct row {
+        const char* text;
+        const char* token;
+        const char* what;
+        std::string why;  // in parentheses after the field
+        bool range;       // out of range, else minutes or seconds of 60 or more
+    } rows[] = {
+        {"@ab 25:00:00 -27:00:00", "25:00:00", "R.A.", degrees_hint, true},
+        {"@ab 53.1179 -27.8092", "53.1179", "R.A.", degrees_hint, true},
+        {"@ab 24:00:00.01 -27", "24:00:00.01", "R.A.", degrees_hint, true},
+        {"@ab -0:30 -27", "-0:30", "R.A.", hours, true},
+        {"@ab 03:32:11 +91:00:00", "+91:00:00", "Dec.", "-90 to +90 degrees", true},
+        {"@ab 03:32:11 -90:00:00.5", "-90:00:00.5", "Dec.", "-90 to +90 degrees", true},
+        {"@ab 03:32:1199 -27:50:34", "03:32:1199", "R.A.", "1199", false},
+        {"@ab 03:60:11.99 -27", "03:60:11.99", "R.A.", "60", false},
+        {"@ab 03:60 -27", "03:60", "R.A.", "60", false},
+        {"@ab 03:32:60.5 -27", "03:32:60.5", "R.A.", "60.5", false},
+        {"@ab 03:32:11 -27:75:34", "-27:75:34", "Dec.", "75", false},
+        {"@ab 03:32:11 -27:50:34:60", "-27:50:34:60", "Dec.", "60", false},
+    };
+    for (const row& r : rows)
+        expect_refused(r.text, std::string(" ** Object ab: \"") + r.token +
+                                   (r.range ? "\" is out of range as its " + std::string(r.what) + " (" + r.why
+                                            : "\" does not read as its " + std::string(r.what) +
+                                                  " (minutes and seconds below 60, not \"" + r.why + "\"") +
+                                   "); the list is refused.\n");
+    ob->Flag = 0;
+    read("&RADEGREE\n@ab 360.01 -27\n");
+    EXPECT_EQ(out, " ** Object ab: \"360.01\" is out of range as its R.A. (0 to 360 degrees after the RADEGREE line);"
+                   " the list is refused.\n" + at(2));
+    EXPECT_EQ(ring, nullptr);
+    EXPECT_TRUE(ob->Flag & OF_REFUSED);
+
+    ob->Flag = 0;
+    read("@a 24:00:00 +90\n@b 0 -90:00:00\n@c 23:59:60 -89:59:60\n&RADEGREE\n@d 360 -0:0:60.0\n");
+    EXPECT_EQ(out, " * Object c: \"23:59:60\" holds 60 seconds as its R.A.; read as the next minute.\n" + at(3) +
+                       " * Object c: \"-89:59:60\" holds 60 seconds as its Dec.; read as the next minute.\n" + at(3) +
+                       " * Object d: \"-0:0:60.0\" holds 60 seconds as its Dec.; read as the next minute.\n" + at(5));
+    EXPECT_EQ(ob->Flag & OF_REFUSED, 0);
+    auto m = members(ring);
+    ASSERT_EQ(m.size(), 4u);
+    for (const objq* q : {m[0], m[2], m[3]}) EXPECT_NEAR(q->dat.ra, 24 * H2R, 1e-15) << q->dat.name;
+    EXPECT_NEAR(m[0]->dat.dec, 90 * D2R, 1e-15);
+    EXPECT_NEAR(m[1]->dat.dec, -90 * D2R, 1e-15);
+    EXPECT_NEAR(m[2]->dat.dec, -90 * D2R, 1e-15);
+    EXPECT_NEAR(m[3]->dat.dec, -1 / 60.0 * D2R, 1e-15);
+}
+
+// Mended: "03 32 11.99 -27 50 34", as catalogues print positions, was read as R.A.
+// 3 h, Dec. +32, priority 11.99, use -27, width 50 and shape 34, or with decimal
+// seconds refused as a shape. The form is refused with its colon form. Records read
+// as meant keep being read: decimal hours and degrees, the positional fields of
+// single digits the format's examples hold, RADEGREE degrees.
+TEST_F(ObjList, PositionsWithBlanksForColonsAreRefused)
+{
+    struct row {
+        const char* text;
+        const char* fields;
+        const char* colons;
+    } rows[] = {
+        {"@ab 03 32 11.99 -27 50 34", "03 32 11.99 -27 50 34", "03:32:11.99 -27:50:34"},
+        {"@ab 03 32 11.99 -27 50 34.1  1 0 1.5", "03 32 11.99 -27 50 34.1", "03:32:11.99 -27:50:34.1"},
+        {"@ab 3 02 05 +05 07 00.", "3 02 05 +05 07 00.", "3:02:05 +05:07:00."},
+        {"@ab 23 59 60 90 00 00", "23 59 60 90 00 00", "23:59:60 90:00:00"},
+    };
+    for (const row& r : rows)
+        expect_refused(r.text, std::string(" ** Object ab: \"") + r.fields +
+                                   "\" reads as a position written with blanks for colons; write it as " + r.colons +
+                                   "; the list is refused.\n");
+    ob->Flag = 0;
+    read("&RADEGREE\n@ab 053 02 59.85 -27 50 34\n");
+    EXPECT_EQ(out, " ** Object ab: \"053 02 59.85 -27 50 34\" reads as a position written with blanks for colons;"
+                   " write it as 053:02:59.85 -27:50:34; the list is refused.\n" + at(2));
+
+    // Read as before: each field where the record's format puts it.
+    struct kept {
+        const char* text;
+        double ra, dec;  // hours, degrees
+        double pri;
+        int use;
+        double width;
+        int shape;
+    } taken[] = {
+        {"@star1 10:20:30 -45:30:00 3 2 1.5", 10 + 20 / 60.0 + 30 / 3600.0, -45.5, 3, 2, 1.5, 2},
+        {"@ab 1 2 1 1", 1, 2, 1, 1, 1, 2},
+        {"@ab 1 2 3 0 1 2 0 0.2", 1, 2, 3, 0, 1, 2},
+        {"@ab 10 20 30 45 10 2", 10, 20, 30, 45, 10, 2},
+        {"@ab 03 32 11.99 -27 5 34", 3, 32, 11.99, -27, 5, 34},
+        {"@ab 24 32 11.99 -27 50 34", 24, 32, 11.99, -27, 50, 34},
+        {"@ab 03 32 11.99 -91 50 34", 3, 32, 11.99, -91, 50, 34},
+        {"@ab 3.5367 -27.8428 1 0 1.5", 3.5367, -27.8428, 1, 0, 1.5, 2},
+        {"@v1g003 03:33:00.02 -27:44:47.6 Pri=2 Use=1", 3 + 33 / 60.0 + 0.02 / 3600, -(27 + 44 / 60.0 + 47.6 / 3600),
+         2, 1, 1, 2},
+    };
+    for (const kept& k : taken) {
+        read(std::string(k.text) + "\n");
+        ASSERT_EQ(members(ring).size(), 1u) << k.text << out;
+        EXPECT_EQ(out, "") << k.text;
+        EXPECT_NEAR(ring->dat.ra, k.ra * H2R, 1e-15) << k.text;
+        EXPECT_NEAR(ring->dat.dec, k.dec * D2R, 1e-15) << k.text;
+        EXPECT_DOUBLE_EQ(ring->dat.basepri, k.pri) << k.text;
+        EXPECT_EQ(ring->use, k.use) << k.text;
+        EXPECT_NEAR(ring->slit.width, k.width * SCALE, 1e-12) << k.text;
+        EXPECT_EQ(ring->slit.shape, k.shape) << k.text;
+    }
+    read("&RADEGREE\n@b1m004      84.58711  -69.12307  3 1                      ! V=15.59 B2V\n"
+         "@ab 150 30 3 2 10 2\n");
+    EXPECT_EQ(out, "");
+    auto m = members(ring);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_NEAR(m[0]->dat.ra, 84.58711 / 15 * H2R, 1e-15);
+    EXPECT_EQ(m[0]->use, 1);
+    EXPECT_NEAR(m[1]->dat.ra, 10 * H2R, 1e-15);
+    EXPECT_DOUBLE_EQ(m[1]->dat.basepri, 3);
 }
 
 // Mended: a record cut by a NUL byte made no object and said nothing, or made one
@@ -364,6 +491,36 @@ TEST_F(ObjList, RecordCutByNulIsSaid)
         ASSERT_EQ(m.size(), 2u);
         EXPECT_STREQ(m[1]->dat.name, "ok2");
     }
+}
+
+// Mended: a NUL byte in the comment of a record whose fields were whole skipped the
+// record, a must-have target or alignment star among them. The object is kept with
+// the comment before the NUL, and that is told with its place.
+TEST_F(ObjList, NulInTheCommentCutsOnlyTheComment)
+{
+    struct row {
+        std::string text;
+        const char* name;
+        const char* comment;  // kept, null for none
+    } rows[] = {
+        {std::string("@must 1 2 -3 ! R=19.14\0 brightest", 33), "must", "! R=19.14"},
+        {std::string("*s1 1 2 # V=16.2\0", 17), "s1", "# V=16.2"},
+        {std::string("@ab 1 2 -3 !\0x", 15), "ab", nullptr},
+    };
+    for (const row& r : rows) {
+        ob->Flag = 0;
+        read("@ok 1 2\n" + r.text + "\n@ok2 3 4\n");
+        EXPECT_EQ(out, std::string(" * Object ") + r.name +
+                           ": a NUL byte cuts its comment short; the object is kept with the comment before it.\n" +
+                           at(2));
+        EXPECT_EQ(ob->Flag & OF_REFUSED, 0);
+        auto m = members(ring);
+        ASSERT_EQ(m.size(), 3u);
+        EXPECT_STREQ(m[1]->dat.name, r.name);
+        if (r.comment) EXPECT_STREQ(m[1]->dat.comment, r.comment);
+        else EXPECT_EQ(m[1]->dat.comment, nullptr);
+    }
+    EXPECT_DOUBLE_EQ(members(read(std::string("@must 1 2 -3 ! R\0", 17)))[0]->dat.basepri, -3);
 }
 
 // Mended: a list with CR line ends (an old Macintosh file) was read as one line, its
@@ -424,15 +581,15 @@ TEST_F(ObjList, OverlongLineIsRefused)
 
 TEST_F(ObjList, NamesCoordinatesAndComments)
 {
-    read("@star1 10:20:30 -45:30:00 3 ! a note\n@b2 -0:30 5.25 #x\n");
+    read("@star1 10:20:30 -45:30:00 3 ! a note\n@b2 0:30 -5.25 #x\n");
     auto m = members(ring);
     ASSERT_EQ(m.size(), 2u);
     EXPECT_STREQ(m[0]->dat.name, "star1");
     EXPECT_NEAR(m[0]->dat.ra, (10 + 20 / 60.0 + 30 / 3600.0) * H2R, 1e-15);
     EXPECT_NEAR(m[0]->dat.dec, -45.5 * D2R, 1e-15);
     EXPECT_STREQ(m[0]->dat.comment, "! a note");
-    EXPECT_NEAR(m[1]->dat.ra, -0.5 * H2R, 1e-15);
-    EXPECT_NEAR(m[1]->dat.dec, 5.25 * D2R, 1e-15);
+    EXPECT_NEAR(m[1]->dat.ra, 0.5 * H2R, 1e-15);
+    EXPECT_NEAR(m[1]->dat.dec, -5.25 * D2R, 1e-15);
     EXPECT_STREQ(m[1]->dat.comment, "#x");
     // 1.5 arcseconds at 71089.123 mm is 0.51697 mm on the mask.
     read("@star1 10:20:30 -45:30:00 3 2 1.5\n");

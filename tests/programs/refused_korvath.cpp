@@ -288,6 +288,74 @@ std::vector<runrow> mispos_rows()
     return rows;
 }
 
+// A record position of a bundled list that reads but names no place in the sky, or
+// holds a position written with blanks for colons, on each mask type: the list is
+// refused with the record's place. The last build took each with status 0: 25 h
+// as 1 h on, Dec. +91 over the pole, a point left out (22:58:4936) as 23:20:16, the
+// BRISA degrees without their RADEGREE line as 84 hours; "03 32 11.99 -27 50 34"
+// as R.A. 3 h, Dec. +32, priority 11.99 and use -27, every target off the mask.
+struct offsky {
+    const char* what;
+    const char* stem;
+    const char* list;
+    const char* key;
+    const char* record;  // the line that replaces the one beginning with key
+    const char* said;    // after " ** Object <name>: "
+    const char* name;
+    const char* at;      // the record named, when not the one replaced
+};
+const offsky OFFSKY[] = {
+    {"a target's R.A. of 25 hours", "voran01", "voran01.cat", "@v1g001", "@v1g001    25:00:00.00 -27:50:34.1  1",
+     "\"25:00:00.00\" is out of range as its R.A. (0 to 24 hours; an R.A. in degrees needs the RADEGREE line before "
+     "it)",
+     "v1g001", nullptr},
+    {"a TELK-2 target's Dec. of +91", "telk201", "telk301.cat", "@t3g001", "@t3g001    22:58:49.36 +91:47:50.9  -3",
+     "\"+91:47:50.9\" is out of range as its Dec. (-90 to +90 degrees)", "t3g001", nullptr},
+    {"a TELK3 target's seconds without their point", "telk301", "telk301.cat", "@t3g001",
+     "@t3g001    22:58:4936 -34:47:50.9  -3",
+     "\"22:58:4936\" does not read as its R.A. (minutes and seconds below 60, not \"4936\")", "t3g001", nullptr},
+    {"a QUILL target's minutes of 60", "quill01", "quill01.cat", "@q1k01", "@q1k01     11:60:29.50 -29:37:10.0  1",
+     "\"11:60:29.50\" does not read as its R.A. (minutes and seconds below 60, not \"60\")", "q1k01", nullptr},
+    {"a BRISA list in degrees without its RADEGREE line", "brisa01", "brisa01.cat", "&RADEGREE", "",
+     "\"84.72697\" is out of range as its R.A. (0 to 24 hours; an R.A. in degrees needs the RADEGREE line before "
+     "it)",
+     "b1m001", "@b1m001"},
+    {"a BRISA target's R.A. beyond 360 degrees", "brisa01", "brisa01.cat", "@b1m001",
+     "@b1m001      384.72697  -69.11992  1",
+     "\"384.72697\" is out of range as its R.A. (0 to 360 degrees after the RADEGREE line)", "b1m001", nullptr},
+    {"a target's position with blanks for colons", "voran01", "voran01.cat", "@v1g001",
+     "@v1g001    03 32 11.99 -27 50 34  1",
+     "\"03 32 11.99 -27 50 34\" reads as a position written with blanks for colons; write it as 03:32:11.99 "
+     "-27:50:34",
+     "v1g001", nullptr},
+    {"a target's position with blanks for colons and decimal seconds", "voran01", "voran01.cat", "@v1g001",
+     "@v1g001    03 32 11.99 -27 50 34.1  1",
+     "\"03 32 11.99 -27 50 34.1\" reads as a position written with blanks for colons; write it as 03:32:11.99 "
+     "-27:50:34.1",
+     "v1g001", nullptr},
+    {"a TELK3 target's position with blanks for colons", "telk301", "telk301.cat", "@t3g001",
+     "@t3g001    22 58 49.36 -34 47 50.9  -3",
+     "\"22 58 49.36 -34 47 50.9\" reads as a position written with blanks for colons; write it as 22:58:49.36 "
+     "-34:47:50.9",
+     "t3g001", nullptr},
+    {"a QUILL target's position with blanks for colons", "quill01", "quill01.cat", "@q1k01",
+     "@q1k01     11 05 29.50 -29 37 10.0  1",
+     "\"11 05 29.50 -29 37 10.0\" reads as a position written with blanks for colons; write it as 11:05:29.50 "
+     "-29:37:10.0",
+     "q1k01", nullptr},
+};
+
+std::vector<runrow> offsky_rows()
+{
+    std::vector<runrow> rows;
+    for (const offsky& m : OFFSKY)
+        rows.push_back({m.what, data(m.list, {{m.key, m.record}}), KORVATH_BIN, {"-s", m.stem}, "yes\n",
+                        {std::string(" ** Object ") + m.name + ": " + m.said + "; the list is refused.\n",
+                         list_at(m.list, m.at ? m.at : m.key), refused(m.stem)},
+                        2, {m.list}});
+    return rows;
+}
+
 // A camera of focal length 0 in the instrument of a sample, as korvath and the
 // designer's refresh say it for the observation: the camera's own line.
 std::vector<std::string> blind_camera_said(const std::string& inst, const std::string& camera)
@@ -318,6 +386,8 @@ std::vector<runrow> refused_korvath()
 {
     std::vector<runrow> rows = misread_rows();
     for (runrow& r : mispos_rows())
+        rows.push_back(std::move(r));
+    for (runrow& r : offsky_rows())
         rows.push_back(std::move(r));
     std::vector<runrow> more = {
         nul_row("a NUL byte after SLITSIZE", NUL_SLIT, "SLITSIZE", 9),

@@ -394,6 +394,40 @@ std::vector<runrow> takenback_korvath()
              EXPECT_EQ(slurp(d.at("voran01.obw")).find("nodec06"), std::string::npos);
              cut(d, r);
          }},
+        // Seconds of 60, to which catalogues round, are the next minute, told with
+        // the record's place; the .obw holds the position so. A NUL in a must-have
+        // target's comment cuts the comment alone: the mask is the bundled one. The
+        // last build skipped that target, and its slit was missing.
+        {"seconds of 60 in a target's R.A.",
+         data("voran01.cat", {{"@v1g001", "@v1g001    03:32:60.00 -27:50:34.1  1"}}), KORVATH_BIN, {"-s", "voran01"},
+         "",
+         {" * Object v1g001: \"03:32:60.00\" holds 60 seconds as its R.A.; read as the next minute.\n",
+          "/voran01.cat line " + std::to_string(line_of(slurp(std::string(VQ_DATA_DIR) + "/voran01.cat"), "@v1g001")) +
+              ".\n"},
+         0, {"voran01.cat", "voran01.SMF", "voran01.obw"}, {" ** "}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_NE(slurp(d.at("voran01.obw")).find("@v1g001     03:33:00.000 -27:50:34.10"), std::string::npos)
+                 << slurp(d.at("voran01.obw"));
+             cut(d, r);
+         }},
+        {"a NUL in a must-have target's comment",
+         data("telk301.cat", {{"@t3g001", std::string("@t3g001    22:58:49.36 -34:47:50.9  -3                     "
+                                                      "! R=19.14\0 brightest cluster galaxy", 94)}}),
+         KORVATH_BIN, {"-s", "telk301"}, "",
+         {" * Object t3g001: a NUL byte cuts its comment short; the object is kept with the comment before it.\n",
+          "/telk301.cat line " + std::to_string(line_of(slurp(std::string(VQ_DATA_DIR) + "/telk301.cat"), "@t3g001")) +
+              ".\n"},
+         0, {"telk301.cat", "telk301.SMF", "telk301.obw"}, {" ** "}, {},
+         [](const kvdir& d, const kvrun& r) {
+             std::string sample = openings(bundled("telk301"));
+             const std::string cut_off = " brightest cluster galaxy";
+             sample.erase(sample.find(cut_off), cut_off.size());
+             EXPECT_EQ(openings(slurp(d.at("telk301.SMF"))), sample);
+             EXPECT_EQ(slurp(d.at("telk301.obw")).find("@t3g001     22:58:49.360 -34:47:50.90  Pri=-3  Use=1 ! R=19.14\n"),
+                       0u)
+                 << slurp(d.at("telk301.obw"));
+             cut(d, r);
+         }},
         // A list with CR line ends is read line by line, as with LF: the mask is the
         // bundled one. The last build read the alignment-star list as its first line
         // and made the VORAN mask without alignment holes.
