@@ -247,6 +247,12 @@ int good_guider(Obs* a, int g)
     if (InstIndx(a->Instr_mt ? a->Instr_mt->name : nullptr) != I_voran || a->reflimit <= 0)
         return 1;
     gpos* s = g == 1 ? &a->gp1 : &a->gp2;
+    // A star is judged from the field centre: with none given (no CENTER line, the
+    // unset one, or one refused) it is kept unjudged until there is one.
+    if (centre_unset(a) && (s->ra != 0 || s->dec != 0)) {
+        if (a->dlevel >= 0) printf(" -- GS%d not judged: the field centre is not set.\n", g);
+        return 0;
+    }
     pvec2 rt = xplane(a, s);
     if (rt.t < 0) rt.t += 360;
     const double rhi = g == 1 ? 975 : 985, tlo = g == 1 ? 63 : 250, thi = g == 1 ? 110 : 295;
@@ -358,6 +364,12 @@ void kill_ptr(void** p)
     *p = nullptr;
 }
 
+void forget_objfile_at(Obs* a)
+{
+    delete a->objfile_at;
+    a->objfile_at = nullptr;
+}
+
 void clean_obs(Obs* a)
 {
     if (!a) return;
@@ -373,6 +385,7 @@ void clean_obs(Obs* a)
     a->source = kill_vers(a->source);
     a->comments = kill_name(a->comments);
     a->objfiles = kill_name(a->objfiles);
+    forget_objfile_at(a);
     a->pcom = kill_name(a->pcom);
     a->ob = kill_objq(a->ob);
     if (GRangle == &a->D_angle) GRangle = nullptr;
