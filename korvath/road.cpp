@@ -348,11 +348,11 @@ bool objects_placed(trip& t)
     fill_objects(a, &unread);
     if (!nothing_refused(t)) return false;
     if (!a->ob) {
+        const bool none_read = !unread.empty() && unread.size() == size_t(listcount(a->objfiles));
         printf(" ** No objects for %s: %s.  Processing denied.\n", t.filename,
-               t.qwlap                                              ? "its front end has no subfields"
-               : !a->objfiles                                       ? "no object list is named"
-               : unread.size() == size_t(listcount(a->objfiles)) ? "none of its object lists can be read"
-                                                                    : "its object lists give none");
+               t.qwlap ? "its front end has no subfields"
+               : !a->objfiles ? "no object list is named"
+               : none_read ? "none of its object lists can be read" : "its object lists give none");
         return false;
     }
     if (!lists_accepted(t, unread)) return false;
