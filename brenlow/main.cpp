@@ -87,6 +87,21 @@ void metricmode(bool metric)
     }
 }
 
+// A configuration that was read and refused has had its lines named by its reader;
+// one not found, or not opened, is looked for where it belongs.
+void no_cut_data()
+{
+    char* found = nullptr;
+    data_file(&found, CUTFILE, "CUTDEF", 0);
+    if (found && access(found, R_OK) == 0) {
+        std::printf(" ** \"%s\" was read, but refused for what is named above: nothing is cut.\n", found);
+    } else {
+        std::printf(" *Could not open data file \"%s\".\n", CUTFILE);
+        std::printf(" (Should be in local directory or /usr/local/etc/korvath/)\n");
+    }
+    std::free(found);
+}
+
 struct tally {
     int processed = 0, rejected = 0, failed = 0;
     void add(int r)
@@ -118,8 +133,7 @@ int main(int argc, char** argv)
     }
     CDhead = get_cut_data(CUTFILE, o.dbug + (c.help ? 1 : 0));
     if (!CDhead) {
-        std::printf(" *Could not open data file \"%s\".\n", CUTFILE);
-        std::printf(" (Should be in local directory or /usr/local/etc/korvath/)\n");
+        no_cut_data();
         kill_pvfs(o.cp);
         return 1;
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/files.h"
 #include "core/lists.h"
@@ -71,6 +72,8 @@ bool yes(const char* prompt, int size)
 {
     char buf[TELE_ANSWER];
     askme(buf, size < TELE_ANSWER ? size : TELE_ANSWER, prompt);
+    // No answer came (the input has ended): what follows starts a line of its own.
+    if (feof(stdin) || ferror(stdin)) putchar('\n');
     return strncasecmp(buf, "yes", 3) == 0;
 }
 
@@ -320,12 +323,30 @@ bool checks_pass(trip& t)
            guide_stars_present(t) && nod_shuffle_plausible(t);
 }
 
+// A list named but not read leaves a mask of the other lists alone, not the field
+// the observation describes: it is made only when the astronomer says so.
+bool lists_accepted(const trip& t, const std::vector<unread_list>& unread)
+{
+    if (unread.empty()) return true;
+    const size_t n = unread.size();
+    printf(" \n ** %zu of the %d object lists of %s %s not read: the mask would hold the objects of the"
+           " others alone.\n", n, listcount(t.obs->objfiles), t.filename, n == 1 ? "was" : "were");
+    if (yes(" ** Do you wish to continue [no|yes] ? ", GO_ANSWER)) return true;
+    std::string named;
+    for (const unread_list& u : unread)
+        named += (named.empty() ? "" : ", ") + u.name + strfmt(" (line %d)", u.at.line);
+    printf(" ** Object %s not read: %s of %s.  Processing denied.\n", n == 1 ? "list" : "lists", named.c_str(),
+           unread.front().at.file.c_str());
+    return false;
+}
+
 bool objects_placed(trip& t)
 {
     Obs* a = t.obs.get();
     if (t.ucl && a->default_slit.shape == RECTANGLE && strncasecmp(iname(a), "VORAN_l", 7) == 0)
         a->Flag |= OF_EXACTROT;
-    fill_objects(a);
+    std::vector<unread_list> unread;
+    fill_objects(a, &unread);
     t.targets = 0;
     if (const objq* q = a->ob) do {
             t.targets += q->type == OBJ_OBJECT;
@@ -333,11 +354,14 @@ bool objects_placed(trip& t)
         } while (q != a->ob);
     if (!nothing_refused(t)) return false;
     if (!a->ob) {
+        const bool none_read = !unread.empty() && unread.size() == size_t(listcount(a->objfiles));
         printf(" ** No objects for %s: %s.  Processing denied.\n", t.filename,
                t.qwlap ? "its front end has no subfields"
-               : a->objfiles ? "its object lists give none" : "no object list is named");
+               : !a->objfiles ? "no object list is named"
+               : none_read ? "none of its object lists can be read" : "its object lists give none");
         return false;
     }
+    if (!lists_accepted(t, unread)) return false;
     if (t.ns) {
         t.o.wings = 0;
         a->slext = 0;
@@ -554,7 +578,8 @@ bool finish_mask(trip& t)
     return ok;
 }
 
-bool travel(trip& t, element* gs)
+// The road up to the writing; false when the file is refused.
+bool designed(trip& t, element* gs)
 {
     if (!locate_and_read(t, gs) || !checks_pass(t) || !objects_placed(t)) return false;
     sort_ring(t);
@@ -562,7 +587,16 @@ bool travel(trip& t, element* gs)
     if (!objects_checked(t)) return false;
     find_conflicts(t);
     resolve_conflicts(t);
-    if (anything_on_mask(t) ? !alignment_accepted(t) : !t.o.quik) return false;
+    return anything_on_mask(t) ? alignment_accepted(t) : t.o.quik;
+}
+
+bool travel(trip& t, element* gs)
+{
+    if (!designed(t, gs)) {
+        // Every refusal, a question not answered yes among them, ends saying so.
+        printf(" -- Nothing written for %s.\n", t.filename);
+        return false;
+    }
     const bool written = write_object_files(t);
     return finish_mask(t) && written;
 }

@@ -36,6 +36,7 @@ bool take_objfile_rows(Obs* a, const std::vector<std::string>& rows)
         changed = i < files.size() ? rows[i] != (files[i]->name ? files[i]->name : "") : !blank(rows[i]);
     if (!changed) return false;
     a->objfiles = kill_name(a->objfiles);
+    forget_objfile_at(a);
     for (const std::string& r : rows) {
         std::vector<char> t(r.begin(), r.end());
         t.push_back('\0');

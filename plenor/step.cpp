@@ -11,6 +11,7 @@
 #include "core/constants.h"
 #include "core/files.h"
 #include "core/strutil.h"
+#include "engine/objlist.h"
 #include "optics/classify.h"
 #include "plenor.h"
 #include "sky/skyrun.h"
@@ -51,6 +52,14 @@ void no_optics()
     printf("  current default directory.\n");
 }
 
+// The line of a CENTER the reader refused, 0 for none.
+int refused_centre()
+{
+    for (const refused_line& l : cur.refused)
+        if (l.refused && l.why.compare(0, 7, "CENTER ") == 0) return l.line;
+    return 0;
+}
+
 // The checks of a refresh, each failing one framed on standard error; true when
 // every one passed.
 bool refresh_checks(Obs* a)
@@ -76,9 +85,17 @@ bool refresh_checks(Obs* a)
         fail(strfmt("Warning..  Order %d red overlaps order %d blue.", a->order, a->order + 1),
              "Please reduce spectral range.");
     if (!a->objfiles) fail("No object files present.", "Please enter an object file.");
+    // The aperture mode cuts its subfields and reads no list.
+    else if (!aperture && !unread_lists(a).empty())
+        fail("An object file named cannot be read.", "Please correct the OBJFILE line named above.");
     if (!aperture && !reachable(a)) {
         // A file without a centre is named as such: its field stands at the pole.
-        if (!a->centre_line) fprintf(stderr, "\n ** The file has no CENTER line: the field centre is the pole.\n");
+        const int refused = a->centre_line ? 0 : refused_centre();
+        if (refused)
+            fprintf(stderr, "\n ** %s line %d: the CENTER line was refused, so the field has no centre.\n",
+                    cur.obf.filename, refused);
+        else if (!a->centre_line)
+            fprintf(stderr, "\n ** The file has no CENTER line: the field centre is the pole.\n");
         fail("Invalid position.", "Please provide a valid position.");
     }
     if (aperture) a->reflimit = 0;

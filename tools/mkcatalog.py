@@ -170,10 +170,13 @@ def gaia(root, stars):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("stars")
-    ap.add_argument("root")
-    ap.add_argument("--layouts", default=",".join(LAYOUTS))
+    doc = __doc__.split("\n\n")
+    ap = argparse.ArgumentParser(description=doc[0], epilog="\n\n".join(doc[2:]),
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("stars", metavar="STARS", help="the star list, one star a line (below)")
+    ap.add_argument("root", metavar="ROOT", help="the folder the catalogue tree is written into")
+    ap.add_argument("--layouts", default=",".join(LAYOUTS),
+                    help="the layouts written, separated by commas (default: all seven)")
     args = ap.parse_args()
     stars = read_stars(args.stars)
     want = set(args.layouts.split(","))

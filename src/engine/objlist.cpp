@@ -627,6 +627,24 @@ void list_line(listreader& r, const std::string& line)
     where(&r.at);
 }
 
+// The open list of the k-th OBJFILE name n; null when it cannot be found or opened,
+// which is said with the line that names it and added to *unread. The opening says
+// its own reason.
+FILE* open_list(const Obs* ob, const namlist* n, size_t k, std::vector<unread_list>* unread)
+{
+    const char* name = n->name ? n->name : "";
+    char* path = locread(name, nullptr, nullptr);
+    FILE* f = path ? iopen(path, "r") : nullptr;
+    if (!f) {
+        printf(path ? " ** Object file %s cannot be read.\n" : " ** Object file %s not found.\n", name);
+        const srcpos at = ob->objfile_at && k < ob->objfile_at->size() ? (*ob->objfile_at)[k] : srcpos{};
+        if (at.line > 0) where(&at);
+        if (unread) unread->push_back({name, at});
+    }
+    free(path);
+    return f;
+}
+
 }  // namespace
 
 objq* get_object(const char* data, int type, namlist* preq, Obs* ob)
@@ -664,7 +682,17 @@ objq* read_objectlist(FILE* input, Obs* ob)
     return r.ring;
 }
 
-objq* read_objectqueue(Obs* ob)
+std::vector<unread_list> unread_lists(const Obs* ob)
+{
+    std::vector<unread_list> unread;
+    size_t k = 0;
+    if (ob)
+        for (const namlist* n : members(ob->objfiles))
+            iclose(open_list(ob, n, k++, &unread));
+    return unread;
+}
+
+objq* read_objectqueue(Obs* ob, std::vector<unread_list>* unread)
 {
     if (!ob) return nullptr;
     if (FeatIndx(ob) == F_qwlap) {
@@ -674,18 +702,12 @@ objq* read_objectqueue(Obs* ob)
         return ring;
     }
     objq* ring = nullptr;
-    namlist* n = ob->objfiles;
-    if (n) do {
-            char* path = locread(n->name, nullptr, nullptr);
-            FILE* f = path ? iopen(path, "r") : nullptr;
-            if (!path) fprintf(stderr, " ** Object file %s not found.\n", n->name ? n->name : "");
-            if (f) {
-                ring = push_obj(read_objectlist(f, ob), ring);
-                iclose(f);
-            }
-            free(path);
-            n = n->next;
-        } while (n != ob->objfiles);
+    size_t k = 0;
+    for (const namlist* n : members(ob->objfiles))
+        if (FILE* f = open_list(ob, n, k++, unread)) {
+            ring = push_obj(read_objectlist(f, ob), ring);
+            iclose(f);
+        }
     int order = 0;
     objq* q = ring;
     if (q) do {
@@ -696,11 +718,11 @@ objq* read_objectqueue(Obs* ob)
     return ring;
 }
 
-void fill_objects(Obs* ob)
+void fill_objects(Obs* ob, std::vector<unread_list>* unread)
 {
     if (!ob) return;
     ob->ob = kill_objq(ob->ob);
-    ob->ob = read_objectqueue(ob);
+    ob->ob = read_objectqueue(ob, unread);
 }
 
 void dumq(namlist* h, const char* p)

@@ -7,14 +7,28 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "core/srcpos.h"
 #include "engine/obs.h"
 
-// Replaces the observation's object ring by the objects of all its lists.
-void fill_objects(Obs* ob);
+// An OBJFILE list that cannot be found or opened: its name and the line that names
+// it (line 0 when the names were edited since the file was read).
+struct unread_list {
+    std::string name;
+    srcpos at;
+};
+// Every OBJFILE list of the observation that cannot be found or opened, each said
+// with its line (the reason of a failed opening on standard error).
+std::vector<unread_list> unread_lists(const Obs* ob);
+
+// Replaces the observation's object ring by the objects of all its lists; a list
+// that cannot be read is said and skipped, and listed in *unread when given.
+void fill_objects(Obs* ob, std::vector<unread_list>* unread = nullptr);
 // The objects of every OBJFILE list joined in order and numbered from 1 (the
-// subfield areas in the slicer-aperture mode); null for a null record.
-objq* read_objectqueue(Obs* ob);
+// subfield areas in the slicer-aperture mode); null for a null record. Lists that
+// cannot be read are skipped as fill_objects skips them.
+objq* read_objectqueue(Obs* ob, std::vector<unread_list>* unread = nullptr);
 // The objects of one open list in file order; null for none.
 objq* read_objectlist(FILE* input, Obs* ob);
 // One object from a record's text after its mark, of the given type, owning preq

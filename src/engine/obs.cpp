@@ -108,6 +108,24 @@ void free_obj(objq* a)
     free(a);
 }
 
+// Only the main spectrograph's masks with alignment want guide stars.
+bool guiders_wanted(const Obs* a)
+{
+    return InstIndx(a->Instr_mt ? a->Instr_mt->name : nullptr) == I_voran && a->reflimit > 0;
+}
+
+// Guide stars are judged from the field centre: with none given (no CENTER line, the
+// unset one, or one refused) they stay as read until there is one.
+void judge_guiders(Obs* a)
+{
+    for (int g = 1; g <= 2; ++g) {
+        const gpos& s = g == 1 ? a->gp1 : a->gp2;
+        if (!centre_unset(a)) good_guider(a, g);
+        else if (guiders_wanted(a) && (s.ra != 0 || s.dec != 0) && a->dlevel >= 0)
+            printf(" -- GS%d not judged: the field centre is not set.\n", g);
+    }
+}
+
 }  // namespace
 
 bool wl_unset(double w)
@@ -193,8 +211,7 @@ void normalize_obs(Obs* a)
     get_mpos(a);
     a->actref = RefCount(a->ob);
     a->consub = ConIndex(a->ra * 12 / PI, a->dec / D2R, a->equinox);
-    good_guider(a, 1);
-    good_guider(a, 2);
+    judge_guiders(a);
 }
 
 detector* get_detector(element* inst, element* gs, int dl)
@@ -244,8 +261,7 @@ pvec2 xplane(Obs* a, gpos* g)
 int good_guider(Obs* a, int g)
 {
     if (!a || g < 1 || g > 2) return 0;
-    if (InstIndx(a->Instr_mt ? a->Instr_mt->name : nullptr) != I_voran || a->reflimit <= 0)
-        return 1;
+    if (!guiders_wanted(a)) return 1;
     gpos* s = g == 1 ? &a->gp1 : &a->gp2;
     pvec2 rt = xplane(a, s);
     if (rt.t < 0) rt.t += 360;
@@ -358,6 +374,12 @@ void kill_ptr(void** p)
     *p = nullptr;
 }
 
+void forget_objfile_at(Obs* a)
+{
+    delete a->objfile_at;
+    a->objfile_at = nullptr;
+}
+
 void clean_obs(Obs* a)
 {
     if (!a) return;
@@ -373,6 +395,7 @@ void clean_obs(Obs* a)
     a->source = kill_vers(a->source);
     a->comments = kill_name(a->comments);
     a->objfiles = kill_name(a->objfiles);
+    forget_objfile_at(a);
     a->pcom = kill_name(a->pcom);
     a->ob = kill_objq(a->ob);
     if (GRangle == &a->D_angle) GRangle = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "core/srcpos.h"
 #include "core/vqtypes.h"
 #include "optics/element.h"
 #include "signing/versions.h"
@@ -234,6 +235,9 @@ struct Obs {
     element* owned;             // elements of this record alone (an SMDF read without a ring)
     int centre_line;            // the CENTER line of its file that set ra and dec; 0 for none
     int altered;                // an SMDF whose status line says it is not as written
+    // Where each name of objfiles was read, in their order (new'd); null for names
+    // not read from a file or edited since.
+    std::vector<srcpos>* objfile_at;
 };
 
 // Program-wide: the mask radius of the observation being processed (mm) and the
@@ -265,6 +269,9 @@ objq* kill_objq(objq* a);
 void kill_objval(objval* v);
 spect* kill_spect(spect* s);
 void kill_ptr(void** p);
+
+// The object-list names were edited: no line of the file names them any more.
+void forget_objfile_at(Obs* a);
 
 void clean_obs(Obs* a);
 Obs* kill_obs(Obs* a);

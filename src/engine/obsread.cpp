@@ -622,6 +622,9 @@ void kw_objfile(reader& r, const args& x)
 {
     if (x.text.empty()) return;
     r.a->objfiles = pushtxt(x.text.c_str(), r.a->objfiles);
+    // A list that cannot be read later is named with this line.
+    if (!r.a->objfile_at) r.a->objfile_at = new std::vector<srcpos>;
+    r.a->objfile_at->push_back(r.at);
     if (dodebug > 1) printf(" +Object file name = %s\n", x.text.c_str());
 }
 

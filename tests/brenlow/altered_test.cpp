@@ -150,7 +150,7 @@ TEST_F(Altered, BundledFilesAlteredOneFaultAtATime)
          {"brenlow.cfg", "telk201.SMF"}},
         {"a negative Beam in brenlow.cfg", "telk201", telk, beam, "",
          {"brenlow.cfg line 14: Beam value \"-0.05\" is out of range (0, or 0.001 to 5 mm).\n",
-          " *Could not open data file \"brenlow.cfg\".\n"},
+          " ** \"brenlow.cfg\" was read, but refused for what is named above: nothing is cut.\n"},
          1, {"brenlow.cfg", "telk201.SMF"}},
         {"a cutting feed of 0 in brenlow.cfg", "telk201", telk, cut, "",
          {"brenlow.cfg line 16: Cut value \"0\" is out of range (2.54 to 100000 mm per minute).\n"}, 1,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "core/files.h"
 #include "scratchdir.h"
 #include "core/lists.h"
 #include "core/strutil.h"
@@ -907,8 +908,8 @@ TEST_F(ObjList, QueueJoinsTheListsInOrder)
     CaptureStdout();
     CaptureStderr();
     fill_objects(ob);
-    EXPECT_EQ(GetCapturedStderr(), " ** Object file missing.cat not found.\n");
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(GetCapturedStdout(), " ** Object file missing.cat not found.\n");
     if (old) setenv("VQPATH", saved.c_str(), 1);
     else unsetenv("VQPATH");
     auto m = members(ob->ob);
@@ -921,6 +922,63 @@ TEST_F(ObjList, QueueJoinsTheListsInOrder)
     EXPECT_EQ(ob->actref, 0);
     fill_objects(nullptr);
     EXPECT_EQ(read_objectqueue(nullptr), nullptr);
+}
+
+// A list the observation file names that is not found, or cannot be opened, is
+// skipped with the line of the file that names it, and handed back with it; once the
+// names are edited, no line names it.
+TEST_F(ObjList, ListsNotReadAreNamedWithTheirLine)
+{
+    dir.write("lists/a.cat", "@a1 1 2\n");
+    dir.write("lists/b.cat", "@b1 2 2\n");
+    const std::string obs = dir.write("lists/x.obs", "TITLE x\nOBJFILE a.cat\nOBJFILE missing.cat\nOBJFILE b.cat\n");
+    dir.write("lists/folder.cat/x", "");
+    FILE* f = iopen(obs.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    Obs* a = read_obsfile(f, nullptr);
+    iclose(f);
+    a->objfiles = pushtxt("folder.cat", a->objfiles);
+    const char* old = getenv("VQPATH");
+    std::string saved = old ? old : "";
+    setenv("VQPATH", dir.path("lists").c_str(), 1);
+    std::vector<unread_list> unread;
+    CaptureStdout();
+    CaptureStderr();
+    fill_objects(a, &unread);
+    const std::string said = GetCapturedStdout();
+    const std::string told = GetCapturedStderr();
+    EXPECT_EQ(said, " ** Object file missing.cat not found.\n   -- " + obs + " line 3.\n"
+                    " ** Object file folder.cat cannot be read.\n");
+    EXPECT_NE(told.find("folder.cat\": not a regular file\n"), std::string::npos) << told;
+    std::vector<std::string> objects;
+    for (const objq* q : members(a->ob)) objects.push_back(q->dat.name);
+    EXPECT_EQ(objects, (std::vector<std::string>{"a1", "b1"}));
+    ASSERT_EQ(unread.size(), 2u);
+    EXPECT_EQ(unread[0].name, "missing.cat");
+    EXPECT_EQ(unread[0].at.file, obs);
+    EXPECT_EQ(unread[0].at.line, 3);
+    EXPECT_EQ(unread[1].name, "folder.cat");
+    EXPECT_EQ(unread[1].at.line, 0);
+
+    // The same lists, found without reading them.
+    CaptureStdout();
+    CaptureStderr();
+    const std::vector<unread_list> again = unread_lists(a);
+    GetCapturedStderr();
+    EXPECT_EQ(GetCapturedStdout(), said);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].at.line, 3);
+
+    forget_objfile_at(a);
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_EQ(unread_lists(a).at(0).at.line, 0);
+    GetCapturedStderr();
+    EXPECT_EQ(GetCapturedStdout(),
+              " ** Object file missing.cat not found.\n ** Object file folder.cat cannot be read.\n");
+    if (old) setenv("VQPATH", saved.c_str(), 1);
+    else unsetenv("VQPATH");
+    kill_obs(a);
 }
 
 // Angular distance, arcseconds, of (ra, dec) radians from (ra0 hours, dec0 degrees).

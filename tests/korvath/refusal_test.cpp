@@ -92,6 +92,13 @@ void run_case(const refusal& c)
     if (!c.made.empty()) {
         EXPECT_TRUE(dir.has(c.made)) << c.what;
     }
+    // A refusal leaves nothing, and says so last.
+    const std::string nothing = " -- Nothing written for " + file + ".\n";
+    if (c.status == KV_REFUSED && !c.left) {
+        const bool last = r.out.size() >= nothing.size() &&
+                          r.out.compare(r.out.size() - nothing.size(), nothing.size(), nothing) == 0;
+        EXPECT_TRUE(last) << c.what << "\n" << r.out;
+    }
     if (c.status != KV_OK || c.left) {
         std::vector<std::string> now = listing(dir), left;
         std::set_difference(now.begin(), now.end(), inputs.begin(), inputs.end(),
@@ -106,6 +113,10 @@ void run_case(const refusal& c)
 const std::string TELE_NO =
     " ** Telescope incompatable with instrument - Corvalen2 for VORAN_sc \a!\n"
     " -- Is this intentional?  Please change TELESCOPE line in .obs file.\n";
+// With no answer at all, what follows the question starts a line of its own.
+const std::string TELE_NONE =
+    " ** Telescope incompatable with instrument - Corvalen2 for VORAN_sc \a!\n"
+    " -- Is this intentional? \n Please change TELESCOPE line in .obs file.\n";
 
 }  // namespace
 
@@ -141,7 +152,7 @@ TEST(Refusal, Table)
         {"telescope answered y", "voran01", "", {{"TELESCOPE", "TELESCOPE Corvalen2"}}, {}, "y\n",
          {TELE_NO}, KV_REFUSED},
         {"telescope at end of input", "voran01", "", {{"TELESCOPE", "TELESCOPE Corvalen2"}}, {}, "",
-         {TELE_NO}, KV_REFUSED},
+         {TELE_NONE}, KV_REFUSED},
         // The rest of an over-long answer is not the answer to the next question.
         {"long answer", "voran01", "", {{"TELESCOPE", "TELESCOPE Corvalen2"}, {"UNCUTLEFT", "UNCUTLEFT 2"}},
          {}, "YES" + std::string(26, ' ') + "yes please\nno\n",
@@ -149,7 +160,7 @@ TEST(Refusal, Table)
         {"other instrument", "brisa01", "", {}, {}, "",
          {" Unknown instrument BRISA.\n"
           " ** Telescope incompatable with instrument - Corvalen for BRISA \a!\n"
-          " -- Is this intentional?  Please change TELESCOPE line in .obs file.\n"},
+          " -- Is this intentional? \n Please change TELESCOPE line in .obs file.\n"},
          KV_REFUSED},
         {"blue limit", "telk301", "", {{"WLIMIT", "WLIMIT 3398.9 8000"}}, {}, "",
          {"** Wavelength limits out of bounds.\n"}, KV_REFUSED},
@@ -442,7 +453,8 @@ TEST(Refusal, AlteredBundledFiles)
         {"a folder", "", "folder", {}, {}, "", {" ** Could not find a \"folder\" obs file.\n"}, KV_REFUSED,
          "", "", "", {}, {}, {"/folder.obs\": not a regular file\n"}, std::nullopt,
          [](const kvdir& d) { std::filesystem::create_directory(d.at("folder.obs")); }},
-        {"object list a FIFO", "telk301", "", {}, {}, "", {NO_OBJECTS + "its object lists give none."},
+        {"object list a FIFO", "telk301", "", {}, {}, "",
+         {" ** Object file telk301.cat cannot be read.\n", NO_OBJECTS + "none of its object lists can be read."},
          KV_REFUSED, "", "", "", {}, {}, {"/telk301.cat\": not a regular file\n"}, std::nullopt,
          [](const kvdir& d) { ASSERT_EQ(mkfifo(d.at("telk301.cat").c_str(), 0600), 0); }},
         {"optical definition a folder", "telk301", "", {}, {}, "", {" ** Could not read \"opticdef.dat\".\n"},
@@ -493,8 +505,10 @@ TEST(Refusal, AlteredBundledFiles)
         {"no object list", "telk301", "", {{"OBJFILE", ""}}, {}, "",
          {NO_OBJECTS + "no object list is named.  Processing denied.\n"}, KV_REFUSED},
         {"object list not found", "telk301", "", {{"OBJFILE", "OBJFILE nope.cat"}}, {}, "",
-         {NO_OBJECTS + "its object lists give none.  Processing denied.\n"}, KV_REFUSED, "", "", "", {}, {},
-         {" ** Object file nope.cat not found.\n"}},
+         {" ** Object file nope.cat not found.\n",
+          "/telk301.obs line " + std::to_string(line_of(sample("telk301"), "OBJFILE")) + ".\n",
+          NO_OBJECTS + "none of its object lists can be read.  Processing denied.\n"},
+         KV_REFUSED},
         {"object list without objects", "telk301", "", {}, {}, "",
          {NO_OBJECTS + "its object lists give none.  Processing denied.\n"}, KV_REFUSED, "", "", "", {}, {},
          {}, std::nullopt, [](const kvdir& d) { spill(d.at("telk301.cat"), "! nothing here\n#@x 1 2\n"); }},

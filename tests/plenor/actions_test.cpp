@@ -2,7 +2,9 @@
 // catalogue, Save As, the object-file rows, the generator's refusals and its start
 // (a stand-in generator on PATH records what it was given). Boxes cannot open
 // without a display: an alert then answers cancel.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -334,6 +336,43 @@ TEST_F(Launch, FailuresAreReported)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), r.err);
     }
+}
+
+// The quick look of an observation whose second list is named wrongly: the real
+// generator, run as the button runs it and with no console to answer its question,
+// refuses the file, and the designer tells the refusal with the list and its line.
+// The last build made the mask of the first list alone, with status 0.
+TEST_F(Plenor, AQuickLookOfAListNotReadIsRefusedAndTold)
+{
+    const edits wrong = {{"OBJFILE  voran01s.cat", "OBJFILE  vbx.cat"}};
+    const std::string path = dir.write("look/voran01.obs", sample("voran01", wrong));
+    const std::string read = std::filesystem::canonical(path).string();
+    envvars env{{"PATH", std::filesystem::path(KORVATH_BIN).parent_path().string() + ":" + getenv("PATH")},
+                {"OPTICDEF", VQ_DATA_DIR},
+                {"CUTDEF", VQ_DATA_DIR},
+                {"VQPATH", dir.path("look") + ":" + VQ_DATA_DIR},
+                {"VQ_FTPBASE", ""}};
+    env.unset("DISPLAY");
+    const int console = dup(STDIN_FILENO);
+    const int none = open("/dev/null", O_RDONLY);
+    ASSERT_GE(none, 0);
+    dup2(none, STDIN_FILENO);
+    close(none);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int st = run_generator("korvath", path);
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    dup2(console, STDIN_FILENO);
+    close(console);
+    EXPECT_EQ(st, 2 << 8);
+    const std::string line = std::to_string(line_of(sample("voran01", wrong), "OBJFILE  vbx.cat"));
+    EXPECT_NE(out.find(" ** Do you wish to continue [no|yes] ? \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Generator Alert: \"korvath\" ended with status 2: Object list not read: vbx.cat (line " +
+                       line + ") of " + read + ".  Processing denied.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("look/voran01.SMF")));
 }
 
 TEST_F(Launch, TheButtonSavesWhatChangedAndRunsTheSavedFile)

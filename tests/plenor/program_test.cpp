@@ -471,7 +471,8 @@ TEST(Program, DebugFileStaysInTheFolder)
     kvdir dir;
     std::filesystem::create_directory(dir.at("sub"));
     spill(dir.at("sub/telk301.obs"), sample("telk301", {{"DEBUGFILE", "DEBUGFILE ../escaped.log"}}));
-    kvrun r = plenor({"-r", "telk301"}, dir, std::nullopt, {{"VQPATH", dir.at("sub")}});
+    // (Its object list is found along the bundled data.)
+    kvrun r = plenor({"-r", "telk301"}, dir, std::nullopt, {{"VQPATH", dir.at("sub") + ":" + VQ_DATA_DIR}});
     EXPECT_EQ(r.status, PL_OK) << r.out << r.err;
     EXPECT_NE(r.out.find(" ** DEBUGFILE \"../escaped.log\" refused"), std::string::npos) << r.out;
     EXPECT_FALSE(dir.has("escaped.log"));

@@ -17,6 +17,8 @@ using rows::unreadable;
 const std::string DATA = VQ_DATA_DIR;
 const std::string NOKEY = " ** brenlow.cfg sets no key of any case; it is refused.\n";
 const std::string NOCFG = " *Could not open data file \"brenlow.cfg\".\n";
+// A configuration opened and read is not said to be missing when it is refused.
+const std::string REFUSEDCFG = " ** \"brenlow.cfg\" was read, but refused for what is named above: nothing is cut.\n";
 
 // The folder holds brenlow.cfg with this text, and the telk201 SMDF when asked.
 std::function<void(const kvdir&)> config(const std::string& text, bool smdf = false)
@@ -54,19 +56,21 @@ std::vector<runrow> refused_brenlow()
     return {
         // Without a key of any case every mask would be cut flat, without pins or
         // latches: brenlow ends with 1, korvath with 3, as for a file it cannot use.
-        {"brenlow: an empty brenlow.cfg", config("", true), BRENLOW_BIN, {"telk201"}, "", {NOKEY, NOCFG}, 1,
-         {"brenlow.cfg", "telk201.SMF"}},
+        {"brenlow: an empty brenlow.cfg", config("", true), BRENLOW_BIN, {"telk201"}, "", {NOKEY, REFUSEDCFG}, 1,
+         {"brenlow.cfg", "telk201.SMF"}, {NOCFG}},
         {"brenlow: a brenlow.cfg of comments and cases alone",
          config("! ( Version 1.51 )\n! the cutter's settings\n\nCASE VORAN\nCASE TELK2\n", true), BRENLOW_BIN,
-         {"telk201"}, "", {NOKEY, NOCFG}, 1, {"brenlow.cfg", "telk201.SMF"}},
+         {"telk201"}, "", {NOKEY, REFUSEDCFG}, 1, {"brenlow.cfg", "telk201.SMF"},
+         {NOCFG}},
         {"korvath: a brenlow.cfg of comments alone", config("! ( Version 1.51 )\n! nothing else\n"), KORVATH_BIN,
          {"-s", "telk301"}, "yes\n", {NOKEY, " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
         // Keys that neither program reads set nothing: a file of garbage once passed
         // as settings and cut every mask flat, without pins or latch.
-        {"brenlow: a brenlow.cfg of garbage", config("x\n", true), BRENLOW_BIN, {"telk201"}, "", {NOKEY, NOCFG}, 1,
-         {"brenlow.cfg", "telk201.SMF"}},
+        {"brenlow: a brenlow.cfg of garbage", config("x\n", true), BRENLOW_BIN, {"telk201"}, "",
+         {NOKEY, REFUSEDCFG}, 1, {"brenlow.cfg", "telk201.SMF"}, {NOCFG}},
         {"brenlow: a brenlow.cfg of a program's bytes", config(std::string(ELF, sizeof ELF - 1), true),
-         BRENLOW_BIN, {"telk201"}, "", {NOKEY, NOCFG}, 1, {"brenlow.cfg", "telk201.SMF"}},
+         BRENLOW_BIN, {"telk201"}, "", {NOKEY, REFUSEDCFG}, 1, {"brenlow.cfg", "telk201.SMF"},
+         {NOCFG}},
         {"korvath: a brenlow.cfg of garbage", config("x\n"), KORVATH_BIN, {"-s", "voran01"}, "yes\n",
          {NOKEY, " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
         {"korvath: a brenlow.cfg of a program's bytes", config(std::string(ELF, sizeof ELF - 1)), KORVATH_BIN,
@@ -75,8 +79,9 @@ std::vector<runrow> refused_brenlow()
         // last build took Curve 1e308 silently.
         {"brenlow: a curvature of 1e308", config(cfg + "\nCASE VORAN\nCurve 1e308\n", true), BRENLOW_BIN,
          {"telk201"}, "",
-         {" ** brenlow.cfg line ", ": Curve value \"1e308\" is out of range (-1e+06 to 1e+06 per metre).\n"}, 1,
-         {"brenlow.cfg", "telk201.SMF"}},
+         {" ** brenlow.cfg line ", ": Curve value \"1e308\" is out of range (-1e+06 to 1e+06 per metre).\n",
+          REFUSEDCFG},
+         1, {"brenlow.cfg", "telk201.SMF"}, {NOCFG}},
         {"korvath: a curvature of 1e308", config(cfg + "\nCASE VORAN\nCurve 1e308\n"), KORVATH_BIN,
          {"-s", "voran01"}, "", {": Curve value \"1e308\" is out of range (-1e+06 to 1e+06 per metre).\n",
           " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},

@@ -376,6 +376,36 @@ runrow blind_camera_row(const char* what, const std::string& stem, const std::st
             {"opticdef.dat"}, {" On Mask:"}, {blind_camera_loaded(camera)}};
 }
 
+// voran01 with its second list, of the alignment stars, named wrongly: korvath asks
+// whether to make the mask of the first alone, and with no answer refuses the file
+// with the list and its line. The last build said only that the list was not found,
+// on standard error before everything else, and made the mask of the first list.
+const edits SECOND_LIST_WRONG = {{"OBJFILE  voran01s.cat", "OBJFILE  vbx.cat"}};
+
+std::string second_list_line(const edits& change, const std::string& list)
+{
+    return std::to_string(line_of(sample("voran01", change), "OBJFILE  " + list));
+}
+
+std::vector<std::string> second_list_said(const edits& change, const std::string& list, const std::string& why)
+{
+    const std::string line = second_list_line(change, list);
+    return {" ** Object file " + list + " " + why + ".\n",
+            "/voran01.obs line " + line + ".\n",
+            " ** 1 of the 2 object lists of voran01 was not read: the mask would hold the objects of the others "
+            "alone.\n",
+            " ** Do you wish to continue [no|yes] ? \n",
+            " ** Object list not read: " + list + " (line " + line + ") of ",
+            "/voran01.obs.  Processing denied.\n",
+            " -- Nothing written for voran01.\n"};
+}
+
+// A CENTER refused leaves the field without centre: the guide stars are not judged
+// from the pole. The last build called both bad from there.
+const edits CENTRE_REFUSED = {{"CENTER", "CENTER 03 32 28.0 -27 48 30"}};
+const char CENTRE_REFUSED_SAID[] =
+    " ** CENTER \"03 32 28.0 -27 48 30\" holds more numbers than the 2 CENTER takes; line ignored.\n";
+
 const edits SC_WITH_GRATING = {{"INSTRUMENT", "INSTRUMENT VORAN_sc"}};
 const edits LC_WITH_GRISM = {{"INSTRUMENT", "INSTRUMENT VORAN_lc"}};
 const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24.9\n";
@@ -566,6 +596,56 @@ std::vector<runrow> refused_korvath()
          "", {"/voran01.obs has no CENTER line: the field centre is not given.  Processing denied.\n"}, 2,
          {"voran01.obs"}, {"is unset"}},
 
+        // A list named but not read: asked about, refused without an answer, in a
+        // quick look without a console as the designer runs it too; named by the
+        // designer's refresh, which writes nothing over the file.
+        {"a second object list named wrongly", obs("voran01", SECOND_LIST_WRONG), KORVATH_BIN, {"-s", "voran01"},
+         "", second_list_said(SECOND_LIST_WRONG, "vbx.cat", "not found"), 2, {"voran01.obs"}, {" On Mask:"}},
+        {"quick look of a second object list named wrongly, without a console", obs("voran01", SECOND_LIST_WRONG),
+         KORVATH_BIN, {"-q", "-c", "voran01"}, std::nullopt,
+         second_list_said(SECOND_LIST_WRONG, "vbx.cat", "not found"), 2, {"voran01.obs"}, {" On Mask:"}},
+        {"a second object list that cannot be read",
+         unreadable(both(obs("voran01", {}), both(data("voran01.cat", {}), data("voran01s.cat", {}))),
+                    "voran01s.cat"),
+         KORVATH_BIN, {"-s", "voran01"}, "", second_list_said({}, "voran01s.cat", "cannot be read"), 2,
+         {"voran01.obs", "voran01.cat", "voran01s.cat"}, {"not found"},
+         {"Opening \"./voran01s.cat\": Permission denied\n"}, nullptr, {{"VQPATH", "."}}, true},
+        {"refresh of a second object list named wrongly", obs("voran01", SECOND_LIST_WRONG), PLENOR_BIN,
+         {"-r", "voran01"}, "",
+         {" ** Object file vbx.cat not found.\n", at("voran01", SECOND_LIST_WRONG, "OBJFILE  vbx.cat")}, 2,
+         {"voran01.obs"}, {" == Writing to"}, {"An object file named cannot be read."},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01", SECOND_LIST_WRONG));
+         }},
+
+        // A refused CENTER: no guide star judged from the pole, and the refresh names
+        // the line as refused, not missing.
+        {"guide stars of a refused centre", obs("voran01", CENTRE_REFUSED), KORVATH_BIN, {"-s", "voran01"}, "",
+         {CENTRE_REFUSED_SAID, at("voran01", CENTRE_REFUSED, "CENTER"),
+          " -- GS1 not judged: the field centre is not set.\n", " -- GS2 not judged: the field centre is not set.\n",
+          refused("voran01"), " -- Nothing written for voran01.\n"},
+         2, {"voran01.obs"}, {" is bad"}},
+        {"refresh of a refused centre", obs("voran01", CENTRE_REFUSED), PLENOR_BIN, {"-r", "voran01"}, "",
+         {CENTRE_REFUSED_SAID, at("voran01", CENTRE_REFUSED, "CENTER"),
+          " -- GS1 not judged: the field centre is not set.\n"},
+         2, {"voran01.obs"}, {" is bad", " == Writing to"},
+         {"A line of the file was refused.",
+          "voran01.obs line " + std::to_string(line_of(sample("voran01", CENTRE_REFUSED), "CENTER")) +
+              ": the CENTER line was refused, so the field has no centre.\n",
+          "Invalid position."},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_EQ(r.err.find("has no CENTER line"), std::string::npos) << r.err;
+             EXPECT_EQ(r.err.find("guide stars"), std::string::npos) << r.err;
+             EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01", CENTRE_REFUSED));
+         }},
+
+        // Too few alignment stars and no answer: nothing written, and said so.
+        {"too few alignment stars, no answer", obs("brisa01", {{"REFLIMIT", "REFLIMIT 99"}}), KORVATH_BIN,
+         {"-s", "brisa01"}, "yes\n",
+         {" **  3 alignment objects exist on the mask! **\n", " ** Do you wish to continue [no|yes] ? \n",
+          " -- Nothing written for brisa01.\n"},
+         2, {"brisa01.obs"}},
+
         // A position angle the file's five decimals no longer hold, through korvath
         // and the designer's refresh, which leaves the file as it was; the bound is
         // on the angle as written, so one that five decimals round up to 1e9 is
@@ -596,7 +676,10 @@ std::vector<runrow> refused_korvath()
          {}, {"Opening \"./telk301.obs\": Permission denied\n"}, nullptr, {{"VQPATH", "."}}, true},
         {"korvath: an object list that cannot be read",
          unreadable(both(obs("telk301", {}), data("telk301.cat", {})), "telk301.cat"), KORVATH_BIN,
-         {"-s", "telk301"}, "", {" ** No objects for telk301"}, 2, {"telk301.obs", "telk301.cat"},
+         {"-s", "telk301"}, "",
+         {" ** Object file telk301.cat cannot be read.\n",
+          " ** No objects for telk301: none of its object lists can be read.  Processing denied.\n"},
+         2, {"telk301.obs", "telk301.cat"},
          {"not found"}, {"Opening \"./telk301.cat\": Permission denied\n"}, nullptr, {{"VQPATH", "."}}, true},
         {"plenor -r: an observation file that cannot be read", unreadable(obs("telk301", {}), "telk301.obs"),
          PLENOR_BIN, {"-r", "telk301"}, "", {}, 2, {"telk301.obs"}, {"not found"},

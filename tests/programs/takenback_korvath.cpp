@@ -82,6 +82,9 @@ runrow overlap_peak(const char* what, const std::string& stem, const std::string
             slits_cut(slits, stem)};
 }
 
+// voran01 with a third OBJFILE line, which names a list that is not there.
+const edits THIRD_LIST = {{"OBJFILE  nope.cat", "OBJFILE  nope.cat"}};
+
 // A bundled target list, voran01's unless named, with one record more.
 std::function<void(const kvdir&)> plus_record(const std::string& record,
                                               const std::string& list = "voran01.cat")
@@ -373,6 +376,21 @@ std::vector<runrow> takenback_korvath()
          {"voran01s.cat", "voran01.SMF", "voran01.obw"}, {"record skipped"}, {},
          [](const kvdir& d, const kvrun& r) {
              EXPECT_EQ(slurp(d.at("voran01.SMF")).find(" v1s01 "), std::string::npos);
+             cut(d, r);
+         }},
+
+        // A list named but not read, and the astronomer answers yes: the mask is made
+        // of the lists read, as the bundled one is without the third.
+        {"a third object list named wrongly, answered yes", obs("voran01", THIRD_LIST), KORVATH_BIN,
+         {"-s", "voran01"}, "yes\n",
+         {" ** Object file nope.cat not found.\n",
+          "/voran01.obs line " + std::to_string(line_of(sample("voran01", THIRD_LIST), "OBJFILE  nope.cat")) + ".\n",
+          " ** 1 of the 3 object lists of voran01 was not read: the mask would hold the objects of the others "
+          "alone.\n",
+          " ** Do you wish to continue [no|yes] ? "},
+         0, {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"Nothing written", "Processing denied"}, {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_NE(slurp(d.at("voran01.SMF")).find(" v1s01 "), std::string::npos);
              cut(d, r);
          }},
 
