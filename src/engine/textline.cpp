@@ -132,18 +132,21 @@ bool next_raw_line(FILE* f, std::string& s, size_t cap, bool* longer)
         skip_bom(f);
         c = getc_unlocked(f);
     }
-    bool any = false;
-    for (; c != EOF && c != '\n'; c = getc_unlocked(f)) {
-        any = true;
-        if (c == '\r') {
-            // CR LF is one line end, and a CR alone is one too (old Macintosh files).
-            const int next = getc_unlocked(f);
-            if (next != '\n' && next != EOF) ungetc(next, f);
-            break;
+    const bool any = c != EOF;
+    for (;; c = getc_unlocked(f)) {
+        // One test passes the text's characters; the line ends and EOF lie below it.
+        if (c <= '\r') {
+            if (c == EOF || c == '\n') break;
+            if (c == '\r') {
+                // CR LF is one line end, and a CR alone is one too (old Macintosh files).
+                const int next = getc_unlocked(f);
+                if (next != '\n' && next != EOF) ungetc(next, f);
+                break;
+            }
         }
-        if (n == sizeof block) keep();
         block[n++] = static_cast<char>(c);
+        if (n == sizeof block) keep();
     }
     keep();
-    return c != EOF || any;
+    return any;
 }
