@@ -512,9 +512,9 @@ std::string refused_box_text(const char* title, const std::string& head, const s
 {
     size_t named = std::min(cur.refused.size(), REFUSED_NAMED);
     while (named > 0 && !shows(title, head + refused_lines(named) + tail)) --named;
-    const std::string whole = head + refused_lines() + tail, told = head + refused_lines(named) + tail;
-    if (told != whole) printf("%s: %s\n", title, whole.c_str());
-    return told;
+    // The console keeps what the box tells, as named on a screen with room for it.
+    printf("%s: %s\n", title, (head + refused_lines() + tail).c_str());
+    return head + refused_lines(named) + tail;
 }
 
 bool box_shows_whole(const char* title, const std::string& text) { return GWX_BoxShowsWhole(title, text.c_str()); }

@@ -160,8 +160,8 @@ typedef std::function<bool(const char* title, const std::string& text)> box_show
 bool box_shows_whole(const char* title, const std::string& text);
 // The message of a box titled `title`: head, the refused lines, then tail; it names
 // as many lines as `shows` says the box shows to the end of tail, with the count of
-// the others. When it names fewer than refused_lines(), the whole text is said on
-// standard output after the title, as a box says the texts it shortens.
+// the others. The text with refused_lines(), as a screen with room for it shows it,
+// is said on standard output after the title, so that the console keeps it.
 std::string refused_box_text(const char* title, const std::string& head, const std::string& tail,
                              const box_shows& shows = box_shows_whole);
 // The text told at load of the file at path: its name, those lines, then what the

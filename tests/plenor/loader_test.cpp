@@ -109,7 +109,7 @@ TEST_F(Loader, TheRefusedLinesBoxNamesALineOnASmallScreen)
 // A box with too few lines for the lines named names as many as it shows with the
 // count of the others and its closing sentence, none but the count when even the
 // first does not fit, so that it keeps the count and ends with its sentence (it
-// lost both); the whole text is said on standard output when the box names fewer.
+// lost both); standard output says it as a screen with room for it shows it.
 TEST_F(Loader, TheRefusedLinesBoxKeepsTheCountOnANarrowScreen)
 {
     dir.write("x1.obs", "FILENAME x1\nEQUINOX 3500\nPOSITON 3\nEQUINOX -1\nEQUINOX -2\nEQUINOX -3\n");
@@ -141,7 +141,7 @@ TEST_F(Loader, TheRefusedLinesBoxKeepsTheCountOnANarrowScreen)
         const std::string told = refused_told("x1.obs", shows);
         const std::string said = testing::internal::GetCapturedStdout();
         EXPECT_EQ(told.substr(0, told.find(tail)), head + r.named);
-        EXPECT_EQ(said, told.find(whole) == 0 ? "" : "Refused Lines: " + whole + told.substr(told.find(tail)) + "\n");
+        EXPECT_EQ(said, "Refused Lines: " + whole + told.substr(told.find(tail)) + "\n");
         // The box shows it all, to the end of its sentence.
         const BoxPlan p = gwx_MessagePlan("Refused Lines", told.c_str(), by_chars, 12 * r.room + 12,
                                           90 + GWX_BOX_LINE * (r.lines - 1));

@@ -63,7 +63,6 @@ std::vector<liststar> voran_field(const planept& pick)
 
 std::string bin_dir(const std::string& program) { return std::filesystem::path(program).parent_path().string(); }
 
-std::string path_with(const std::string& dir) { return dir + ":" + getenv("PATH"); }
 
 std::string click_at(int x, int y) { return click(std::to_string(x) + " " + std::to_string(y)); }
 

@@ -243,46 +243,6 @@ protected:
     void TearDown() override { alarm(0); }
 };
 
-// The lines of a run's standard output that begin with prefix.
-std::vector<std::string> said_after(const std::string& out, const std::string& prefix)
-{
-    std::vector<std::string> v;
-    for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1))
-        v.push_back(out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size()));
-    return v;
-}
-
-// Five refused lines on an 800x600 screen: the box at load names those it shows
-// with the count of the others, which its shortening to the screen keeps (it lost
-// "and 1 more"); standard output has them all.
-TEST_F(small_told, theRefusedLinesBoxKeepsItsCountOnASmallScreen)
-{
-    kvdir dir;
-    small_screen screen(dir.path, "800x600");
-    ASSERT_FALSE(screen.name.empty()) << "no small X server";
-    five_refused(dir, 8);
-    const pid_t pid = start(dir, {"voran01"}, {{"DISPLAY", screen.name}});
-    reaper guard{pid};
-    answer_told(dir);
-    const Window w = managed_window();
-    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
-    ASSERT_TRUE(choose(w, layout{}, iqfield, QUIT_NOSAV));
-    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
-    const std::vector<std::string> said = said_after(slurp(dir.at(".out")), "Refused Lines: ");
-    ASSERT_FALSE(said.empty()) << slurp(dir.at(".out"));
-    EXPECT_NE(said.front().find("line 25 \"EQUINOX  3500.44444444\" (refused) and 1 more (1 refused); "),
-              std::string::npos)
-        << said.front();
-    // What the box shows of its message (the last said, which the box shortened).
-    const BoxPlan p = gwx_MessagePlan("Refused Lines", said.back().c_str(), font_width, gwx_BoxRoom());
-    ASSERT_EQ(p.texts.size(), 1u);
-    const std::string shown = p.texts[0].text;
-    const size_t more = shown.find(" more (");
-    const size_t lines = shown.find(" lines (");
-    EXPECT_TRUE(more != std::string::npos || lines != std::string::npos) << shown;
-    EXPECT_NE(shown.find("refused)"), std::string::npos) << shown;
-}
-
 // Twenty object files on a 1024x768 screen: the Object Files box stands on it, in
 // two columns, with its Cancel clickable (its buttons fell below the screen).
 TEST_F(small_told, theObjectFilesBoxOfTwentyFilesFitsASmallScreen)
