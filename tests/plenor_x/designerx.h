@@ -23,6 +23,18 @@ inline std::string path_with(const std::string& dir) { return dir + ":" + getenv
 // The folder of the built korvath.
 inline std::string korvath_dir() { return std::filesystem::path(KORVATH_BIN).parent_path().string(); }
 
+// Pixels of a text in the library's font, as the toolkit's boxes measure it.
+inline int font_width(const char* s) { return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, s); }
+
+// Whether window w lies wholly on the screen.
+inline bool wholly_on_screen(Window w)
+{
+    XWindowAttributes a;
+    XGetWindowAttributes(gwx_app->disp, w, &a);
+    const root_point p = on_root(w, 0, 0);
+    return p.x >= 0 && p.y >= 0 && p.x + a.width <= gwx_app->sw && p.y + a.height <= gwx_app->sh;
+}
+
 inline const char TITLE[] = "ZudiZezu Darodazuz -- Ver. 4.70.32";
 constexpr unsigned long RED = 0xFF0000, BLACK = 0, GREEN = 0x00FF00;
 constexpr int ROW = 19;  // pixels of a menu row at -f 18

@@ -28,17 +28,6 @@ protected:
     std::string shot_name(const std::string& what) const { return what + "-" + GetParam() + ".png"; }
 };
 
-int font_width(const char* s) { return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, s); }
-
-// Whether window w lies wholly on the screen.
-bool wholly_on_screen(Window w)
-{
-    XWindowAttributes a;
-    XGetWindowAttributes(gwx_app->disp, w, &a);
-    const root_point p = on_root(w, 0, 0);
-    return p.x >= 0 && p.y >= 0 && p.x + a.width <= gwx_app->sw && p.y + a.height <= gwx_app->sh;
-}
-
 // The box of that title once managed, viewable and drawn, on the screen; its
 // screenshot and the whole screen's kept as `name`. No pixels when no box showed.
 shot box_shot(const char* title, const std::string& name)
