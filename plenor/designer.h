@@ -108,6 +108,10 @@ void reset_dwindow();
 // aperture mode and the rotator prediction. today is the modified Julian day of
 // the date menus (0: the clock's).
 void make_widgets(Obf* f, int today);
+// Characters of the Order field: those of the widest order a disperser of the
+// element ring gs takes (its lowest, signed), 2 at least; a disperser without
+// grooves takes any order and is left out, and the row holds 8 at most.
+int order_width(element* gs);
 // Frees the rings (the records stay in dw).
 void release_widgets();
 // Binds the field block b to var and adds it to ring: with its edit window when

@@ -622,6 +622,19 @@ void bind_field(wble** ring, winblock* b, void* var)
 
 void free_fields(wble** ring) { free_ring(*ring); }
 
+int order_width(element* gs)
+{
+    constexpr int NARROWEST = 2, WIDEST = 8;  // "-9"; the row beside the section's label
+    int w = NARROWEST;
+    element* e = gs;
+    do {
+        const value_bound b = order_bounds(e);
+        if (e && b.hi < INT_MAX) w = std::max(w, static_cast<int>(strfmt("%.0f", b.lo).size()));
+        e = e ? e->next : nullptr;
+    } while (e && e != gs);
+    return std::min(w, WIDEST);
+}
+
 void make_widgets(Obf* f, int today)
 {
     Obs* a = f->obs;
@@ -657,6 +670,8 @@ void make_widgets(Obf* f, int today)
     MakeMonthMenu(monthfield);
     MakeNumMenu(dayfield, 1, 31);
     setup_dates();
+    // An order shown whole, whichever disperser of the optics the observation takes.
+    dw.fld[ordfield].width = order_width(f->gs);
     for (fieldid i : {bludbfld, reddbfld, ordfield, swidfield, slafield, slbfield, dcafield, dcbfield, ovlfield})
         make_field(i, a);
     make_toggle(slxfld, &a->slext, GWX_RED);

@@ -508,16 +508,16 @@ std::string refused_lines(size_t named)
 }
 
 std::string refused_box_text(const char* title, const std::string& head, const std::string& tail,
-                             const std::function<bool(const std::string&)>& shows)
+                             const box_shows& shows)
 {
     size_t named = std::min(cur.refused.size(), REFUSED_NAMED);
-    while (named > 0 && !shows(head + refused_lines(named))) --named;
-    const std::string whole = head + refused_lines() + tail, told = head + refused_lines(named) + tail;
-    if (told != whole) printf("%s: %s\n", title, whole.c_str());
-    return told;
+    while (named > 0 && !shows(title, head + refused_lines(named) + tail)) --named;
+    // The console keeps what the box tells, as named on a screen with room for it.
+    printf("%s: %s\n", title, (head + refused_lines() + tail).c_str());
+    return head + refused_lines(named) + tail;
 }
 
-bool box_shows_start(const std::string& start) { return GWX_BoxShowsStart(start.c_str()); }
+bool box_shows_whole(const char* title, const std::string& text) { return GWX_BoxShowsWhole(title, text.c_str()); }
 
 void tell_ifu_move(const Obs* a)
 {
@@ -533,7 +533,7 @@ void tell_ifu_move(const Obs* a)
     not_as_written(at, why);
 }
 
-std::string refused_told(const char* path, const std::function<bool(const std::string&)>& shows)
+std::string refused_told(const char* path, const box_shows& shows)
 {
     // The lines come first, so that a box shortened to the screen still names one.
     return refused_box_text("Refused Lines", strfmt("Not taken as written in \"%s\": ", filenamloc(path)),

@@ -154,17 +154,19 @@ bool write_obs(const char* filename, Obs* ob);
 // first few of them, at most `named`), then the count of the others; "" when there
 // are none.
 std::string refused_lines(size_t named = SIZE_MAX);
-// Whether a box shows a message's start whole on this screen (GWX_BoxShowsStart).
-bool box_shows_start(const std::string& start);
+// Whether a box of that title shows the text to its end on this screen
+// (GWX_BoxShowsWhole).
+typedef std::function<bool(const char* title, const std::string& text)> box_shows;
+bool box_shows_whole(const char* title, const std::string& text);
 // The message of a box titled `title`: head, the refused lines, then tail; it names
-// as many lines as `shows` says the box shows whole with the count of the others.
-// When it names fewer than refused_lines(), the whole text is said on standard
-// output after the title, as a box says the texts it shortens.
+// as many lines as `shows` says the box shows to the end of tail, with the count of
+// the others. The text with refused_lines(), as a screen with room for it shows it,
+// is said on standard output after the title, so that the console keeps it.
 std::string refused_box_text(const char* title, const std::string& head, const std::string& tail,
-                             const std::function<bool(const std::string&)>& shows = box_shows_start);
+                             const box_shows& shows = box_shows_whole);
 // The text told at load of the file at path: its name, those lines, then what the
 // window shows in their place.
-std::string refused_told(const char* path, const std::function<bool(const std::string&)>& shows = box_shows_start);
+std::string refused_told(const char* path, const box_shows& shows = box_shows_whole);
 // The file a path names, its links and folders resolved; empty when there is none.
 std::string file_of(const char* path);
 // Whether two paths name one file (its device and inode), through any of its names.

@@ -448,9 +448,9 @@ int GWX_SelectBox(const char* title, const char* const* labels);
 // A box's texts (baseline origin), fields and buttons, and its size, computed from
 // the pixel widths of its texts in the library's font; widths of 12 pixels a
 // character give the size the box first opens with. A box is at most `most` pixels
-// wide, so that it fits the screen with every button on it: a text too long for it
-// is shortened (ending in "...") and kept whole in `cut`, a field is narrowed (its
-// text scrolls).
+// wide, so that it fits the screen with every button on it: a message too long for
+// it is wrapped, a label too long is shortened (ending in "..."), a text shortened
+// is kept whole in `cut`, and a field is narrowed (its text scrolls).
 struct BoxItem {
     int x, y, w, h;
     std::string text;
@@ -465,14 +465,36 @@ constexpr int GWX_ANY_WIDTH = 1 << 30, GWX_ANY_HEIGHT = 1 << 30;
 // A box of fields is also at most `tall` pixels high: its rows then stand in columns.
 BoxPlan gwx_MultiParPlan(const char* title, const char* const* labels, const char* const* values,
                          const gwx_Measure& width, int most = GWX_ANY_WIDTH, int tall = GWX_ANY_HEIGHT);
+// Pixels between the lines of a box's message when the library has no font.
+constexpr int GWX_BOX_LINE = 20;
+// An alert, message or dialog box wraps its message (gwx_Wrap) into lines `line`
+// pixels apart, as many as leave the box at most `tall` pixels high; each line after
+// the first makes the box a line higher, its buttons a line lower. A message of one
+// line gives the box 90 pixels and its buttons the row at y 54.
 BoxPlan gwx_AlertPlan(const char* title, const char* message, const gwx_Measure& width,
-                      int most = GWX_ANY_WIDTH);
+                      int most = GWX_ANY_WIDTH, int tall = GWX_ANY_HEIGHT, int line = GWX_BOX_LINE);
 BoxPlan gwx_ParameterPlan(const char* title, const char* value, const gwx_Measure& width,
                           int most = GWX_ANY_WIDTH);
 BoxPlan gwx_MessagePlan(const char* title, const char* message, const gwx_Measure& width,
-                        int most = GWX_ANY_WIDTH);
+                        int most = GWX_ANY_WIDTH, int tall = GWX_ANY_HEIGHT, int line = GWX_BOX_LINE);
 BoxPlan gwx_DialogPlan(const char* title, const char* message, const char* labels,
-                       const gwx_Measure& width, int most = GWX_ANY_WIDTH);
+                       const gwx_Measure& width, int most = GWX_ANY_WIDTH, int tall = GWX_ANY_HEIGHT,
+                       int line = GWX_BOX_LINE);
+// A message in lines of at most `room` pixels, `most` lines at most. A message that
+// fits one line is that line; else it breaks at blanks (those between two words of a
+// line kept as written, an indent before the first word too). A word wider than a
+// line leaves out the leading folders of its path (".../name.obs") when it has one,
+// as few as make it fit, else goes on in the next line. When the lines run short,
+// every path first gives way to the words after it (".../name.obs" whatever the
+// room), then the last line ends in "...".
+struct BoxLines {
+    std::vector<std::string> lines;
+    bool shortened;  // a path or the end was left out
+    bool ends;       // the message's end is shown
+};
+BoxLines gwx_Wrap(const std::string& text, int room, const gwx_Measure& width, int most = GWX_ANY_HEIGHT);
+// Pixels between the lines of a box's message in the library's font.
+int gwx_BoxLine();
 BoxPlan gwx_MultiSelPlan(const char* title, const char* const* labels, const gwx_Measure& width,
                          int most = GWX_ANY_WIDTH);
 BoxPlan gwx_SelectPlan(const char* title, const char* const* labels, const gwx_Measure& width,
@@ -487,10 +509,10 @@ std::string gwx_Shorten(const std::string& text, int room, const gwx_Measure& wi
 int gwx_BoxRoom();
 // The highest box the screen takes (pixels), with room for the frame's title bar.
 int gwx_BoxHeightRoom();
-// Nonzero when an alert, message or dialog box on this screen shows whole the start
-// of any message that begins with `start`: what a shortening leaves of it still
-// holds that start (always without a library context).
-int GWX_BoxShowsStart(const char* start);
+// Nonzero when a message box of that title on this screen shows its message to the
+// end, in the lines the screen's height leaves (a path in it may be shortened);
+// always without a library context.
+int GWX_BoxShowsWhole(const char* title, const char* message);
 
 // A modal box of the program's own, laid out by a planner that is called twice:
 // with widths of 12 pixels a character for the size the box opens with, then with

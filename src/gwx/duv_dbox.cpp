@@ -104,31 +104,151 @@ static int message_width(const char* title, const char* message, const gwx_Measu
                     width(message) + 12});
 }
 
-// The message of an alert, message or dialog box W pixels wide, centred with the
-// offset dx, shortened when the box had to be narrower than the message.
-static BoxItem message_item(BoxPlan& p, const char* message, const gwx_Measure& width, int dx, int y)
+// The longest start of a word that fits room, one character at least.
+static size_t fitting(const std::string& word, int room, const gwx_Measure& width)
 {
-    const std::string shown = gwx_Shorten(text_of(message), p.w - 12, width, &p.cut);
-    const int m = width(shown.c_str()) + 12;
-    return BoxItem{(p.w - m) / 2 + dx, y, 0, 0, shown};
+    size_t lo = 1, hi = word.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (width(word.substr(0, mid).c_str()) <= room) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
 }
 
-BoxPlan gwx_AlertPlan(const char* title, const char* message, const gwx_Measure& width, int most)
+// A path's shortenings, the fewest folders left out first: the quotes or brackets
+// before it, "...", then the path from one of its later '/' on. None for a word
+// without a folder to leave out.
+static std::vector<std::string> elisions(const std::string& word)
 {
-    const int W = std::min(message_width(title, message, width, 192), most);
-    BoxPlan p{W, 90, {}, {}, {}, {}};
-    p.texts.push_back(message_item(p, message, width, 5, 27));
-    p.buttons = {button(W / 4 - 30, 54, 60, "OK"), button(3 * W / 4 - 42, 54, 84, "cancel")};
+    std::vector<std::string> out;
+    const size_t from = word.find_first_not_of("\"'([<");
+    if (from == std::string::npos) return out;
+    for (size_t k = word.find('/', from + 1); k != std::string::npos; k = word.find('/', k + 1))
+        out.push_back(word.substr(0, from) + "..." + word.substr(k));
+    return out;
+}
+
+// Lines of words, each at most room pixels, the blanks between two words of a line
+// kept as written; `shortest` puts every path in its shortest form.
+static BoxLines lay_out(const std::string& text, int room, const gwx_Measure& width, bool shortest)
+{
+    BoxLines b{{}, false, true};
+    auto fits = [&](const std::string& s) { return width(s.c_str()) <= room; };
+    std::string line;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string::npos) break;
+        const size_t end = std::min(text.find(' ', start), text.size());
+        std::string word = text.substr(start, end - start);
+        // Blanks before the first word are the text's own indent.
+        const std::string gap = line.empty() && !b.lines.empty() ? "" : text.substr(at, start - at);
+        at = end;
+        // A path no line holds leaves out as few folders as make it fit.
+        const std::vector<std::string> shorter = elisions(word);
+        if (!shorter.empty() && (shortest || !fits(word))) {
+            const auto s = shortest ? shorter.end() : std::find_if(shorter.begin(), shorter.end(), fits);
+            word = s == shorter.end() ? shorter.back() : *s;
+            b.shortened = true;
+        }
+        if (fits(line + gap + word)) {
+            line += gap + word;
+            continue;
+        }
+        if (!line.empty()) b.lines.push_back(line);
+        // A word no line holds goes on in the next.
+        while (!fits(word) && word.size() > 1) {
+            const size_t n = fitting(word, room, width);
+            b.lines.push_back(word.substr(0, n));
+            word.erase(0, n);
+        }
+        line = word;
+    }
+    if (!line.empty() || b.lines.empty()) b.lines.push_back(line);
+    return b;
+}
+
+BoxLines gwx_Wrap(const std::string& text, int room, const gwx_Measure& width, int most)
+{
+    most = std::max(1, most);
+    if (width(text.c_str()) <= room) return BoxLines{{text}, false, true};
+    BoxLines b = lay_out(text, room, width, false);
+    if ((int)b.lines.size() <= most) return b;
+    // Short of lines: the paths give way to the words after them, then the end.
+    b = lay_out(text, room, width, true);
+    if ((int)b.lines.size() <= most) return b;
+    std::string rest;
+    for (size_t i = most - 1; i < b.lines.size(); i++) rest += (rest.empty() ? "" : " ") + b.lines[i];
+    b.lines.resize(most - 1);
+    b.lines.push_back(gwx_Shorten(rest, room, width, nullptr));
+    b.shortened = true;
+    b.ends = false;
+    return b;
+}
+
+int gwx_BoxLine()
+{
+    const XFontStruct* f = gwx_app ? gwx_app->gfs.f_struct : nullptr;
+    return f ? f->ascent + f->descent + 2 : GWX_BOX_LINE;
+}
+
+// The message of an alert, message or dialog box, wrapped to the box's width in as
+// many lines as `tall` leaves room for; a line after the first makes the box `line`
+// pixels higher. The lines stand left-aligned in a block centred with the offset dx,
+// the first at y; a box of several lines is as narrow as they let it be, `least`
+// at least. False when the message's end is not shown.
+static bool place_message(BoxPlan& p, const char* message, const gwx_Measure& width, int least, int tall,
+                          int line, int dx, int y)
+{
+    const std::string text = printable(text_of(message));
+    const int most = std::max(1, (tall - p.h) / std::max(1, line) + 1);
+    const BoxLines b = gwx_Wrap(text, p.w - 12, width, most);
+    if (b.shortened) p.cut.push_back(text_of(message));
+    int m = 0;
+    for (const std::string& l : b.lines) m = std::max(m, width(l.c_str()) + 12);
+    const int n = (int)b.lines.size();
+    if (n > 1) p.w = std::min(p.w, std::max(least, m));
+    p.h += (n - 1) * line;
+    for (int k = 0; k < n; k++) p.texts.push_back(BoxItem{(p.w - m) / 2 + dx, y + k * line, 0, 0, b.lines[k]});
+    return b.ends;
+}
+
+// The least width of an alert or message box for its title.
+static int title_width(const char* title, const gwx_Measure& width)
+{
+    return largest({192, chars(title) * 12 + 36, width(title) + 36});
+}
+
+static BoxPlan alert_plan(const char* title, const char* message, const gwx_Measure& width, int most, int tall,
+                          int line, bool* ends)
+{
+    BoxPlan p{std::min(message_width(title, message, width, 192), most), 90, {}, {}, {}, {}};
+    *ends = place_message(p, message, width, std::min(title_width(title, width), most), tall, line, 5, 27);
+    const int W = p.w, by = p.h - 36;
+    p.buttons = {button(W / 4 - 30, by, 60, "OK"), button(3 * W / 4 - 42, by, 84, "cancel")};
     return p;
 }
 
-BoxPlan gwx_MessagePlan(const char* title, const char* message, const gwx_Measure& width, int most)
+BoxPlan gwx_AlertPlan(const char* title, const char* message, const gwx_Measure& width, int most, int tall, int line)
 {
-    const int W = std::min(message_width(title, message, width, 192), most);
-    BoxPlan p{W, 90, {}, {}, {}, {}};
-    p.texts.push_back(message_item(p, message, width, 6, 36));
-    p.buttons = {button((W - 60) / 2, 54, 60, "OK")};
+    bool ends;
+    return alert_plan(title, message, width, most, tall, line, &ends);
+}
+
+static BoxPlan message_plan(const char* title, const char* message, const gwx_Measure& width, int most, int tall,
+                            int line, bool* ends)
+{
+    BoxPlan p{std::min(message_width(title, message, width, 192), most), 90, {}, {}, {}, {}};
+    *ends = place_message(p, message, width, std::min(title_width(title, width), most), tall, line, 6, 36);
+    p.buttons = {button((p.w - 60) / 2, p.h - 36, 60, "OK")};
     return p;
+}
+
+BoxPlan gwx_MessagePlan(const char* title, const char* message, const gwx_Measure& width, int most, int tall,
+                        int line)
+{
+    bool ends;
+    return message_plan(title, message, width, most, tall, line, &ends);
 }
 
 BoxPlan gwx_ParameterPlan(const char* title, const char* value, const gwx_Measure& width, int most)
@@ -154,10 +274,10 @@ std::vector<std::string> gwx_SplitLabels(const char* labels)
     return out;
 }
 
-// The buttons stand side by side; the box is wide enough for them too, with the
-// margin of 24 pixels they start with on both sides.
+// The buttons stand side by side below the message; the box is wide enough for
+// them too, with the margin of 24 pixels they start with on both sides.
 BoxPlan gwx_DialogPlan(const char* title, const char* message, const char* labels,
-                       const gwx_Measure& width, int most)
+                       const gwx_Measure& width, int most, int tall, int line)
 {
     const std::vector<std::string> names = gwx_SplitLabels(labels);
     int run = 0;  // characters before a button, 3 more for each earlier one
@@ -166,9 +286,11 @@ BoxPlan gwx_DialogPlan(const char* title, const char* message, const char* label
         buttons.push_back(BoxItem{24 + 12 * run, 54, 12 * ((int)s.size() + 1), 22, s});
         run += (int)s.size() + 3;
     }
-    const int W = std::max(std::min(message_width(title, message, width, 24), most), 12 * run + 24);
-    BoxPlan p{W, 90, {}, {}, buttons, {}};
-    p.texts.push_back(message_item(p, message, width, 5, 27));
+    const int least = 12 * run + 24;
+    BoxPlan p{std::max(std::min(message_width(title, message, width, 24), most), least), 90, {}, {}, buttons, {}};
+    const int narrow = std::max(std::min(largest({24, chars(title) * 12 + 36, width(title) + 36}), most), least);
+    place_message(p, message, width, narrow, tall, line, 5, 27);
+    for (BoxItem& b : p.buttons) b.y = p.h - 36;
     return p;
 }
 
@@ -209,10 +331,14 @@ static int by_font(const char* s)
     return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, printable(text_of(s)).c_str());
 }
 
-int GWX_BoxShowsStart(const char* start)
+int GWX_BoxShowsWhole(const char* title, const char* message)
 {
-    return !gwx_app || by_font((text_of(start) + "...").c_str()) + 12 <= gwx_BoxRoom();
+    if (!gwx_app) return 1;
+    bool ends;
+    message_plan(title, message, by_font, gwx_BoxRoom(), gwx_BoxHeightRoom(), gwx_BoxLine(), &ends);
+    return ends;
 }
+
 
 // The window manager is told the final size, so that it keeps no smaller one.
 static void resize(MainWindow* m, int w, int h)
@@ -347,7 +473,9 @@ int GWX_MultiParBox(const char* title, const char* const* labels, char** values,
 int GWX_AlertAnswer(const char* title, const char* message)
 {
     GWX_Box b{200, 1, 0, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return gwx_AlertPlan(title, message, w, gwx_BoxRoom()); };
+    auto plan = [&](const gwx_Measure& w) {
+        return gwx_AlertPlan(title, message, w, gwx_BoxRoom(), gwx_BoxHeightRoom(), gwx_BoxLine());
+    };
     if (!GWX_OpenBox(&b, plan, title, "Alert")) return GWX_BOX_GONE;
     const int r = GWX_RunBox(&b, any, false);
     GWX_CloseBox(&b);
@@ -371,7 +499,9 @@ int GWX_ParameterBox(const char* title, char* value, int size)
 void GWX_MessageBox(const char* title, const char* message)
 {
     GWX_Box b{200, 1, 0, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return gwx_MessagePlan(title, message, w, gwx_BoxRoom()); };
+    auto plan = [&](const gwx_Measure& w) {
+        return gwx_MessagePlan(title, message, w, gwx_BoxRoom(), gwx_BoxHeightRoom(), gwx_BoxLine());
+    };
     if (!GWX_OpenBox(&b, plan, title, "Message")) return;
     GWX_RunBox(&b, any, false);
     GWX_CloseBox(&b);
@@ -380,7 +510,9 @@ void GWX_MessageBox(const char* title, const char* message)
 int GWX_DialogBox(const char* title, const char* message, const char* labels)
 {
     GWX_Box b{200, 1, 0, {}, {}, {}, {}};
-    auto plan = [&](const gwx_Measure& w) { return gwx_DialogPlan(title, message, labels, w, gwx_BoxRoom()); };
+    auto plan = [&](const gwx_Measure& w) {
+        return gwx_DialogPlan(title, message, labels, w, gwx_BoxRoom(), gwx_BoxHeightRoom(), gwx_BoxLine());
+    };
     if (!GWX_OpenBox(&b, plan, title, "Dialog")) return 0;
     const int k = GWX_RunBox(&b, any, false);
     GWX_CloseBox(&b);

@@ -188,10 +188,11 @@ TEST(DialogPlan, aMultiFieldBoxTallerThanTheScreenTakesColumns)
     for (size_t i = 0; i < few.fields.size(); i++) EXPECT_EQ(few.fields[i].x, any.fields[i].x);
 }
 
-// Every box planned for a narrower screen than its texts want is as wide as the
-// screen takes and no wider, with every button and field inside it; a text that
-// would not fit is shortened to its start and "...", and kept whole in `cut`. A
-// box that fits is planned as before.
+// Every box planned for a narrower screen than its texts want is at most as wide
+// as the screen takes, with every button and field inside it; a message too long
+// for it is wrapped into more lines, each as wide as the box takes; a label that
+// would not fit is shortened to its start and "...", and kept whole in `cut`. A box
+// that fits is planned as before.
 TEST(DialogPlan, everyBoxFitsTheRoomItIsGiven)
 {
     const int most = 1240;
@@ -203,25 +204,36 @@ TEST(DialogPlan, everyBoxFitsTheRoomItIsGiven)
     const struct {
         const char* box;
         std::function<BoxPlan(int)> plan;
-        bool shortens;  // a drawn text or label is too long for the room
+        bool shortens;  // a drawn label is too long for the room
+        bool wraps;     // its message goes on in more lines
     } rows[] = {
-        {"alert", [&](int m) { return gwx_AlertPlan("Refused Lines Alert", lt, wide, m); }, true},
-        {"message", [&](int m) { return gwx_MessagePlan("Refused Lines", lt, wide, m); }, true},
-        {"dialog", [&](int m) { return gwx_DialogPlan("D", lt, "Yes|No", wide, m); }, true},
-        {"parameter", [&](int m) { return gwx_ParameterPlan("Save As", path.c_str(), wide, m); }, false},
-        {"multiPar", [&](int m) { return gwx_MultiParPlan("Object Files", labels, values, wide, m); }, true},
-        {"multiSel", [&](int m) { return gwx_MultiSelPlan("Show", labels, wide, m); }, true},
-        {"select", [&](int m) { return gwx_SelectPlan("View", labels, wide, m); }, true},
+        {"alert", [&](int m) { return gwx_AlertPlan("Refused Lines Alert", lt, wide, m); }, false, true},
+        {"message", [&](int m) { return gwx_MessagePlan("Refused Lines", lt, wide, m); }, false, true},
+        {"dialog", [&](int m) { return gwx_DialogPlan("D", lt, "Yes|No", wide, m); }, false, true},
+        {"parameter", [&](int m) { return gwx_ParameterPlan("Save As", path.c_str(), wide, m); }, false, false},
+        {"multiPar", [&](int m) { return gwx_MultiParPlan("Object Files", labels, values, wide, m); }, true, false},
+        {"multiSel", [&](int m) { return gwx_MultiSelPlan("Show", labels, wide, m); }, true, false},
+        {"select", [&](int m) { return gwx_SelectPlan("View", labels, wide, m); }, true, false},
     };
     for (const auto& r : rows) {
         const BoxPlan free = r.plan(GWX_ANY_WIDTH), p = r.plan(most);
         EXPECT_GT(free.w, most) << r.box;
-        EXPECT_EQ(p.w, most) << r.box;
-        EXPECT_EQ(p.h, free.h) << r.box;
+        EXPECT_LE(p.w, most) << r.box;
+        if (r.wraps) {
+            EXPECT_GT(p.w, most - 40) << r.box;
+            EXPECT_GT(p.h, free.h) << r.box;
+            std::string joined;
+            for (const BoxItem& t : p.texts) joined += t.text;
+            EXPECT_EQ(joined, "line 8 \"EQUINOX 3500\"," + std::string(300, 'x')) << r.box;
+        } else {
+            EXPECT_EQ(p.w, most) << r.box;
+            EXPECT_EQ(p.h, free.h) << r.box;
+        }
         for (const auto* items : {&p.buttons, &p.fields})
             for (const BoxItem& b : *items) {
                 EXPECT_GE(b.x, 0) << r.box << " " << b.text;
                 EXPECT_LE(b.x + b.w, p.w) << r.box << " " << b.text;
+                EXPECT_LE(b.y + b.h, p.h) << r.box << " " << b.text;
             }
         EXPECT_EQ(p.cut.empty(), !r.shortens) << r.box;
         for (const std::string& whole : p.cut) EXPECT_EQ(whole, long_text) << r.box;
@@ -240,6 +252,100 @@ TEST(DialogPlan, everyBoxFitsTheRoomItIsGiven)
     EXPECT_EQ(fits.w, gwx_AlertPlan("Auto Save", "Data changed.  Save?", wide).w);
     EXPECT_EQ(fits.texts[0].text, "Data changed.  Save?");
     EXPECT_TRUE(fits.cut.empty());
+}
+
+// A message in lines of a given room, 12 pixels a character: broken at blanks, a
+// path no line holds shortened by its leading folders, any other word broken where
+// the line ends; short of lines, the paths give way first, then the end.
+TEST(DialogPlan, messagesWrapIntoLinesThatFit)
+{
+    const struct {
+        const char* text;
+        int room;  // characters
+        int most;  // lines
+        std::vector<std::string> lines;
+        bool shortened, ends;
+    } rows[] = {
+        {"Data changed.  Save?", 40, 9, {"Data changed.  Save?"}, false, true},
+        {" !! File not written to \"x\"", 40, 9, {" !! File not written to \"x\""}, false, true},
+        {"one two three four", 9, 9, {"one two", "three", "four"}, false, true},
+        {"Data changed.  Save? Yes", 16, 9, {"Data changed.", "Save? Yes"}, false, true},
+        {"  ab cd ef", 5, 9, {"  ab", "cd ef"}, false, true},
+        {"", 5, 9, {""}, false, true},
+        {"abcdefghijklmnopqrstuvwxyz", 10, 9, {"abcdefghij", "klmnopqrst", "uvwxyz"}, false, true},
+        {"No grism solution for /home/obs/deep/folder/telk201.obs (TELK2_Low, order -1)",
+         20,
+         9,
+         {"No grism solution", "for .../telk201.obs", "(TELK2_Low, order", "-1)"},
+         true,
+         true},
+        // As few folders left out as make the path fit.
+        {"in /home/obs/deep/telk201.obs now", 24, 9, {"in", ".../obs/deep/telk201.obs", "now"}, true, true},
+        {"file \"/a/bb/ccc/name.obs\").", 16, 9, {"file", "\".../name.obs\")."}, true, true},
+        {"at rel/dir/x.obs", 12, 9, {"at .../x.obs"}, true, true},
+        // A path that fits its line stays whole while the lines last.
+        {"/x/yy/zzz/f.obs: bad", 16, 2, {"/x/yy/zzz/f.obs:", "bad"}, false, true},
+        {"/x/yy/zzz/f.obs: bad", 16, 1, {".../f.obs: bad"}, true, true},
+        {"aaa bbb ccc ddd eee", 7, 2, {"aaa bbb", "ccc ..."}, true, false},
+        {"aaa bbb ccc ddd eee", 7, 0, {"aaa ..."}, true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        const BoxLines b = gwx_Wrap(r.text, 12 * r.room, by_chars, r.most);
+        EXPECT_EQ(b.lines, r.lines);
+        EXPECT_EQ(b.shortened, r.shortened);
+        EXPECT_EQ(b.ends, r.ends);
+    }
+}
+
+// A message of several lines: the box grows a line's height for each line after
+// the first, its buttons below the last; the lines stand one under the other at
+// one x, every one inside the box; a height too small for them keeps the box at
+// that height, its last line ending in "...".
+TEST(DialogPlan, aWrappedMessageMakesTheBoxHigher)
+{
+    std::string message;
+    for (int i = 0; i < 30; i++) message += (i ? " " : "") + std::string("word") + std::to_string(i);
+    const int most = 300, line = 20;
+    const struct {
+        const char* box;
+        std::function<BoxPlan(int)> plan;
+        int y;  // of the first line
+    } rows[] = {
+        {"message", [&](int tall) { return gwx_MessagePlan("M", message.c_str(), by_chars, most, tall, line); }, 36},
+        {"alert", [&](int tall) { return gwx_AlertPlan("A", message.c_str(), by_chars, most, tall, line); }, 27},
+        {"dialog", [&](int tall) { return gwx_DialogPlan("D", message.c_str(), "Yes|No", by_chars, most, tall, line); },
+         27},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.box);
+        const BoxPlan p = r.plan(GWX_ANY_HEIGHT);
+        const int n = static_cast<int>(p.texts.size());
+        ASSERT_GT(n, 1);
+        EXPECT_EQ(p.h, 90 + (n - 1) * line);
+        EXPECT_LE(p.w, most);
+        std::string joined;
+        for (int k = 0; k < n; k++) {
+            const BoxItem& t = p.texts[k];
+            EXPECT_EQ(t.y, r.y + k * line);
+            EXPECT_EQ(t.x, p.texts[0].x);
+            EXPECT_GE(t.x, 0);
+            EXPECT_LE(t.x + by_chars(t.text.c_str()), p.w);
+            joined += (k ? " " : "") + t.text;
+        }
+        EXPECT_EQ(joined, message);
+        for (const BoxItem& b : p.buttons) {
+            EXPECT_EQ(b.y, p.h - 36) << b.text;
+            EXPECT_GT(b.y, p.texts.back().y) << b.text;
+            EXPECT_LE(b.x + b.w, p.w) << b.text;
+        }
+        EXPECT_TRUE(p.cut.empty());
+        const BoxPlan low = r.plan(130);
+        EXPECT_EQ(low.h, 130);
+        ASSERT_EQ(low.texts.size(), 3u);
+        EXPECT_EQ(low.texts[2].text.substr(low.texts[2].text.size() - 3), "...");
+        EXPECT_EQ(low.cut, std::vector<std::string>{message});
+    }
 }
 
 TEST(DialogBox, withoutALibraryContextEveryBoxCancels)

@@ -138,22 +138,40 @@ TEST_F(boxes, aBoxGrowsToItsMeasuredTextAndKeepsThatSize)
     EXPECT_NE(slurp(out.path("wide_info.txt")).find("Width: " + std::to_string(p.w) + "\n"), std::string::npos);
 }
 
-// A message longer than the screen is wide: the box fits the screen and its OK
-// can be clicked; the message is shortened in the box and given whole on
-// standard output after the box's title.
-TEST_F(boxes, aLongMessageIsShortenedAndItsBoxFitsTheScreen)
+// A message longer than the screen is wide: the box fits the screen, the message
+// wrapped into lines, and its OK below them can be clicked. A message longer than
+// the screen's lines hold is shortened in its last line and given whole on standard
+// output after the box's title.
+TEST_F(boxes, aLongMessageIsWrappedAndItsBoxFitsTheScreen)
 {
-    const std::string message = "Not taken as written: " + std::string(300, 'x');
-    BoxPlan p = gwx_MessagePlan("Long", message.c_str(), font_width, gwx_BoxRoom());
-    ASSERT_LE(p.w, gwx_app->sw);
-    robot_for(find_box("Long") + "xwininfo -id $id > " + sh("long_info.txt") + "; " + click(p.buttons[0]));
-    testing::internal::CaptureStdout();
-    GWX_MessageBox("Long", message.c_str());
-    const std::string said = testing::internal::GetCapturedStdout();
-    robot_done();
-    EXPECT_EQ(said, "Long: " + message + "\n");
-    EXPECT_NE(slurp(out.path("long_info.txt")).find("Width: " + std::to_string(p.w) + "\n"), std::string::npos);
-    EXPECT_EQ(p.texts[0].text.substr(p.texts[0].text.size() - 3), "...");
+    std::string words;
+    for (int i = 0; i < 1500; ++i) words += " word" + std::to_string(i);
+    const struct {
+        std::string message;
+        bool whole;  // shown to its end
+    } rows[] = {{"Not taken as written: " + std::string(300, 'x'), true}, {"Too many:" + words, false}};
+    for (const auto& r : rows) {
+        const char* message = r.message.c_str();
+        const BoxPlan p =
+            gwx_MessagePlan("Long", message, font_width, gwx_BoxRoom(), gwx_BoxHeightRoom(), gwx_BoxLine());
+        ASSERT_LE(p.w, gwx_app->sw);
+        ASSERT_LE(p.h, gwx_app->sh);
+        ASSERT_GT(p.texts.size(), 1u);
+        EXPECT_EQ(GWX_BoxShowsWhole("Long", message), r.whole);
+        robot_for(find_box("Long") + "xwininfo -id $id > " + sh("long_info.txt") + "; " + click(p.buttons[0]));
+        testing::internal::CaptureStdout();
+        GWX_MessageBox("Long", message);
+        const std::string said = testing::internal::GetCapturedStdout();
+        robot_done();
+        EXPECT_EQ(said, r.whole ? "" : "Long: " + r.message + "\n");
+        const std::string info = slurp(out.path("long_info.txt"));
+        EXPECT_NE(info.find("Width: " + std::to_string(p.w) + "\n"), std::string::npos) << info;
+        EXPECT_NE(info.find("Height: " + std::to_string(p.h) + "\n"), std::string::npos) << info;
+        std::string shown;
+        for (const BoxItem& t : p.texts) shown += t.text;
+        EXPECT_EQ(shown == "Not taken as written:" + std::string(300, 'x'), r.whole) << shown;
+        EXPECT_EQ(p.texts.back().text.substr(p.texts.back().text.size() - 3) == "...", !r.whole);
+    }
 }
 
 TEST_F(boxes, aParameterBoxTakesTheTypedTextOnReturn)

@@ -614,4 +614,41 @@ TEST_F(Designer, ImageModeBeforeTheWidgets)
     EXPECT_NE(BlockOfBut(dw.butlist, dw.bu + actfield), nullptr);
 }
 
+// The Order field is as wide as the widest order a disperser of the optics takes:
+// "-58" of the echellette's 100 lines/mm in the bundled optics (it was one
+// character, so "-19" showed as "-1"); four for a grating of 20 lines/mm; the two
+// of "-9" with only dispersers that take any order, or none; eight at most. At its
+// widest it stands with its label between the section's title and the N & S toggle.
+TEST_F(Designer, TheOrderFieldShowsTheWidestOrderOfTheOptics)
+{
+    EXPECT_EQ(order_width(optics()), 3);
+    EXPECT_EQ(order_width(nullptr), 2);
+    const struct {
+        const char* grating;
+        int width;
+    } rows[] = {{"Grating G20 20\n", 4}, {"Grating G0 0\nGrism D BK7 0 0\n", 2}, {"Grating G 0.0001\n", 8}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.grating);
+        const std::string glass = "Glass BK7 5 -1.0108077e-2 2.2718929 1.0592509e-2 2.0816965e-4 -7.6472538e-6 "
+                                  "4.9240991e-7\n";
+        dir.write("optics.dat", glass + r.grating);
+        testing::internal::CaptureStdout();
+        element* gs = get_optic_data(dir.at("optics.dat").c_str(), 0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(gs, nullptr);
+        EXPECT_EQ(order_width(gs), r.width);
+        kill_elementq(gs);
+    }
+    open("VORAN_sc", "VORAN_grism_300");
+    EXPECT_EQ(dw.fld[ordfield].width, 3);
+    type(ordfield, "-19");
+    EXPECT_EQ(a->order, -19);
+    EXPECT_EQ(field_text(ordfield), "-19");
+    dw.fld[ordfield].width = 8;
+    const BlockPlace p = gwx_EditPlace(&dw.fld[ordfield]);
+    const int label = Xloc(dw.fld[ordfield].xloc) + p.laboff, section_end = Xloc(1) + Xsize(4 * 19 + 2);  // "Instrument Details:"
+    EXPECT_GT(label, section_end);
+    EXPECT_LT(p.x + p.w, gwx_ButtonPlace(&dw.but[nsrfld], 0).x);
+}
+
 }  // namespace

@@ -101,25 +101,27 @@ TEST_F(Loader, ALineHoldingANulByteIsRefusedInTheBoxes)
     EXPECT_EQ(refused_lines(), "line 2 \"SLITSIZE\" (refused), line 3 \"!. a note\"");
 }
 
-// The box told at load names the first line before it explains: shortened to a
-// screen of 1024 pixels it still shows that line (it showed only its preamble and
-// the file's long path).
+// The box told at load names the first line before it explains: wrapped to a
+// screen of 1000 pixels it shows that line and its closing sentence, the file's
+// long path shortened to its name (it showed only its preamble and the path).
 TEST_F(Loader, TheRefusedLinesBoxNamesALineOnASmallScreen)
 {
     dir.write("x1.obs", "FILENAME x1\nEQUINOX 3500\nPOSITON 3\n");
     indir here(dir.path());
     ASSERT_NE(load("x1"), nullptr);
-    const std::string path = dir.path() + "/" + std::string(60, 'd') + "/x1.obs";
+    const std::string path = dir.path() + "/" + std::string(90, 'd') + "/x1.obs";
     const BoxPlan p = gwx_MessagePlan("Refused Lines", refused_told(path.c_str()).c_str(),
-                                      [](const char* t) { return 12 * static_cast<int>(strlen(t)); }, 1000);
-    ASSERT_FALSE(p.texts.empty());
-    EXPECT_NE(p.texts[0].text.find("line 2 \"EQUINOX 3500\""), std::string::npos) << p.texts[0].text;
+                                      [](const char* t) { return 12 * static_cast<int>(strlen(t)); }, 1000, 768);
+    std::string shown;
+    for (const BoxItem& t : p.texts) shown += t.text + "\n";
+    EXPECT_NE(shown.find("line 2 \"EQUINOX 3500\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("(file \".../x1.obs\").\n"), std::string::npos) << shown;
 }
 
-// A box too narrow for the lines named names as many as it shows whole with the
-// count of the others, none but the count when even the first is too long, so that
-// its shortening keeps the count (it lost "and 3 more"); the whole text is said on
-// standard output when the box names fewer.
+// A box with too few lines for the lines named names as many as it shows with the
+// count of the others and its closing sentence, none but the count when even the
+// first does not fit, so that it keeps the count and ends with its sentence (it
+// lost both); standard output says it as a screen with room for it shows it.
 TEST_F(Loader, TheRefusedLinesBoxKeepsTheCountOnANarrowScreen)
 {
     dir.write("x1.obs", "FILENAME x1\nEQUINOX 3500\nPOSITON 3\nEQUINOX -1\nEQUINOX -2\nEQUINOX -3\n");
@@ -127,27 +129,38 @@ TEST_F(Loader, TheRefusedLinesBoxKeepsTheCountOnANarrowScreen)
     ASSERT_NE(load("x1"), nullptr);
     const std::string head = "Not taken as written in \"x1.obs\": ", tail = "; the values shown stand in their place";
     const struct {
-        int room;  // pixels of a box's text, 12 a character
-        const char* lines;
+        int room;   // characters of a line of the box
+        int lines;  // of the box
+        const char* named;
     } rows[] = {
-        {4000, "line 2 \"EQUINOX 3500\" (refused), line 3 \"POSITON 3\", line 4 \"EQUINOX -1\" (refused), "
-               "line 5 \"EQUINOX -2\" (refused) and 1 more (1 refused)"},
-        {1400, "line 2 \"EQUINOX 3500\" (refused), line 3 \"POSITON 3\" and 3 more (3 refused)"},
-        {1150, "line 2 \"EQUINOX 3500\" (refused) and 4 more (3 refused)"},
-        {700, "5 lines (4 refused)"},
+        {400, 1, "line 2 \"EQUINOX 3500\" (refused), line 3 \"POSITON 3\", line 4 \"EQUINOX -1\" (refused), "
+                 "line 5 \"EQUINOX -2\" (refused) and 1 more (1 refused)"},
+        {60, 5, "line 2 \"EQUINOX 3500\" (refused), line 3 \"POSITON 3\", line 4 \"EQUINOX -1\" (refused), "
+                "line 5 \"EQUINOX -2\" (refused) and 1 more (1 refused)"},
+        {60, 4, "line 2 \"EQUINOX 3500\" (refused), line 3 \"POSITON 3\", line 4 \"EQUINOX -1\" (refused) "
+                "and 2 more (2 refused)"},
+        {60, 3, "line 2 \"EQUINOX 3500\" (refused), line 3 \"POSITON 3\" and 3 more (3 refused)"},
+        {60, 2, "5 lines (4 refused)"},
     };
     const std::string whole = head + refused_lines();
+    const gwx_Measure by_chars = [](const char* t) { return 12 * static_cast<int>(strlen(t)); };
     for (const auto& r : rows) {
-        SCOPED_TRACE(r.room);
-        auto shows = [&](const std::string& start) { return 12 * static_cast<int>(start.size() + 3) <= r.room; };
+        SCOPED_TRACE(std::to_string(r.room) + " by " + std::to_string(r.lines));
+        auto shows = [&](const char*, const std::string& text) {
+            return gwx_Wrap(text, 12 * r.room, by_chars, r.lines).ends;
+        };
         testing::internal::CaptureStdout();
         const std::string told = refused_told("x1.obs", shows);
         const std::string said = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(told.substr(0, told.find(tail)), head + r.lines);
-        EXPECT_EQ(said, told.find(whole) == 0 ? "" : "Refused Lines: " + whole + told.substr(told.find(tail)) + "\n");
-        const BoxPlan p = gwx_MessagePlan("Refused Lines", told.c_str(),
-                                          [](const char* t) { return 12 * static_cast<int>(strlen(t)); }, r.room + 12);
-        EXPECT_NE(p.texts[0].text.find(head + r.lines), std::string::npos) << p.texts[0].text;
+        EXPECT_EQ(told.substr(0, told.find(tail)), head + r.named);
+        EXPECT_EQ(said, "Refused Lines: " + whole + told.substr(told.find(tail)) + "\n");
+        // The box shows it all, to the end of its sentence.
+        const BoxPlan p = gwx_MessagePlan("Refused Lines", told.c_str(), by_chars, 12 * r.room + 12,
+                                          90 + GWX_BOX_LINE * (r.lines - 1));
+        std::string shown;
+        for (const BoxItem& t : p.texts) shown += t.text + " ";
+        EXPECT_NE(shown.find(r.named), std::string::npos) << shown;
+        EXPECT_NE(shown.find("(file \"x1.obs\"). "), std::string::npos) << shown;
     }
 }
 

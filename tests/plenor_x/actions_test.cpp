@@ -63,7 +63,6 @@ std::vector<liststar> voran_field(const planept& pick)
 
 std::string bin_dir(const std::string& program) { return std::filesystem::path(program).parent_path().string(); }
 
-std::string path_with(const std::string& dir) { return dir + ":" + getenv("PATH"); }
 
 std::string click_at(int x, int y) { return click(std::to_string(x) + " " + std::to_string(y)); }
 
@@ -237,9 +236,7 @@ TEST_F(window_test, refusalBoxAndNoGenerator)
     layout l;
     const Window box = box_after(w, click(l.of(actfield)), "No file name found.");
     ASSERT_NE(box, 0u);
-    XWindowAttributes a;
-    XGetWindowAttributes(gwx_app->disp, box, &a);
-    ASSERT_EQ(robot_on(box, click_at(a.width / 2, 65)), 0);  // OK
+    ASSERT_EQ(robot_on(box, message_ok(box)), 0);
     ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0);
     EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
     EXPECT_FALSE(dir.has("argv.log"));
@@ -315,8 +312,7 @@ TEST_F(window_test, saveAsRefusesAPathLongerThanItsField)
     ASSERT_EQ(robot_on(ask, std::to_string(a.width / 2) + " 57 key Return"), 0);
     const Window alert = find_window("Error Alert", 10000);
     ASSERT_NE(alert, 0u) << slurp(dir.at(".err"));
-    XGetWindowAttributes(gwx_app->disp, alert, &a);
-    ASSERT_EQ(robot_on(alert, click_at(a.width / 2, 65)), 0);  // OK
+    ASSERT_EQ(robot_on(alert, message_ok(alert)), 0);  // below the message's lines
     ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE) + then(w) + file_entry(w, l, QUIT_NOSAV)), 0);
     EXPECT_EQ(finish(run.pid, 15000), PL_OK) << slurp(dir.at(".err"));
     const std::string out = slurp(dir.at(".out"));

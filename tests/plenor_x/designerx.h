@@ -6,6 +6,7 @@
 #include "wmfix.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -16,6 +17,23 @@
 #include "kvtest.h"
 
 namespace xfix {
+
+// PATH with dir first, for the designer to find its generator there.
+inline std::string path_with(const std::string& dir) { return dir + ":" + getenv("PATH"); }
+// The folder of the built korvath.
+inline std::string korvath_dir() { return std::filesystem::path(KORVATH_BIN).parent_path().string(); }
+
+// Pixels of a text in the library's font, as the toolkit's boxes measure it.
+inline int font_width(const char* s) { return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, s); }
+
+// Whether window w lies wholly on the screen.
+inline bool wholly_on_screen(Window w)
+{
+    XWindowAttributes a;
+    XGetWindowAttributes(gwx_app->disp, w, &a);
+    const root_point p = on_root(w, 0, 0);
+    return p.x >= 0 && p.y >= 0 && p.x + a.width <= gwx_app->sw && p.y + a.height <= gwx_app->sh;
+}
 
 inline const char TITLE[] = "ZudiZezu Darodazuz -- Ver. 4.70.32";
 constexpr unsigned long RED = 0xFF0000, BLACK = 0, GREEN = 0x00FF00;
@@ -215,13 +233,15 @@ struct end_watch {
     }
 };
 
-// A click at a place of a box's button row (alert and message boxes are 90
-// pixels high, their buttons at y 54 to 76): at this fraction of its width.
+// A click at a place of a box's button row (the buttons of alert and message boxes
+// stand from 36 to 14 pixels above the box's bottom, y 54 to 76 in a box of one
+// line): at this fraction of its width.
 inline std::string box_click(Window box, double across)
 {
     XWindowAttributes a;
     XGetWindowAttributes(gwx_app->disp, box, &a);
-    return std::to_string(static_cast<int>(a.width * across)) + " 65 sleep 0.2 click 1";
+    return std::to_string(static_cast<int>(a.width * across)) + " " + std::to_string(a.height - 25) +
+           " sleep 0.2 click 1";
 }
 inline std::string alert_ok(Window box) { return box_click(box, 0.25); }
 inline std::string alert_cancel(Window box) { return box_click(box, 0.75); }

@@ -15,8 +15,6 @@ namespace {
 
 using namespace xfix;
 
-std::string path_with(const std::string& dir) { return dir + ":" + getenv("PATH"); }
-std::string korvath_dir() { return std::filesystem::path(KORVATH_BIN).parent_path().string(); }
 
 constexpr int OPT_IFU = 1;
 

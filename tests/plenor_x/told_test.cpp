@@ -33,15 +33,6 @@ std::string told_at_load(const std::string& out)
     return told == std::string::npos ? "" : out.substr(told, out.find('\n', told) - told);
 }
 
-// Whether window w lies wholly on the screen.
-bool on_screen(Window w)
-{
-    XWindowAttributes a;
-    XGetWindowAttributes(gwx_app->disp, w, &a);
-    const root_point p = on_root(w, 0, 0);
-    return p.x >= 0 && p.y >= 0 && p.x + a.width <= gwx_app->sw && p.y + a.height <= gwx_app->sh;
-}
-
 // voran01 with lines the reader reads its usual way but not as written: a title the
 // window's field cannot hold (line 6), a telescope not found (13), an unknown
 // keyword (22), a temperature not taken (23), and an hour angle read in part (24),
@@ -126,7 +117,7 @@ void answer_told(const kvdir& dir)
 {
     const Window told = shown_box("Refused Lines");
     ASSERT_NE(told, 0u) << slurp(dir.at(".out"));
-    EXPECT_TRUE(on_screen(told));
+    EXPECT_TRUE(wholly_on_screen(told));
     ASSERT_TRUE(answer_box("Refused Lines", message_ok)) << "OK is on the screen";
 }
 
@@ -147,7 +138,7 @@ TEST_F(window_test, theBoxesOfLongRefusedLinesFitTheScreen)
     ASSERT_EQ(robot_on(w, file_entry(w, l, SAVEXIT)), 0);
     const Window alert = shown_box("Refused Lines Alert");
     ASSERT_NE(alert, 0u) << slurp(dir.at(".out"));
-    EXPECT_TRUE(on_screen(alert));
+    EXPECT_TRUE(wholly_on_screen(alert));
     ASSERT_TRUE(answer_box("Refused Lines Alert", alert_cancel)) << "cancel is on the screen";
     ASSERT_EQ(robot_on(w, file_entry(w, l, QUIT_NOSAV)), 0) << "the window stays after a cancel";
     EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
@@ -184,8 +175,6 @@ TEST_F(window_test, aSaveThroughAHardLinkAsksAboutTheRefusedLines)
     EXPECT_EQ(slurp(dir.at("alias.obs")), before);
 }
 
-int font_width(const char* s) { return GWX_TextWidth_Ext(gwx_app->gfs.gc, gwx_app->gfs.f_struct, s); }
-
 // Object Files clicked in window w, of an observation whose object files are
 // `names`: the box stands on the screen, and its Cancel, where the box's plan
 // (*plan) puts it, takes the box away.
@@ -195,7 +184,7 @@ void cancel_object_files(Window w, const layout& l, const kvdir& dir, const std:
     ASSERT_EQ(robot_on(w, click(l.of(objlfld))), 0);
     const Window box = shown_box("Object Files");
     ASSERT_NE(box, 0u) << slurp(dir.at(".out"));
-    EXPECT_TRUE(on_screen(box));
+    EXPECT_TRUE(wholly_on_screen(box));
     // The rows as the box makes them: a file each, three spare ones and a wide one.
     std::vector<const char*> labels(names.size() + 4, " "), values;
     labels.push_back("");
@@ -242,46 +231,6 @@ protected:
     }
     void TearDown() override { alarm(0); }
 };
-
-// The lines of a run's standard output that begin with prefix.
-std::vector<std::string> said_after(const std::string& out, const std::string& prefix)
-{
-    std::vector<std::string> v;
-    for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1))
-        v.push_back(out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size()));
-    return v;
-}
-
-// Five refused lines on an 800x600 screen: the box at load names those it shows
-// with the count of the others, which its shortening to the screen keeps (it lost
-// "and 1 more"); standard output has them all.
-TEST_F(small_told, theRefusedLinesBoxKeepsItsCountOnASmallScreen)
-{
-    kvdir dir;
-    small_screen screen(dir.path, "800x600");
-    ASSERT_FALSE(screen.name.empty()) << "no small X server";
-    five_refused(dir, 8);
-    const pid_t pid = start(dir, {"voran01"}, {{"DISPLAY", screen.name}});
-    reaper guard{pid};
-    answer_told(dir);
-    const Window w = managed_window();
-    ASSERT_NE(w, 0u) << slurp(dir.at(".err"));
-    ASSERT_TRUE(choose(w, layout{}, iqfield, QUIT_NOSAV));
-    EXPECT_EQ(finish(pid, 15000), PL_OK) << slurp(dir.at(".err"));
-    const std::vector<std::string> said = said_after(slurp(dir.at(".out")), "Refused Lines: ");
-    ASSERT_FALSE(said.empty()) << slurp(dir.at(".out"));
-    EXPECT_NE(said.front().find("line 25 \"EQUINOX  3500.44444444\" (refused) and 1 more (1 refused); "),
-              std::string::npos)
-        << said.front();
-    // What the box shows of its message (the last said, which the box shortened).
-    const BoxPlan p = gwx_MessagePlan("Refused Lines", said.back().c_str(), font_width, gwx_BoxRoom());
-    ASSERT_EQ(p.texts.size(), 1u);
-    const std::string shown = p.texts[0].text;
-    const size_t more = shown.find(" more (");
-    const size_t lines = shown.find(" lines (");
-    EXPECT_TRUE(more != std::string::npos || lines != std::string::npos) << shown;
-    EXPECT_NE(shown.find("refused)"), std::string::npos) << shown;
-}
 
 // Twenty object files on a 1024x768 screen: the Object Files box stands on it, in
 // two columns, with its Cancel clickable (its buttons fell below the screen).
