@@ -339,7 +339,6 @@ int GWX_BoxShowsWhole(const char* title, const char* message)
     return ends;
 }
 
-
 // The window manager is told the final size, so that it keeps no smaller one.
 static void resize(MainWindow* m, int w, int h)
 {
