@@ -81,6 +81,32 @@ std::string numberless(const std::string& key, const std::string& what, int afte
     return " ** brenlow.cfg line " + std::to_string(line) + ": " + what + "; read as 0.\n";
 }
 
+// The file as a text-mode transfer and an editor leave it: CR LF line ends and a
+// byte-order mark before the first line.
+std::string as_transferred(const std::string& text)
+{
+    std::string moved = "\xEF\xBB\xBF";
+    for (char c : text) moved += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return moved;
+}
+
+// The G-code brenlow cuts of voran01.SMF holding text.
+std::string cut_of(const kvdir& d, const std::string& text)
+{
+    spill(d.at("voran01.SMF"), text);
+    std::remove(d.at("Vvoran01.nc").c_str());
+    const kvrun r = run_program(BRENLOW_BIN, {"voran01"}, d);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return slurp(d.at("Vvoran01.nc"));
+}
+
+// A G-code file's time stamp: its second line.
+std::string stamp_of(const std::string& gcode)
+{
+    const size_t at = gcode.find('\n') + 1;
+    return gcode.substr(at, gcode.find('\n', at) - at);
+}
+
 // The help text, as the reference build printed it too.
 const std::string HELP = "\n Mask Cutting utility -- Version 3.37.16\n  Parameters are: ";
 const std::string LOOP = ": Reference \"TELK2\" of case \"Centerfield\" leads back to it;"
@@ -95,23 +121,22 @@ std::vector<runrow> takenback_brenlow()
         // The mask as a text-mode transfer and an editor leave it: every line as
         // written. The last build counted it as failed.
         {"an SMDF with CR LF line ends and a byte-order mark",
-         [](const kvdir& d) {
-             std::string text = "\xEF\xBB\xBF";
-             for (char c : bundled("voran01")) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
-             spill(d.at("voran01.SMF"), text);
-         },
+         [](const kvdir& d) { spill(d.at("voran01.SMF"), as_transferred(bundled("voran01"))); },
          BRENLOW_BIN, {"voran01"}, "",
          {" * File voran01.SMF: its line ends were changed to CR LF and a byte-order mark was put before its first"
           " line after it was written; read as written.\n",
           " Processed 1 files.\n"},
          0, {"voran01.SMF", "Vvoran01.nc"}, {"altered", "failed", "Failed"}, {},
          [](const kvdir& d, const kvrun&) {
-             const std::string cut = slurp(d.at("Vvoran01.nc"));
-             spill(d.at("voran01.SMF"), bundled("voran01"));
-             std::remove(d.at("Vvoran01.nc").c_str());
-             const kvrun r = run_program(BRENLOW_BIN, {"voran01"}, d);
-             EXPECT_EQ(r.status, 0) << r.out;
-             EXPECT_EQ(cut, slurp(d.at("Vvoran01.nc")));
+             // The edge engraves the run's time stamp: both cuts must fall in one
+             // stamp, so a pair a loaded machine spread over two is cut again.
+             std::string moved = slurp(d.at("Vvoran01.nc")), plain;
+             for (int tries = 0; tries < 5; ++tries) {
+                 plain = cut_of(d, bundled("voran01"));
+                 if (stamp_of(plain) == stamp_of(moved)) break;
+                 moved = cut_of(d, as_transferred(bundled("voran01")));
+             }
+             EXPECT_EQ(moved, plain);
          }},
         // korvath writes the angle and brenlow cuts it; " Processed 1 files." is what
         // the reference build printed too.
