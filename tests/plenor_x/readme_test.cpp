@@ -68,18 +68,24 @@ fs::path only(const fs::path& folder, const std::string& ext)
     return n == 1 ? found : fs::path();
 }
 
-// The walk's shell runs in a process group of its own: a test that fails leaves
-// none of its programs behind.
+// The walk's shell leads a process group of its own: a test that fails before the
+// shell has ended, or reaches its time limit, leaves none of the walk's programs.
+pid_t walk_group = 0;
 struct group_reaper {
     pid_t pid;
     ~group_reaper()
     {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(-pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        if (pid <= 0) return;
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
 };
+
+void end_walk(int sig)
+{
+    if (walk_group > 0) kill(-walk_group, SIGKILL);
+    on_alarm(sig);
+}
 
 class Readme : public window_test {};
 
@@ -107,6 +113,8 @@ TEST_F(Readme, yourFirstMaskFromATargetListToGCode)
                 0, true};
     const pid_t pid = start_program(walk);
     group_reaper guard{pid};
+    walk_group = pid;
+    signal(SIGALRM, end_walk);
     const std::string log = clone / ".out";
 
     // The window step: the sky window picks the guide stars as it draws the
@@ -124,7 +132,7 @@ TEST_F(Readme, yourFirstMaskFromATargetListToGCode)
     int st = 0;
     ASSERT_TRUE(wait_until("the walk's commands to end", [&] { return waitpid(pid, &st, WNOHANG) == pid; }, 60000))
         << slurp(log);
-    guard.pid = 0;
+    guard.pid = walk_group = 0;
     const std::string out = slurp(log);
     ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
 
