@@ -68,6 +68,18 @@ fs::path only(const fs::path& folder, const std::string& ext)
     return n == 1 ? found : fs::path();
 }
 
+// A bright star's disc: 6 by 6 black pixels, which no text of the sky window has.
+bool star_disc(const shot& s)
+{
+    for (int y = 0; y + 6 <= s.h; ++y)
+        for (int x = 0; x + 6 <= s.w; ++x) {
+            bool black = true;
+            for (int k = 0; k < 36 && black; ++k) black = s.at(x + k % 6, y + k / 6) == BLACK;
+            if (black) return true;
+        }
+    return false;
+}
+
 // The walk's shell leads a process group of its own: a test that fails before the
 // shell has ended, or reaches its time limit, leaves none of the walk's programs.
 pid_t walk_group = 0;
@@ -117,13 +129,13 @@ TEST_F(Readme, yourFirstMaskFromATargetListToGCode)
     signal(SIGALRM, end_walk);
     const std::string log = clone / ".out";
 
-    // The window step: the sky window picks the guide stars as it draws the
-    // catalogue's stars; SavExit writes them.
+    // The window step: the sky window picks the guide stars in the drawing that
+    // shows the catalogue's stars; SavExit writes them.
     const Window w = drawn_window();
     ASSERT_NE(w, 0u) << slurp(log);
     const Window sky = find_window(SKY_TITLE);
     ASSERT_NE(sky, 0u) << slurp(log);
-    drawn(sky, [](const shot& s) { return s.count(BLACK) > 200 && s.count(RED) > 0; }, "the catalogue's stars");
+    drawn(sky, star_disc, "the catalogue's stars");
     save(settled(sky), KV_ARTIFACTS, "readme-sky-window.png");
     ASSERT_EQ(raise_window(w), 0);
     layout l;
