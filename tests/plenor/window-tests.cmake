@@ -6,7 +6,9 @@ file(MAKE_DIRECTORY ${plenor_x_work})
 
 add_executable(test_plenor_x ${plenor_x_sources})
 target_link_libraries(test_plenor_x PRIVATE plenorlib skytestsupport testsupport GTest::gtest GTest::gtest_main)
-target_compile_definitions(test_plenor_x PRIVATE KV_ARTIFACTS="${CMAKE_BINARY_DIR}/artifacts")
+# The README's walk installs the programs of this build tree.
+target_compile_definitions(test_plenor_x PRIVATE KV_ARTIFACTS="${CMAKE_BINARY_DIR}/artifacts"
+  VQ_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(test_plenor_x plenor korvath brenlow)
 
 gtest_discover_tests(test_plenor_x WORKING_DIRECTORY ${plenor_x_work} DISCOVERY_TIMEOUT 60
