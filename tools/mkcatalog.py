@@ -27,19 +27,59 @@ SPECTRAL = " OBAFGKM"
 LAYOUTS = ["sao", "ppm", "gsc", "gscp", "usno-sa", "usno-a", "gaia"]
 
 
+# What each field may hold: its reader and the range of its value.
+FIELDS = {
+    "ra": ("right ascension, decimal hours", 0.0, 24.0),
+    "dec": ("declination, decimal degrees", -90.0, 90.0),
+    "mag": ("magnitude", -5.0, 30.0),
+    "id": ("catalogue number, a whole number", 1, 0xFFFFFFFF),
+    "col": ("colour blue - red, magnitudes", -10.0, 10.0),
+    "pma": ("proper motion in R.A., arcsec per year", -100.0, 100.0),
+    "pmd": ("proper motion in Dec., arcsec per year", -100.0, 100.0),
+    "var": ("variable-star flag, 0 or 1", 0, 1),
+}
+
+
+def field(where, key, text):
+    """The value of one field of a star line; exits naming the file, line and text
+    when it does not read whole or lies outside its range."""
+    what, low, high = FIELDS[key]
+    try:
+        v = int(text) if isinstance(low, int) else float(text)
+    except ValueError:
+        v = None
+    if v is None or not math.isfinite(v) or not low <= v <= high:
+        sys.exit('mkcatalog: %s: "%s" is not a %s from %g to %g' % (where, text, what, low, high))
+    return v
+
+
 def read_stars(path):
     stars = []
-    with open(path) as f:
-        for line in f:
+    try:
+        f = open(path, encoding="utf-8-sig", errors="replace")
+    except OSError as e:
+        sys.exit("mkcatalog: %s: %s" % (path, e.strerror))
+    with f:
+        for n, line in enumerate(f, 1):
             words = line.split()
             if not words or words[0].startswith("#"):
                 continue
-            s = {"ra": float(words[0]), "dec": float(words[1]), "mag": float(words[2]),
+            where = "%s line %d" % (path, n)
+            if len(words) < 3:
+                sys.exit("mkcatalog: %s: a star line holds R.A. (hours), Dec. (degrees) and magnitude;"
+                         " this one has %d field(s)" % (where, len(words)))
+            s = {"ra": field(where, "ra", words[0]), "dec": field(where, "dec", words[1]),
+                 "mag": field(where, "mag", words[2]),
                  "id": len(stars) + 1, "col": 0.0, "spc": "", "pma": 0.0, "pmd": 0.0, "var": 0}
             for w in words[3:]:
-                key, _, value = w.partition("=")
-                s[key] = value if key == "spc" else float(value)
-            s["id"] = int(s["id"])
+                key, eq, value = w.partition("=")
+                if key == "spc" and eq:
+                    s[key] = value
+                elif key in FIELDS and key not in ("ra", "dec", "mag") and eq:
+                    s[key] = field(where, key, value)
+                else:
+                    sys.exit('mkcatalog: %s: "%s" is no key=value field (id, col, spc, pma, pmd, var)'
+                             % (where, w))
             stars.append(s)
     return stars
 

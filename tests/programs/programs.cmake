@@ -9,3 +9,6 @@ add_dependencies(test_programs korvath brenlow plenor)
 add_test(NAME programs_install_prefix
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/programs/install.sh ${CMAKE_COMMAND}
                  ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/install_prefix)
+# The README's walk, a window test, installs from the same build tree: one install
+# at a time, so that neither reads the other's half-written install manifest.
+set_tests_properties(programs_install_prefix PROPERTIES RESOURCE_LOCK gwx_xvfb)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "kvtest.h"
 #include "skyfix.h"
 #include "sky/catalog.h"
 #include "sky/skyrun.h"
@@ -475,3 +476,32 @@ TEST_F(CatalogOpen, TheRecordReadersOfEachCatalogue)
 }
 
 }  // namespace
+
+// A star list copied from a catalogue of one's own must read whole: a line that does
+// not is named with its file and line, and no tree is written.
+TEST(CatalogTool, StarLinesThatDoNotReadAreRefusedWithTheirLine)
+{
+    struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"03:32:11.9 -27.5 12", "line 2: \"03:32:11.9\" is not a right ascension, decimal hours"},
+        {"3.5 -97.5 12", "line 2: \"-97.5\" is not a declination"},
+        {"3.5 -27.5 nan", "line 2: \"nan\" is not a magnitude"},
+        {"3.5 -27.5", "line 2: a star line holds R.A. (hours), Dec. (degrees) and magnitude"},
+        {"3.5 -27.5 12 B-V=0.4", "line 2: \"B-V=0.4\" is no key=value field"},
+        {"3.5 -27.5 12 id=x7", "line 2: \"x7\" is not a catalogue number"},
+    };
+    scratchdir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        spill(dir.path("stars"), std::string("3.4 -27.4 11\n") + c.line + "\n");
+        kvrun r = run_program({STANDIN_PYTHON,
+                               {std::string(VQ_TEST_SRC) + "/../tools/mkcatalog.py", "stars", "cats"},
+                               dir.path()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Traceback"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("cats")));
+    }
+}
