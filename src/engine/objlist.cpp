@@ -629,14 +629,21 @@ char* heapcopy(std::string_view s)
     return s.empty() ? nullptr : kstrndup(s.data(), s.size());
 }
 
+// A NUL byte against a field may have cut it, or the record after it: no object
+// is made of what stands before it, and the list is refused.
+void cut_by_nul(listreader& r, std::string_view s)
+{
+    printf(" ** Record \"%.*s\" ends at a NUL byte that touches a field; the list is refused.\n",
+           static_cast<int>(s.size()), s.data());
+    where(&r.at);
+    r.ob->Flag |= OF_REFUSED;
+}
+
 void record_line(listreader& r, std::string_view s, std::string_view comment, int type)
 {
     settle_post(r);
     if (r.nul) {
-        printf(" ** Record \"%.*s\" ends at a NUL byte that touches a field; the list is refused.\n",
-               static_cast<int>(s.size()), s.data());
-        where(&r.at);
-        r.ob->Flag |= OF_REFUSED;
+        cut_by_nul(r, s);
         return;
     }
     if (s.size() <= 4) return;
