@@ -452,21 +452,26 @@ size_t blank_fields(const fields& tok, size_t i, bool dec, long top, bool* tidy)
 
 // A position whose R.A. or Dec. (or both) is written with blanks for colons: each as
 // the colon text it stands for, the first token after it, whether its R.A. was blank
-// and whether it is the six fields of two-digit minutes and seconds.
+// and whether its form alone tells it (strong).
 struct blankpos {
     std::string ra, dec;
     size_t end = 0;
-    bool blank_ra = false, tidy = false;
+    bool blank_ra = false, strong = false;
 };
 
-// Tokens i to i + n - 1 joined by sep.
-std::string joined(const fields& tok, size_t i, size_t n, const char* sep)
+// Tokens i to i + n - 1 joined by blanks, or as colon-separated fields with
+// minutes and seconds of two digits.
+std::string joined(const fields& tok, size_t i, size_t n, bool colons)
 {
     std::string t = tok[i];
-    for (size_t k = i + 1; k < i + n; ++k) t.append(sep).append(tok[k]);
+    for (size_t k = i + 1; k < i + n; ++k)
+        t.append(!colons ? " " : strspn(tok[k], "0123456789") == 1 ? ":0" : ":").append(tok[k]);
     return t;
 }
 
+// The form alone tells a blank R.A. of three fields followed by a blank Dec. either
+// of two-digit minutes and seconds or with a sign: read as written, that sign would
+// fall on the use count, where no real record has one.
 bool blank_shape(const fields& tok, bool degrees, blankpos* b)
 {
     if (tok.size() < 4) return false;
@@ -475,11 +480,12 @@ bool blank_shape(const fields& tok, bool degrees, blankpos* b)
     if (ra == 0 || ra + 1 >= tok.size()) return false;
     const size_t dec = strchr(tok[ra + 1], ':') ? 1 : blank_fields(tok, ra + 1, true, 90, &tdec);
     if (dec == 0 || (ra == 1 && dec == 1)) return false;
-    b->ra = ra == 1 ? tok[1] : joined(tok, 1, ra, ":");
-    b->dec = dec == 1 ? tok[ra + 1] : joined(tok, ra + 1, dec, ":");
+    b->ra = ra == 1 ? tok[1] : joined(tok, 1, ra, true);
+    b->dec = dec == 1 ? tok[ra + 1] : joined(tok, ra + 1, dec, true);
     b->end = ra + dec + 1;
     b->blank_ra = ra > 1;
-    b->tidy = ra == 3 && dec == 3 && tra && tdec;
+    const bool sign = *tok[ra + 1] == '-' || *tok[ra + 1] == '+';
+    b->strong = ra == 3 && dec > 1 && (sign || (dec == 3 && tra && tdec));
     return true;
 }
 
@@ -496,11 +502,11 @@ bool lands(const Obs* ob, const std::string& ra, const std::string& dec, bool de
 
 // A record whose position is written with blanks for colons, as catalogues print
 // it ("03 32 11.99 -27 50 34", "03 32 11.99 -27 50", "03:32:11.99 -27 50 34.1"),
-// reads as other fields: R.A. 3 h, Dec. +32, a priority of 11.99... The six fields
-// with two-digit minutes and seconds are refused as they are; the shorter and
-// looser forms, which real records of small positional fields share, only where
-// the record as written lies off the field (radius, radians; 0 for an observation
-// without a centre) and read with colons lands on it. After RADEGREE a blank R.A.
+// reads as other fields: R.A. 3 h, Dec. +32, a priority of 11.99... The forms that
+// tell themselves (blank_shape) are refused as they are; the others, which real
+// records of small positional fields share, only where the record as written lies
+// off the field (radius, radians; 0 for an observation without a centre) and read
+// with colons lands on it. After RADEGREE a blank R.A.
 // of at most 23 is hours, as catalogues print them, unless only its degrees land;
 // the colon form is then shown as the decimal degrees the list reads.
 bool blank_colons(const fields& tok, bool degrees, const Obs* ob, double radius, const srcpos* at)
@@ -517,8 +523,8 @@ bool blank_colons(const fields& tok, bool degrees, const Obs* ob, double radius,
             hours = !land;
         }
         const bool off = !lands(ob, tok[1], tok[2], degrees, radius);
-        if (!b.tidy && !(off && land)) return false;
-    } else if (!b.tidy) {
+        if (!b.strong && !(off && land)) return false;
+    } else if (!b.strong) {
         return false;
     }
     std::string ra = b.ra;
@@ -529,7 +535,7 @@ bool blank_colons(const fields& tok, bool degrees, const Obs* ob, double radius,
     }
     printf(" ** Object %s: \"%s\" reads as a position written with blanks for colons; write it as %s %s;"
            " the list is refused.\n",
-           tok[0], joined(tok, 1, b.end - 1, " ").c_str(), ra.c_str(), b.dec.c_str());
+           tok[0], joined(tok, 1, b.end - 1, false).c_str(), ra.c_str(), b.dec.c_str());
     where(at);
     return true;
 }

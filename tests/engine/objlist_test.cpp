@@ -417,9 +417,11 @@ TEST_F(ObjList, PositionsBeyondTheSkyAreRefused)
 
 // Mended: "03 32 11.99 -27 50 34", as catalogues print positions, was read as R.A.
 // 3 h, Dec. +32, priority 11.99, use -27, width 50 and shape 34, or with decimal
-// seconds refused as a shape. The form is refused with its colon form. Records read
-// as meant keep being read: decimal hours and degrees, the positional fields of
-// single digits the format's examples hold, RADEGREE degrees.
+// seconds refused as a shape; so were one-digit minutes or seconds and a Dec.
+// without seconds when the Dec. has its sign. The form is refused with its colon
+// form, with a field centre or without. Records read as meant keep being read:
+// decimal hours and degrees, the positional fields of single digits the format's
+// examples hold, RADEGREE degrees.
 TEST_F(ObjList, PositionsWithBlanksForColonsAreRefused)
 {
     struct row {
@@ -431,6 +433,10 @@ TEST_F(ObjList, PositionsWithBlanksForColonsAreRefused)
         {"@ab 03 32 11.99 -27 50 34.1  1 0 1.5", "03 32 11.99 -27 50 34.1", "03:32:11.99 -27:50:34.1"},
         {"@ab 3 02 05 +05 07 00.", "3 02 05 +05 07 00.", "3:02:05 +05:07:00."},
         {"@ab 23 59 60 90 00 00", "23 59 60 90 00 00", "23:59:60 90:00:00"},
+        {"@ab 03 32 11.99 -27 5 34", "03 32 11.99 -27 5 34", "03:32:11.99 -27:05:34"},
+        {"@ab 03 2 11.99 -27 5 34", "03 2 11.99 -27 5 34", "03:02:11.99 -27:05:34"},
+        {"@ab 22 58 49.36 -34 47 -3", "22 58 49.36 -34 47", "22:58:49.36 -34:47"},
+        {"@ab 03 32 11.99 +05 50 Pri=2", "03 32 11.99 +05 50", "03:32:11.99 +05:50"},
     };
     for (const row& r : rows)
         expect_refused(r.text, std::string(" ** Object ab: \"") + r.fields +
@@ -454,7 +460,6 @@ TEST_F(ObjList, PositionsWithBlanksForColonsAreRefused)
         {"@ab 1 2 1 1", 1, 2, 1, 1, 1, 2},
         {"@ab 1 2 3 0 1 2 0 0.2", 1, 2, 3, 0, 1, 2},
         {"@ab 10 20 30 45 10 2", 10, 20, 30, 45, 10, 2},
-        {"@ab 03 32 11.99 -27 5 34", 3, 32, 11.99, -27, 5, 34},
         {"@ab 24 32 11.99 -27 50 34", 24, 32, 11.99, -27, 50, 34},
         {"@ab 03 32 11.99 -91 50 34", 3, 32, 11.99, -91, 50, 34},
         {"@ab 3.5367 -27.8428 1 0 1.5", 3.5367, -27.8428, 1, 0, 1.5, 2},
@@ -500,16 +505,16 @@ TEST_F(ObjList, BlankPositionsThatLandOnlyWithColonsAreRefused)
         const char* fields;
         const char* colons;
     } rows[] = {
-        {v1, false, "@ab 03 32 11.99 -27 50  1", "03 32 11.99 -27 50 1", "03:32:11.99 -27:50:1"},
+        {v1, false, "@ab 03 32 11.99 -27 50  1", "03 32 11.99 -27 50 1", "03:32:11.99 -27:50:01"},
         {"22:58:49.36 -34:47:50.9", false, "@ab 22 58 49.36 -34 47 -3", "22 58 49.36 -34 47", "22:58:49.36 -34:47"},
-        {"03:02:11.99 -27:05:34", false, "@ab 03 2 11.99 -27 5 34", "03 2 11.99 -27 5 34", "03:2:11.99 -27:5:34"},
-        {v1, false, "@ab 03 32 1.99 -27 50 4", "03 32 1.99 -27 50 4", "03:32:1.99 -27:50:4"},
+        {"03:02:11.99 -27:05:34", false, "@ab 03 2 11.99 -27 5 34", "03 2 11.99 -27 5 34", "03:02:11.99 -27:05:34"},
+        {v1, false, "@ab 03 32 1.99 -27 50 4", "03 32 1.99 -27 50 4", "03:32:01.99 -27:50:04"},
         {v1, false, "*ab 03:32:11.99 -27 50 34.1 1", "03:32:11.99 -27 50 34.1", "03:32:11.99 -27:50:34.1"},
         {v1, false, "@ab 03 32 11.99 -27:50:34.1 1", "03 32 11.99 -27:50:34.1", "03:32:11.99 -27:50:34.1"},
         {v1, false, "@ab 03 32.2 -27 50.6 2", "03 32.2 -27 50.6", "03:32.2 -27:50.6"},
         {"05:38:54.47 -69:07:11.7", true, "@ab 05 38 54.47 -69 07 11.7 1", "05 38 54.47 -69 07 11.7",
          "84.72696 -69:07:11.7"},
-        {"05:38:54.47 -69:07:11.7", true, "@ab 084 43 37 -69 7 11.7", "084 43 37 -69 7 11.7", "084:43:37 -69:7:11.7"},
+        {"05:38:54.47 -69:07:11.7", true, "@ab 084 43 37 -69 7 11.7", "084 43 37 -69 7 11.7", "084:43:37 -69:07:11.7"},
     };
     for (const row& r : rows) {
         centre(r.centre);

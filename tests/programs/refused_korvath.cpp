@@ -347,11 +347,11 @@ const offsky OFFSKY[] = {
     // with colons. The last build took each with status 0, the target off the mask.
     {"a target's Dec. without seconds", "voran01", "voran01.cat", "@v1g001", "@v1g001    03 32 11.99 -27 50  1",
      "\"03 32 11.99 -27 50 1\" reads as a position written with blanks for colons; write it as 03:32:11.99 "
-     "-27:50:1",
+     "-27:50:01",
      "v1g001", nullptr},
     {"a target's one-digit seconds", "voran01", "voran01.cat", "@v1g001", "@v1g001    03 32 1.99 -27 50 4  1",
-     "\"03 32 1.99 -27 50 4\" reads as a position written with blanks for colons; write it as 03:32:1.99 "
-     "-27:50:4",
+     "\"03 32 1.99 -27 50 4\" reads as a position written with blanks for colons; write it as 03:32:01.99 "
+     "-27:50:04",
      "v1g001", nullptr},
     {"an alignment star's colon R.A. with a blank Dec.", "voran01", "voran01s.cat", "*v1s01",
      "*v1s01     03:33:15.20 -27 47 23.9",
