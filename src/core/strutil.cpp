@@ -1,6 +1,7 @@
 #include "core/strutil.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +249,11 @@ bool posread(const char* text, double* v, posparts* parts)
             f.len = n;
         }
         if (!field[n]) break;
+        if (!f.fraction && x != std::trunc(x)) {
+            f.fraction = f.fields;
+            f.frac_at = static_cast<size_t>(field - text);
+            f.frac_len = n;
+        }
         field += n + 1;
     }
     *v = total;

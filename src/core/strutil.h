@@ -67,12 +67,16 @@ double posvalue(const char* field);
 size_t decimal_len(const char* s, double* v);
 // What posread found in a position besides its value: the number of its ':'
 // fields, and the first field after the first that reads 60 or more (its number,
-// 2 for the minutes, 0 when there is none), with its value and its place in the text.
+// 2 for the minutes, 0 when there is none), with its value and its place in the text;
+// and the first field before the last that holds a fraction ("03.5:30": its number,
+// 0 for none) with its place.
 struct posparts {
     int fields = 0;
     int sixty = 0;
     double sixval = 0;
     size_t at = 0, len = 0;
+    int fraction = 0;
+    size_t frac_at = 0, frac_len = 0;
 };
 // The value of a text read whole as a decimal number or as colon-separated
 // sexagesimal fields after one sign ("-27:50:34.1", "150:30"), as posvalue reads

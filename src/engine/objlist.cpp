@@ -20,6 +20,7 @@
 #include "core/lists.h"
 #include "core/srcpos.h"
 #include "core/strutil.h"
+#include "core/textform.h"
 #include "engine/conflict.h"
 #include "engine/qwlap.h"
 #include "engine/textline.h"
@@ -376,6 +377,15 @@ bool coordinate(const fields& tok, size_t i, axis ax, double* v, const srcpos* a
         not_finite(tok[0], text, at);
         return false;
     }
+    if (f.fraction) {
+        char form[40];
+        sexigw(form, *v, 3, 2);
+        printf(" ** Object %s: \"%s\" does not read as its %s (a fraction on its last field only, not \"%.*s\";"
+               " it would be %s); the list is refused.\n",
+               tok[0], text, what, static_cast<int>(f.frac_len), text + f.frac_at, form);
+        where(at);
+        return false;
+    }
     const bool rounded = f.sixty == 3 && f.fields == 3 && f.sixval == 60;
     if (f.sixty && !rounded) {
         printf(" ** Object %s: \"%s\" does not read as its %s (minutes and seconds below 60, not \"%.*s\");"
@@ -408,30 +418,124 @@ bool whole_int(const char* s, size_t lo, size_t hi, long max)
     return !s[n] && n >= lo && n <= hi && v <= max;
 }
 
-// Seconds as catalogues print them: two digits and maybe a fraction, at most 60.
-bool seconds(const char* s)
+// Minutes or seconds as catalogues print them: one or two digits, a fraction only
+// on the last field, below 60 (seconds up to 60, to which catalogues round). *two
+// says the field has two digits before any fraction.
+bool sub60(const char* s, bool last, bool secs, bool* two)
 {
     const size_t n = strspn(s, "0123456789");
-    if (n != 2 || (s[2] && (s[2] != '.' || s[3 + strspn(s + 3, "0123456789")]))) return false;
+    if (n < 1 || n > 2) return false;
+    if (s[n] && (!last || s[n] != '.' || s[n + 1 + strspn(s + n + 1, "0123456789")])) return false;
     double v;
-    return decimal_len(s, &v) > 0 && v <= 60;
+    decimal_len(s, &v);
+    *two = n == 2;
+    return v < 60 || (secs && v == 60);
 }
 
-// A record whose first six fields are hours (degrees after RADEGREE), minutes and
-// seconds, then a Dec. of degrees, minutes and seconds, as catalogues print them
-// with blanks for colons ("03 32 11.99 -27 50 34"): it would read as R.A. 3 h, Dec.
-// +32 and fields of priority, use and slit. Minutes and seconds of two digits keep
-// the positional fields of real records ("1 2 3 0 1 2") from being taken for it.
-bool blank_colons(const fields& tok, bool degrees, const srcpos* at)
+// One coordinate written in blank-separated fields from tok[i]: a whole number of
+// hours or degrees of at most top (after a sign for the Dec.), then minutes and
+// maybe seconds. The tokens it takes, 3 or 2, 0 for none; *tidy says its minutes
+// and seconds have two digits each.
+size_t blank_fields(const fields& tok, size_t i, bool dec, long top, bool* tidy)
 {
-    if (tok.size() < 7) return false;
-    const char* d = tok[4] + (*tok[4] == '-' || *tok[4] == '+');
-    if (!(degrees ? whole_int(tok[1], 1, 3, 359) : whole_int(tok[1], 1, 2, 23)) || !whole_int(tok[2], 2, 2, 59) ||
-        !seconds(tok[3]) || !whole_int(d, 1, 2, 90) || !whole_int(tok[5], 2, 2, 59) || !seconds(tok[6]))
+    if (i + 1 >= tok.size()) return 0;
+    const char* d = tok[i] + (dec && (*tok[i] == '-' || *tok[i] == '+'));
+    if (!whole_int(d, 1, top > 99 ? 3 : 2, top)) return 0;
+    bool m2 = false, s2 = false;
+    if (i + 2 < tok.size() && sub60(tok[i + 1], false, false, &m2) && sub60(tok[i + 2], true, true, &s2)) {
+        *tidy = m2 && s2;
+        return 3;
+    }
+    *tidy = false;
+    return sub60(tok[i + 1], true, false, &m2) ? 2 : 0;
+}
+
+// A position whose R.A. or Dec. (or both) is written with blanks for colons: each as
+// the colon text it stands for, the first token after it, whether its R.A. was blank
+// and whether its form alone tells it (strong).
+struct blankpos {
+    std::string ra, dec;
+    size_t end = 0;
+    bool blank_ra = false, strong = false;
+};
+
+// Tokens i to i + n - 1 joined by blanks, or as colon-separated fields with
+// minutes and seconds of two digits.
+std::string joined(const fields& tok, size_t i, size_t n, bool colons)
+{
+    std::string t = tok[i];
+    for (size_t k = i + 1; k < i + n; ++k)
+        t.append(!colons ? " " : strspn(tok[k], "0123456789") == 1 ? ":0" : ":").append(tok[k]);
+    return t;
+}
+
+// The form alone tells a blank R.A. of three fields followed by a blank Dec. either
+// of two-digit minutes and seconds or with a sign: read as written, that sign would
+// fall on the use count, where no real record has one.
+bool blank_shape(const fields& tok, bool degrees, blankpos* b)
+{
+    if (tok.size() < 4) return false;
+    bool tra = false, tdec = false;
+    const size_t ra = strchr(tok[1], ':') ? 1 : blank_fields(tok, 1, false, degrees ? 359 : 23, &tra);
+    if (ra == 0 || ra + 1 >= tok.size()) return false;
+    const size_t dec = strchr(tok[ra + 1], ':') ? 1 : blank_fields(tok, ra + 1, true, 90, &tdec);
+    if (dec == 0 || (ra == 1 && dec == 1)) return false;
+    b->ra = ra == 1 ? tok[1] : joined(tok, 1, ra, true);
+    b->dec = dec == 1 ? tok[ra + 1] : joined(tok, ra + 1, dec, true);
+    b->end = ra + dec + 1;
+    b->blank_ra = ra > 1;
+    const bool sign = *tok[ra + 1] == '-' || *tok[ra + 1] == '+';
+    b->strong = ra == 3 && dec > 1 && (sign || (dec == 3 && tra && tdec));
+    return true;
+}
+
+// True when the R.A. and Dec. texts read and lie within radius (radians) of the
+// field centre; the R.A. in degrees when deg, else hours.
+bool lands(const Obs* ob, const std::string& ra, const std::string& dec, bool deg, double radius)
+{
+    double a, d;
+    if (!posread(ra.c_str(), &a) || !posread(dec.c_str(), &d)) return false;
+    a *= deg ? D2R : H2R;
+    d *= D2R;
+    return sin(d) * sin(ob->dec) + cos(d) * cos(ob->dec) * cos(a - ob->ra) >= cos(radius);
+}
+
+// A record whose position is written with blanks for colons, as catalogues print
+// it ("03 32 11.99 -27 50 34", "03 32 11.99 -27 50", "03:32:11.99 -27 50 34.1"),
+// reads as other fields: R.A. 3 h, Dec. +32, a priority of 11.99... The forms that
+// tell themselves (blank_shape) are refused as they are; the others, which real
+// records of small positional fields share, only where the record as written lies
+// off the field (radius, radians; 0 for an observation without a centre) and read
+// with colons lands on it. After RADEGREE a blank R.A.
+// of at most 23 is hours, as catalogues print them, unless only its degrees land;
+// the colon form is then shown as the decimal degrees the list reads.
+bool blank_colons(const fields& tok, bool degrees, const Obs* ob, double radius, const srcpos* at)
+{
+    blankpos b;
+    if (!blank_shape(tok, degrees, &b)) return false;
+    double first;
+    decimal_len(b.ra.c_str(), &first);
+    bool hours = !degrees || (b.blank_ra && first <= 23);
+    if (radius > 0) {
+        bool land = lands(ob, b.ra, b.dec, !hours, radius);
+        if (!land && hours && degrees) {
+            land = lands(ob, b.ra, b.dec, true, radius);
+            hours = !land;
+        }
+        const bool off = !lands(ob, tok[1], tok[2], degrees, radius);
+        if (!b.strong && !(off && land)) return false;
+    } else if (!b.strong) {
         return false;
-    printf(" ** Object %s: \"%s %s %s %s %s %s\" reads as a position written with blanks for colons; write it as"
-           " %s:%s:%s %s:%s:%s; the list is refused.\n",
-           tok[0], tok[1], tok[2], tok[3], tok[4], tok[5], tok[6], tok[1], tok[2], tok[3], tok[4], tok[5], tok[6]);
+    }
+    std::string ra = b.ra;
+    if (degrees && hours) {
+        double h;
+        posread(b.ra.c_str(), &h);
+        ra = strfmt("%.5f", h * 15);
+    }
+    printf(" ** Object %s: \"%s\" reads as a position written with blanks for colons; write it as %s %s;"
+           " the list is refused.\n",
+           tok[0], joined(tok, 1, b.end - 1, false).c_str(), ra.c_str(), b.dec.c_str());
     where(at);
     return true;
 }
@@ -456,12 +560,21 @@ bool good_name(const char* name, const srcpos* at)
     return false;
 }
 
-// The object of a record split into tok; degrees says the R.A. is in degrees.
-objq* make_object(const fields& tok, int type, namlist* preq, Obs* ob, const srcpos* at, bool degrees)
+// The radius of the mask on the sky, radians, that a record's place is weighed by
+// (scale: mm per arcsecond); 0 without a field centre.
+double field_radius(const Obs* ob, double scale)
+{
+    return centre_unset(ob) ? 0 : D_maskrad / scale * ARCSEC;
+}
+
+// The object of a record split into tok; degrees says the R.A. is in degrees, radius
+// is the field's (field_radius).
+objq* make_object(const fields& tok, int type, namlist* preq, Obs* ob, const srcpos* at, bool degrees,
+                  double radius)
 {
     double ra, dec;
     if (!placed(tok, at) || !good_name(tok[0], at)) return nullptr;
-    if (blank_colons(tok, degrees, at) || !coordinate(tok, 1, degrees ? RA_DEGREES : RA_HOURS, &ra, at) ||
+    if (blank_colons(tok, degrees, ob, radius, at) || !coordinate(tok, 1, degrees ? RA_DEGREES : RA_HOURS, &ra, at) ||
         !coordinate(tok, 2, DEC, &dec, at)) {
         ob->Flag |= OF_REFUSED;
         return nullptr;
@@ -496,13 +609,15 @@ struct listreader {
     Obs* ob;
     srcpos at;
     double scale;    // mm per arcsecond
+    double radius;   // of the field, radians (field_radius)
     bool degrees;    // right ascensions in degrees
     objq* ring;
     namlist* pre;    // for the next object
     namlist* post;   // for the object before
     namlist* filecom;
-    bool nul;        // the line read is cut by a NUL byte before its comment
+    bool nul;        // the line read is cut by a NUL byte that touches a field
     bool nulcom;     // its comment is cut by one
+    bool nulout;     // it holds one outside its fields, read as a blank
     fields tok;      // the words of the record read
 };
 
@@ -520,18 +635,32 @@ char* heapcopy(std::string_view s)
     return s.empty() ? nullptr : kstrndup(s.data(), s.size());
 }
 
+// A NUL byte against a field may have cut it, or the record after it: no object
+// is made of what stands before it, and the list is refused.
+void cut_by_nul(listreader& r, std::string_view s)
+{
+    printf(" ** Record \"%.*s\" ends at a NUL byte that touches a field; the list is refused.\n",
+           static_cast<int>(s.size()), s.data());
+    where(&r.at);
+    r.ob->Flag |= OF_REFUSED;
+}
+
 void record_line(listreader& r, std::string_view s, std::string_view comment, int type)
 {
     settle_post(r);
     if (r.nul) {
-        printf(" ** Record \"%.*s\" ends at a NUL byte; record skipped.\n", static_cast<int>(s.size()), s.data());
-        where(&r.at);
+        cut_by_nul(r, s);
         return;
     }
     if (s.size() <= 4) return;
     r.tok.split(s.substr(1));
-    objq* q = make_object(r.tok, type, r.pre, r.ob, &r.at, r.degrees);
+    objq* q = make_object(r.tok, type, r.pre, r.ob, &r.at, r.degrees, r.radius);
     if (!q) return;
+    if (r.nulout) {
+        printf(" * Object %s: its line holds a NUL byte outside its fields; the object is read without it.\n",
+               q->dat.name);
+        where(&r.at);
+    }
     r.pre = nullptr;
     q->dat.comment = heapcopy(comment);
     if (r.nulcom) {
@@ -594,30 +723,57 @@ const struct {
 
 // The trailing comment: from the first '!' or '#' when it stands at the third
 // character or later; the line is cut before it. A comment of that one character
-// alone ends the record all the same, but is not kept. False when there is none.
-bool cut_comment(std::string_view& s, std::string_view& comment)
+// alone ends the record all the same, but is not kept.
+void cut_comment(std::string_view& s, std::string_view& comment)
 {
     const char* bang = static_cast<const char*>(memchr(s.data(), '!', s.size()));
     const size_t c = std::min(bang ? static_cast<size_t>(bang - s.data()) : s.size(), s.find('#'));
     comment = std::string_view();
-    if (c >= s.size() || c < 2) return false;
+    if (c >= s.size() || c < 2) return;
     if (s.size() - c >= 2) comment = s.substr(c);
     s = trim(s.substr(0, c));
+}
+
+// NUL bytes of a line from *from on. Those that lead it are dropped, and with the
+// '!' that follows them they are the status line; a run with blanks, the line's
+// end or the comment's mark on both sides stands outside the fields and is read
+// as blanks; the first in the comment cuts the comment; one that touches a field
+// cuts the line there. False for a line read as empty.
+bool nul_bytes(listreader& r, std::string& line, size_t* from)
+{
+    const size_t lead = line.find_first_not_of('\0', *from);
+    if (lead == std::string::npos || (lead > *from && line[lead] == '!')) return false;
+    r.nulout = lead > *from;
+    *from = lead;
+    const size_t mark = line.find_first_of("!#", lead);
+    for (size_t i = line.find('\0', lead); i != std::string::npos; i = line.find('\0', i)) {
+        if (i > mark) {
+            line.resize(i);
+            r.nulcom = true;
+            break;
+        }
+        const size_t j = std::min(line.find_first_not_of('\0', i), line.size());
+        if (!inset(line[i - 1], BLANKS) || !(j == line.size() || j == mark || inset(line[j], BLANKS))) {
+            line.resize(i);
+            r.nul = true;
+            break;
+        }
+        line.replace(i, j - i, j - i, ' ');
+        r.nulout = true;
+    }
     return true;
 }
 
-// A line led by NUL is the status line and reads as empty; a NUL further on cuts
-// the line, which a record then says: one in its comment only cuts the comment.
-void list_line(listreader& r, const std::string& line)
+// A byte-order mark begins a line of lists joined after the first and is no text.
+void list_line(listreader& r, std::string& line)
 {
-    const size_t nul = line.find('\0');
-    std::string_view s = trim(std::string_view(line).substr(0, nul));
+    size_t from = bom_len(line.c_str());
+    r.nul = r.nulcom = r.nulout = false;
+    if (line.find('\0', from) != std::string::npos && !nul_bytes(r, line, &from)) return;
+    std::string_view s = trim(std::string_view(line).substr(from));
     if (s.empty()) return;
     std::string_view comment;
-    const bool commented = cut_comment(s, comment);
-    const bool cut = nul > 0 && nul != std::string::npos;
-    r.nul = cut && !commented;
-    r.nulcom = cut && commented;
+    cut_comment(s, comment);
     for (const auto& k : KINDS)
         if (s[0] == k.mark) {
             k.read(r, s, comment, k.type);
@@ -652,7 +808,7 @@ objq* get_object(const char* data, int type, namlist* preq, Obs* ob)
     if (!data || !ob) return nullptr;
     fields tok;
     tok.split(data);
-    return make_object(tok, type, preq, ob, nullptr, false);
+    return make_object(tok, type, preq, ob, nullptr, false, field_radius(ob, foclen(ob) * ARCSEC));
 }
 
 objq* read_objectlist(FILE* input, Obs* ob)
@@ -661,6 +817,7 @@ objq* read_objectlist(FILE* input, Obs* ob)
     listreader r{};
     r.ob = ob;
     r.scale = foclen(ob) * ARCSEC;
+    r.radius = field_radius(ob, r.scale);
     char* name = fhn(input);
     r.at.file = name ? name : "object list";
     free(name);

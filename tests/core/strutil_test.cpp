@@ -209,6 +209,29 @@ TEST(Values, PositionFieldsOfSixtyAreTold)
     }
 }
 
+// A reader refuses a fraction before a colon ("03.5:30" sums to 04:00:00) by what
+// posread tells: the first such field, its number and its text.
+TEST(Values, PositionFractionsBeforeAColonAreTold)
+{
+    struct {
+        const char* text;
+        int fraction;
+        const char* field;
+    } cases[] = {
+        {"03.5:30", 1, "03.5"},      {"-27:50.5:34", 2, "50.5"}, {"1e-1:30", 1, "1e-1"},
+        {"03:32:11.99", 0, ""},      {"3.5", 0, ""},             {"03.0:30", 0, ""},
+        {"1:2.5:3.5:4", 2, "2.5"},
+    };
+    for (const auto& c : cases) {
+        double v = 0;
+        posparts f;
+        ASSERT_TRUE(posread(c.text, &v, &f)) << c.text;
+        EXPECT_EQ(v, posvalue(c.text)) << c.text;
+        EXPECT_EQ(f.fraction, c.fraction) << c.text;
+        EXPECT_EQ(std::string(c.text).substr(f.frac_at, f.frac_len), c.field) << c.text;
+    }
+}
+
 TEST(Values, NumbersAndPairs)
 {
     EXPECT_EQ(intvalue(" 42x"), 42);

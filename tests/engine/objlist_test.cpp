@@ -88,6 +88,12 @@ protected:
         return ring;
     }
     std::string at(int line) { return "   -- " + path + " line " + std::to_string(line) + ".\n"; }
+    // The field centre from "<R.A. hours> <Dec. degrees>", each as posvalue reads it.
+    void centre(const std::string& radec)
+    {
+        ob->ra = posvalue(radec.substr(0, radec.find(' ')).c_str()) * H2R;
+        ob->dec = posvalue(radec.substr(radec.find(' ') + 1).c_str()) * D2R;
+    }
     // The record between two good ones refuses the list with said and its line;
     // the others are read.
     void expect_refused(const std::string& record, const std::string& said)
@@ -411,9 +417,11 @@ TEST_F(ObjList, PositionsBeyondTheSkyAreRefused)
 
 // Mended: "03 32 11.99 -27 50 34", as catalogues print positions, was read as R.A.
 // 3 h, Dec. +32, priority 11.99, use -27, width 50 and shape 34, or with decimal
-// seconds refused as a shape. The form is refused with its colon form. Records read
-// as meant keep being read: decimal hours and degrees, the positional fields of
-// single digits the format's examples hold, RADEGREE degrees.
+// seconds refused as a shape; so were one-digit minutes or seconds and a Dec.
+// without seconds when the Dec. has its sign. The form is refused with its colon
+// form, with a field centre or without. Records read as meant keep being read:
+// decimal hours and degrees, the positional fields of single digits the format's
+// examples hold, RADEGREE degrees.
 TEST_F(ObjList, PositionsWithBlanksForColonsAreRefused)
 {
     struct row {
@@ -425,6 +433,10 @@ TEST_F(ObjList, PositionsWithBlanksForColonsAreRefused)
         {"@ab 03 32 11.99 -27 50 34.1  1 0 1.5", "03 32 11.99 -27 50 34.1", "03:32:11.99 -27:50:34.1"},
         {"@ab 3 02 05 +05 07 00.", "3 02 05 +05 07 00.", "3:02:05 +05:07:00."},
         {"@ab 23 59 60 90 00 00", "23 59 60 90 00 00", "23:59:60 90:00:00"},
+        {"@ab 03 32 11.99 -27 5 34", "03 32 11.99 -27 5 34", "03:32:11.99 -27:05:34"},
+        {"@ab 03 2 11.99 -27 5 34", "03 2 11.99 -27 5 34", "03:02:11.99 -27:05:34"},
+        {"@ab 22 58 49.36 -34 47 -3", "22 58 49.36 -34 47", "22:58:49.36 -34:47"},
+        {"@ab 03 32 11.99 +05 50 Pri=2", "03 32 11.99 +05 50", "03:32:11.99 +05:50"},
     };
     for (const row& r : rows)
         expect_refused(r.text, std::string(" ** Object ab: \"") + r.fields +
@@ -448,7 +460,6 @@ TEST_F(ObjList, PositionsWithBlanksForColonsAreRefused)
         {"@ab 1 2 1 1", 1, 2, 1, 1, 1, 2},
         {"@ab 1 2 3 0 1 2 0 0.2", 1, 2, 3, 0, 1, 2},
         {"@ab 10 20 30 45 10 2", 10, 20, 30, 45, 10, 2},
-        {"@ab 03 32 11.99 -27 5 34", 3, 32, 11.99, -27, 5, 34},
         {"@ab 24 32 11.99 -27 50 34", 24, 32, 11.99, -27, 50, 34},
         {"@ab 03 32 11.99 -91 50 34", 3, 32, 11.99, -91, 50, 34},
         {"@ab 3.5367 -27.8428 1 0 1.5", 3.5367, -27.8428, 1, 0, 1.5, 2},
@@ -477,21 +488,148 @@ TEST_F(ObjList, PositionsWithBlanksForColonsAreRefused)
     EXPECT_DOUBLE_EQ(m[1]->dat.basepri, 3);
 }
 
+// Mended: positions written with blanks in the shorter and looser forms catalogues
+// print were read as other fields with status 0, each target moved off the mask
+// (carried into the .obw as Use=-27, Width=50): the Dec. without seconds, one-digit
+// minutes or seconds, a colon R.A. with a blank Dec., decimal minutes. Each is
+// refused with its colon form where the record as written lies off the field and,
+// read with colons for blanks, lands on it; after RADEGREE an R.A. in hours is
+// shown as the decimal degrees the list reads.
+TEST_F(ObjList, BlankPositionsThatLandOnlyWithColonsAreRefused)
+{
+    const std::string v1 = "03:32:11.99 -27:50:34.1";
+    struct row {
+        std::string centre;
+        bool degrees;  // a RADEGREE line before the record
+        const char* text;
+        const char* fields;
+        const char* colons;
+    } rows[] = {
+        {v1, false, "@ab 03 32 11.99 -27 50  1", "03 32 11.99 -27 50 1", "03:32:11.99 -27:50:01"},
+        {"22:58:49.36 -34:47:50.9", false, "@ab 22 58 49.36 -34 47 -3", "22 58 49.36 -34 47", "22:58:49.36 -34:47"},
+        {"03:02:11.99 -27:05:34", false, "@ab 03 2 11.99 -27 5 34", "03 2 11.99 -27 5 34", "03:02:11.99 -27:05:34"},
+        {v1, false, "@ab 03 32 1.99 -27 50 4", "03 32 1.99 -27 50 4", "03:32:01.99 -27:50:04"},
+        {v1, false, "*ab 03:32:11.99 -27 50 34.1 1", "03:32:11.99 -27 50 34.1", "03:32:11.99 -27:50:34.1"},
+        {v1, false, "@ab 03 32 11.99 -27:50:34.1 1", "03 32 11.99 -27:50:34.1", "03:32:11.99 -27:50:34.1"},
+        {v1, false, "@ab 03 32.2 -27 50.6 2", "03 32.2 -27 50.6", "03:32.2 -27:50.6"},
+        {"05:38:54.47 -69:07:11.7", true, "@ab 05 38 54.47 -69 07 11.7 1", "05 38 54.47 -69 07 11.7",
+         "84.72696 -69:07:11.7"},
+        {"05:38:54.47 -69:07:11.7", true, "@ab 084 43 37 -69 7 11.7", "084 43 37 -69 7 11.7", "084:43:37 -69:07:11.7"},
+    };
+    for (const row& r : rows) {
+        centre(r.centre);
+        ob->Flag = 0;
+        read(std::string(r.degrees ? "&RADEGREE\n" : "") + r.text + "\n");
+        EXPECT_EQ(out, std::string(" ** Object ab: \"") + r.fields +
+                           "\" reads as a position written with blanks for colons; write it as " + r.colons +
+                           "; the list is refused.\n" + at(r.degrees ? 2 : 1))
+            << r.text;
+        EXPECT_EQ(ring, nullptr) << r.text;
+        EXPECT_TRUE(ob->Flag & OF_REFUSED) << r.text;
+    }
+
+    // Read as before with a field centre: the format's own records, decimal hours
+    // and degrees with positional fields, small positional fields that land nowhere
+    // with colons, and a whole degree of Dec. where both readings land.
+    struct kept {
+        std::string centre;
+        const char* text;
+        double ra, dec;  // hours, degrees
+        double pri;
+    } taken[] = {
+        {v1, "@x 03:32:11.99 -27:50:34.1 1 0 1.5", 3 + 32 / 60.0 + 11.99 / 3600, -(27 + 50 / 60.0 + 34.1 / 3600), 1},
+        {v1, "@x 3.5 -27.5 2 0 1.0 1 5 5", 3.5, -27.5, 2},
+        {v1, "@ab 1 2 3 0 1 2 0 0.2", 1, 2, 3},
+        {v1, "@ab 10 20 30 45 10 2", 10, 20, 30},
+        {v1, "@ab 1 2 1 1", 1, 2, 1},
+        {"10:20:30 -45:30:00", "@star1 10:20:30 -45:30:00 3 2 1.5", 10 + 20 / 60.0 + 30 / 3600.0, -45.5, 3},
+        {"10:00:00 -45:00:00", "@x 10:00:00.5 -45 3 2 1.5", 10 + 0.5 / 3600, -45, 3},
+        {"05:38:20.9 -69:07:23", "&RADEGREE\n@b1m004 84.58711 -69.12307 3 1", 84.58711 / 15, -69.12307, 3},
+    };
+    for (const kept& k : taken) {
+        centre(k.centre);
+        ob->Flag = 0;
+        read(std::string(k.text) + "\n");
+        EXPECT_EQ(out, "") << k.text;
+        EXPECT_EQ(ob->Flag & OF_REFUSED, 0) << k.text;
+        ASSERT_EQ(members(ring).size(), 1u) << k.text;
+        EXPECT_NEAR(ring->dat.ra, k.ra * H2R, 1e-15) << k.text;
+        EXPECT_NEAR(ring->dat.dec, k.dec * D2R, 1e-15) << k.text;
+        EXPECT_DOUBLE_EQ(ring->dat.basepri, k.pri) << k.text;
+    }
+}
+
+// Mended: a fraction before a colon was summed into the next field, so that
+// "03.5:30" was 04:00:00, with status 0. Only the last field takes one.
+TEST_F(ObjList, FractionBeforeAColonIsRefused)
+{
+    struct row {
+        const char* text;
+        const char* token;
+        const char* what;
+        const char* part;
+        const char* would;
+    } rows[] = {
+        {"@ab 03.5:30 -27", "03.5:30", "R.A.", "03.5", "04:00:00.00"},
+        {"@ab 03:32.5:11.99 -27:50:34", "03:32.5:11.99", "R.A.", "32.5", "03:32:41.99"},
+        {"@ab 3 -27:50.5:34", "-27:50.5:34", "Dec.", "50.5", "-27:51:04.00"},
+    };
+    for (const row& r : rows)
+        expect_refused(r.text, std::string(" ** Object ab: \"") + r.token + "\" does not read as its " + r.what +
+                                   " (a fraction on its last field only, not \"" + r.part + "\"; it would be " +
+                                   r.would + "); the list is refused.\n");
+}
+
 // Mended: a record cut by a NUL byte made no object and said nothing, or made one
-// of the fields before the NUL. It is named with its place and makes no object; a
-// NUL at the start of a line is the status line's, and reads as an empty line.
-TEST_F(ObjList, RecordCutByNulIsSaid)
+// of the fields before the NUL; then it was skipped with status 0. A NUL that
+// touches a field may have cut it: the list is refused with the record's place.
+TEST_F(ObjList, RecordCutByNulIsRefused)
 {
     for (const std::string& text : {std::string("@nodec06\0 03:32:30.00 -27:40:00", 31),
-                                   std::string("@nodec06 03:32:30.00 -27:40:00\0 Pri=-3", 38)}) {
-        read("@ok 1 2\n" + text + "\n@ok2 3 4\n");
-        EXPECT_EQ(out, " ** Record \"" + text.substr(0, text.find('\0')) +
-                           "\" ends at a NUL byte; record skipped.\n" + at(2));
-        EXPECT_EQ(ob->Flag & OF_REFUSED, 0);
+                                   std::string("@nodec06 03:32:30.00 -27:40:00\0 Pri=-3", 38),
+                                   std::string("@ab 03:32\0:30 -27", 17), std::string("@ab 03:32 -27\0\0!x", 17)})
+        expect_refused(text, " ** Record \"" + text.substr(0, text.find('\0')) +
+                                 "\" ends at a NUL byte that touches a field; the list is refused.\n");
+}
+
+// Mended: a NUL at the start of a record (read as the status line) dropped it
+// untold; one in the blanks between whole fields or before the comment skipped it,
+// a must-have target among them; a byte-order mark at the start of a line of two
+// marked lists joined made an unidentified record that was quoted whole. Each is
+// read without those bytes, a NUL told with the record's place.
+TEST_F(ObjList, BytesOutsideTheFieldsLeaveTheRecordWhole)
+{
+    const std::string told = ": its line holds a NUL byte outside its fields; the object is read without it.\n";
+    struct row {
+        std::string text;
+        const char* name;
+        double pri;
+        const char* comment;  // null for none
+        bool nul;             // a NUL told
+    } rows[] = {
+        {std::string("\0@must 1 2 -3 ! R=19.14", 23), "must", -3, "! R=19.14", true},
+        {std::string("\0\0\0*s1 1 2", 10), "s1", -2.5, nullptr, true},
+        {std::string("@must 1 2 -3 \0! R=19.14", 23), "must", -3, "! R=19.14", true},
+        {std::string("@must 1 2 -3 \0\0 # R=19.14", 25), "must", -3, "# R=19.14", true},
+        {std::string("@must 1 2\t\0 -3 \0", 16), "must", -3, nullptr, true},
+        {"\xEF\xBB\xBF@must 1 2 -3 ! R=19.14", "must", -3, "! R=19.14", false},
+    };
+    for (const row& r : rows) {
+        ob->Flag = 0;
+        read("@ok 1 2\n" + r.text + "\n@ok2 3 4\n");
+        EXPECT_EQ(out, r.nul ? " * Object " + std::string(r.name) + told + at(2) : "") << r.name;
+        EXPECT_EQ(ob->Flag & OF_REFUSED, 0) << r.name;
         auto m = members(ring);
-        ASSERT_EQ(m.size(), 2u);
-        EXPECT_STREQ(m[1]->dat.name, "ok2");
+        ASSERT_EQ(m.size(), 3u) << r.name;
+        EXPECT_STREQ(m[1]->dat.name, r.name);
+        EXPECT_DOUBLE_EQ(m[1]->dat.basepri, r.pri) << r.name;
+        if (r.comment) EXPECT_STREQ(m[1]->dat.comment, r.comment);
+        else EXPECT_EQ(m[1]->dat.comment, nullptr) << r.name;
     }
+    // A keyword line led by a NUL still switches the R.A. to degrees.
+    read(std::string("\0&RADEGREE\n@ab 150 2\n", 21));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_NEAR(ring->dat.ra, 10 * H2R, 1e-15);
 }
 
 // Mended: a NUL byte in the comment of a record whose fields were whole skipped the
@@ -989,6 +1127,8 @@ double separation(double ra, double dec, double ra0, double dec0)
     return acos(std::min(1.0, c)) / D2R * 3600;
 }
 
+// The bundled lists, read with their observation's field centre, give every record
+// within the field and refuse none.
 TEST_F(ObjList, BundledListsLieInTheirFields)
 {
     struct row {
@@ -1005,6 +1145,7 @@ TEST_F(ObjList, BundledListsLieInTheirFields)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.file);
+        centre(std::string(r.ra) + " " + r.dec);
         FILE* f = fopen((std::string(VQ_DATA_DIR) + "/" + r.file).c_str(), "r");
         ASSERT_NE(f, nullptr);
         CaptureStdout();

@@ -343,6 +343,35 @@ const offsky OFFSKY[] = {
      "\"11 05 29.50 -29 37 10.0\" reads as a position written with blanks for colons; write it as 11:05:29.50 "
      "-29:37:10.0",
      "q1k01", nullptr},
+    // The shorter and looser forms, read as written far off the field and on it
+    // with colons. The last build took each with status 0, the target off the mask.
+    {"a target's Dec. without seconds", "voran01", "voran01.cat", "@v1g001", "@v1g001    03 32 11.99 -27 50  1",
+     "\"03 32 11.99 -27 50 1\" reads as a position written with blanks for colons; write it as 03:32:11.99 "
+     "-27:50:01",
+     "v1g001", nullptr},
+    {"a target's one-digit seconds", "voran01", "voran01.cat", "@v1g001", "@v1g001    03 32 1.99 -27 50 4  1",
+     "\"03 32 1.99 -27 50 4\" reads as a position written with blanks for colons; write it as 03:32:01.99 "
+     "-27:50:04",
+     "v1g001", nullptr},
+    {"an alignment star's colon R.A. with a blank Dec.", "voran01", "voran01s.cat", "*v1s01",
+     "*v1s01     03:33:15.20 -27 47 23.9",
+     "\"03:33:15.20 -27 47 23.9\" reads as a position written with blanks for colons; write it as 03:33:15.20 "
+     "-27:47:23.9",
+     "v1s01", nullptr},
+    {"a TELK-2 must-have target's Dec. without seconds", "telk201", "telk301.cat", "@t3g001",
+     "@t3g001    22 58 49.36 -34 47 -3",
+     "\"22 58 49.36 -34 47\" reads as a position written with blanks for colons; write it as 22:58:49.36 -34:47",
+     "t3g001", nullptr},
+    {"a BRISA target's R.A. in hours with blanks after RADEGREE", "brisa01", "brisa01.cat", "@b1m001",
+     "@b1m001      05 38 54.47 -69 07 11.7  1",
+     "\"05 38 54.47 -69 07 11.7\" reads as a position written with blanks for colons; write it as 84.72696 "
+     "-69:07:11.7",
+     "b1m001", nullptr},
+    {"a fraction before a colon in a target's R.A.", "voran01", "voran01.cat", "@v1g001",
+     "@v1g001    03:32.5:11.99 -27:50:34.1  1",
+     "\"03:32.5:11.99\" does not read as its R.A. (a fraction on its last field only, not \"32.5\"; it would be "
+     "03:32:41.99)",
+     "v1g001", nullptr},
 };
 
 std::vector<runrow> offsky_rows()
@@ -409,6 +438,7 @@ const char CENTRE_REFUSED_SAID[] =
 const edits SC_WITH_GRATING = {{"INSTRUMENT", "INSTRUMENT VORAN_sc"}};
 const edits LC_WITH_GRISM = {{"INSTRUMENT", "INSTRUMENT VORAN_lc"}};
 const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24.9\n";
+const std::string NUL_FIELD("@v1g001    03:32:11.99\0 -27:50:34.1  1", 38);
 
 }  // namespace
 
@@ -420,6 +450,13 @@ std::vector<runrow> refused_korvath()
     for (runrow& r : offsky_rows())
         rows.push_back(std::move(r));
     std::vector<runrow> more = {
+        // A NUL byte against a target's field may have cut it: the list is refused.
+        // The last build skipped the record with status 0.
+        {"a NUL byte against a target's field", data("voran01.cat", {{"@v1g001", NUL_FIELD}}), KORVATH_BIN,
+         {"-s", "voran01"}, "",
+         {" ** Record \"@v1g001    03:32:11.99\" ends at a NUL byte that touches a field; the list is refused.\n",
+          list_at("voran01.cat", "@v1g001"), refused("voran01")},
+         2, {"voran01.cat"}},
         nul_row("a NUL byte after SLITSIZE", NUL_SLIT, "SLITSIZE", 9),
         nul_row("a NUL byte before WLIMIT", NUL_WLIMIT, "\0WLIMIT"s, 1),
         nul_row("a NUL byte inside the TITLE", NUL_TITLE, "TITLE", 22),

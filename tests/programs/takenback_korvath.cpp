@@ -273,6 +273,23 @@ const std::string SLIT_READ = " ** SLITSIZE \"5.000 5.000 0.000\" holds 3 of the
 const std::string HOLE_READ = " ** REFHOLE \"5.000 1\" holds 2 of the 5 numbers REFHOLE takes; read by position as "
                               "width 5, shape 1, lengths 2.5 (half the width), angle 0 as before.\n";
 
+// telk301's must-have target, and korvath on telk301 with that line replaced: the
+// mask is the bundled one, with what is said.
+const char T3G001[] = "@t3g001    22:58:49.36 -34:47:50.9  -3                     ! R=19.14 brightest cluster galaxy";
+const std::vector<std::string> NUL_OUTSIDE = {
+    " * Object t3g001: its line holds a NUL byte outside its fields; the object is read without it.\n",
+    "/telk301.cat line 5.\n"};
+
+runrow must_have_whole(const char* what, const std::string& line, const std::vector<std::string>& said)
+{
+    return {what, data("telk301.cat", {{"@t3g001", line}}), KORVATH_BIN, {"-s", "telk301"}, "", said, 0,
+            {"telk301.cat", "telk301.SMF", "telk301.obw"}, {" ** "}, {},
+            [](const kvdir& d, const kvrun& r) {
+                EXPECT_EQ(openings(slurp(d.at("telk301.SMF"))), openings(bundled("telk301")));
+                cut(d, r);
+            }};
+}
+
 // The place of the line after the last of a bundled list, where plus_record puts
 // its record.
 std::string after_list(const std::string& list)
@@ -394,9 +411,8 @@ std::vector<runrow> takenback_korvath()
              cut(d, r);
          }},
 
-        // Records that make no object, now said with their place: a target without
-        // its Dec., and one cut by a NUL byte. The mask is made of the others. The
-        // last build said nothing.
+        // A record that makes no object, now said with its place: a target without
+        // its Dec. The mask is made of the others. The last build said nothing.
         {"a target record without its Dec.", plus_record("@nodec06 03:32:30.00"), KORVATH_BIN, {"-s", "voran01"},
          "", {" ** Object nodec06 has no Dec.; record skipped.\n", after_list("voran01.cat")}, 0,
          {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
@@ -404,14 +420,16 @@ std::vector<runrow> takenback_korvath()
              EXPECT_EQ(slurp(d.at("voran01.obw")).find("nodec06"), std::string::npos);
              cut(d, r);
          }},
-        {"a target record cut by a NUL byte", plus_record(std::string("@nodec06\0 03:32:30.00 -27:40:00.0 1", 35)),
-         KORVATH_BIN, {"-s", "voran01"}, "",
-         {" ** Record \"@nodec06\" ends at a NUL byte; record skipped.\n", after_list("voran01.cat")}, 0,
-         {"voran01.cat", "voran01.SMF", "voran01.obw"}, {}, {},
-         [](const kvdir& d, const kvrun& r) {
-             EXPECT_EQ(slurp(d.at("voran01.obw")).find("nodec06"), std::string::npos);
-             cut(d, r);
-         }},
+        // Bytes outside the fields of a must-have target's record: a NUL before it or
+        // in the blanks before its comment, a byte-order mark before it (two marked
+        // lists joined). The record is read without them, a NUL told with its place:
+        // the mask is the bundled one. The last build lost the target untold, or
+        // skipped it, or called it an unidentified record quoted as if whole.
+        must_have_whole("a NUL byte before a must-have target's record", std::string(1, '\0') + T3G001, NUL_OUTSIDE),
+        must_have_whole("a NUL byte before a must-have target's comment",
+                        std::string(T3G001).replace(std::string(T3G001).find(" !"), 1, 1, '\0'), NUL_OUTSIDE),
+        must_have_whole("a byte-order mark before a must-have target's record", "\xEF\xBB\xBF" + std::string(T3G001),
+                        {" Writing object file with use counts to telk301.obw.\n"}),
         // Seconds of 60, to which catalogues round, are the next minute, told with
         // the record's place; the .obw holds the position so. A NUL in a must-have
         // target's comment cuts the comment alone: the mask is the bundled one. The
