@@ -395,6 +395,7 @@ struct termrun {
     int status = -1;
 };
 
+// Reads n bytes from fd before end; false when they had not all come by then.
 bool read_within(int fd, void* buf, size_t n, std::chrono::steady_clock::time_point end)
 {
     char* p = static_cast<char*>(buf);
