@@ -124,7 +124,11 @@ int run_generator(const std::string& prog, const std::string& path)
     printf("-Executing: \"%s\" \n", joined(argv).c_str());
     std::string why;
     int out;
-    const pid_t pid = spawn_program(argv, &why, &out);
+    // A question read from a terminal by a program outside its foreground stops that
+    // program, and the designer waiting on it, for good: there the generator reads end
+    // of input, which answers no. Input that is no terminal is handed on, answers and all.
+    const bool background = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) != getpgrp();
+    const pid_t pid = spawn_program(argv, &why, &out, background);
     if (pid < 0) {
         fprintf(stderr, " ** The generator \"%s\" could not be started: %s\n", prog.c_str(), why.c_str());
         if (dw.mwin.disp)
@@ -138,8 +142,10 @@ int run_generator(const std::string& prog, const std::string& path)
     if (st == 0) return st;
     fprintf(stderr, " ** The generator \"%s\" ended with %s.\n", prog.c_str(), wait_text(st).c_str());
     // The refusal is told where the astronomer looks, not only on the console.
-    const std::string told = strfmt("\"%s\" ended with %s: %s", prog.c_str(), wait_text(st).c_str(),
-                                    reason.empty() ? "its output is on the console." : reason.c_str());
+    std::string told = strfmt("\"%s\" ended with %s: %s", prog.c_str(), wait_text(st).c_str(),
+                              reason.empty() ? "its output is on the console." : reason.c_str());
+    if (background)
+        told += "  No question of it could be answered: the designer runs in the background of its terminal.";
     printf("Generator Alert: %s\n", told.c_str());
     fflush(stdout);
     if (dw.mwin.disp) GWX_MessageBox("Generator Alert", told.c_str());

@@ -10,7 +10,24 @@
 #include <cstdio>
 #include <cstring>
 
-pid_t spawn_program(const std::vector<std::string>& argv, std::string* why, int* out)
+namespace {
+
+// In the child: /dev/null as standard input, whether that was open or closed; false
+// with errno set when it cannot be had.
+bool null_input()
+{
+    const int n = open("/dev/null", O_RDONLY);
+    if (n < 0 || n == STDIN_FILENO) return n == STDIN_FILENO;
+    const bool ok = dup2(n, STDIN_FILENO) == STDIN_FILENO;
+    const int e = errno;
+    close(n);
+    errno = e;
+    return ok;
+}
+
+}  // namespace
+
+pid_t spawn_program(const std::vector<std::string>& argv, std::string* why, int* out, bool noinput)
 {
     if (out) *out = -1;
     if (argv.empty()) {
@@ -40,7 +57,7 @@ pid_t spawn_program(const std::vector<std::string>& argv, std::string* why, int*
         // left alone, and the X connections close on exec.
         close(fd[0]);
         if (out && dup2(po[1], STDOUT_FILENO) < 0) _exit(127);
-        execvp(av[0], av.data());
+        if (!noinput || null_input()) execvp(av[0], av.data());
         const int e = errno;
         if (write(fd[1], &e, sizeof e) < 0) _exit(127);
         _exit(127);

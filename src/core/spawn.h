@@ -13,8 +13,10 @@
 // program (exit status 127 when that fails). The child's pid, or -1 with the
 // reason in *why when it could not be started (the child then already collected).
 // With out, the child's standard output goes into a pipe whose reading end is put
-// in *out (-1 when not started), for the caller to read and close.
-pid_t spawn_program(const std::vector<std::string>& argv, std::string* why, int* out = nullptr);
+// in *out (-1 when not started), for the caller to read and close. With noinput,
+// its standard input is /dev/null: whatever it asks reads end of input.
+pid_t spawn_program(const std::vector<std::string>& argv, std::string* why, int* out = nullptr,
+                    bool noinput = false);
 // Waits for that child (through interrupted waits); its wait status, or -1 when
 // there is no such child.
 int wait_program(pid_t pid);

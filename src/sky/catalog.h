@@ -26,6 +26,7 @@ struct catstate {
     std::vector<char> badzone;  // zones whose file could not be opened (reported once)
     bool nomag;     // the last record read was whole but had no usable magnitude
     std::string root;           // the root found by the last catpath
+    std::vector<std::string> tried;  // the folders it looked in, in order, the root last
 };
 
 extern catstate Cat;
@@ -36,7 +37,8 @@ void reset_catalog();
 // The catalogue root: the first element of CATPATH, then of GMAPCATS (split at ':'
 // or blanks; an empty element ends the variable), then ../CATS, ../gcats, ./CATS,
 // ./gcats, /usr/local/etc/gcats, that holds a readable "usno-o"; else
-// "/usr/local/etc/gcats". Elements longer than CATROOT_MAX are skipped.
+// "/usr/local/etc/gcats". Elements longer than CATROOT_MAX are skipped. The folders
+// looked in are kept in Cat.tried.
 const char* catpath();
 // Builds the index of catalogue c (0 to 6) and opens its file; 1 and catalog = c
 // on success, else 0 (the failed index replaces the old one).

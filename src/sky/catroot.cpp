@@ -79,9 +79,12 @@ bool search_var(const char* name)
         if (n > CATROOT_MAX)
             std::fprintf(stderr, " ** %s: an element of %zu characters is longer than %d; skipped.\n",
                          name, n, CATROOT_MAX);
-        else if (holds_usno(elem)) {
-            Cat.root = elem;
-            return true;
+        else {
+            Cat.tried.push_back(elem);
+            if (holds_usno(elem)) {
+                Cat.root = elem;
+                return true;
+            }
         }
         if (!p[n]) return false;
         p += n + 1;
@@ -151,13 +154,16 @@ std::string catfile(const std::string& name) { return joined(Cat.root, name); }
 
 const char* catpath()
 {
+    Cat.tried.clear();
     if (!search_var("CATPATH") && !search_var("GMAPCATS")) {
         Cat.root = "/usr/local/etc/gcats";
-        for (const char* r : {"../CATS", "../gcats", "./CATS", "./gcats", "/usr/local/etc/gcats"})
+        for (const char* r : {"../CATS", "../gcats", "./CATS", "./gcats", "/usr/local/etc/gcats"}) {
+            Cat.tried.push_back(r);
             if (holds_usno(r)) {
                 Cat.root = r;
                 break;
             }
+        }
     }
     return Cat.root.c_str();
 }

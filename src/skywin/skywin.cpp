@@ -542,12 +542,15 @@ void kill_skywin()
     if (is_open()) close_window(false);
 }
 
-std::string no_stars_text(const std::string& fault, const std::string& root, const char* catpath)
+std::string no_stars_text(const std::string& fault, const std::vector<std::string>& tried, const char* catpath)
 {
     const std::string named = catpath ? strfmt("CATPATH \"%.*s\"", CATROOT_MAX, catpath) : "CATPATH is not set";
-    return strfmt("Internet catalog service not available, and no local catalog opened at \"%s\" (%s): "
+    std::string at;
+    for (size_t i = 0; i < tried.size(); ++i)
+        at += (i == 0 ? "\"" : i + 1 == tried.size() ? " or \"" : ", \"") + tried[i] + "\"";
+    return strfmt("Internet catalog service not available, and no local catalog opened at %s (%s): "
                   "the sky window has no stars to show. %s.",
-                  root.c_str(), named.c_str(), fault.c_str());
+                  at.c_str(), named.c_str(), fault.c_str());
 }
 
 int skywin_handle(int* sleeptime)
@@ -563,7 +566,7 @@ int skywin_handle(int* sleeptime)
         const std::string fault = Stars.fault;
         Stars.fault.clear();
         if (!fault.empty() && Skyrun.tell)
-            Skyrun.tell(SKY_ALERT, no_stars_text(fault, Cat.root, std::getenv("CATPATH")).c_str());
+            Skyrun.tell(SKY_ALERT, no_stars_text(fault, Cat.tried, std::getenv("CATPATH")).c_str());
         return 0;
     }
     if (!is_open()) return 0;

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gwx/handlers.h"
 #include "gwx/paint.h"
@@ -85,10 +86,10 @@ struct skytext {
 skytext compose_skytext(int star, int button, int dlevel);
 
 // The title of the box that says why the window closed itself, and its text after
-// a star-service fault (as reported) with no local catalogue opened at root, under
-// the CATPATH value given (null when unset; its first CATROOT_MAX characters).
+// a star-service fault (as reported) with no local catalogue opened in the folders
+// tried, under the CATPATH value given (null when unset; its first CATROOT_MAX characters).
 inline const char SKY_ALERT[] = "Sky Window Alert";
-std::string no_stars_text(const std::string& fault, const std::string& root, const char* catpath);
+std::string no_stars_text(const std::string& fault, const std::vector<std::string>& tried, const char* catpath);
 
 // The colour of that name, each component times 0.975 on displays deeper than 8
 // bits; dflt when it cannot be had.

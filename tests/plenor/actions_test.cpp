@@ -3,9 +3,14 @@
 // (a stand-in generator on PATH records what it was given). Boxes cannot open
 // without a display: an alert then answers cancel.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -338,6 +343,18 @@ TEST_F(Launch, FailuresAreReported)
     }
 }
 
+// The real generator as the button runs it on the observations of folder look: found
+// along PATH, with the bundled data and no display.
+void as_the_button_runs(envvars& env, const std::string& look)
+{
+    env.set("PATH", std::filesystem::path(KORVATH_BIN).parent_path().string() + ":" + getenv("PATH"));
+    env.set("OPTICDEF", VQ_DATA_DIR);
+    env.set("CUTDEF", VQ_DATA_DIR);
+    env.set("VQPATH", look + ":" + VQ_DATA_DIR);
+    env.set("VQ_FTPBASE", "");
+    env.unset("DISPLAY");
+}
+
 // The quick look of an observation whose second list is named wrongly: the real
 // generator, run as the button runs it and with no console to answer its question,
 // refuses the file, and the designer tells the refusal with the list and its line.
@@ -347,12 +364,8 @@ TEST_F(Plenor, AQuickLookOfAListNotReadIsRefusedAndTold)
     const edits wrong = {{"OBJFILE  voran01s.cat", "OBJFILE  vbx.cat"}};
     const std::string path = dir.write("look/voran01.obs", sample("voran01", wrong));
     const std::string read = std::filesystem::canonical(path).string();
-    envvars env{{"PATH", std::filesystem::path(KORVATH_BIN).parent_path().string() + ":" + getenv("PATH")},
-                {"OPTICDEF", VQ_DATA_DIR},
-                {"CUTDEF", VQ_DATA_DIR},
-                {"VQPATH", dir.path("look") + ":" + VQ_DATA_DIR},
-                {"VQ_FTPBASE", ""}};
-    env.unset("DISPLAY");
+    envvars env;
+    as_the_button_runs(env, dir.path("look"));
     const int console = dup(STDIN_FILENO);
     const int none = open("/dev/null", O_RDONLY);
     ASSERT_GE(none, 0);
@@ -373,6 +386,133 @@ TEST_F(Plenor, AQuickLookOfAListNotReadIsRefusedAndTold)
               std::string::npos)
         << out;
     EXPECT_FALSE(std::filesystem::exists(dir.path("look/voran01.SMF")));
+}
+
+// What run_generator returned in a designer on a terminal of its own; ended is false
+// when it had not returned in time.
+struct termrun {
+    bool ended = false;
+    int status = -1;
+};
+
+// Reads n bytes from fd before end; false when they had not all come by then.
+bool read_within(int fd, void* buf, size_t n, std::chrono::steady_clock::time_point end)
+{
+    char* p = static_cast<char*>(buf);
+    while (n > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd pf{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&pf, 1, static_cast<int>(left.count())) <= 0) return false;
+        const ssize_t got = read(fd, p, n);
+        if (got <= 0) return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Runs the generator as the button does, in a designer that is a session's process
+// on a new pseudo-terminal: in the terminal's foreground process group, or in a
+// group of its own in the background, as a shell's background job. Its console goes
+// to file console, and typed is typed on the terminal once it is there. Whatever
+// has not ended within 60 s is killed.
+termrun on_a_terminal(bool background, const std::string& typed, const std::string& obs,
+                      const std::string& console)
+{
+    termrun r;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << strerror(errno);
+        if (master >= 0) close(master);
+        return r;
+    }
+    const std::string tty = ptsname(master);
+    int report[2];
+    if (pipe(report) != 0) {
+        ADD_FAILURE() << "no pipe: " << strerror(errno);
+        close(master);
+        return r;
+    }
+    const pid_t leader = fork();
+    if (leader == 0) {
+        close(report[0]);
+        const int t = setsid() < 0 ? -1 : open(tty.c_str(), O_RDWR);
+        if (t < 0 || ioctl(t, TIOCSCTTY, 0) != 0) _exit(1);
+        const pid_t designer = fork();
+        if (designer == 0) {
+            const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if ((background && setpgid(0, 0) != 0) || out < 0 || dup2(t, STDIN_FILENO) < 0 ||
+                dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0)
+                _exit(1);
+            const pid_t me = getpid();
+            if (write(report[1], &me, sizeof me) != sizeof me) _exit(1);
+            const int st = run_generator("korvath", obs);
+            _exit(write(report[1], &st, sizeof st) == sizeof st ? 0 : 1);
+        }
+        int st;
+        while (designer > 0 && waitpid(designer, &st, 0) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close(report[1]);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pid_t designer = 0;
+    if (leader > 0 && read_within(report[0], &designer, sizeof designer, end)) {
+        if (!typed.empty() && write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+            ADD_FAILURE() << "nothing typed: " << strerror(errno);
+        r.ended = read_within(report[0], &r.status, sizeof r.status, end);
+    }
+    if (!r.ended) {
+        if (designer > 0) kill(-designer, SIGKILL);
+        if (leader > 0) kill(-leader, SIGKILL);
+    }
+    int st;
+    if (leader > 0) waitpid(leader, &st, 0);
+    close(report[0]);
+    close(master);
+    return r;
+}
+
+// The quick look of an observation with a list not there, the designer on a
+// terminal. In its foreground the generator asks there and takes the answer typed;
+// in its background, as a shell's background job, reading the terminal would stop
+// both programs, so the generator reads end of input, which answers no, and the
+// alert says why. The last build stopped there until killed.
+TEST_F(Plenor, TheGeneratorAsksOnlyWhereItsQuestionCanBeAnswered)
+{
+    const edits wrong = {{"OBJFILE  voran01s.cat", "OBJFILE  vbx.cat"}};
+    const std::string path = dir.write("look/voran01.obs", sample("voran01", wrong));
+    const std::string read = std::filesystem::canonical(path).string();
+    const std::string line = std::to_string(line_of(sample("voran01", wrong), "OBJFILE  vbx.cat"));
+    envvars env;
+    as_the_button_runs(env, dir.path("look"));
+    const std::string refused = "Object list not read: vbx.cat (line " + line + ") of " + read + ".  Processing denied.";
+    const struct {
+        bool background;
+        const char* told;  // the alert's end; null: the answer typed was taken, so no refusal
+    } rows[] = {
+        {false, nullptr},
+        {true, "  No question of it could be answered: the designer runs in the background of its terminal.\n"},
+    };
+    for (const auto& r : rows) {
+        const std::string where = r.background ? "in the background" : "in the foreground";
+        const std::string console = dir.path("console");
+        const termrun run = on_a_terminal(r.background, "yes\nyes\n", path, console);
+        const std::string out = slurp(console);
+        ASSERT_TRUE(run.ended) << "the generator had not ended within 60 s of the button, the designer " << where
+                               << " of its terminal:\n"
+                               << out;
+        EXPECT_NE(out.find(" ** Do you wish to continue [no|yes] ? "), std::string::npos) << where << "\n" << out;
+        if (r.told) {
+            EXPECT_EQ(run.status, 2 << 8) << where << "\n" << out;
+            EXPECT_NE(out.find("Generator Alert: \"korvath\" ended with status 2: " + refused + r.told),
+                      std::string::npos)
+                << where << "\n" << out;
+        } else {
+            EXPECT_EQ(out.find("Processing denied"), std::string::npos) << where << "\n" << out;
+            EXPECT_EQ(out.find("background"), std::string::npos) << where << "\n" << out;
+        }
+    }
 }
 
 TEST_F(Launch, TheButtonSavesWhatChangedAndRunsTheSavedFile)

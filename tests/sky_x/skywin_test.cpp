@@ -423,6 +423,18 @@ TEST_F(skywin_x, featuresMenuAndQuitWindow)
     EXPECT_EQ(closed_calls, 1);
 }
 
+constexpr char NO_SERVER[] = "XML-RPC Fault: No star server: CATSERVER or VQ_STARSERVER names none (\"\") (-500)";
+
+// The text of the box after the fault of no star server, with no local catalogue
+// opened in the folders named (as written, in order) under CATPATH as named.
+std::string no_stars_told(const std::string& folders, const std::string& catpath)
+{
+    return "Internet catalog service not available, and no local catalog opened at " + folders + " (" + catpath +
+           "): the sky window has no stars to show. " + NO_SERVER + ".";
+}
+
+constexpr char FALLBACKS[] = "\"../CATS\", \"../gcats\", \"./CATS\", \"./gcats\" or \"/usr/local/etc/gcats\"";
+
 // No catalogue tree and no star server: the window closes, the designer's Options
 // entry is told first, then the box it shows says why; the console has the
 // service's fault as before.
@@ -441,14 +453,56 @@ TEST_F(skywin_x, noStarSourceIsToldInABoxOnceTheWindowHasClosed)
     EXPECT_EQ(Skywin.skywin.disp, nullptr);
     EXPECT_EQ(Skyrun.skywin_active, 0);
     ASSERT_EQ(told.size(), 1u);
-    const std::string fault = "XML-RPC Fault: No star server: CATSERVER or VQ_STARSERVER names none (\"\") (-500)";
-    EXPECT_EQ(told[0], "1|Sky Window Alert|Internet catalog service not available, and no local catalog opened at \"" +
-                           Cat.root + "\" (CATPATH \"" + dir.path("cats") +
-                           "\"): the sky window has no stars to show. " + fault + ".");
-    EXPECT_NE(err.find(fault + "\n  ** Internet catalog service not available. **\n"), std::string::npos) << err;
+    EXPECT_EQ(told[0], "1|Sky Window Alert|" + no_stars_told("\"" + dir.path("cats") + "\", " + FALLBACKS,
+                                                              "CATPATH \"" + dir.path("cats") + "\""));
+    EXPECT_NE(err.find(std::string(NO_SERVER) + "\n  ** Internet catalog service not available. **\n"),
+              std::string::npos)
+        << err;
     // Nothing more is told while the window stays closed.
     poll([] { return false; }, 300);
     EXPECT_EQ(told.size(), 1u);
+}
+
+// The box names every folder looked in for a local catalogue, in the order tried,
+// CATPATH's first: the last build named the built-in fallback alone when CATPATH's
+// folder was not there. A folder holding "usno-o" ends the search, whether or not
+// its catalogue then opens; the folders are named as given, relative ones too.
+TEST_F(skywin_x, theBoxNamesEveryFolderTriedForALocalCatalogue)
+{
+    dir.mkdir("run");
+    dir.mkdir("empty");
+    dir.mkdir("broken/usno-o");
+    const std::string no = dir.path("nocats"), empty = dir.path("empty"), broken = dir.path("broken");
+    const struct {
+        const char* catpath;  // null: unset
+        std::string value, gmapcats, folders;
+    } rows[] = {
+        {"not there", no, "", "\"" + no + "\", " + FALLBACKS},
+        {"two folders, then GMAPCATS", no + ":" + empty, dir.path("gm"),
+         "\"" + no + "\", \"" + empty + "\", \"" + dir.path("gm") + "\", " + FALLBACKS},
+        {"a catalogue that does not open", no + ":" + broken + ":" + empty, "", "\"" + no + "\" or \"" + broken + "\""},
+        {"after an empty element", no + "::" + empty, "", "\"" + no + "\", " + FALLBACKS},
+        {nullptr, "", "", FALLBACKS},
+    };
+    indir here(dir.path("run"));
+    for (const auto& r : rows) {
+        rig_down();
+        rig_up();
+        envvars e{{"GMAPCATS", r.gmapcats}};
+        if (r.catpath) e.set("CATPATH", r.value);
+        else e.unset("CATPATH");
+        if (r.gmapcats.empty()) e.unset("GMAPCATS");
+        static std::string told;
+        told.clear();
+        Skyrun.tell = [](const char*, const char* text) { told = text; };
+        testing::internal::CaptureStderr();
+        Skyrun.skywin_active = 1;
+        const bool closed = poll([] { return !told.empty(); });
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(closed) << "no box within 10 s, CATPATH " << (r.catpath ? r.catpath : "unset") << "\n" << err;
+        EXPECT_EQ(told, no_stars_told(r.folders, r.catpath ? "CATPATH \"" + r.value + "\"" : "CATPATH is not set"))
+            << (r.catpath ? r.catpath : "CATPATH unset");
+    }
 }
 
 // Screens of laptops under twm with its title bars: the window's size there.
