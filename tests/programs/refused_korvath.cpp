@@ -177,6 +177,14 @@ const misread MISREAD[] = {
     {"alignment hole angle 1e308", "refresh of alignment hole angle 1e308", "voran01",
      {{"REFHOLE", "REFHOLE   5.000 1 2.500 2.500 1e308"}}, "REFHOLE",
      "REFHOLE angle \"1e308\" is out of range (below 1e9 degrees either way at three decimals)"},
+    // Positions read as the object lists read theirs: the last build took the
+    // centre 03:60:00 for 04:00:00 and a guide star's 61 seconds for the next minute.
+    {"centre of 60 minutes", "refresh of centre of 60 minutes", "voran01",
+     {{"CENTER", "CENTER   03:60:00.000 -27:48:30.00"}}, "CENTER",
+     "CENTER R.A. \"03:60:00.000\" does not read (minutes and seconds below 60, not \"60\")"},
+    {"guide star of 61 seconds", "refresh of guide star of 61 seconds", "voran01",
+     {{"GS1", "GS1   03:32:23.139 -27:33:61.00 2000.0"}}, "GS1",
+     "GS1 Dec. \"-27:33:61.00\" does not read (minutes and seconds below 60, not \"61.00\")"},
 };
 
 std::vector<runrow> misread_rows()
