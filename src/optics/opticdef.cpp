@@ -563,7 +563,8 @@ void no_element(const char* fspec)
         report_at(stdout, " ** ", rd.gave.at,
                   "\"" + rd.gave.key + "\" is no keyword of an optical definition, and the file holds no element");
     else
-        printf(" ** \"%s\" holds no optical element: the file is empty (or comments alone).\n", fspec);
+        printf(" ** \"%s\" holds no optical element%s.\n", fspec,
+               rd.gave.lines == 0 ? ": the file is empty (or comments alone)" : "");
 }
 
 }  // namespace
