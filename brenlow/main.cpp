@@ -91,15 +91,9 @@ void metricmode(bool metric)
 // one not found, or not opened, is looked for where it belongs.
 void no_cut_data()
 {
-    char* found = nullptr;
-    data_file(&found, CUTFILE, "CUTDEF", 0);
-    if (found && access(found, R_OK) == 0) {
-        std::printf(" ** \"%s\" was read, but refused for what is named above: nothing is cut.\n", found);
-    } else {
-        std::printf(" *Could not open data file \"%s\".\n", CUTFILE);
-        std::printf(" (Should be in local directory or /usr/local/etc/korvath/)\n");
-    }
-    std::free(found);
+    if (said_refused(CUTFILE, "CUTDEF", ": nothing is cut")) return;
+    std::printf(" *Could not open data file \"%s\".\n", CUTFILE);
+    std::printf(" (Should be in local directory or /usr/local/etc/korvath/)\n");
 }
 
 struct tally {

@@ -47,6 +47,16 @@ int run_files(const runopts& o, element* gs)
     return status;
 }
 
+// A data file missing, unreadable or refused (the optical definition, env OPTICDEF;
+// the cutting configuration, CUTDEF) ends the run before its first file, and each
+// file named ends as a refused one does.
+int no_data(const runopts& o, const char* name, const char* env)
+{
+    said_refused(name, env, "");
+    for (const std::string& f : o.files) printf(" -- Nothing written for %s.\n", f.c_str());
+    return KV_NODATA;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -68,7 +78,7 @@ int main(int argc, char** argv)
                o.files.back().c_str());
     if (vq_start() != 0) return KV_NODATA;
     element* gs = get_optic_data(opticname(o), o.wlevel);
-    if (!gs) return KV_NODATA;
+    if (!gs) return no_data(o, opticname(o), "OPTICDEF");
     if (o.dohelp) {
         kill_elementq(gs);
         return KV_HELP;
@@ -76,7 +86,7 @@ int main(int argc, char** argv)
     CDhead = get_cut_data("brenlow.cfg", o.wlevel);
     if (!CDhead) {
         kill_elementq(gs);
-        return KV_NODATA;
+        return no_data(o, "brenlow.cfg", "CUTDEF");
     }
     if (o.files.empty()) ask_file(&o);
     int status = run_files(o, gs);

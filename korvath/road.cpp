@@ -61,6 +61,7 @@ struct trip {
     bool ucl = false;  // an uncut slit length
     int targets = 0;   // targets the object lists gave, before placement, bounds and conflicts
     int window = 0;    // the plot window's result
+    std::vector<std::string> written;  // the files of the mask written so far
 };
 
 const char* iname(const Obs* a)
@@ -537,6 +538,14 @@ bool alignment_accepted(const trip& t)
     return yes(" ** Do you wish to continue [no|yes] ? ", GO_ANSWER);
 }
 
+// Whether a file of the mask (the suffix of its name) was written or not wanted, as
+// the writers' result says; one written is kept for the closing line of a failure.
+bool kept(trip& t, int result, const char* suffix)
+{
+    if (result == 0) t.written.push_back(smdf_stem(t.obs->fname) + suffix);
+    return result >= 0;
+}
+
 // Use counts go out before the inactive objects leave the ring; a quick look is a
 // preview, which never counts as a use. False when a file could not be written: the
 // mask is still made, but the file counts as failed.
@@ -544,9 +553,9 @@ bool write_object_files(trip& t)
 {
     Obs* a = t.obs.get();
     const bool counts = !t.o.quik;
-    bool ok = !counts || write_obf(a, 0) == 0;
+    bool ok = !counts || kept(t, write_obf(a, 0), ".obw");
     t.rob.reset(inact_obj(a));
-    if (counts && t.o.actf) ok = write_obf(a, 1) == 0 && ok;
+    if (counts && t.o.actf) ok = kept(t, write_obf(a, 1), ".obx") && ok;
     dbroq("Mask queue", a);
     return ok;
 }
@@ -571,7 +580,7 @@ bool finish_mask(trip& t)
     bool ok = true;
     if (!t.o.quik && !t.o.gsrx) {
         name_cut_mask(t);
-        ok = write_smdf(a) == 0;
+        ok = kept(t, write_smdf(a), ".SMF");
     }
     if (t.o.gsrx) printf(" ** No Mask Definition file written! **\n");
     if (t.o.dplot && !t.qwlap) t.window = pwin(a, t.o.test ? 1 : 0);
@@ -590,15 +599,25 @@ bool designed(trip& t, element* gs)
     return anything_on_mask(t) ? alignment_accepted(t) : t.o.quik;
 }
 
+// Every refusal, a question not answered yes among them, and every file that could
+// not be written (which leaves nothing of itself) end saying what stays of the run.
+void unfinished(const trip& t)
+{
+    std::string files;
+    for (const std::string& f : t.written) files += (files.empty() ? "" : ", ") + f;
+    if (files.empty()) printf(" -- Nothing written for %s.\n", t.filename);
+    else printf(" -- Only %s written for %s.\n", files.c_str(), t.filename);
+}
+
 bool travel(trip& t, element* gs)
 {
-    if (!designed(t, gs)) {
-        // Every refusal, a question not answered yes among them, ends saying so.
-        printf(" -- Nothing written for %s.\n", t.filename);
-        return false;
+    bool done = designed(t, gs);
+    if (done) {
+        const bool written = write_object_files(t);
+        done = finish_mask(t) && written;
     }
-    const bool written = write_object_files(t);
-    return finish_mask(t) && written;
+    if (!done) unfinished(t);
+    return done;
 }
 
 }  // namespace

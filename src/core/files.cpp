@@ -682,3 +682,13 @@ void data_file(char** fspec, const char* filename, const char* ev, int mf)
     printf("  Or set %s to include possible directories.\n", "VQPATH");
     fflush(stdout);
 }
+
+bool said_refused(const char* filename, const char* ev, const char* outcome)
+{
+    char* found = nullptr;
+    data_file(&found, filename, ev, 0);
+    const bool refused = found && access(found, R_OK) == 0;
+    if (refused) printf(" ** \"%s\" was read, but refused for what is named above%s.\n", found, outcome);
+    free(found);
+    return refused;
+}

@@ -107,3 +107,8 @@ char* locread(const char* names, const char* sufx, const char* dirs);
 // <prefix>/bin) and VQPATH; *fspec gets the new path or null. A missing mandatory
 // (mf > 0) file is reported.
 void data_file(char** fspec, const char* filename, const char* ev, int mf);
+// After a loader gave nothing of the data file filename: when data_file finds it and
+// it can be read, it was read and refused for what its reader named, which is said
+// with what that means for the run (outcome: "" or from its ':' on), and true. A
+// file missing or unreadable was named by the locator or the loader: false.
+bool said_refused(const char* filename, const char* ev, const char* outcome);

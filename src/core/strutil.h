@@ -77,6 +77,9 @@ struct posparts {
     size_t at = 0, len = 0;
     int fraction = 0;
     size_t frac_at = 0, frac_len = 0;
+    // Seconds of exactly 60 in a position of three fields, to which catalogues
+    // round: the readers take them as the next minute, and tell so.
+    bool next_minute() const { return sixty == 3 && fields == 3 && sixval == 60; }
 };
 // The value of a text read whole as a decimal number or as colon-separated
 // sexagesimal fields after one sign ("-27:50:34.1", "150:30"), as posvalue reads

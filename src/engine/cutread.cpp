@@ -418,14 +418,15 @@ BNODE* read_cut_data(const char* fname, int dlvl)
     if (fspec) {
         if (dlvl > 0)
             std::printf(" Mask cutting data from \"%s\".\n", fspec);
+        // A file read and refused was named with its cause by the reader.
         if (data_check(fspec, fname, "CutDef", dlvl) >= -2) {
             st.file = fspec;
             tree = static_cast<BNODE*>(get_data(fspec, bconfsto, GD_DELIM, GD_LEADCOM, GD_ANYCOM,
                                                 GD_DXCOM, "", ""));
             st = readstate();
-        }
-        if (!tree && dlvl >= 0)
+        } else if (dlvl >= 0) {
             std::printf(" ** Could not read \"%s\".\n", fspec);
+        }
         std::free(fspec);
     }
     dodebug = saved;

@@ -386,7 +386,7 @@ bool coordinate(const fields& tok, size_t i, axis ax, double* v, const srcpos* a
         where(at);
         return false;
     }
-    const bool rounded = f.sixty == 3 && f.fields == 3 && f.sixval == 60;
+    const bool rounded = f.next_minute();
     if (f.sixty && !rounded) {
         printf(" ** Object %s: \"%s\" does not read as its %s (minutes and seconds below 60, not \"%.*s\");"
                " the list is refused.\n",

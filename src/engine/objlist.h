@@ -37,8 +37,8 @@ objq* read_objectlist(FILE* input, Obs* ob);
 objq* get_object(const char* data, int type, namlist* preq, Obs* ob);
 
 // Writes "<fname>.obw" (fx 0) or "<fname>.obx" (fx 1) in the current directory,
-// signed, replacing the old file only once the new one is complete; 0 when written
-// (or not wanted: the overlap feature writes none), -1 when not.
+// signed, replacing the old file only once the new one is complete; 0 when written,
+// 1 when not wanted (the overlap feature writes none), -1 when it failed.
 int write_obf(Obs* obs, int fx);
 // The lines of that file before its status line.
 void write_objq(FILE* f, Obs* obs, int fx);

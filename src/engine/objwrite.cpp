@@ -237,7 +237,7 @@ void write_objq(FILE* f, Obs* obs, int fx)
 int write_obf(Obs* obs, int fx)
 {
     if (!obs) return -1;
-    if (FeatIndx(obs) == F_qwlap && (fx == 0 || obs->dlevel <= 2)) return 0;
+    if (FeatIndx(obs) == F_qwlap && (fx == 0 || obs->dlevel <= 2)) return 1;
     // Named as the mask is, by the file-name characters of FILENAME.
     const std::string stem = smdf_stem(obs->fname) + (fx ? ".obx" : ".obw");
     const char* name = stem.c_str();

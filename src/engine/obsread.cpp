@@ -382,12 +382,8 @@ void kw_header(reader& r, const args& x)
 
 void kw_dateobs(reader& r, const args&) { tell(r, "DATEOBS is not read; the line is dropped"); }
 
-// The centre lies on the sky: R.A. 0 to 24 hours, Dec. -90 to +90 degrees, ends
-// included (24 hours at the pole is what a centre never set is written as).
 void kw_center(reader& r, const args& x)
 {
-    if (!bounded(r, "CENTER R.A.", B_RA, x.at(0), x.pos(0)) || !bounded(r, "CENTER Dec.", B_DEC, x.at(1), x.pos(1)))
-        return;
     set_pos(&r.a->ra, &r.a->dec, x);
     r.a->centre_line = r.at.line;
     // A missing value is 0, as ever, but a centre without its Dec. is seldom meant.
@@ -694,7 +690,8 @@ void kw_date(reader& r, const args& x)
 }
 
 // Each keyword's values in order, one letter a token: 'n' a decimal, 'e' an
-// equinox (a decimal, 'J' before it allowed), 'i' an integer, 'p' a position (decimal or sexagesimal), 'u' an unsigned catalogue
+// equinox (a decimal, 'J' before it allowed), 'i' an integer, 'r' an R.A. and 'd'
+// a Dec. (decimal or sexagesimal, see sky_position), 'u' an unsigned catalogue
 // number, 's' the SLITSIZE shape (or, with '.', its first length); null for text,
 // which takes no part in the tests of values. `need` values must be there; `zero`
 // keeps a value that does not read as the keyword's own (0, or what it says).
@@ -709,9 +706,9 @@ struct keyword {
 const keyword KEYWORDS[] = {
     {"OBSERVER", kw_observer},           {"FILENAME", kw_filename},
     {"TITLE", kw_title},                 {"HEADER", kw_header},
-    {"DATEOBS", kw_dateobs},             {"CENTER", kw_center, "pp"},
+    {"DATEOBS", kw_dateobs},             {"CENTER", kw_center, "rd"},
     {"EQUINOX", kw_equinox, "e", 1},     {"POSITION", kw_position, "n", 0, true},
-    {"GS1", kw_gs1, "ppnu", 0, true},    {"GS2", kw_gs2, "ppnu", 0, true},
+    {"GS1", kw_gs1, "rdnu", 0, true},    {"GS2", kw_gs2, "rdnu", 0, true},
     {"SLITSIZE", kw_slitsize, "nsnnn", 1}, {"REFHOLE", kw_refhole, "ninnn", 1},
     {"SLEXTEND", kw_slextend, "i", 1},   {"OVERLAP", kw_overlap, "n"},
     {"UNCUTLEFT", kw_uncutleft, "n", 1}, {"UNCUTRIGHT", kw_uncutright, "n", 1},
@@ -727,7 +724,7 @@ const keyword KEYWORDS[] = {
     {"OBJFILE", kw_objfile},             {"REPOBJ", kw_repobj, "i", 1},
     {"REPREF", kw_repref, "i", 1},       {"REFSEL", kw_refsel, "i", 1},
     {"REFLIMIT", kw_reflimit, "i", 1},   {"IFU", kw_ifu, "i", 1},
-    {"OFFCENTER", kw_offcenter, "pp"},   {"DEBUGFILE", kw_debugfile},
+    {"OFFCENTER", kw_offcenter, "rd"},   {"DEBUGFILE", kw_debugfile},
     {"ORDER", kw_order, "i", 1},         {"GAPS", kw_gaps, "i", 1},
     {"DATE", kw_date, "i", 0, true},
 };
@@ -758,9 +755,63 @@ size_t value_len(char c, const std::string& t)
     case 'n': return fread_len(t.c_str(), &d);
     case 'e': return equinox_len(t.c_str(), &d);
     case 'i': return iread_len(t.c_str(), &i);
-    case 'p': return sread_len(t);
+    case 'r':
+    case 'd': return sread_len(t);
     case 'u': return t.size();  // any text: one that does not read is 0, told by the handler
     default: return 0;
+    }
+}
+
+// The positions of a line: an R.A. in hours, a Dec. in degrees, each with the place
+// on the sky it names, ends included (24 hours at the pole is a centre never set).
+struct sky_axis {
+    char form;
+    const char* what;
+    bound_id bound;
+};
+constexpr sky_axis SKY_AXES[] = {{'r', "R.A.", B_RA}, {'d', "Dec.", B_DEC}};
+
+const sky_axis* axis_of(char form)
+{
+    for (const sky_axis& ax : SKY_AXES)
+        if (ax.form == form) return &ax;
+    return nullptr;
+}
+
+// A position read whole is read as the object lists read theirs, so that a file and
+// its lists agree: a field that does not read, a fraction before the last field,
+// minutes of 60 or more, seconds above 60 or a place off the sky refuse the line (seconds of 60 are told after it).
+bool sky_position(reader& r, const std::string& key, const sky_axis& ax, const std::string& t)
+{
+    const std::string what = key + " " + ax.what;
+    double v;
+    posparts f;
+    if (!posread(t.c_str(), &v, &f)) {
+        refuse(r, what + " \"" + t + "\" does not read (a decimal number or colon-separated fields)");
+        return false;
+    }
+    if (f.fraction) {
+        refuse(r, what + " \"" + t + "\" does not read (a fraction on its last field only, not \"" +
+                      t.substr(f.frac_at, f.frac_len) + "\")");
+        return false;
+    }
+    if (f.sixty && !f.next_minute()) {
+        refuse(r, what + " \"" + t + "\" does not read (minutes and seconds below 60, not \"" + t.substr(f.at, f.len) +
+                      "\")");
+        return false;
+    }
+    return bounded(r, what.c_str(), ax.bound, t.c_str(), v);
+}
+
+// Seconds of 60 in the positions of a line taken, each read as the next minute.
+void told_sixty(reader& r, const keyword& k, const std::string& key, const args& x)
+{
+    for (size_t i = 0; k.form && i < x.tok.size() && i < strlen(k.form); ++i) {
+        const sky_axis* ax = axis_of(k.form[i]);
+        double v;
+        posparts f;
+        if (ax && posread(x.at(i), &v, &f) && f.next_minute())
+            tell(r, key + " " + ax->what + " \"" + x.tok[i] + "\" holds 60 seconds; read as the next minute");
     }
 }
 
@@ -793,7 +844,11 @@ bool values_whole(reader& r, const keyword& k, const std::string& key, const arg
             return false;
         }
         const size_t len = value_len(form[i], t);
-        if (len == t.size()) continue;
+        if (len == t.size()) {
+            const sky_axis* ax = axis_of(form[i]);
+            if (ax && !sky_position(r, key, *ax, t)) return false;
+            continue;
+        }
         if (len > 0) {
             refuse(r, line + " is read only in part (\"" + t.substr(len) + "\" left)");
             return false;
@@ -856,6 +911,7 @@ void keyword_line(reader& r, std::string s)
     }
     k->handle(r, x);
     told_left(r, key, x);
+    told_sixty(r, *k, key, x);
 }
 
 // A comment line: "!." "!-" "!=" (or with '#') are file comments, "#!" and "!#"

@@ -34,8 +34,8 @@ struct instline {
 // Reader state: the element being described, the tail of its text list, the lines
 // handled, the longest keyword and where the line stands (the line reader tells;
 // lines handed in directly are counted). Cleared at the end of each file, except
-// the instruments with their lines, which the load checks once the ring is whole;
-// they are forgotten when the next file begins.
+// the instruments with their lines, which the load checks once the ring is whole,
+// and what the file gave; both are forgotten when the next file begins.
 struct optreader {
     element* cur = nullptr;
     datlist* tail = nullptr;
@@ -46,6 +46,13 @@ struct optreader {
     // The telescopes, cameras, collimators and reimagers of the file, each with the
     // line that last gave its focal length.
     std::vector<std::pair<element*, srcpos>> focusers;
+    // For a file that gives no element: its lines of data, and the first whose
+    // keyword is none of a definition.
+    struct {
+        int lines = 0;
+        srcpos at;
+        std::string key;
+    } gave;
 };
 optreader rd;
 
@@ -541,10 +548,23 @@ void* endfile(element* head)
     glassclashes(head);
     unfocused_elements();
     unnamed_members();
-    std::vector<instline> instruments = std::move(rd.instruments);
-    rd = optreader{};
-    rd.instruments = std::move(instruments);
+    optreader next;
+    next.instruments = std::move(rd.instruments);
+    next.gave = std::move(rd.gave);
+    rd = std::move(next);
     return head;
+}
+
+// A file read that gave no element is empty, or no optical definition at all, which
+// its first line that names no keyword of one shows.
+void no_element(const char* fspec)
+{
+    if (rd.gave.at.line > 0)
+        report_at(stdout, " ** ", rd.gave.at,
+                  "\"" + rd.gave.key + "\" is no keyword of an optical definition, and the file holds no element");
+    else
+        printf(" ** \"%s\" holds no optical element%s.\n", fspec,
+               rd.gave.lines == 0 ? ": the file is empty (or comments alone)" : "");
 }
 
 }  // namespace
@@ -553,7 +573,10 @@ void* optstore(char* line, void* accum)
 {
     element* head = static_cast<element*>(accum);
     if (!line) return endfile(head);
-    if (rd.handled++ == 0) rd.instruments.clear();
+    if (rd.handled++ == 0) {
+        rd.instruments.clear();
+        rd.gave = {};
+    }
     if (!head) rd.cur = nullptr, rd.tail = nullptr;
     const srcpos& from = get_data_at();
     rd.at = from.line > 0 ? from : srcpos{"optic data", rd.handled};
@@ -567,8 +590,11 @@ void* optstore(char* line, void* accum)
     if (static_cast<int>(key.size()) > rd.maxkey) rd.maxkey = static_cast<int>(key.size());
     Keyword kw = Decode_Keyword(key.c_str());
     bool maxbuf = isword(key, "MAX_BUFFER");
-    if (kw == VOID && !maxbuf)
+    if (!maxbuf) ++rd.gave.lines;
+    if (kw == VOID && !maxbuf) {
         fprintf(stderr, " ** Unrecognized keyword \"%s\" found; set to Void.\n", key.c_str());
+        if (rd.gave.at.line == 0) rd.gave = {rd.gave.lines, rd.at, key};
+    }
     optbad = 0;
     switch (type_of(kw)) {
     case Void:
@@ -595,13 +621,17 @@ element* get_optic_data(const char* filename, int dl)
     int saved = dodebug;
     dodebug = dl;
     element* head = nullptr;
-    if (data_check(fspec, filename, "OpticD", dl) >= -2)
+    // A file read and refused is named with its cause.
+    if (data_check(fspec, filename, "OpticD", dl) < -2) {
+        if (dl >= 0) printf(" ** Could not read \"%s\".\n", filename);
+    } else {
         head = static_cast<element*>(get_data(fspec, optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM,
                                               GD_DXCOM, "", ""));
-    if (head && !instruments_sound()) head = kill_elementq(head);
+        if (!head && dl >= 0) no_element(fspec);
+        if (head && !instruments_sound()) head = kill_elementq(head);
+    }
     rd.instruments.clear();
     dodebug = saved;
-    if (!head && dl >= 0) printf(" ** Could not read \"%s\".\n", filename);
     free(fspec);
     return head;
 }

@@ -303,7 +303,7 @@ TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
         std::string out = refused_cfg(s, std::string("! ( Version 1.51 )\nCASE VORAN\n") + r.line + "\nCut 254\n");
         EXPECT_NE(out.find(" ** " + path + " line 3: " + r.why + ".\n"), std::string::npos) << out;
         EXPECT_NE(out.find(" ** " + path + " refused: 1 line cannot be used.\n"), std::string::npos) << out;
-        EXPECT_NE(out.find(" ** Could not read \"" + path + "\".\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Could not read"), std::string::npos) << out;
     }
 }
 
@@ -324,7 +324,7 @@ TEST(CutConfig, AFileWithoutKeysIsRefused)
         std::string path = s.path("brenlow.cfg");
         std::string out = refused_cfg(s, text);
         EXPECT_NE(out.find(" ** " + path + " sets no key of any case; it is refused.\n"), std::string::npos) << out;
-        EXPECT_NE(out.find(" ** Could not read \"" + path + "\".\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Could not read"), std::string::npos) << out;
     }
 }
 

@@ -1018,8 +1018,9 @@ TEST_F(ObjFile, NotWrittenInSlicerApertureMode)
     ob->Frontend = gs.get("QUILL");
     indir in(dir.path());
     ob->dlevel = 2;
-    EXPECT_EQ(write_obf(ob, 0), 0);
-    EXPECT_EQ(write_obf(ob, 1), 0);
+    // Not wanted, which the generator tells from written when it names what stays.
+    EXPECT_EQ(write_obf(ob, 0), 1);
+    EXPECT_EQ(write_obf(ob, 1), 1);
     EXPECT_FALSE(std::filesystem::exists("mask01.obw"));
     EXPECT_FALSE(std::filesystem::exists("mask01.obx"));
     ob->dlevel = 3;

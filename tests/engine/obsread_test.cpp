@@ -486,7 +486,9 @@ TEST_F(ObsReader, CentreAndOrderKeepToWhatExists)
         int order;         // after normalisation
     } rows[] = {
         {"CENTER 25:00:00 +91:00:00", " ** CENTER R.A. \"25:00:00\"" + ra, 10, -30, 1},
-        {"CENTER 99:99:99 -99:99:99", " ** CENTER R.A. \"99:99:99\"" + ra, 10, -30, 1},
+        {"CENTER 99:99:99 -99:99:99",
+         " ** CENTER R.A. \"99:99:99\" does not read (minutes and seconds below 60, not \"99\"); line ignored.\n", 10,
+         -30, 1},
         {"CENTER 24:00:00.1 0", " ** CENTER R.A. \"24:00:00.1\"" + ra, 10, -30, 1},
         {"CENTER -0:00:01 0", " ** CENTER R.A. \"-0:00:01\"" + ra, 10, -30, 1},
         {"CENTER 12 +90:00:00.1", " ** CENTER Dec. \"+90:00:00.1\"" + dec, 10, -30, 1},
@@ -838,6 +840,83 @@ TEST_F(ObsReader, ValuesNotReadAsWrittenAreRefused)
         EXPECT_TRUE(listed.empty()) << r.text << "\n" << out;
         r.check(a);
     }
+}
+
+// Positions are read as the object lists read theirs: minutes of 60 or more,
+// seconds above 60, a field that does not read, an R.A. beyond 0 to 24 hours or a
+// Dec. beyond the poles refuse the line, the value before it kept; seconds of
+// exactly 60, to which catalogues round, are the next minute and told. The last
+// build took 03:60:00 for 04:00:00, and 60 seconds untold, in every position line.
+TEST_F(ObsReader, PositionsAreReadAsTheObjectListsReadThem)
+{
+    const std::string before = "CENTER 10 -30\nGS1 1 -2 2000 7\nOFFCENTER 11 -31\n";
+    auto kept = [](const Obs* o) {
+        EXPECT_NEAR(o->ra, 10 * H2R, 1e-12);
+        EXPECT_NEAR(o->dec, -30 * D2R, 1e-12);
+        EXPECT_EQ(o->gp1.ra, 1);
+        EXPECT_EQ(o->gp1.dec, -2);
+        EXPECT_EQ(o->gp1.cn, 7u);
+        EXPECT_NEAR(o->IFUra, 11 * H2R, 1e-12);
+        EXPECT_NEAR(o->IFUdec, -31 * D2R, 1e-12);
+    };
+    const std::string sixty = " does not read (minutes and seconds below 60, not ";
+    const std::string unread = " does not read (a decimal number or colon-separated fields)";
+    const struct row {
+        std::string text;
+        std::string why;  // as said before the place and listed
+        bool refused;
+        std::function<void(const Obs*)> check = nullptr;  // of a line told; one refused keeps what was before
+    } rows[] = {
+        {"CENTER 03:60:00.000 -27:48:30.00", "CENTER R.A. \"03:60:00.000\"" + sixty + "\"60\")", true},
+        {"CENTER 03:32:28.000 -27:48:61", "CENTER Dec. \"-27:48:61\"" + sixty + "\"61\")", true},
+        {"CENTER 03:32:60.5 -27:48:30", "CENTER R.A. \"03:32:60.5\"" + sixty + "\"60.5\")", true},
+        {"CENTER 03:32 -27:75", "CENTER Dec. \"-27:75\"" + sixty + "\"75\")", true},
+        {"CENTER 03:32:28 -27:-48:30", "CENTER Dec. \"-27:-48:30\"" + unread, true},
+        {"CENTER 03.5:30 -27:48:30", "CENTER R.A. \"03.5:30\" does not read (a fraction on its last field only, not \"03.5\")",
+         true},
+        {"GS1 03:60:23.139 -27:33:07.50 2000.0", "GS1 R.A. \"03:60:23.139\"" + sixty + "\"60\")", true},
+        {"GS1 03:32:23.139 -27:33:60.01 2000.0", "GS1 Dec. \"-27:33:60.01\"" + sixty + "\"60.01\")", true},
+        {"GS1 25:00:00 -27:33:07.50 2000.0", "GS1 R.A. \"25:00:00\" is out of range (0 to 24 hours)", true},
+        {"GS1 03:32:23.139 -90:00:00.1 2000.0", "GS1 Dec. \"-90:00:00.1\" is out of range (-90 to +90 degrees)",
+         true},
+        {"OFFCENTER 03:32:28 -27:48:99", "OFFCENTER Dec. \"-27:48:99\"" + sixty + "\"99\")", true},
+        {"OFFCENTER -01:00:00 -27:48:30", "OFFCENTER R.A. \"-01:00:00\" is out of range (0 to 24 hours)", true},
+        {"CENTER 03:32:28.000 -27:48:60.00", "CENTER Dec. \"-27:48:60.00\" holds 60 seconds; read as the next minute",
+         false, [](const Obs* o) { EXPECT_NEAR(o->dec, -(27 + 49 / 60.0) * D2R, 1e-12); }},
+        {"CENTER 03:32:60 -27:48:30", "CENTER R.A. \"03:32:60\" holds 60 seconds; read as the next minute", false,
+         [](const Obs* o) { EXPECT_NEAR(o->ra, (3 + 33 / 60.0) * H2R, 1e-12); }},
+        {"GS1 03:32:23.139 -27:33:60 2000.0 11",
+         "GS1 Dec. \"-27:33:60\" holds 60 seconds; read as the next minute", false,
+         [](const Obs* o) {
+             EXPECT_NEAR(o->gp1.dec, -(27 + 34 / 60.0), 1e-12);
+             EXPECT_EQ(o->gp1.cn, 11u);
+         }},
+        {"OFFCENTER 12:59:60 +45:59:60", "OFFCENTER R.A. \"12:59:60\" holds 60 seconds; read as the next minute",
+         false,
+         [](const Obs* o) {
+             EXPECT_NEAR(o->IFUra, 13 * H2R, 1e-12);
+             EXPECT_NEAR(o->IFUdec, 46 * D2R, 1e-12);
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        std::vector<refused_line> listed;
+        read_listed(before + r.text + "\n", &listed);
+        EXPECT_NE(out.find(" ** " + r.why + (r.refused ? "; line ignored.\n" : ".\n") + at(4)), std::string::npos)
+            << out;
+        EXPECT_EQ((a->Flag & OF_REFUSED) != 0, r.refused);
+        const auto l = std::find_if(listed.begin(), listed.end(), [](const refused_line& x) { return x.line == 4; });
+        ASSERT_NE(l, listed.end()) << out;
+        EXPECT_EQ(l->why, r.why);
+        EXPECT_EQ(l->refused, r.refused);
+        if (r.refused) kept(a);
+        else r.check(a);
+    }
+    // Both positions of a line, each told.
+    std::vector<refused_line> listed;
+    read_listed("CENTER 03:32:60 -27:48:60\n", &listed);
+    ASSERT_EQ(listed.size(), 2u) << out;
+    EXPECT_EQ(listed[1].why, "CENTER Dec. \"-27:48:60\" holds 60 seconds; read as the next minute");
 }
 
 // FILENAME is the observation's name by its first 8 characters, as the file-name

@@ -141,7 +141,8 @@ TEST_F(Bundled, AlteredFilesAreRefused)
             EXPECT_NE(err.find(want), std::string::npos) << want << "in\n" << err;
         }
         EXPECT_EQ(ring != nullptr, r.loads) << err;
-        EXPECT_EQ(out, r.loads ? "" : " ** Could not read \"" + path + "\".\n");
+        // A file read and refused is not said to be unread: its program says it was.
+        EXPECT_EQ(out, "");
         if (ring) {
             EXPECT_EQ(count_elements(ring), count_elements(gs));
             EXPECT_EQ(find_element(ring, "Evil"), nullptr);

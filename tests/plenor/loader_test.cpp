@@ -101,6 +101,21 @@ TEST_F(Loader, ALineHoldingANulByteIsRefusedInTheBoxes)
     EXPECT_EQ(refused_lines(), "line 2 \"SLITSIZE\" (refused), line 3 \"!. a note\"");
 }
 
+// Positions are read as the object lists read theirs: a centre of 60 minutes is
+// refused in the boxes, a guide star's 60 seconds told as the next minute. The
+// last build took the first for the next hour and the second untold.
+TEST_F(Loader, PositionsOfSixtyAreRefusedOrToldInTheBoxes)
+{
+    dir.write("x1.obs", "FILENAME x1\nCENTER 03:60:00.000 -27:48:30.00\nGS1 03:32:23.139 -27:33:60.00 2000.0\n");
+    indir here(dir.path());
+    ASSERT_NE(load("x1"), nullptr);
+    EXPECT_TRUE(a->Flag & OF_REFUSED);
+    EXPECT_EQ(refused_lines(),
+              "line 2 \"CENTER 03:60:00.000 -27:48:30.00\" (refused), line 3 \"GS1 03:32:23.139 -27:33:60.00 2000.0\"");
+    EXPECT_NE(out.find(" ** GS1 Dec. \"-27:33:60.00\" holds 60 seconds; read as the next minute.\n"), std::string::npos)
+        << out;
+}
+
 // The box told at load names the first line before it explains: wrapped to a
 // screen of 1000 pixels it shows that line and its closing sentence, the file's
 // long path shortened to its name (it showed only its preamble and the path).

@@ -94,7 +94,7 @@ TEST(Installation, WrittenFilesTakeTheModeOfTheUmask)
 
 // A write beyond the file-size limit fails like any other: the run says why,
 // leaves neither the file nor its temporary file, and ends with a failure status
-// instead of being killed.
+// instead of being killed, its closing line saying nothing was written.
 TEST(Installation, AWriteBeyondTheFileSizeLimitFailsAndSaysWhy)
 {
     kvdir dir;
@@ -107,6 +107,7 @@ TEST(Installation, AWriteBeyondTheFileSizeLimitFailsAndSaysWhy)
         EXPECT_EQ(k.status, KV_REFUSED) << k.err;
         EXPECT_EQ(count(k.err, "Writing \"voran01.obw" + too_large), 1) << k.err;
         EXPECT_EQ(count(k.err, "Writing \"voran01.SMF" + too_large), 1) << k.err;
+        EXPECT_EQ(count(k.out, " -- Nothing written for voran01.\n"), 1) << k.out;
         // The blank is named by the cutting day of the run: either side of a turn
         // of the day will do.
         const std::string day = datecode(time(nullptr), 0);

@@ -17,8 +17,11 @@ using rows::unreadable;
 const std::string DATA = VQ_DATA_DIR;
 const std::string NOKEY = " ** brenlow.cfg sets no key of any case; it is refused.\n";
 const std::string NOCFG = " *Could not open data file \"brenlow.cfg\".\n";
-// A configuration opened and read is not said to be missing when it is refused.
+// A configuration opened and read is not said to be missing, nor unread, when it is
+// refused: the last build said "Could not read" before these lines, and korvath
+// ended without its closing line.
 const std::string REFUSEDCFG = " ** \"brenlow.cfg\" was read, but refused for what is named above: nothing is cut.\n";
+const std::string KVREFUSEDCFG = " ** \"brenlow.cfg\" was read, but refused for what is named above.\n";
 
 // The folder holds brenlow.cfg with this text, and the telk201 SMDF when asked.
 std::function<void(const kvdir&)> config(const std::string& text, bool smdf = false)
@@ -57,34 +60,36 @@ std::vector<runrow> refused_brenlow()
         // Without a key of any case every mask would be cut flat, without pins or
         // latches: brenlow ends with 1, korvath with 3, as for a file it cannot use.
         {"brenlow: an empty brenlow.cfg", config("", true), BRENLOW_BIN, {"telk201"}, "", {NOKEY, REFUSEDCFG}, 1,
-         {"brenlow.cfg", "telk201.SMF"}, {NOCFG}},
+         {"brenlow.cfg", "telk201.SMF"}, {NOCFG, "Could not read"}},
         {"brenlow: a brenlow.cfg of comments and cases alone",
          config("! ( Version 1.51 )\n! the cutter's settings\n\nCASE VORAN\nCASE TELK2\n", true), BRENLOW_BIN,
          {"telk201"}, "", {NOKEY, REFUSEDCFG}, 1, {"brenlow.cfg", "telk201.SMF"},
-         {NOCFG}},
+         {NOCFG, "Could not read"}},
         {"korvath: a brenlow.cfg of comments alone", config("! ( Version 1.51 )\n! nothing else\n"), KORVATH_BIN,
-         {"-s", "telk301"}, "yes\n", {NOKEY, " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
+         {"-s", "telk301"}, "yes\n", {NOKEY, KVREFUSEDCFG, " -- Nothing written for telk301.\n"}, 3, {"brenlow.cfg"},
+         {"Could not read"}},
         // Keys that neither program reads set nothing: a file of garbage once passed
         // as settings and cut every mask flat, without pins or latch.
         {"brenlow: a brenlow.cfg of garbage", config("x\n", true), BRENLOW_BIN, {"telk201"}, "",
-         {NOKEY, REFUSEDCFG}, 1, {"brenlow.cfg", "telk201.SMF"}, {NOCFG}},
+         {NOKEY, REFUSEDCFG}, 1, {"brenlow.cfg", "telk201.SMF"}, {NOCFG, "Could not read"}},
         {"brenlow: a brenlow.cfg of a program's bytes", config(std::string(ELF, sizeof ELF - 1), true),
          BRENLOW_BIN, {"telk201"}, "", {NOKEY, REFUSEDCFG}, 1, {"brenlow.cfg", "telk201.SMF"},
-         {NOCFG}},
+         {NOCFG, "Could not read"}},
         {"korvath: a brenlow.cfg of garbage", config("x\n"), KORVATH_BIN, {"-s", "voran01"}, "yes\n",
-         {NOKEY, " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
+         {NOKEY, KVREFUSEDCFG, " -- Nothing written for voran01.\n"}, 3, {"brenlow.cfg"}, {"Could not read"}},
         {"korvath: a brenlow.cfg of a program's bytes", config(std::string(ELF, sizeof ELF - 1)), KORVATH_BIN,
-         {"-s", "voran01"}, "yes\n", {NOKEY, " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
+         {"-s", "voran01"}, "yes\n", {NOKEY, KVREFUSEDCFG, " -- Nothing written for voran01.\n"}, 3, {"brenlow.cfg"},
+         {"Could not read"}},
         // A curvature of a surface smaller than a micron (radius 1000/Curve mm): the
         // last build took Curve 1e308 silently.
         {"brenlow: a curvature of 1e308", config(cfg + "\nCASE VORAN\nCurve 1e308\n", true), BRENLOW_BIN,
          {"telk201"}, "",
          {" ** brenlow.cfg line ", ": Curve value \"1e308\" is out of range (-1e+06 to 1e+06 per metre).\n",
           REFUSEDCFG},
-         1, {"brenlow.cfg", "telk201.SMF"}, {NOCFG}},
+         1, {"brenlow.cfg", "telk201.SMF"}, {NOCFG, "Could not read"}},
         {"korvath: a curvature of 1e308", config(cfg + "\nCASE VORAN\nCurve 1e308\n"), KORVATH_BIN,
          {"-s", "voran01"}, "", {": Curve value \"1e308\" is out of range (-1e+06 to 1e+06 per metre).\n",
-          " ** Could not read \"brenlow.cfg\".\n"}, 3, {"brenlow.cfg"}},
+          KVREFUSEDCFG, " -- Nothing written for voran01.\n"}, 3, {"brenlow.cfg"}, {"Could not read"}},
         // The flange hole at 90 degrees lies at (0, 323) mm. The block number of the
         // hole left out once stood on the next block's line as well.
         {"a flange hole on a pin", config(cfg + "\nCASE VORAN\nPin 0 323 1\n"), BRENLOW_BIN, {"-f"}, "",

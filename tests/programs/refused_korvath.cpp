@@ -2,6 +2,7 @@
 // refused with the file, line and value or the reason, and no mask written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "rowinputs.h"
@@ -177,6 +178,14 @@ const misread MISREAD[] = {
     {"alignment hole angle 1e308", "refresh of alignment hole angle 1e308", "voran01",
      {{"REFHOLE", "REFHOLE   5.000 1 2.500 2.500 1e308"}}, "REFHOLE",
      "REFHOLE angle \"1e308\" is out of range (below 1e9 degrees either way at three decimals)"},
+    // Positions read as the object lists read theirs: the last build took the
+    // centre 03:60:00 for 04:00:00 and a guide star's 61 seconds for the next minute.
+    {"centre of 60 minutes", "refresh of centre of 60 minutes", "voran01",
+     {{"CENTER", "CENTER   03:60:00.000 -27:48:30.00"}}, "CENTER",
+     "CENTER R.A. \"03:60:00.000\" does not read (minutes and seconds below 60, not \"60\")"},
+    {"guide star of 61 seconds", "refresh of guide star of 61 seconds", "voran01",
+     {{"GS1", "GS1   03:32:23.139 -27:33:61.00 2000.0"}}, "GS1",
+     "GS1 Dec. \"-27:33:61.00\" does not read (minutes and seconds below 60, not \"61.00\")"},
 };
 
 std::vector<runrow> misread_rows()
@@ -442,12 +451,65 @@ const std::string NUL_FIELD("@v1g001    03:32:11.99\0 -27:50:34.1  1", 38);
 
 }  // namespace
 
+// A data file korvath cannot use ends the run before its first file, each file
+// named ending as a refused one does: the last build ended without the closing line,
+// said only "Could not read" of an empty or garbage optical definition, and took a
+// folder it could not write to for a mask made, the closing line missing.
+const char NOTHING_TELK301[] = " -- Nothing written for telk301.\n";
+const char OPTICS_REFUSED[] = " ** \"opticdef.dat\" was read, but refused for what is named above.\n";
+
+std::vector<runrow> unusable_rows()
+{
+    return {
+        {"an empty optical definition", [](const kvdir& d) { spill(d.at("opticdef.dat"), ""); }, KORVATH_BIN,
+         {"-s", "telk301", "telk201"}, "",
+         {" ** \"opticdef.dat\" holds no optical element: the file is empty (or comments alone).\n", OPTICS_REFUSED,
+          NOTHING_TELK301, " -- Nothing written for telk201.\n"},
+         3, {"opticdef.dat"}, {"Could not read"}},
+        {"an optical definition of garbage",
+         [](const kvdir& d) { spill(d.at("opticdef.dat"), "! ( Version 1.51 )\n! optics\nMy mask notes\nfoo 1\n"); },
+         KORVATH_BIN, {"-s", "telk301"}, "",
+         {"  Void Keyword \"My\", rest \"mask notes\".\n",
+          " ** opticdef.dat line 3: \"My\" is no keyword of an optical definition, and the file holds no element.\n",
+          OPTICS_REFUSED, NOTHING_TELK301},
+         3, {"opticdef.dat"}, {"Could not read"}},
+        {"an optical definition of an instrument that holds itself",
+         data("opticdef.dat", {{"Instrument TELK3_NOR", "Instrument TELK3_NOR TELK_coll GRISM TELK3_NOR TELK3_det"}}),
+         KORVATH_BIN, {"-s", "telk301"}, "", {OPTICS_REFUSED, NOTHING_TELK301}, 3, {"opticdef.dat"},
+         {"Could not read"}, {"opticdef.dat line 111: instrument \"TELK3_NOR\" contains itself.\n"}},
+        {"an optical definition that cannot be read", unreadable(data("opticdef.dat", {}), "opticdef.dat"),
+         KORVATH_BIN, {"-s", "telk301"}, "", {" ** Could not read \"opticdef.dat\".\n", NOTHING_TELK301}, 3,
+         {"opticdef.dat"}, {"was read"}, {"Opening \"opticdef.dat\": Permission denied\n"}, nullptr,
+         {{"OPTICDEF", "-"}, {"VQPATH", "."}}, true},
+        // Nothing is left half-written: a file that fails leaves nothing of itself,
+        // and the closing line names what stays.
+        {"a folder korvath cannot write to",
+         [](const kvdir& d) {
+             obs("telk301", {})(d);
+             chmod(d.path.c_str(), 0555);
+         },
+         KORVATH_BIN, {"-s", "telk301"}, "",
+         {" Writing object file with use counts to telk301.obw.\n", NOTHING_TELK301}, 2, {"telk301.obs"}, {"Only"},
+         {"Opening \"telk301.obw\": Permission denied\n", "Opening \"telk301.SMF\": Permission denied\n"},
+         // A user who is not root can then remove the folder.
+         [](const kvdir& d, const kvrun&) { chmod(d.path.c_str(), 0755); }, {}, true},
+        {"a folder in place of the object file", both(obs("telk301", {}), [](const kvdir& d) {
+             std::filesystem::create_directory(d.at("telk301.obw"));
+         }),
+         KORVATH_BIN, {"-s", "telk301"}, "",
+         {" ** Object file telk301.obw not written.\n", " -- Only telk301.SMF written for telk301.\n"}, 2,
+         {"telk301.obs", "telk301.obw", "telk301.SMF"}, {"Nothing written"}, {"Is a directory\n"}},
+    };
+}
+
 std::vector<runrow> refused_korvath()
 {
     std::vector<runrow> rows = misread_rows();
     for (runrow& r : mispos_rows())
         rows.push_back(std::move(r));
     for (runrow& r : offsky_rows())
+        rows.push_back(std::move(r));
+    for (runrow& r : unusable_rows())
         rows.push_back(std::move(r));
     std::vector<runrow> more = {
         // A NUL byte against a target's field may have cut it: the list is refused.

@@ -330,6 +330,14 @@ const std::string CHECKS_STOP = " If you would like to accept these errors, and 
 const std::string DESPITE = " Executing as requested despite ERRORS.\n";
 const std::string NO_DETECTOR = "Instrument TELK3_NOR TELK_coll GRISM TELK3_cam";
 
+// voran01 with seconds of 60 in its centre's Dec., as the programs tell it.
+const edits SIXTY_CENTRE = {{"CENTER", "CENTER   03:32:28.000 -27:48:60.00"}};
+const char SIXTY_CENTRE_SAID[] = " ** CENTER Dec. \"-27:48:60.00\" holds 60 seconds; read as the next minute.\n";
+std::string sixty_centre_at()
+{
+    return "/voran01.obs line " + std::to_string(line_of(sample("voran01", SIXTY_CENTRE), "CENTER")) + ".\n";
+}
+
 }  // namespace
 
 std::vector<runrow> takenback_korvath()
@@ -445,6 +453,23 @@ std::vector<runrow> takenback_korvath()
              EXPECT_NE(slurp(d.at("voran01.obw")).find("@v1g001     03:33:00.000 -27:50:34.10"), std::string::npos)
                  << slurp(d.at("voran01.obw"));
              cut(d, r);
+         }},
+        // So in the observation file, its position read as the lists read theirs: the
+        // mask's centre and the refreshed file hold the next minute. The last build
+        // took it untold.
+        {"seconds of 60 in the centre's Dec.", obs("voran01", SIXTY_CENTRE), KORVATH_BIN, {"-s", "voran01"}, "",
+         {SIXTY_CENTRE_SAID, sixty_centre_at()}, 0, {"voran01.obs", "voran01.SMF", "voran01.obw"}, {"line ignored"},
+         {},
+         [](const kvdir& d, const kvrun& r) {
+             EXPECT_NE(slurp(d.at("voran01.SMF")).find("\nPOSITION 0 03:32:28.000 -27:49:00.00 "), std::string::npos);
+             cut(d, r);
+         }},
+        {"refresh of seconds of 60 in the centre's Dec.", obs("voran01", SIXTY_CENTRE), PLENOR_BIN,
+         {"-r", "voran01"}, "", {SIXTY_CENTRE_SAID, sixty_centre_at(), " == Writing to"}, 0, {"voran01.obs"},
+         {"line ignored"}, {},
+         [](const kvdir& d, const kvrun&) {
+             EXPECT_NE(slurp(d.at("voran01.obs")).find("\nCENTER   03:32:28.000 -27:49:00.00\n"), std::string::npos)
+                 << slurp(d.at("voran01.obs"));
          }},
         {"a NUL in a must-have target's comment",
          data("telk301.cat", {{"@t3g001", std::string("@t3g001    22:58:49.36 -34:47:50.9  -3                     "
