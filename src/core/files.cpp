@@ -57,6 +57,7 @@ muted::~muted()
 
 void muted::restore()
 {
+    if (out < 0 && err < 0) return;
     fflush(stdout);
     fflush(stderr);
     if (out >= 0) {
