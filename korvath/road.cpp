@@ -354,8 +354,8 @@ std::string no_objects(const trip& t, const std::vector<unread_list>& unread)
 {
     if (t.qwlap) return "its front end has no subfields";
     if (!t.obs->objfiles) return "no object list is named";
-    const bool opened = std::any_of(unread.begin(), unread.end(), [](const unread_list& u) { return !u.held.empty(); });
-    if (!opened) return "none of its object lists can be read";
+    const auto opened = [](const unread_list& u) { return !u.held.empty(); };
+    if (std::none_of(unread.begin(), unread.end(), opened)) return "none of its object lists can be read";
     return "its object lists give none: " + named(unread);
 }
 

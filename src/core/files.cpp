@@ -43,8 +43,8 @@ muted::muted(bool on)
     fflush(stderr);
     const int nul = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nul < 0) return;
-    out = dup(STDOUT_FILENO);
-    err = dup(STDERR_FILENO);
+    out = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    err = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     const bool hushed = out >= 0 && err >= 0 && dup2(nul, STDOUT_FILENO) >= 0 && dup2(nul, STDERR_FILENO) >= 0;
     close(nul);
     if (!hushed) restore();

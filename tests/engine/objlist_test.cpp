@@ -1046,7 +1046,8 @@ TEST_F(ObjList, ListsThatGiveNoObjectAreNotRead)
         EXPECT_EQ(said.substr(said.size() - std::min(said.size(), told.size())), told) << said;
         std::vector<std::string> objects;
         for (const objq* q : members(a->ob)) objects.push_back(q->dat.name);
-        const std::vector<std::string> given = none ? std::vector<std::string>{"a1"} : std::vector<std::string>{"a1", "b1"};
+        const std::vector<std::string> given =
+            none ? std::vector<std::string>{"a1"} : std::vector<std::string>{"a1", "b1"};
         EXPECT_EQ(objects, given);
         for (const auto& got : {checked, unread}) {
             ASSERT_EQ(got.size(), none ? 1u : 0u);

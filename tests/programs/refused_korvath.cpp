@@ -415,7 +415,8 @@ std::vector<runrow> void_list_rows()
         if (v.change.empty()) left.push_back("voran01s.cat");
         rows.push_back({v.what, v.prepare, KORVATH_BIN, {"-s", "voran01"}, "", said, 2, left, {" On Mask:"}});
         rows.push_back({v.refresh, v.prepare, PLENOR_BIN, {"-r", "voran01"}, "", {said[0], said[1]}, 2, left,
-                        {" == Writing to", "record skipped", "Unidentified"}, {"An object file named cannot be read."},
+                        {" == Writing to", "record skipped", "Unidentified"},
+                        {"An object file named cannot be read."},
                         [change = v.change](const kvdir& d, const kvrun&) {
                             EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01", change));
                         }});

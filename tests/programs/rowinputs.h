@@ -63,22 +63,24 @@ inline std::vector<void_list> void_lists()
     const edits mem = {{"OBJFILE  voran01s.cat", "OBJFILE  /proc/self/mem"}};
     const std::string none = "2 records, none read: ";
     return {
-        {"a second list empty", "a second list empty, answered yes", "refresh of a second list empty", stars(""), "voran01s.cat", {}, "gives no object: empty", "empty"},
+        {"a second list empty", "a second list empty, answered yes", "refresh of a second list empty", stars(""),
+         "voran01s.cat", {}, "gives no object: empty", "empty"},
         {"a second list of comments only", "a second list of comments only, answered yes",
-         "refresh of a second list of comments only", stars("!= alignment stars to come\n# name RA Dec\n"), "voran01s.cat", {},
-         "gives no object: only comments", "only comments"},
+         "refresh of a second list of comments only", stars("!= alignment stars to come\n# name RA Dec\n"),
+         "voran01s.cat", {}, "gives no object: only comments", "only comments"},
         {"a second list saved by a spreadsheet", "a second list saved by a spreadsheet, answered yes",
          "refresh of a second list saved by a spreadsheet",
          stars("*v1s01,03:33:15.20,-27:47:23.9,16.2\n*v1s02,03:33:09.90,-27:41:48.2,17.4\n"), "voran01s.cat", {},
          "gives no object: " + none + "fields separated by commas or semicolons",
          none + "fields separated by commas or semicolons"},
         {"a second list without record marks", "a second list without record marks, answered yes",
-         "refresh of a second list without record marks", stars("v1s01 03:33:15.20 -27:47:23.9\nv1s02 03:33:09.90 -27:41:48.2\n"),
-         "voran01s.cat", {}, "gives no object: " + none + "records without a mark @, * or A",
+         "refresh of a second list without record marks",
+         stars("v1s01 03:33:15.20 -27:47:23.9\nv1s02 03:33:09.90 -27:41:48.2\n"), "voran01s.cat", {},
+         "gives no object: " + none + "records without a mark @, * or A",
          none + "records without a mark @, * or A"},
         {"a second list whose read fails", "a second list whose read fails, answered yes",
-         "refresh of a second list whose read fails", obs("voran01", mem), "/proc/self/mem", mem, "cannot be read: Input/output error",
-         "read failed: Input/output error"},
+         "refresh of a second list whose read fails", obs("voran01", mem), "/proc/self/mem", mem,
+         "cannot be read: Input/output error", "read failed: Input/output error"},
     };
 }
 

@@ -327,8 +327,8 @@ std::vector<runrow> void_list_rows()
         if (v.change.empty()) left.push_back("voran01s.cat");
         rows.push_back({v.answered, v.prepare, KORVATH_BIN, {"-s", "voran01"}, "yes\nyes\n",
                         {" ** Object file " + v.list + " " + v.told + ".\n",
-                         "/voran01.obs line " + std::to_string(line_of(sample("voran01", v.change), "OBJFILE  " + v.list)) +
-                             ".\n",
+                         "/voran01.obs line " +
+                             std::to_string(line_of(sample("voran01", v.change), "OBJFILE  " + v.list)) + ".\n",
                          " ** 1 of the 2 object lists of voran01 was not read: the mask would hold the objects of "
                          "the others alone.\n",
                          " ** Do you wish to continue [no|yes] ? ", FIRST_LIST_ALONE,
