@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +325,16 @@ bool checks_pass(trip& t)
            guide_stars_present(t) && nod_shuffle_plausible(t);
 }
 
+// The lists not read, each with its line and what it held: "a.cat (line 20, empty)".
+std::string named(const std::vector<unread_list>& unread)
+{
+    std::string text;
+    for (const unread_list& u : unread)
+        text += (text.empty() ? "" : ", ") + u.name + strfmt(" (line %d", u.at.line) +
+                (u.held.empty() ? "" : ", " + u.held) + ")";
+    return text;
+}
+
 // A list named but not read leaves a mask of the other lists alone, not the field
 // the observation describes: it is made only when the astronomer says so.
 bool lists_accepted(const trip& t, const std::vector<unread_list>& unread)
@@ -333,12 +344,20 @@ bool lists_accepted(const trip& t, const std::vector<unread_list>& unread)
     printf(" \n ** %zu of the %d object lists of %s %s not read: the mask would hold the objects of the"
            " others alone.\n", n, listcount(t.obs->objfiles), t.filename, n == 1 ? "was" : "were");
     if (yes(" ** Do you wish to continue [no|yes] ? ", GO_ANSWER)) return true;
-    std::string named;
-    for (const unread_list& u : unread)
-        named += (named.empty() ? "" : ", ") + u.name + strfmt(" (line %d)", u.at.line);
-    printf(" ** Object %s not read: %s of %s.  Processing denied.\n", n == 1 ? "list" : "lists", named.c_str(),
-           unread.front().at.file.c_str());
+    printf(" ** Object %s not read: %s of %s.  Processing denied.\n", n == 1 ? "list" : "lists",
+           named(unread).c_str(), unread.front().at.file.c_str());
     return false;
+}
+
+// Why an observation has no object at all; lists that opened are named with what
+// they held.
+std::string no_objects(const trip& t, const std::vector<unread_list>& unread)
+{
+    if (t.qwlap) return "its front end has no subfields";
+    if (!t.obs->objfiles) return "no object list is named";
+    const auto opened = [](const unread_list& u) { return !u.held.empty(); };
+    if (std::none_of(unread.begin(), unread.end(), opened)) return "none of its object lists can be read";
+    return "its object lists give none: " + named(unread);
 }
 
 bool objects_placed(trip& t)
@@ -355,11 +374,7 @@ bool objects_placed(trip& t)
         } while (q != a->ob);
     if (!nothing_refused(t)) return false;
     if (!a->ob) {
-        const bool none_read = !unread.empty() && unread.size() == size_t(listcount(a->objfiles));
-        printf(" ** No objects for %s: %s.  Processing denied.\n", t.filename,
-               t.qwlap ? "its front end has no subfields"
-               : !a->objfiles ? "no object list is named"
-               : none_read ? "none of its object lists can be read" : "its object lists give none");
+        printf(" ** No objects for %s: %s.  Processing denied.\n", t.filename, no_objects(t, unread).c_str());
         return false;
     }
     if (!lists_accepted(t, unread)) return false;
@@ -470,6 +485,19 @@ void resolve_conflicts(trip& t)
     }
 }
 
+// Targets the lists gave all kept off by their use counts (an object file with use
+// counts named again): the note names the limit to change.
+void used_up(const trip& t)
+{
+    const Obs* a = t.obs.get();
+    int over = 0;
+    for (const objq* q : members(a->ob))
+        over += q->type == OBJ_OBJECT && q->use > a->reuseob;
+    if (t.targets == 0 || over < t.targets) return;
+    printf(" ** All %d targets of %s are kept off by use counts above REPOBJ %d: raise REPOBJ, or name the"
+           " original list in place of the one with use counts.\n", t.targets, t.filename, a->reuseob);
+}
+
 // A mask whose lists gave targets is cut for them: with none landed, however they
 // were lost (bounds, conflicts, an overlap that keeps every spectrum off the
 // detector), its alignment holes and areas alone are refused. Lists of areas alone
@@ -496,13 +524,14 @@ bool anything_on_mask(const trip& t)
     const char* deny = t.o.quik ? "" : "  Processing denied.";
     if (holes == 0 && areas == 0) {
         printf(" ** No object lands on the mask of %s.%s\n", t.filename, deny);
-        return false;
+    } else {
+        std::string only;
+        if (holes > 0) only = "alignment holes (" + std::to_string(holes) + ")";
+        if (holes > 0 && areas > 0) only += " and ";
+        if (areas > 0) only += "areas (" + std::to_string(areas) + ")";
+        printf(" ** No target lands on the mask of %s, only %s.%s\n", t.filename, only.c_str(), deny);
     }
-    std::string only;
-    if (holes > 0) only = "alignment holes (" + std::to_string(holes) + ")";
-    if (holes > 0 && areas > 0) only += " and ";
-    if (areas > 0) only += "areas (" + std::to_string(areas) + ")";
-    printf(" ** No target lands on the mask of %s, only %s.%s\n", t.filename, only.c_str(), deny);
+    used_up(t);
     return false;
 }
 

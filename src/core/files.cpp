@@ -36,6 +36,41 @@ char* heapcopy(const char* s)
 
 }  // namespace
 
+muted::muted(bool on)
+{
+    if (!on) return;
+    fflush(stdout);
+    fflush(stderr);
+    const int nul = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nul < 0) return;
+    out = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    err = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const bool hushed = out >= 0 && err >= 0 && dup2(nul, STDOUT_FILENO) >= 0 && dup2(nul, STDERR_FILENO) >= 0;
+    close(nul);
+    if (!hushed) restore();
+}
+
+muted::~muted()
+{
+    restore();
+}
+
+void muted::restore()
+{
+    if (out < 0 && err < 0) return;
+    fflush(stdout);
+    fflush(stderr);
+    if (out >= 0) {
+        dup2(out, STDOUT_FILENO);
+        close(out);
+    }
+    if (err >= 0) {
+        dup2(err, STDERR_FILENO);
+        close(err);
+    }
+    out = err = -1;
+}
+
 void askin(FILE* in, char* buf, int blen, const char* prompt)
 {
     printf("%s", prompt ? prompt : "");

@@ -48,6 +48,20 @@ int iclose(FILE* f);
 // can seek in, and stays there when it holds no mark. True when there was one.
 bool skip_bom(FILE* f);
 
+// Standard output and error go nowhere while one made with on set lives: for a
+// check that reads what a run reads but says no more than its own verdict.
+class muted {
+public:
+    explicit muted(bool on);
+    ~muted();
+    muted(const muted&) = delete;
+    muted& operator=(const muted&) = delete;
+
+private:
+    void restore();
+    int out = -1, err = -1;  // the streams' own descriptors, kept to come back to
+};
+
 // A file written in place of target is never seen half-written: topen opens a new
 // temporary file beside it ("w+", so it can be signed) with the mode a plain write
 // would give (that of the file it replaces, else 0666 less the umask), and tclose closes it and, when keep is set and every write

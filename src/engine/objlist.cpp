@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -567,15 +568,24 @@ double field_radius(const Obs* ob, double scale)
     return centre_unset(ob) ? 0 : D_maskrad / scale * ARCSEC;
 }
 
+// Why records made no object, as a list that gives none is told: a cause its
+// records share says what to change in the whole list.
+enum cause { C_OTHER, C_COMMAS, C_NOMARK, C_BLANKS, C_COUNT };
+const char* const CAUSES[C_COUNT] = {nullptr, "fields separated by commas or semicolons",
+                                     "records without a mark @, * or A", "positions with blanks for colons"};
+
 // The object of a record split into tok; degrees says the R.A. is in degrees, radius
-// is the field's (field_radius).
+// is the field's (field_radius). On null, *why (when given) is set for a position
+// refused as written with blanks.
 objq* make_object(const fields& tok, int type, namlist* preq, Obs* ob, const srcpos* at, bool degrees,
-                  double radius)
+                  double radius, cause* why = nullptr)
 {
     double ra, dec;
     if (!placed(tok, at) || !good_name(tok[0], at)) return nullptr;
-    if (blank_colons(tok, degrees, ob, radius, at) || !coordinate(tok, 1, degrees ? RA_DEGREES : RA_HOURS, &ra, at) ||
+    const bool blanks = blank_colons(tok, degrees, ob, radius, at);
+    if (blanks || !coordinate(tok, 1, degrees ? RA_DEGREES : RA_HOURS, &ra, at) ||
         !coordinate(tok, 2, DEC, &dec, at)) {
+        if (blanks && why) *why = C_BLANKS;
         ob->Flag |= OF_REFUSED;
         return nullptr;
     }
@@ -604,6 +614,14 @@ objq* make_object(const fields& tok, int type, namlist* preq, Obs* ob, const src
     return q;
 }
 
+// What one list held, counted as it is read, for the list that gives no object.
+struct tally {
+    int lines = 0;            // lines not empty
+    int records = 0;          // lines of records, and lines without a mark
+    int cause[C_COUNT] = {};  // records that made no object, by a cause they show
+    int error = 0;            // errno of a read that failed
+};
+
 // State of one list while it is read.
 struct listreader {
     Obs* ob;
@@ -619,6 +637,7 @@ struct listreader {
     bool nulcom;     // its comment is cut by one
     bool nulout;     // it holds one outside its fields, read as a blank
     fields tok;      // the words of the record read
+    tally held;
 };
 
 // Comments written after the last object go to it; before the first, to the file.
@@ -648,14 +667,21 @@ void cut_by_nul(listreader& r, std::string_view s)
 void record_line(listreader& r, std::string_view s, std::string_view comment, int type)
 {
     settle_post(r);
+    ++r.held.records;
     if (r.nul) {
         cut_by_nul(r, s);
         return;
     }
     if (s.size() <= 4) return;
     r.tok.split(s.substr(1));
-    objq* q = make_object(r.tok, type, r.pre, r.ob, &r.at, r.degrees, r.radius);
-    if (!q) return;
+    cause why = C_OTHER;
+    objq* q = make_object(r.tok, type, r.pre, r.ob, &r.at, r.degrees, r.radius, &why);
+    if (!q) {
+        // A spreadsheet's separators leave the record one word, or words that end in one.
+        if (s.find_first_of(",;") != std::string_view::npos) why = C_COMMAS;
+        ++r.held.cause[why];
+        return;
+    }
     if (r.nulout) {
         printf(" * Object %s: its line holds a NUL byte outside its fields; the object is read without it.\n",
                q->dat.name);
@@ -772,6 +798,7 @@ void list_line(listreader& r, std::string& line)
     if (line.find('\0', from) != std::string::npos && !nul_bytes(r, line, &from)) return;
     std::string_view s = trim(std::string_view(line).substr(from));
     if (s.empty()) return;
+    ++r.held.lines;
     std::string_view comment;
     cut_comment(s, comment);
     for (const auto& k : KINDS)
@@ -781,39 +808,59 @@ void list_line(listreader& r, std::string& line)
         }
     printf("-Unidentified object error record: <%.*s>\n", static_cast<int>(s.size()), s.data());
     where(&r.at);
+    ++r.held.records;
+    ++r.held.cause[C_NOMARK];
 }
 
-// The open list of the k-th OBJFILE name n; null when it cannot be found or opened,
-// which is said with the line that names it and added to *unread. The opening says
-// its own reason.
-FILE* open_list(const Obs* ob, const namlist* n, size_t k, std::vector<unread_list>* unread)
+// The line that names the k-th OBJFILE list; line 0 when the names were edited
+// since the file was read.
+srcpos objfile_at(const Obs* ob, size_t k)
 {
-    const char* name = n->name ? n->name : "";
+    return ob->objfile_at && k < ob->objfile_at->size() ? (*ob->objfile_at)[k] : srcpos{};
+}
+
+// A list not read, said with why and the line that names it, and added to *unread
+// with what it held.
+void not_read(const Obs* ob, const char* name, size_t k, const std::string& why, const std::string& held,
+              std::vector<unread_list>* unread)
+{
+    printf(" ** Object file %s %s.\n", name, why.c_str());
+    const srcpos at = objfile_at(ob, k);
+    if (at.line > 0) where(&at);
+    if (unread) unread->push_back({name, at, held});
+}
+
+// The open k-th OBJFILE list; null when it cannot be found or opened, which is not
+// read. The opening says its own reason.
+FILE* open_list(const Obs* ob, const char* name, size_t k, std::vector<unread_list>* unread)
+{
     char* path = locread(name, nullptr, nullptr);
     FILE* f = path ? iopen(path, "r") : nullptr;
-    if (!f) {
-        printf(path ? " ** Object file %s cannot be read.\n" : " ** Object file %s not found.\n", name);
-        const srcpos at = ob->objfile_at && k < ob->objfile_at->size() ? (*ob->objfile_at)[k] : srcpos{};
-        if (at.line > 0) where(&at);
-        if (unread) unread->push_back({name, at});
-    }
+    if (!f) not_read(ob, name, k, path ? "cannot be read" : "not found", "", unread);
     free(path);
     return f;
 }
 
-}  // namespace
-
-objq* get_object(const char* data, int type, namlist* preq, Obs* ob)
+// What a list that gives no object held; with records, the cause they share, else
+// each cause with its count (records refused for other causes were said one by one).
+std::string held_text(const tally& t)
 {
-    if (!data || !ob) return nullptr;
-    fields tok;
-    tok.split(data);
-    return make_object(tok, type, preq, ob, nullptr, false, field_radius(ob, foclen(ob) * ARCSEC));
+    if (t.error) return std::string("read failed: ") + strerror(t.error);
+    if (t.records == 0) return t.lines > 0 ? "only comments" : "empty";
+    std::string text = strfmt("%d record%s, none read", t.records, t.records == 1 ? "" : "s");
+    const char* lead = ": ";
+    for (int c = C_COMMAS; c < C_COUNT; ++c) {
+        if (t.cause[c] == 0) continue;
+        text += lead + std::string(CAUSES[c]);
+        if (t.cause[c] < t.records) text += strfmt(" (%d)", t.cause[c]);
+        lead = ", ";
+    }
+    return text;
 }
 
-objq* read_objectlist(FILE* input, Obs* ob)
+// The ring of one open list, *held what it held.
+objq* read_list(FILE* input, Obs* ob, tally* held)
 {
-    if (!input || !ob) return nullptr;
     listreader r{};
     r.ob = ob;
     r.scale = foclen(ob) * ARCSEC;
@@ -832,20 +879,75 @@ objq* read_objectlist(FILE* input, Obs* ob)
         printf(" ** Line longer than %zu characters; line ignored.\n", LINE_CAP);
         where(&r.at);
         ob->Flag |= OF_REFUSED;
+        ++r.held.lines;
+        ++r.held.records;
     }
+    if (ferror(input)) r.held.error = errno ? errno : EIO;
     settle_post(r);
     dumq(r.pre, " !!-");
     dumq(r.filecom, " !!=");
+    *held = r.held;
     return r.ring;
 }
 
-std::vector<unread_list> unread_lists(const Obs* ob)
+// The objects of every OBJFILE list joined in order. A list that cannot be opened,
+// gives no object or is read only in part is not read: said with what it held, and
+// listed in *unread. A quiet read says nothing of the records.
+objq* read_lists(Obs* ob, std::vector<unread_list>* unread, bool quiet)
+{
+    objq* ring = nullptr;
+    size_t k = 0;
+    for (const namlist* n : members(ob->objfiles)) {
+        const char* name = n->name ? n->name : "";
+        if (FILE* f = open_list(ob, name, k, unread)) {
+            tally held;
+            objq* got;
+            {
+                const muted hush(quiet);
+                got = read_list(f, ob, &held);
+            }
+            iclose(f);
+            if (got && !held.error) {
+                ring = push_obj(got, ring);
+            } else {
+                kill_objq(got);
+                const std::string what = held_text(held);
+                not_read(ob, name, k,
+                         held.error ? std::string("cannot be read: ") + strerror(held.error)
+                                    : "gives no object: " + what,
+                         what, unread);
+            }
+        }
+        ++k;
+    }
+    return ring;
+}
+
+}  // namespace
+
+objq* get_object(const char* data, int type, namlist* preq, Obs* ob)
+{
+    if (!data || !ob) return nullptr;
+    fields tok;
+    tok.split(data);
+    return make_object(tok, type, preq, ob, nullptr, false, field_radius(ob, foclen(ob) * ARCSEC));
+}
+
+objq* read_objectlist(FILE* input, Obs* ob)
+{
+    if (!input || !ob) return nullptr;
+    tally held;
+    return read_list(input, ob, &held);
+}
+
+std::vector<unread_list> unread_lists(Obs* ob)
 {
     std::vector<unread_list> unread;
-    size_t k = 0;
-    if (ob)
-        for (const namlist* n : members(ob->objfiles))
-            iclose(open_list(ob, n, k++, &unread));
+    if (!ob) return unread;
+    // A record refused is the run's to refuse, not the check's.
+    const int flag = ob->Flag;
+    kill_objq(read_lists(ob, &unread, true));
+    ob->Flag = flag;
     return unread;
 }
 
@@ -858,13 +960,7 @@ objq* read_objectqueue(Obs* ob, std::vector<unread_list>* unread)
         ob->actref = RefCount(ring);
         return ring;
     }
-    objq* ring = nullptr;
-    size_t k = 0;
-    for (const namlist* n : members(ob->objfiles))
-        if (FILE* f = open_list(ob, n, k++, unread)) {
-            ring = push_obj(read_objectlist(f, ob), ring);
-            iclose(f);
-        }
+    objq* ring = read_lists(ob, unread, false);
     int order = 0;
     objq* q = ring;
     if (q) do {

@@ -12,22 +12,27 @@
 #include "core/srcpos.h"
 #include "engine/obs.h"
 
-// An OBJFILE list that cannot be found or opened: its name and the line that names
-// it (line 0 when the names were edited since the file was read).
+// An OBJFILE list not read: one that cannot be found or opened, or one that opens
+// but gives no object (its read failed, or no record of it made one). Its name, the
+// line that names it (line 0 when the names were edited since the file was read)
+// and, for a list opened, what it held: "empty", "only comments", "read failed:
+// <reason>" or "<n> records, none read" with the cause they share.
 struct unread_list {
     std::string name;
     srcpos at;
+    std::string held;
 };
-// Every OBJFILE list of the observation that cannot be found or opened, each said
-// with its line (the reason of a failed opening on standard error).
-std::vector<unread_list> unread_lists(const Obs* ob);
+// Every OBJFILE list of the observation not read, each said with its line and what
+// it held (the reason of a failed opening on standard error). The lists are read
+// whole, but what their records say is not: a check says no more than its verdict.
+std::vector<unread_list> unread_lists(Obs* ob);
 
 // Replaces the observation's object ring by the objects of all its lists; a list
-// that cannot be read is said and skipped, and listed in *unread when given.
+// not read is said and skipped, and listed in *unread when given.
 void fill_objects(Obs* ob, std::vector<unread_list>* unread = nullptr);
 // The objects of every OBJFILE list joined in order and numbered from 1 (the
-// subfield areas in the slicer-aperture mode); null for a null record. Lists that
-// cannot be read are skipped as fill_objects skips them.
+// subfield areas in the slicer-aperture mode); null for a null record. Lists not
+// read are skipped as fill_objects skips them.
 objq* read_objectqueue(Obs* ob, std::vector<unread_list>* unread = nullptr);
 // The objects of one open list in file order; null for none.
 objq* read_objectlist(FILE* input, Obs* ob);

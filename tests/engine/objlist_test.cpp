@@ -1120,6 +1120,87 @@ TEST_F(ObjList, ListsNotReadAreNamedWithTheirLine)
     kill_obs(a);
 }
 
+// A second list that opens but gives no object is a list not read, told with its
+// line and what it held, the cause its records share among it; lists of areas or
+// alignment stars alone give objects. The designer's check finds the same lists
+// and says only that, leaving the observation's flags as they were. The last build
+// took each of these as a list of no object, and the read error untold.
+TEST_F(ObjList, ListsThatGiveNoObjectAreNotRead)
+{
+    const struct {
+        const char* what;
+        const char* list;  // the second OBJFILE name, written with text unless that is null
+        const char* text;
+        const char* told;  // how the list is told; empty when it gives objects
+    } rows[] = {
+        {"a failed copy", "b.cat", "", "gives no object: empty"},
+        {"blank lines", "b.cat", "\n  \t\n", "gives no object: empty"},
+        {"comments only", "b.cat", "! stars to come\n# name ra dec\n$ title\n&RADEGREE\n",
+         "gives no object: only comments"},
+        {"a spreadsheet", "b.cat", "@v1g077,03:31:48.58,-27:55:19.0,4\n@v1g078;03:31:49.00;-27:55:20.0\n",
+         "gives no object: 2 records, none read: fields separated by commas or semicolons"},
+        {"no record marks", "b.cat", "v1g077 03:31:48.58 -27:55:19.0\nv1g078 03:31:49.00 -27:55:20.0\n",
+         "gives no object: 2 records, none read: records without a mark @, * or A"},
+        {"blanks for colons", "b.cat", "@b1 03 32 11.99 -27 50 34.1\n",
+         "gives no object: 1 record, none read: positions with blanks for colons"},
+        {"causes apart", "b.cat",
+         "@b1,03:32:11.99,-27:50:34.1\nb2 03:32:11.99 -27:50:34.1\n@b3 25:00:00 -27:50:34.1\n",
+         "gives no object: 3 records, none read: fields separated by commas or semicolons (1), records without a "
+         "mark @, * or A (1)"},
+        {"a read that fails", "/proc/self/mem", nullptr, "cannot be read: Input/output error"},
+        {"sky areas alone", "b.cat", "! sky\nAb1 1 3 Width=6\n", ""},
+        {"alignment stars alone", "b.cat", "*b1 1 3\n", ""},
+    };
+    dir.write("lists/a.cat", "@a1 1 2\n");
+    const char* old = getenv("VQPATH");
+    const std::string saved = old ? old : "";
+    setenv("VQPATH", dir.path("lists").c_str(), 1);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.text) dir.write(std::string("lists/") + r.list, r.text);
+        const std::string obs =
+            dir.write("lists/x.obs", std::string("TITLE x\nOBJFILE a.cat\nOBJFILE ") + r.list + "\n");
+        FILE* f = iopen(obs.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        Obs* a = read_obsfile(f, nullptr);
+        iclose(f);
+        const int flag = a->Flag;
+        const bool none = *r.told;
+        const std::string told =
+            none ? std::string(" ** Object file ") + r.list + " " + r.told + ".\n   -- " + obs + " line 3.\n" : "";
+
+        CaptureStdout();
+        CaptureStderr();
+        const std::vector<unread_list> checked = unread_lists(a);
+        GetCapturedStderr();
+        EXPECT_EQ(GetCapturedStdout(), told);
+        EXPECT_EQ(a->Flag, flag);
+
+        std::vector<unread_list> unread;
+        CaptureStdout();
+        CaptureStderr();
+        fill_objects(a, &unread);
+        const std::string said = GetCapturedStdout();
+        GetCapturedStderr();
+        EXPECT_EQ(said.substr(said.size() - std::min(said.size(), told.size())), told) << said;
+        std::vector<std::string> objects;
+        for (const objq* q : members(a->ob)) objects.push_back(q->dat.name);
+        const std::vector<std::string> given =
+            none ? std::vector<std::string>{"a1"} : std::vector<std::string>{"a1", "b1"};
+        EXPECT_EQ(objects, given);
+        for (const auto& got : {checked, unread}) {
+            ASSERT_EQ(got.size(), none ? 1u : 0u);
+            if (none) {
+                EXPECT_EQ(got[0].name, r.list);
+                EXPECT_EQ(got[0].at.line, 3);
+            }
+        }
+        kill_obs(a);
+    }
+    if (old) setenv("VQPATH", saved.c_str(), 1);
+    else unsetenv("VQPATH");
+}
+
 // Angular distance, arcseconds, of (ra, dec) radians from (ra0 hours, dec0 degrees).
 double separation(double ra, double dec, double ra0, double dec0)
 {

@@ -514,7 +514,10 @@ TEST(Refusal, AlteredBundledFiles)
           NO_OBJECTS + "none of its object lists can be read.  Processing denied.\n"},
          KV_REFUSED},
         {"object list without objects", "telk301", "", {}, {}, "",
-         {NO_OBJECTS + "its object lists give none.  Processing denied.\n"}, KV_REFUSED, "", "", "", {}, {},
+         {" ** Object file telk301.cat gives no object: only comments.\n",
+          NO_OBJECTS + "its object lists give none: telk301.cat (line " +
+              std::to_string(line_of(sample("telk301"), "OBJFILE")) + ", only comments).  Processing denied.\n"},
+         KV_REFUSED, "", "", "", {}, {},
          {}, std::nullopt, [](const kvdir& d) { spill(d.at("telk301.cat"), "! nothing here\n#@x 1 2\n"); }},
         // A quick look is no use of its objects.
         {"quick look", "telk301", "", {}, {"-q"}, "", {}, KV_OK, "", " Writing object file", "", {}, {}, {},

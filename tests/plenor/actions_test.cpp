@@ -355,37 +355,51 @@ void as_the_button_runs(envvars& env, const std::string& look)
     env.unset("DISPLAY");
 }
 
-// The quick look of an observation whose second list is named wrongly: the real
-// generator, run as the button runs it and with no console to answer its question,
-// refuses the file, and the designer tells the refusal with the list and its line.
-// The last build made the mask of the first list alone, with status 0.
+// The quick look of an observation whose second list is not read (named wrongly,
+// or one that opens but gives no object): the real generator, run as the button
+// runs it and with no console to answer its question, refuses the file, and the
+// designer tells the refusal with the list, its line and what it held. The last
+// build made the mask of the first list alone, with status 0.
 TEST_F(Plenor, AQuickLookOfAListNotReadIsRefusedAndTold)
 {
-    const edits wrong = {{"OBJFILE  voran01s.cat", "OBJFILE  vbx.cat"}};
-    const std::string path = dir.write("look/voran01.obs", sample("voran01", wrong));
-    const std::string read = std::filesystem::canonical(path).string();
-    envvars env;
-    as_the_button_runs(env, dir.path("look"));
-    const int console = dup(STDIN_FILENO);
-    const int none = open("/dev/null", O_RDONLY);
-    ASSERT_GE(none, 0);
-    dup2(none, STDIN_FILENO);
-    close(none);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int st = run_generator("korvath", path);
-    const std::string out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    dup2(console, STDIN_FILENO);
-    close(console);
-    EXPECT_EQ(st, 2 << 8);
-    const std::string line = std::to_string(line_of(sample("voran01", wrong), "OBJFILE  vbx.cat"));
-    EXPECT_NE(out.find(" ** Do you wish to continue [no|yes] ? \n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Generator Alert: \"korvath\" ended with status 2: Object list not read: vbx.cat (line " +
-                       line + ") of " + read + ".  Processing denied.\n"),
-              std::string::npos)
-        << out;
-    EXPECT_FALSE(std::filesystem::exists(dir.path("look/voran01.SMF")));
+    const struct {
+        const char* what;
+        edits change;
+        const char* list;  // written empty when the observation names it
+        const char* held;
+    } rows[] = {
+        {"named wrongly", {{"OBJFILE  voran01s.cat", "OBJFILE  vbx.cat"}}, "vbx.cat", ""},
+        {"empty", {}, "voran01s.cat", ", empty"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string path = dir.write("look/voran01.obs", sample("voran01", r.change));
+        if (r.change.empty()) dir.write(std::string("look/") + r.list, "");
+        const std::string read = std::filesystem::canonical(path).string();
+        envvars env;
+        as_the_button_runs(env, dir.path("look"));
+        const int console = dup(STDIN_FILENO);
+        const int none = open("/dev/null", O_RDONLY);
+        ASSERT_GE(none, 0);
+        dup2(none, STDIN_FILENO);
+        close(none);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int st = run_generator("korvath", path);
+        const std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        dup2(console, STDIN_FILENO);
+        close(console);
+        EXPECT_EQ(st, 2 << 8);
+        const std::string line =
+            std::to_string(line_of(sample("voran01", r.change), std::string("OBJFILE  ") + r.list));
+        EXPECT_NE(out.find(" ** Do you wish to continue [no|yes] ? \n"), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("Generator Alert: \"korvath\" ended with status 2: Object list not read: ") +
+                           r.list + " (line " + line + r.held + ") of " + read + ".  Processing denied.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("look/voran01.SMF")));
+    }
 }
 
 // What run_generator returned in a designer on a terminal of its own; ended is false

@@ -425,7 +425,9 @@ std::string second_list_line(const edits& change, const std::string& list)
     return std::to_string(line_of(sample("voran01", change), "OBJFILE  " + list));
 }
 
-std::vector<std::string> second_list_said(const edits& change, const std::string& list, const std::string& why)
+// held: what a list that opened held.
+std::vector<std::string> second_list_said(const edits& change, const std::string& list, const std::string& why,
+                                          const std::string& held = "")
 {
     const std::string line = second_list_line(change, list);
     return {" ** Object file " + list + " " + why + ".\n",
@@ -433,9 +435,41 @@ std::vector<std::string> second_list_said(const edits& change, const std::string
             " ** 1 of the 2 object lists of voran01 was not read: the mask would hold the objects of the others "
             "alone.\n",
             " ** Do you wish to continue [no|yes] ? \n",
-            " ** Object list not read: " + list + " (line " + line + ") of ",
+            " ** Object list not read: " + list + " (line " + line + (held.empty() ? "" : ", " + held) + ") of ",
             "/voran01.obs.  Processing denied.\n",
             " -- Nothing written for voran01.\n"};
+}
+
+// A second list that opens but gives no object is a list not read: asked about and
+// refused without an answer, and failed by the designer's refresh, which writes
+// nothing over the file and tells none of the list's records. The last build made
+// the mask of the first list alone, with status 0, and its refresh wrote the file.
+std::vector<runrow> void_list_rows()
+{
+    std::vector<runrow> rows;
+    for (const void_list& v : void_lists()) {
+        const std::vector<std::string> said = second_list_said(v.change, v.list, v.told, v.held);
+        std::vector<std::string> left = {"voran01.obs"};
+        if (v.change.empty()) left.push_back("voran01s.cat");
+        rows.push_back({v.what, v.prepare, KORVATH_BIN, {"-s", "voran01"}, "", said, 2, left, {" On Mask:"}});
+        rows.push_back({v.refresh, v.prepare, PLENOR_BIN, {"-r", "voran01"}, "", {said[0], said[1]}, 2, left,
+                        {" == Writing to", "record skipped", "Unidentified"},
+                        {"An object file named cannot be read."},
+                        [change = v.change](const kvdir& d, const kvrun&) {
+                            EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01", change));
+                        }});
+    }
+    return rows;
+}
+
+// voran01's targets, each used once already, as in an object file with use counts.
+void used_once(const kvdir& d)
+{
+    std::istringstream in(slurp(std::string(VQ_DATA_DIR) + "/voran01.cat"));
+    std::string used;
+    for (std::string l; std::getline(in, l);)
+        used += (l.empty() || (l[0] != '@' && l[0] != 'B') ? l : l.substr(0, l.find('!')) + " Use=1") + "\n";
+    spill(d.at("voran01.cat"), used);
 }
 
 // A CENTER refused leaves the field without centre: the guide stars are not judged
@@ -511,6 +545,8 @@ std::vector<runrow> refused_korvath()
         rows.push_back(std::move(r));
     for (runrow& r : unusable_rows())
         rows.push_back(std::move(r));
+    for (runrow& r : void_list_rows())
+        rows.push_back(std::move(r));
     std::vector<runrow> more = {
         // A NUL byte against a target's field may have cut it: the list is refused.
         // The last build skipped the record with status 0.
@@ -552,9 +588,30 @@ std::vector<runrow> refused_korvath()
          {" On Mask:     0       6       0\n", holes_only("voran01", 6)}, 2, {"voran01.obs"}},
         {"a target list of records that are not objects",
          [](const kvdir& d) { spill(d.at("voran01.cat"), NOT_OBJECTS); }, KORVATH_BIN, {"-s", "voran01"}, "",
-         {"-Unidentified object error record: <x2 03:32:39.34 -27:40:24.9>\n", holes_only("voran01", 6)},
-         2,
-         {"voran01.cat"}},
+         {"-Unidentified object error record: <x2 03:32:39.34 -27:40:24.9>\n",
+          " ** Object file voran01.cat gives no object: 2 records, none read: records without a mark @, * or A.\n",
+          " ** Object list not read: voran01.cat (line " + std::to_string(line_of(sample("voran01"), "OBJFILE")) +
+              ", 2 records, none read: records without a mark @, * or A) of "},
+         2, {"voran01.cat"}, {" On Mask:"}},
+        // The only list of a file, giving no object, is named with what it held.
+        {"the only list, of comments alone",
+         both(obs("voran01", {{"OBJFILE  voran01s.cat", ""}}),
+              [](const kvdir& d) { spill(d.at("voran01.cat"), "!= targets to come\n"); }),
+         KORVATH_BIN, {"-s", "voran01"}, "yes\n",
+         {" ** Object file voran01.cat gives no object: only comments.\n",
+          " ** No objects for voran01: its object lists give none: voran01.cat (line " +
+              std::to_string(line_of(sample("voran01"), "OBJFILE")) + ", only comments).  Processing denied.\n",
+          " -- Nothing written for voran01.\n"},
+         2, {"voran01.obs", "voran01.cat"}, {"Do you wish"}},
+        // Targets all kept off by their use counts: the refusal names the limit. The
+        // last build said only that no target landed.
+        {"every target used more often than REPOBJ allows",
+         both(obs("voran01", {{"REFLIMIT", "REFLIMIT 6\nREPOBJ 0"}}), used_once), KORVATH_BIN, {"-s", "voran01"},
+         "", {" ** No target lands on the mask of voran01, only alignment holes (",
+              " ** All 150 targets of voran01 are kept off by use counts above REPOBJ 0: raise REPOBJ, or name the"
+              " original list in place of the one with use counts.\n",
+              " -- Nothing written for voran01.\n"},
+         2, {"voran01.obs", "voran01.cat"}},
 
         // A grism without solution for the order sends every spectrum off the
         // detector: refused after the grism's own line, before any placement. The

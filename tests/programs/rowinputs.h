@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kvtest.h"
 
@@ -38,6 +39,49 @@ inline std::function<void(const kvdir&)> unreadable(std::function<void(const kvd
                                                     const std::string& file)
 {
     return [=](const kvdir& d) { make(d); chmod(d.at(file).c_str(), 0); };
+}
+
+// voran01 with its second list, of the alignment stars, in a form that opens but
+// gives no object: the list's name on its OBJFILE line, how the reader tells it
+// (after " ** Object file <list> ") and what it held; the names of its rows.
+struct void_list {
+    const char* what;      // korvath without an answer
+    const char* answered;  // korvath answered yes
+    const char* refresh;   // the designer's refresh
+    std::function<void(const kvdir&)> prepare;
+    std::string list;
+    edits change;  // of voran01.obs
+    std::string told;
+    std::string held;
+};
+
+inline std::vector<void_list> void_lists()
+{
+    const auto stars = [](const std::string& text) {
+        return both(obs("voran01", {}), [text](const kvdir& d) { spill(d.at("voran01s.cat"), text); });
+    };
+    const edits mem = {{"OBJFILE  voran01s.cat", "OBJFILE  /proc/self/mem"}};
+    const std::string none = "2 records, none read: ";
+    return {
+        {"a second list empty", "a second list empty, answered yes", "refresh of a second list empty", stars(""),
+         "voran01s.cat", {}, "gives no object: empty", "empty"},
+        {"a second list of comments only", "a second list of comments only, answered yes",
+         "refresh of a second list of comments only", stars("!= alignment stars to come\n# name RA Dec\n"),
+         "voran01s.cat", {}, "gives no object: only comments", "only comments"},
+        {"a second list saved by a spreadsheet", "a second list saved by a spreadsheet, answered yes",
+         "refresh of a second list saved by a spreadsheet",
+         stars("*v1s01,03:33:15.20,-27:47:23.9,16.2\n*v1s02,03:33:09.90,-27:41:48.2,17.4\n"), "voran01s.cat", {},
+         "gives no object: " + none + "fields separated by commas or semicolons",
+         none + "fields separated by commas or semicolons"},
+        {"a second list without record marks", "a second list without record marks, answered yes",
+         "refresh of a second list without record marks",
+         stars("v1s01 03:33:15.20 -27:47:23.9\nv1s02 03:33:09.90 -27:41:48.2\n"), "voran01s.cat", {},
+         "gives no object: " + none + "records without a mark @, * or A",
+         none + "records without a mark @, * or A"},
+        {"a second list whose read fails", "a second list whose read fails, answered yes",
+         "refresh of a second list whose read fails", obs("voran01", mem), "/proc/self/mem", mem,
+         "cannot be read: Input/output error", "read failed: Input/output error"},
+    };
 }
 
 // The optical definition with the camera of the TELK3 samples' instrument misspelt,

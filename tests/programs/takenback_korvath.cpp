@@ -338,11 +338,39 @@ std::string sixty_centre_at()
     return "/voran01.obs line " + std::to_string(line_of(sample("voran01", SIXTY_CENTRE), "CENTER")) + ".\n";
 }
 
+// voran01's mask of its first list alone: its slits and sky area, no alignment hole.
+const char FIRST_LIST_ALONE[] = " On Mask:    78       0       1\n";
+
+// A second list that opens but gives no object, and the astronomer answers yes:
+// the mask of the first list alone is made, without alignment holes, which is asked
+// about too. The last build made it without a word of the list.
+std::vector<runrow> void_list_rows()
+{
+    std::vector<runrow> rows;
+    for (const void_list& v : void_lists()) {
+        std::vector<std::string> left = {"voran01.obs", "voran01.SMF", "voran01.obw"};
+        if (v.change.empty()) left.push_back("voran01s.cat");
+        rows.push_back({v.answered, v.prepare, KORVATH_BIN, {"-s", "voran01"}, "yes\nyes\n",
+                        {" ** Object file " + v.list + " " + v.told + ".\n",
+                         "/voran01.obs line " +
+                             std::to_string(line_of(sample("voran01", v.change), "OBJFILE  " + v.list)) + ".\n",
+                         " ** 1 of the 2 object lists of voran01 was not read: the mask would hold the objects of "
+                         "the others alone.\n",
+                         " ** Do you wish to continue [no|yes] ? ", FIRST_LIST_ALONE,
+                         " ** NO alignment objects exist on the mask! **\n"},
+                        0, left, {"Nothing written", "Processing denied"}, {},
+                        [](const kvdir& d, const kvrun&) {
+                            EXPECT_EQ(slurp(d.at("voran01.SMF")).find(" v1s0"), std::string::npos);
+                        }});
+    }
+    return rows;
+}
+
 }  // namespace
 
 std::vector<runrow> takenback_korvath()
 {
-    return {
+    std::vector<runrow> rows = {
         // The position-independent mask: no centre, no alignment, an equinox before
         // 1800. The reference build printed both lines too.
         {"position independent mask without CENTER", pole_mask(""), KORVATH_BIN, {"-s", "voran01"}, "",
@@ -857,4 +885,7 @@ std::vector<runrow> takenback_korvath()
          {" On Mask:     0       0       0\n", " ** No object lands on the mask of telk301.\n"}, 4,
          {"telk301.obs"}, {"Processing denied"}, {"Interface: GWX_InitXlib() failed\n"}},
     };
+    for (runrow& r : void_list_rows())
+        rows.push_back(std::move(r));
+    return rows;
 }
