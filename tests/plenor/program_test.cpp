@@ -246,7 +246,7 @@ TEST(Program, RefreshKeepsWhatTheReaderTook)
         SCOPED_TRACE(r.what);
         kvdir dir;
         spill(dir.at(std::string(r.stem) + ".obs"), sample(r.stem, r.change));
-        kvrun one = plenor({"-r", r.stem}, dir, std::nullopt, frozen_clock());
+        kvrun one = plenor({"-r", r.stem}, dir, std::nullopt);
         ASSERT_EQ(one.status, PL_OK) << one.out << one.err;
         const std::string text = slurp(dir.at(std::string(r.stem) + ".obs"));
         for (const std::string& k : r.kept) EXPECT_NE(line_of(text, k), 0) << k << "\n" << text;
