@@ -387,7 +387,12 @@ TEST_F(window_test, killedServerEndsTheRun)
     ASSERT_TRUE(shown) << slurp(dir.at(".err"));
     gwx_msleep(500);
     kill(server, SIGKILL);
-    ASSERT_TRUE(wait_until("the test's own X server to end", [&] { return kill(server, 0) != 0; }));
+    // Started apart from this test, the server is reaped by another: a zombie has ended.
+    ASSERT_TRUE(wait_until("the test's own X server to end", [&] {
+        std::ifstream stat("/proc/" + std::to_string(server) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    }));
     // A server killed so leaves its socket and lock file behind.
     std::remove(("/tmp/.X11-unix/X" + number).c_str());
     std::remove(("/tmp/.X" + number + "-lock").c_str());
