@@ -12,7 +12,7 @@ packages=(
   libxmlrpc-core-c3-dev
   xvfb xfonts-base x11-utils twm
   xfonts-75dpi xfonts-100dpi xdotool x11-apps imagemagick
-  python3 python3-pyftpdlib
+  python3 python3-pyftpdlib faketime
   clang libclang-rt-14-dev
 )
 

@@ -195,20 +195,9 @@ TEST(Program, NoObjectFilesRefusedInEveryMode)
     }
 }
 
-// The text of a written file without its edit stamp and status line, which change
-// with the date.
-std::string undated(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string s;
-    for (std::string l; std::getline(in, l);)
-        if (l.rfind("! Edited ", 0) != 0 && (l.empty() || l[0] != '\0')) s += l + "\n";
-    return s;
-}
-
 // A file the designer wrote passes its own refresh, and that refresh leaves it as
-// it was: one pass leaves a file as every later pass will (byte for byte while the
-// date of the edit stamp stays).
+// it was: one pass leaves a file as every later pass will, byte for byte (the clock
+// stopped, so that the edit stamp and the status line keep their date).
 TEST(Program, RefreshOfARefreshIsTheSame)
 {
     const struct {
@@ -220,27 +209,20 @@ TEST(Program, RefreshOfARefreshIsTheSame)
         {"aperture mode: no position written", "quill01", {{"INSTRUMENT", "INSTRUMENT VORAN_gdl"}}, "CENTER"},
         {"order 0, which reads back as the first", "telk201", {{"ORDER", "ORDER 0"}}, "ORDER"},
     };
-    auto stamp = [](const std::string& t) {
-        size_t b = t.find("\n! Edited ");
-        return b == std::string::npos ? "" : t.substr(b, t.find('\n', b + 1) - b);
-    };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         kvdir dir;
         const std::string file = dir.at(std::string(r.stem) + ".obs");
         spill(file, sample(r.stem, r.change));
-        kvrun one = plenor({"-r", r.stem}, dir, std::nullopt);
+        kvrun one = plenor({"-r", r.stem}, dir, std::nullopt, frozen_clock());
         EXPECT_EQ(one.status, PL_OK) << one.out << one.err;
         const std::string first = slurp(file);
         EXPECT_EQ(line_of(first, r.unwritten), 0) << first;
-        kvrun two = plenor({"-r", r.stem}, dir, std::nullopt);
+        kvrun two = plenor({"-r", r.stem}, dir, std::nullopt, frozen_clock());
         EXPECT_EQ(two.status, PL_OK) << two.out << two.err;
         EXPECT_EQ(two.err.find("Due to input errors,"), std::string::npos) << two.err;
         const std::string second = slurp(file);
-        EXPECT_EQ(undated(second), undated(first));
-        if (stamp(second) == stamp(first)) {
-            EXPECT_EQ(second, first);
-        }
+        EXPECT_EQ(second, first);
     }
 }
 

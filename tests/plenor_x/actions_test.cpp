@@ -310,7 +310,7 @@ TEST_F(window_test, saveAsRefusesAPathLongerThanItsField)
     XGetWindowAttributes(gwx_app->disp, ask, &a);
     ASSERT_EQ(robot_on(ask, click_at(a.width / 2, 57) + " key Escape type --delay 2 " + typed), 0);
     ASSERT_EQ(robot_on(ask, std::to_string(a.width / 2) + " 57 key Return"), 0);
-    const Window alert = find_window("Error Alert", 10000);
+    const Window alert = shown_box("Error Alert", 10000);
     ASSERT_NE(alert, 0u) << slurp(dir.at(".err"));
     ASSERT_EQ(robot_on(alert, message_ok(alert)), 0);  // below the message's lines
     ASSERT_EQ(robot_on(w, file_entry(w, l, SAVE) + then(w) + file_entry(w, l, QUIT_NOSAV)), 0);

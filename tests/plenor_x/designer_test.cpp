@@ -356,25 +356,11 @@ TEST_F(window_test, killedWindowEndsOnlyItsRun)
 // the status of a window failure and says why, without hanging.
 TEST_F(window_test, killedServerEndsTheRun)
 {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                          "-noreset", nullptr};
-    posix_spawn_file_actions_t acts;
-    posix_spawn_file_actions_init(&acts);
-    posix_spawn_file_actions_addclose(&acts, fds[0]);
-    posix_spawn_file_actions_addopen(&acts, 2, "/dev/null", O_WRONLY, 0);
-    pid_t server;
-    ASSERT_EQ(posix_spawnp(&server, "Xvfb", &acts, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&acts);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty());
-    const std::string display = ":" + number;
+    kvdir xdir;
+    const std::string display = own_server(xdir.path);
+    ASSERT_FALSE(display.empty());
+    const pid_t server = std::stoi(slurp(xdir.at("pid")));
+    const std::string number = display.substr(1);
 
     kvdir dir;
     spill(dir.at("voran01.obs"), sample("voran01"));
@@ -401,7 +387,12 @@ TEST_F(window_test, killedServerEndsTheRun)
     ASSERT_TRUE(shown) << slurp(dir.at(".err"));
     gwx_msleep(500);
     kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
+    // Started apart from this test, the server is reaped by another: a zombie has ended.
+    ASSERT_TRUE(wait_until("the test's own X server to end", [&] {
+        std::ifstream stat("/proc/" + std::to_string(server) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    }));
     // A server killed so leaves its socket and lock file behind.
     std::remove(("/tmp/.X11-unix/X" + number).c_str());
     std::remove(("/tmp/.X" + number + "-lock").c_str());

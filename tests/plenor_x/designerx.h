@@ -182,10 +182,36 @@ struct managed_run : designer_run {
 // A click of the left button at a place of a window.
 inline std::string click(const std::string& place) { return place + " sleep 0.2 click 1"; }
 
-// Does acts on window w and waits for the box of that title; 0 when none shows.
+// Whether the box is shown with its widgets: the toolkit maps a box, sizes it and
+// only then puts them in, so a box that shows them has its final size too.
+inline bool shows_widgets(Window box)
+{
+    Display* d = gwx_app->disp;
+    XWindowAttributes a;
+    Window root, up, *kids = nullptr;
+    unsigned int n = 0;
+    if (!XGetWindowAttributes(d, box, &a) || a.map_state != IsViewable || !XQueryTree(d, box, &root, &up, &kids, &n))
+        return false;
+    bool shown = n > 0;
+    for (unsigned int i = 0; i < n && shown; ++i) shown = XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable;
+    if (kids) XFree(kids);
+    return shown;
+}
+
+// The box of that title once it shows its widgets (ms at most for it to come); 0
+// when it does not. Keys and clicks sent to it before would reach no widget.
+inline Window shown_box(const char* title, int ms = PATIENCE)
+{
+    const Window box = find_window(title, ms);
+    const std::string what = std::string("the box \"") + title + "\" to show its widgets";
+    return box && wait_until(what, [&] { return shows_widgets(box); }) ? box : 0;
+}
+
+// Does acts on window w and waits for the box of that title to show its widgets; 0
+// when it does not.
 inline Window box_after(Window w, const std::string& acts, const char* title)
 {
-    return robot_on(w, acts) == 0 ? find_window(title) : 0;
+    return robot_on(w, acts) == 0 ? shown_box(title) : 0;
 }
 
 inline bool has_line(const std::vector<std::string>& v, const std::string& l)

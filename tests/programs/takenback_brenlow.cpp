@@ -90,21 +90,14 @@ std::string as_transferred(const std::string& text)
     return moved;
 }
 
-// The G-code brenlow cuts of voran01.SMF holding text.
+// The G-code brenlow cuts of voran01.SMF holding text, its clock stopped.
 std::string cut_of(const kvdir& d, const std::string& text)
 {
     spill(d.at("voran01.SMF"), text);
     std::remove(d.at("Vvoran01.nc").c_str());
-    const kvrun r = run_program(BRENLOW_BIN, {"voran01"}, d);
+    const kvrun r = run_program(BRENLOW_BIN, {"voran01"}, d, "", frozen_clock());
     EXPECT_EQ(r.status, 0) << r.out;
     return slurp(d.at("Vvoran01.nc"));
-}
-
-// A G-code file's time stamp: its second line.
-std::string stamp_of(const std::string& gcode)
-{
-    const size_t at = gcode.find('\n') + 1;
-    return gcode.substr(at, gcode.find('\n', at) - at);
 }
 
 // The help text, as the reference build printed it too.
@@ -128,16 +121,12 @@ std::vector<runrow> takenback_brenlow()
           " Processed 1 files.\n"},
          0, {"voran01.SMF", "Vvoran01.nc"}, {"altered", "failed", "Failed"}, {},
          [](const kvdir& d, const kvrun&) {
-             // The edge engraves the run's time stamp: both cuts must fall in one
-             // stamp, so a pair a loaded machine spread over two is cut again.
-             std::string moved = slurp(d.at("Vvoran01.nc")), plain;
-             for (int tries = 0; tries < 5; ++tries) {
-                 plain = cut_of(d, bundled("voran01"));
-                 if (stamp_of(plain) == stamp_of(moved)) break;
-                 moved = cut_of(d, as_transferred(bundled("voran01")));
-             }
-             EXPECT_EQ(moved, plain);
-         }},
+             // The edge engraves the run's time stamp, the same in both runs with
+             // their clocks stopped at one moment.
+             const std::string moved = slurp(d.at("Vvoran01.nc"));
+             EXPECT_EQ(moved, cut_of(d, bundled("voran01")));
+         },
+         frozen_clock()},
         // korvath writes the angle and brenlow cuts it; " Processed 1 files." is what
         // the reference build printed too.
         {"a slit angle past a full turn through korvath and brenlow",

@@ -1,6 +1,8 @@
 #include "kvtest.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +114,17 @@ std::string stream(const std::string& folder, const char* name)
 
 }  // namespace
 
+edits frozen_clock()
+{
+    // The sanitizer's runtime asks to be the first library loaded; the clock's comes
+    // first here, and neither replaces a function of the other.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = asan && *asan ? std::string(asan) + ":" : "";
+    return {{"LD_PRELOAD", FAKETIME_LIB},
+            {"FAKETIME", "2026-12-15 00:00:00"},
+            {"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
+}
+
 pid_t start_program(const launch& l)
 {
     const std::string inp = stream(l.folder, ".in"), out = stream(l.folder, ".out"),
@@ -128,8 +141,11 @@ pid_t start_program(const launch& l)
     const bool closed = !l.in;
     const rlimit as{l.space, l.space};
     std::fflush(nullptr);
+    const pid_t test = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // A run outlives no test, however the test ends.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test) _exit(127);
         int i = closed ? -1 : open(inp.c_str(), O_RDONLY),
             o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
             e = l.merged ? o : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -57,6 +57,11 @@ struct launch {
     bool modes = false;
 };
 
+// The changes of env that stop a run's clock at one moment (faketime's library
+// preloaded), the same for every run: two runs write the same time stamps however
+// far apart they start.
+edits frozen_clock();
+
 // Starts a run; the child's pid.
 pid_t start_program(const launch& l);
 // Waits for a run started in folder and collects what it did; its stream files go.

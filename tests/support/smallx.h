@@ -6,7 +6,6 @@
 #include "wmfix.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -20,9 +19,7 @@ struct small_screen {
     small_screen(const std::string& folder, const std::string& size, bool titles = false) : dir(folder + "/xvfb")
     {
         if (const char* d = getenv("DISPLAY")) before = d;
-        const std::string start = "bash " VQ_SUPPORT_DIR "/xvfb-start.sh '" + dir + "' " + size + " >/dev/null";
-        if (system(start.c_str()) != 0) return;
-        std::ifstream(dir + "/display") >> name;
+        name = own_server(dir, size);
         if (name.empty() || !DUV_OpenLib(name.c_str(), 0x4061)) {
             name.clear();
             return;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <list>
@@ -29,6 +30,17 @@ inline std::string display_name()
     std::ifstream f(GWX_XVFB_DIR "/display");
     std::string name;
     f >> name;
+    return name;
+}
+
+// Starts an X server of the test's own in folder dir (WxH size), one that ends with
+// this process whatever ends it; its display name, empty when it did not start.
+inline std::string own_server(const std::string& dir, const std::string& size = "1280x1024")
+{
+    const std::string start = "bash " VQ_SUPPORT_DIR "/xvfb-start.sh '" + dir + "' " + size + " " +
+                              std::to_string(getpid()) + " >/dev/null";
+    std::string name;
+    if (system(start.c_str()) == 0) std::ifstream(dir + "/display") >> name;
     return name;
 }
 

@@ -216,7 +216,7 @@ inline void press_key(Window w, KeySym k)
 }
 
 // Whether keys typed now reach window w: the focus is on it or inside it, or follows
-// the pointer, which is inside it.
+// the pointer, which is inside it, shown (a window found by name may not be yet).
 inline bool has_keyboard(Window w)
 {
     Display* d = gwx_app->disp;
@@ -229,7 +229,7 @@ inline bool has_keyboard(Window w)
         unsigned int mask;
         XWindowAttributes a;
         return XQueryPointer(d, w, &root, &child, &rx, &ry, &x, &y, &mask) && XGetWindowAttributes(d, w, &a) &&
-               x >= 0 && y >= 0 && x < a.width && y < a.height;
+               a.map_state == IsViewable && x >= 0 && y >= 0 && x < a.width && y < a.height;
     }
     for (Window at = focus; at != None && at != gwx_app->rwin;) {
         if (at == w) return true;

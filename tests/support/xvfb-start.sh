@@ -2,10 +2,13 @@
 # Starts a private X server for the window tests: a free display number, a
 # 1280x1024x24 screen (or the WxH given second), ready when it answers, and the
 # toolkit's fonts present. Writes the display name to DIR/display and the
-# server's pid to DIR/pid.
+# server's pid to DIR/pid. The server ends by itself soon after the process of the
+# pid given third is gone (by default the one that started this script: ctest),
+# stopped or not.
 set -euo pipefail
 dir=$1
 size=${2:-1280x1024}
+run=${3:-$PPID}
 mkdir -p "$dir"
 bash "$(dirname "$0")/xvfb-stop.sh" "$dir"
 rm -f "$dir/display" "$dir/number"
@@ -15,7 +18,13 @@ rm -f "$dir/display" "$dir/number"
 # that connects meanwhile fails.
 setsid Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$dir/number" \
     >"$dir/xvfb.log" 2>&1 </dev/null &
-echo $! >"$dir/pid"
+xvfb=$!
+echo "$xvfb" >"$dir/pid"
+# A run killed before its cleanup leaves no server: this watch ends it within a
+# second of that run, and ends with the server otherwise.
+setsid bash -c 'while kill -0 "$1" && kill -0 "$2"; do sleep 0.5; done 2>/dev/null
+                [ "$(cat "/proc/$2/comm" 2>/dev/null)" = Xvfb ] && kill "$2"' \
+    xvfb-watch "$run" "$xvfb" </dev/null >/dev/null 2>&1 &
 
 n=
 for _ in $(seq 1 200); do
