@@ -2,6 +2,7 @@
 // each with its cutting-time estimate.
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "brenlow/driver.h"
 #include "brenlow/layouts.h"
 #include "core/files.h"
+#include "core/strutil.h"
 #include "optics/element.h"
 #include "signing/start.h"
 #include "signing/versions.h"
@@ -27,6 +29,24 @@ struct command {
     std::vector<const char*> files;
 };
 
+// A switch's value that is not taken leaves the setting as it was, and says so.
+void not_taken(int k, const char* value, const char* wanted, const char* example = "")
+{
+    if (value)
+        std::printf(" * Option -%c: \"%s\" is not %s; ignored.\n", k, value, wanted);
+    else
+        std::printf(" * Option -%c: no value attached (%s, as -%c%s); ignored.\n", k, wanted, k, example);
+}
+
+// A whole number within lo..hi that is the whole text, in *v.
+bool whole(const char* text, long lo, long hi, int* v)
+{
+    long w;
+    if (!wholeint(text, &w) || w < lo || w > hi) return false;
+    *v = static_cast<int>(w);
+    return true;
+}
+
 // The switches; an optional value must be attached (-c3), and one that is missing
 // or out of range leaves the setting as it was.
 void switches(int argc, char** argv, command& c)
@@ -38,28 +58,38 @@ void switches(int argc, char** argv, command& c)
         case 'a': o.arot = 1; break;
         case 'b': o.base = optarg; break;
         case 'c':
-            if (optarg && std::atoi(optarg) >= 1 && std::atoi(optarg) <= 7)
-                o.subc = std::atoi(optarg);
+            if (!whole(optarg, 1, 7, &o.subc))
+                not_taken(k, optarg, "a whole number of TELK3 submasks from 1 to 7", "3");
             break;
-        case 'd': o.dbug = optarg ? std::atoi(optarg) : 1; break;
+        case 'd':
+            if (!optarg) o.dbug = 1;
+            else if (!whole(optarg, INT_MIN, INT_MAX, &o.dbug)) not_taken(k, optarg, "a whole number");
+            break;
         case 'e': o.xcte = 0; break;
         case 'f': o.rimh = 1; break;
         case 'i': c.metric = false; break;
         case 'k': o.gnch = 1; break;
         case 'm': c.metric = true; break;
         case 'n':
-            if (std::atoi(optarg) > 0)
-                Cutrun.serno = std::atoi(optarg);
+            if (!whole(optarg, 1, INT_MAX, &Cutrun.serno)) not_taken(k, optarg, "a mask number above 0");
             break;
         case 'q': o.dbug = 0; break;
         case 'r': o.rerd = 0; break;
         case 's': o.slow = 1; break;
-        case 't': o.test = optarg ? std::atoi(optarg) : 1; break;
-        case 'x': o.repc = 2; break;
-        case 'y':
-            if (optarg && std::fabs(std::atof(optarg)) < 3)
-                o.offset += std::atof(optarg);
+        case 't':
+            if (!optarg) o.test = 1;
+            else if (!whole(optarg, INT_MIN, INT_MAX, &o.test)) not_taken(k, optarg, "a whole number");
             break;
+        case 'x': o.repc = 2; break;
+        case 'y': {
+            char* end = nullptr;
+            const double y = optarg ? std::strtod(optarg, &end) : NAN;
+            if (optarg && *optarg && *end == '\0' && std::fabs(y) < 3)
+                o.offset += y;
+            else
+                not_taken(k, optarg, "a QUILL offset below 3 mm either way", "1.5");
+            break;
+        }
         case 'h': c.help = true; break;
         default: std::printf(" unused %c option\n", k == '?' ? optopt : k); break;
         }

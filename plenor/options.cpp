@@ -23,16 +23,6 @@ constexpr int FONT_DEFAULT = 18;  // pixels
 constexpr int WEB_STARS = 3;      // the star source decided: the web service
 constexpr char SKYWIN[] = "SkyWin";
 
-// A decimal integer that is the whole text, else false.
-bool whole_int(const char* s, long* v)
-{
-    if (!s || !*s) return false;
-    char* end;
-    errno = 0;
-    *v = strtol(s, &end, 10);
-    return *end == '\0' && errno == 0;
-}
-
 // The leading decimal integer of s, held to the range of an int; 0 when none.
 int level(const char* s)
 {
@@ -79,7 +69,7 @@ void getopts(int argc, char** argv, cmdline* c)
         case 'c': c->o.crep = 1; break;
         case 'd': c->o.dbug = optarg ? level(optarg) : 1; break;
         case 'f':
-            if (whole_int(optarg, &v) && v > 0 && v <= INT_MAX) {
+            if (wholeint(optarg, &v) && v > 0 && v <= INT_MAX) {
                 c->o.size = static_cast<int>(v);
             } else {
                 fprintf(stderr, " ** Font height \"%s\" is not usable; %d is used.\n", optarg, FONT_DEFAULT);

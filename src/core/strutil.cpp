@@ -1,6 +1,7 @@
 #include "core/strutil.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -258,6 +259,17 @@ bool posread(const char* text, double* v, posparts* parts)
     }
     *v = total;
     if (parts) *parts = f;
+    return true;
+}
+
+bool wholeint(const char* text, long* v)
+{
+    if (!text || !*text) return false;
+    char* end;
+    errno = 0;
+    const long r = strtol(text, &end, 10);
+    if (*end != '\0' || errno != 0) return false;
+    *v = r;
     return true;
 }
 

@@ -86,6 +86,9 @@ struct posparts {
 // it; false, *v untouched, when any part of the text does not read so. Its fields
 // go to *parts when given.
 bool posread(const char* text, double* v, posparts* parts = nullptr);
+// A decimal whole number, optionally signed, that is the whole text, in *v; false,
+// *v untouched, for null, "", trailing characters or a value beyond a long.
+bool wholeint(const char* text, long* v);
 int intvalue(const char* field);
 double floatvalue(const char* field);
 // "%lf %lf"; a single number gives both components.

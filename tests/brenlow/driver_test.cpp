@@ -236,6 +236,34 @@ TEST_F(Driver, SwitchesOutOfRangeOrUnknown)
     EXPECT_EQ(run.status, 0);
 }
 
+// A switch's value that does not read as its setting wants leaves the setting as it
+// was, and is told: a mask number or an offset mistyped is not cut untold.
+TEST_F(Driver, SwitchValuesNotTakenAreTold)
+{
+    struct row {
+        std::vector<std::string> args;
+        const char* told;
+    } rows[] = {
+        {{"-c"}, " * Option -c: no value attached (a whole number of TELK3 submasks from 1 to 7, as -c3); ignored.\n"},
+        {{"-c8"}, " * Option -c: \"8\" is not a whole number of TELK3 submasks from 1 to 7; ignored.\n"},
+        {{"-c3x"}, " * Option -c: \"3x\" is not a whole number of TELK3 submasks from 1 to 7; ignored.\n"},
+        {{"-n", "12a"}, " * Option -n: \"12a\" is not a mask number above 0; ignored.\n"},
+        {{"-n", "0"}, " * Option -n: \"0\" is not a mask number above 0; ignored.\n"},
+        {{"-y5"}, " * Option -y: \"5\" is not a QUILL offset below 3 mm either way; ignored.\n"},
+        {{"-y1,5"}, " * Option -y: \"1,5\" is not a QUILL offset below 3 mm either way; ignored.\n"},
+        {{"-y"}, " * Option -y: no value attached (a QUILL offset below 3 mm either way, as -y1.5); ignored.\n"},
+        {{"-dx"}, " * Option -d: \"x\" is not a whole number; ignored.\n"},
+        {{"-t7b"}, " * Option -t: \"7b\" is not a whole number; ignored.\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.args[0]);
+        runresult run = brenlow(r.args);
+        EXPECT_TRUE(has(run.out, r.told)) << run.out;
+        EXPECT_FALSE(has(run.out, " -- QUILL offset")) << run.out;
+    }
+    EXPECT_FALSE(has(brenlow({"-c3", "-n", "12", "-y-1.5", "-d0", "-t0"}).out, "Option -")) << "values taken are not told";
+}
+
 TEST_F(Driver, MetricOnlyOnAnExactYes)
 {
     write("V1", "VORAN");

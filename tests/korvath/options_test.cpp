@@ -74,12 +74,25 @@ TEST(Options, DebugLevelAndFiles)
         {{"-d12", "a", "b"}, 12, {"a", "b"}},
         // Options end at the first file name, as standard getopt has it.
         {{"a", "-d2"}, 0, {"a", "-d2"}},
+        {{"-d-1"}, -1, {}},
+        // A level that does not read whole is told and leaves the level as it was.
+        {{"-d2", "-d2x"}, 2, {}},
+        {{"-dx"}, 0, {}},
     };
     for (const row& r : rows) {
         runopts o = parsed(r.args);
         EXPECT_EQ(o.wlevel, r.wlevel) << r.args[0];
         EXPECT_EQ(o.files, r.files) << r.args[0];
     }
+}
+
+TEST(Options, ALevelThatDoesNotReadIsTold)
+{
+    std::string said;
+    EXPECT_EQ(parsed({"-d3", "-d1.5"}, false, &said).wlevel, 3);
+    EXPECT_EQ(said, " * Option -d: \"1.5\" is not a whole number; the debug level stays 3.\n");
+    parsed({"-d4"}, false, &said);
+    EXPECT_EQ(said, "");
 }
 
 // Each switch changes its own setting and no other; the settings start as the
