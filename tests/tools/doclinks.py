@@ -5,7 +5,8 @@ Usage: doclinks.py TOP         check TOP/README.md and TOP/doc/*.md
        doclinks.py --self DIR  run the checker on the fixture trees in DIR:
                                good/ must pass, every other tree must fail
 
-A link is [text](target) or a reference definition "[label]: target". Links
+A link is [text](target) or a reference definition "[label]: target" at the
+start of a paragraph. Links
 inside fenced code blocks and code spans are not links. Targets with a scheme
 (https:, mailto:, ...) are left alone. A target's file part is taken relative to
 the folder of the file that holds the link and must exist. An anchor "#a" (alone:
@@ -85,8 +86,11 @@ def anchors(path, cache={}):
 def targets(path):
     with open(path, encoding="utf-8") as f:
         text = f.read()
+    prev = ""
     for n, line in lines_outside_fences(text):
-        m = REFDEF.match(line)
+        # A definition does not interrupt a paragraph: it follows a blank line or one.
+        m = REFDEF.match(line) if not prev.strip() or REFDEF.match(prev) else None
+        prev = line
         if m:
             yield n, m.group(1)
             continue
