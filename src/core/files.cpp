@@ -251,6 +251,14 @@ bool skip_bom(FILE* f)
     return false;
 }
 
+bool modified_after(const char* path, const timespec& t)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return false;
+    const timespec& m = st.st_mtim;
+    return m.tv_sec > t.tv_sec || (m.tv_sec == t.tv_sec && m.tv_nsec > t.tv_nsec);
+}
+
 int iclose(FILE* f)
 {
     if (!f) return 0;

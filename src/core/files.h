@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "core/vqtypes.h"
@@ -47,6 +48,9 @@ int iclose(FILE* f);
 // put at the start of a text file: it is no text. f stands at the start of a file it
 // can seek in, and stays there when it holds no mark. True when there was one.
 bool skip_bom(FILE* f);
+// True when path names a file (a link followed) last modified after t, to the
+// nanosecond; false when it is not newer or cannot be looked at.
+bool modified_after(const char* path, const timespec& t);
 
 // Standard output and error go nowhere while one made with on set lives: for a
 // check that reads what a run reads but says no more than its own verdict.

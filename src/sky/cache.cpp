@@ -20,6 +20,7 @@
 #include "sky/catalog.h"
 #include "sky/projection.h"
 #include "sky/skyrun.h"
+#include "sky/starlist.h"
 
 cachecon Cache;
 
@@ -155,6 +156,29 @@ void report()
     multline(&first, &last, "has no entry.", "no entry.");
 }
 
+// A slot that may serve the field of the current catalogue.
+bool covers(const cacheindx& s, double alpha, double delta, double rad)
+{
+    return good(s) && !s.stale && s.cat == Cat.catalog &&
+           s.frad >= projd(alpha, delta, s.alpha, s.delta) + rad;
+}
+
+// A remade local catalogue makes the cached stars of its field wrong: the file is
+// then stale when a catalogue file of that field is newer. Star-server lists are
+// left alone, as no local file stands behind them.
+bool outdated(cacheindx& s)
+{
+    struct stat st;
+    if (!Cat.ok || (Stars.USEXMLRPC & 2) || stat(s.filename.c_str(), &st) != 0) return false;
+    std::string newer = cat_newer(s.alpha, s.delta, s.frad, st.st_mtim);
+    if (newer.empty()) return false;
+    s.stale = true;
+    if (sky_dlevel() >= 0)
+        std::printf(" *= Cache file %s is older than catalog file %s: catalog read again.\n",
+                    s.filename.c_str(), newer.c_str());
+    return true;
+}
+
 // Reads the star lines of an opened slot file into got.
 void read_stars(FILE* f, const std::string& name, std::vector<CATstar>& got)
 {
@@ -214,6 +238,7 @@ int get_cachendx(int i, cachecon* cache)
     s.date = stated ? st.st_ctim : timespec{};
     s.stars = n;
     s.filename = name;
+    s.stale = false;
     return 0;
 }
 
@@ -237,11 +262,8 @@ int get_cache(double alpha, double delta, double rad, std::vector<CATstar>& got)
         return -1;
     }
     int slot = -1;
-    for (int i = 0; i < CACHE_SLOTS && slot < 0; ++i) {
-        const cacheindx& s = Cache.ndx[i];
-        if (good(s) && s.cat == Cat.catalog && s.frad >= projd(alpha, delta, s.alpha, s.delta) + rad)
-            slot = i;
-    }
+    for (int i = 0; i < CACHE_SLOTS && slot < 0; ++i)
+        if (covers(Cache.ndx[i], alpha, delta, rad) && !outdated(Cache.ndx[i])) slot = i;
     if (slot < 0) {
         if (dl > 0) std::printf(" *= No valid cache file found.\n");
         return 0;
@@ -274,6 +296,8 @@ int get_cache(double alpha, double delta, double rad, std::vector<CATstar>& got)
 
 int cache_slot(double alpha, double delta, double rad)
 {
+    for (int i = 0; i < CACHE_SLOTS; ++i)
+        if (Cache.ndx[i].stale) return i;
     for (int i = 0; i < CACHE_SLOTS; ++i) {
         const cacheindx& s = Cache.ndx[i];
         if (good(s) && s.cat == Cat.catalog && projd(alpha, delta, s.alpha, s.delta) + s.frad < rad)

@@ -20,6 +20,7 @@ struct cacheindx {
     timespec date;  // the file's status-change time (renewed by each read)
     int stars;      // star count of the header, or the estimate
     std::string filename;  // empty when the slot has none
+    bool stale;     // its local catalogue changed after the file was written
 };
 
 struct cachecon {
@@ -38,7 +39,8 @@ void reset_cache();
 // Reads the stars of the first slot of the current catalogue that covers the field
 // (centre alpha hours, delta degrees, radius rad arcsec) into got, in the file's
 // order: the number read, 0 when none covers it or caching is off, -1 after the
-// report. got is emptied first.
+// report. got is emptied first. With the local catalogues as the source, a slot is
+// passed over, and marked stale, when a catalogue file of its field is newer.
 int get_cache(double alpha, double delta, double rad, std::vector<CATstar>& got);
 // Writes the stars as the field (alpha, delta, rad) to a slot.
 void put_cache(double alpha, double delta, double rad, const std::vector<CATstar>& stars);
@@ -50,7 +52,7 @@ int get_cachendx(int i, cachecon* cache);
 // slot, "%2d - %d: <many>" for more), and clears it.
 void multline(int* first, int* last, const char* one, const char* many);
 
-// Slot choice of put_cache for a new field: a slot of the current catalogue whose
-// field lies wholly inside the new one, else the first slot never read, else the
-// least recently used; -1 when none.
+// Slot choice of put_cache for a new field: the first stale slot, else a slot of
+// the current catalogue whose field lies wholly inside the new one, else the first
+// slot never read, else the least recently used; -1 when none.
 int cache_slot(double alpha, double delta, double rad);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ void cat_ibound(double a0, double d0, double rx, double ry, int* id1, int* id2, 
 // First and last record numbers of bin i (wrapped into 0..idim-1) of zone j; an
 // empty bin has last < first. Gaia: 0 and 2000000000 (read to the file's end).
 void cat_indices(int i, int j, long* first, long* last);
+// The first file of the open catalogue that a fetch of the field (centre a0 hours,
+// d0 degrees, radius rad arcsec) reads and that was modified after t: the index
+// and the records, of each zone of the field for the zoned catalogues, or the file
+// of each bin for Gaia. Empty when there is none or no catalogue is open.
+std::string cat_newer(double a0, double d0, double rad, const timespec& t);
 
 // The next record of a Gaia bin file whose bin starts at ra0 hours and whose zone
 // starts at dec0 degrees; 0 at the end of the file.

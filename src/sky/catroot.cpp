@@ -251,6 +251,31 @@ void cat_indices(int i, int j, long* first, long* last)
     *last = Cat.a2[e];
 }
 
+std::string cat_newer(double a0, double d0, double rad, const timespec& t)
+{
+    if (!Cat.ok || Cat.catalog < 0 || Cat.catalog >= CAT_COUNT) return {};
+    const catgrid& g = CATGRID[Cat.catalog];
+    int id1, id2, ia1, ia2;
+    cat_ibound(a0, d0, rad, rad, &id1, &id2, &ia1, &ia2);
+    std::string path;
+    auto newer = [&](const std::string& name) {
+        path = catfile(name);
+        return modified_after(path.c_str(), t);
+    };
+    if (!g.zonestep && g.index) return newer(g.index) || newer(g.records) ? path : std::string();
+    for (int j = id1; j <= id2; ++j) {
+        if (g.index) {
+            if (newer(numbered(g.index, j * g.zonestep)) || newer(numbered(g.records, j * g.zonestep)))
+                return path;
+            continue;
+        }
+        // Gaia: cat_ibound spans at most idim bins, each taken into 0..idim-1 as gaia_open does.
+        for (int i = ia1; i <= ia2 && i - ia1 < g.idim; ++i)
+            if (newer(numbered(g.records, j, (i % g.idim + g.idim) % g.idim))) return path;
+    }
+    return {};
+}
+
 const char* cat_name(int c) { return c >= 0 && c < CAT_COUNT ? CATGRID[c].name : "Unknown"; }
 
 char* cat_create_name(char* buffer, std::size_t size, int c, long number)

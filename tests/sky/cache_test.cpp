@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "sky/cache.h"
 #include "sky/catalog.h"
 #include "sky/projection.h"
+#include "sky/skyrun.h"
 #include "sky/starlist.h"
 
 namespace {
@@ -196,6 +198,118 @@ TEST_F(Cached, ReadingRenewsASlot)
     capture([&] { put_cache(20, 0, 100, {star(99, 20, 0, 10, "")}); });
     EXPECT_EQ(Cache.ndx[0].alpha, 0);
     EXPECT_EQ(Cache.ndx[1].alpha, 20);
+}
+
+// A catalogue tree beside the cache. File times are set outright, each relative
+// to the others, so that they hold under a faked clock too.
+class CachedCatalogue : public Cached {
+protected:
+    scratchdir tree;
+    static constexpr time_t T0 = 1600000000;  // catalogue as made
+    static constexpr time_t T1 = T0 + 3600;   // cache written
+    static constexpr time_t T2 = T1 + 3600;   // catalogue file remade
+    static constexpr time_t T3 = T2 + 3600;   // cache written anew
+    void SetUp() override
+    {
+        Cached::SetUp();
+        env.set("CATPATH", tree.path("cats"));
+        newrun();
+    }
+    // The program started again: its records reset, its date fixed.
+    static void newrun()
+    {
+        reset_sky();
+        Skyrun.now = 946684800;  // 2000 January 1
+    }
+    std::string cat(const std::string& rel) { return tree.path("cats/" + rel); }
+    static void stamp(const std::string& path, time_t sec)
+    {
+        timespec t[2] = {{sec, 0}, {sec, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0) << path;
+    }
+    // The stars about 12 h, -30 degrees (and one far off) in the layout given, all
+    // files of time T0.
+    void make(const char* layout, bool added)
+    {
+        std::vector<liststar> stars = {{12.0, -30.0, 15.0, ""}, {12.001, -29.99, 14.0, ""}, {6.0, 10.0, 9.0, ""}};
+        if (added) stars.push_back({11.999, -30.01, 13.0, ""});
+        mkcatalog(tree.path("cats"), stars, layout);
+        for (const auto& e : std::filesystem::recursive_directory_iterator(cat("")))
+            if (e.is_regular_file()) stamp(e.path().string(), T0);
+    }
+};
+
+// The catalogue is remade with one more star in the field after the cache was
+// written, one of its files is dated after the cache, and the next run looks at
+// the field: only a file that a fetch of the field reads makes the cache stale.
+TEST_F(CachedCatalogue, RemadeCatalogueIsReadInsteadOfItsCache)
+{
+    const double r = 600 / std::sqrt(2.0);  // fetch radius 793.5 arcsec: zones -30.22 .. -29.78
+    struct tcase {
+        int cat;
+        const char* layout;
+        const char* newer;  // the file dated after the cache; null: none
+        bool read;          // the catalogue is read instead of the cache
+    } cases[] = {
+        {CAT_USNO_AO, "usno-a", nullptr, false},
+        {CAT_USNO_AO, "usno-a", "usno-o/zone0600.cat", true},
+        {CAT_USNO_AO, "usno-a", "usno-o/zone0595.idx", true},
+        {CAT_USNO_AO, "usno-a", "usno-o/zone1000.cat", false},  // the far star's zone
+        {CAT_SAO, "sao", "sao.idx", true},
+        {CAT_USNO_SA, "usno-sa", "usno-sa/zone0600.cat", true},
+        {CAT_GAIA, "gaia", "Gaia/060/120.cat", true},
+        {CAT_GAIA, "gaia", "Gaia/100/060.cat", false},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(std::string(cat_name(c.cat)) + " " + (c.newer ? c.newer : "none"));
+        newrun();
+        std::remove(slot(0).c_str());
+        std::filesystem::remove_all(cat(""));
+        make(c.layout, false);
+        ASSERT_EQ(cat_open(c.cat), 1);
+        ASSERT_EQ(getlist(12, -30, r, r), 2);
+        ASSERT_EQ(Cache.ndx[0].stars, 2);
+        stamp(slot(0), T1);
+        make(c.layout, true);
+        if (c.newer) stamp(cat(c.newer), T2);
+        newrun();
+        ASSERT_EQ(cat_open(c.cat), 1);
+        printed p;
+        if (!c.read) {
+            EXPECT_EQ(getlist(12, -30, r, r, &p), 2);
+            EXPECT_EQ(p.out, " Star data obtained from local cache.\n");
+            continue;
+        }
+        EXPECT_EQ(getlist(12, -30, r, r, &p), 3);
+        EXPECT_EQ(p.out, " *= Cache file " + slot(0) + " is older than catalog file " + cat(c.newer) +
+                             ": catalog read again.\n"
+                             " Star data obtained from local disk catalog.\n"
+                             " Saved 3 stars to " + slot(0) + ".\n");
+        EXPECT_EQ(slurp(slot(0)).substr(0, 2), std::to_string(c.cat) + " ");
+        EXPECT_EQ(Cache.ndx[0].stars, 3);
+        EXPECT_EQ(Cache.ndx[1].status, 0);  // the same slot, written anew
+        // Now newer than the catalogue, the rewritten file serves the field.
+        stamp(slot(0), T3);
+        Stars.map_savn = 0;
+        EXPECT_EQ(getlist(12, -30, r, r, &p), 3);
+        EXPECT_EQ(p.out, " Star data obtained from local cache.\n");
+    }
+}
+
+// Stars of the star server stand for no local catalogue: a newer local file leaves
+// their cache file in use.
+TEST_F(CachedCatalogue, StarServerCacheIsKept)
+{
+    make("usno-a", false);
+    ASSERT_EQ(cat_open(CAT_USNO_AO), 1);
+    start();
+    capture([] { put_cache(12, -30, 800, {star(1, 12, -30, 10, "")}); });
+    stamp(slot(0), T1);
+    stamp(cat("usno-o/zone0600.cat"), T2);
+    Stars.USEXMLRPC = 3;
+    EXPECT_EQ(read(12, -30, 100), 1);
+    Stars.USEXMLRPC = 1;  // the local catalogues from here on
+    EXPECT_EQ(read(12, -30, 100), 0);
 }
 
 TEST_F(Cached, LinksAreNeitherFollowedNorRead)
