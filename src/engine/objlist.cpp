@@ -820,14 +820,14 @@ srcpos objfile_at(const Obs* ob, size_t k)
 }
 
 // A list not read, said with why and the line that names it, and added to *unread
-// with what it held.
+// with what it held; none when it was read through and gave no object.
 void not_read(const Obs* ob, const char* name, size_t k, const std::string& why, const std::string& held,
-              std::vector<unread_list>* unread)
+              std::vector<unread_list>* unread, bool none = false)
 {
     printf(" ** Object file %s %s.\n", name, why.c_str());
     const srcpos at = objfile_at(ob, k);
     if (at.line > 0) where(&at);
-    if (unread) unread->push_back({name, at, held});
+    if (unread) unread->push_back({name, at, held, none});
 }
 
 // The open k-th OBJFILE list; null when it cannot be found or opened, which is not
@@ -915,7 +915,7 @@ objq* read_lists(Obs* ob, std::vector<unread_list>* unread, bool quiet)
                 not_read(ob, name, k,
                          held.error ? std::string("cannot be read: ") + strerror(held.error)
                                     : "gives no object: " + what,
-                         what, unread);
+                         what, unread, !held.error);
             }
         }
         ++k;

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -192,6 +197,42 @@ TEST(Program, NoObjectFilesRefusedInEveryMode)
                   std::string::npos)
             << run.err;
         EXPECT_EQ(slurp(file), text);
+    }
+}
+
+// A list named but not read stops the refresh with a frame that points to the list's
+// own line above it, also when both streams go to one file: a list that opens and
+// gives no object as such, one not found as one that cannot be read. The last build
+// framed both as lists that cannot be read, and its frame came before the line.
+TEST(Program, AListNotReadIsFramedBelowItsLine)
+{
+    const struct {
+        const char* what;
+        edits change;
+        const char* empty;  // a list written empty, or null
+        const char* line;
+        const char* frame;
+    } rows[] = {
+        {"empty", {}, "voran01s.cat", " ** Object file voran01s.cat gives no object: empty.\n",
+         "An object file named gives no object."},
+        {"named wrongly", {{"OBJFILE  voran01s.cat", "OBJFILE  vbx.cat"}}, nullptr,
+         " ** Object file vbx.cat not found.\n", "An object file named cannot be read."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        kvdir dir;
+        const std::string text = sample("voran01", r.change);
+        spill(dir.at("voran01.obs"), text);
+        if (r.empty) spill(dir.at(r.empty), "");
+        launch l{PLENOR_BIN, {"-r", "voran01"}, dir.path, std::nullopt};
+        l.merged = true;
+        const kvrun run = run_program(l);
+        EXPECT_EQ(run.status, PL_NOTWRITTEN);
+        const size_t said = run.out.find(r.line), framed = run.out.find(r.frame),
+                     denied = run.out.find("Due to input errors,");
+        EXPECT_TRUE(said < framed && framed < denied && denied != std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(r.empty ? "cannot be read" : "gives no object"), std::string::npos) << run.out;
+        EXPECT_EQ(slurp(dir.at("voran01.obs")), text);
     }
 }
 
