@@ -25,8 +25,9 @@ struct unread_list {
     bool none = false;
 };
 // Every OBJFILE list of the observation not read, each said with its line and what
-// it held (the reason of a failed opening on standard error). The lists are read
-// whole, but what their records say is not: a check says no more than its verdict.
+// it held (the reason of a failed opening on standard error). A list is read up to
+// its first object, and what its records say is not: a check says no more than its
+// verdict.
 std::vector<unread_list> unread_lists(Obs* ob);
 
 // Replaces the observation's object ring by the objects of all its lists; a list

@@ -236,6 +236,35 @@ TEST(Program, AListNotReadIsFramedBelowItsLine)
     }
 }
 
+// A list whose first record reads gives an object, whatever follows it: the
+// refresh's check stops there. Here the list goes on with 64 GiB of a hole (a
+// sparse file), which the last build's check read through, about 9 s a GiB, before
+// it wrote the file.
+TEST(Program, TheListCheckStopsAtTheFirstObject)
+{
+    kvdir dir;
+    const std::string text = sample("telk301");
+    spill(dir.at("telk301.obs"), text);
+    const std::string list = slurp(std::string(VQ_DATA_DIR) + "/telk301.cat");
+    spill(dir.at("telk301.cat"), list);
+    if (truncate(dir.at("telk301.cat").c_str(), static_cast<off_t>(list.size()) + (off_t{64} << 30)) != 0)
+        GTEST_SKIP() << "no sparse file of 64 GiB here: " << strerror(errno);
+    const pid_t pid = kvstart({"-r", "telk301"}, dir, std::nullopt, {}, PLENOR_BIN);
+    ASSERT_GT(pid, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int st = 0;
+    bool ended = false;
+    while (!(ended = waitpid(pid, &st, WNOHANG) == pid) && std::chrono::steady_clock::now() < end) usleep(20000);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+    }
+    ASSERT_TRUE(ended) << "plenor -r was still reading the list 60 s after it started";
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == PL_OK) << slurp(dir.at(".out")) << slurp(dir.at(".err"));
+    EXPECT_NE(slurp(dir.at(".out")).find(" == Writing to \"telk301\"\n"), std::string::npos) << slurp(dir.at(".out"));
+    EXPECT_NE(slurp(dir.at("telk301.obs")), text);
+}
+
 // A file the designer wrote passes its own refresh, and that refresh leaves it as
 // it was: one pass leaves a file as every later pass will, byte for byte (the clock
 // stopped, so that the edit stamp and the status line keep their date).
