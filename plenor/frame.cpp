@@ -37,6 +37,8 @@ void ErrorDisplay(const char* title, const char* message)
     int l = std::max(length(title), length(message));
     if (l == 0) return;
     int n = l / 2 + 1;
+    // A frame points to the lines above it, which standard output may still hold.
+    fflush(stdout);
     fputc('\n', stderr);
     ErrorHeader(n);
     MessageDisplay(title, n);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/constants.h"
 #include "core/files.h"
@@ -46,16 +47,70 @@ std::string joined(const std::vector<std::string>& v)
     return s;
 }
 
-// Passes the generator's output on to standard output as it comes, and gives the
-// text of its last error line (" ** ..."), without the stars; "" for none.
+constexpr char QUESTION[] = "[no|yes] ?";  // the end of the generator's questions
+
+// The text of an error line from its "** " on without the stars that frame it; ""
+// for a line of the frame itself, a row of stars (a word may be set in it).
+std::string unframed(const std::string& s)
+{
+    const size_t b = s.find_first_not_of("* "), e = s.find_last_not_of("* ");
+    if (b == std::string::npos || s.find_first_not_of(' ', 2) < b) return "";
+    return s.substr(b, e + 1 - b);
+}
+
+// What the generator said, line by line as it comes: its last error line
+// (" ** ..."), and when it ended on a question, the error lines that led to it.
+struct generator_said {
+    std::string last;                  // the last error line, without its stars
+    std::vector<std::string> run;      // the error lines since the last other line
+    std::vector<std::string> refusal;  // those before the question
+    std::string question;              // the question, while no error line came after it
+    bool unanswered = false;           // its line ends there: the generator read end of input
+
+    void line(const std::string& s)
+    {
+        const size_t b = s.find_first_not_of(' ');
+        if (b == std::string::npos) return;
+        if (s.compare(b, 3, "** ") != 0) {
+            run.clear();
+            return;
+        }
+        const size_t q = s.find(QUESTION, b);
+        if (q == std::string::npos) {
+            last = trimmed(s.substr(b + 3));
+            question.clear();
+            const std::string text = unframed(s.substr(b));
+            if (!text.empty()) run.push_back(text);
+            return;
+        }
+        // An answer read is not echoed: what the generator says next follows on the
+        // same line. It ends the line itself only when no answer came.
+        const size_t end = q + strlen(QUESTION);
+        last = question = trimmed(s.substr(b + 3, end - b - 3));
+        refusal.swap(run);
+        run.clear();
+        const std::string rest = s.substr(end);
+        unanswered = trimmed(rest).empty();
+        line(rest);
+    }
+
+    // What the alert says of it; "" when it said no error line.
+    std::string told() const
+    {
+        if (question.empty()) return last;
+        std::string t;
+        for (const std::string& r : refusal) t += r + "  ";
+        return t + (unanswered ? strfmt("Its question \"%s\" was answered no for want of input.", question.c_str())
+                               : strfmt("It asked \"%s\".", question.c_str()));
+    }
+};
+
+// Passes the generator's output on to standard output as it comes, and gives what
+// the alert tells of it ("" for no error line).
 std::string relayed(int fd)
 {
-    std::string line, last;
-    auto judge = [&] {
-        const size_t b = line.find_first_not_of(' ');
-        if (b != std::string::npos && line.compare(b, 3, "** ") == 0) last = trimmed(line.substr(b + 3));
-        line.clear();
-    };
+    generator_said said;
+    std::string line;
     char buf[4096];
     for (;;) {
         const ssize_t n = read(fd, buf, sizeof buf);
@@ -64,11 +119,15 @@ std::string relayed(int fd)
         fwrite(buf, 1, static_cast<size_t>(n), stdout);
         fflush(stdout);
         for (ssize_t i = 0; i < n; ++i)
-            if (buf[i] == '\n') judge();
-            else line += buf[i];
+            if (buf[i] != '\n') {
+                line += buf[i];
+            } else {
+                said.line(line);
+                line.clear();
+            }
     }
-    judge();
-    return last;
+    said.line(line);
+    return said.told();
 }
 
 void launch(Obf* f)

@@ -85,12 +85,20 @@ bool refresh_checks(Obs* a)
         fail(strfmt("Warning..  Order %d red overlaps order %d blue.", a->order, a->order + 1),
              "Please reduce spectral range.");
     if (!a->objfiles) fail("No object files present.", "Please enter an object file.");
-    // The aperture mode cuts its subfields and reads no list.
-    else if (!aperture && !unread_lists(a).empty())
-        fail("An object file named cannot be read.", "Please correct the OBJFILE line named above.");
+    // The aperture mode cuts its subfields and reads no list. A list read through
+    // without an object is told apart from one that cannot be read.
+    else if (!aperture) {
+        const std::vector<unread_list> unread = unread_lists(a);
+        const auto none = [](const unread_list& u) { return u.none; };
+        if (!std::all_of(unread.begin(), unread.end(), none))
+            fail("An object file named cannot be read.", "Please correct the OBJFILE line named above.");
+        if (std::any_of(unread.begin(), unread.end(), none))
+            fail("An object file named gives no object.", "Please correct the list or its OBJFILE line named above.");
+    }
     if (!aperture && !reachable(a)) {
         // A file without a centre is named as such: its field stands at the pole.
         const int refused = a->centre_line ? 0 : refused_centre();
+        fflush(stdout);  // the reader's lines of the file come before these
         if (refused)
             fprintf(stderr, "\n ** %s line %d: the CENTER line was refused, so the field has no centre.\n",
                     cur.obf.filename, refused);

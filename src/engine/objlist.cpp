@@ -820,14 +820,14 @@ srcpos objfile_at(const Obs* ob, size_t k)
 }
 
 // A list not read, said with why and the line that names it, and added to *unread
-// with what it held.
+// with what it held; none when it was read through and gave no object.
 void not_read(const Obs* ob, const char* name, size_t k, const std::string& why, const std::string& held,
-              std::vector<unread_list>* unread)
+              std::vector<unread_list>* unread, bool none = false)
 {
     printf(" ** Object file %s %s.\n", name, why.c_str());
     const srcpos at = objfile_at(ob, k);
     if (at.line > 0) where(&at);
-    if (unread) unread->push_back({name, at, held});
+    if (unread) unread->push_back({name, at, held, none});
 }
 
 // The open k-th OBJFILE list; null when it cannot be found or opened, which is not
@@ -858,8 +858,9 @@ std::string held_text(const tally& t)
     return text;
 }
 
-// The ring of one open list, *held what it held.
-objq* read_list(FILE* input, Obs* ob, tally* held)
+// The ring of one open list, *held what it held. With first set the read stops at
+// the list's first object: a check that asks only whether it gives one.
+objq* read_list(FILE* input, Obs* ob, tally* held, bool first = false)
 {
     listreader r{};
     r.ob = ob;
@@ -870,7 +871,7 @@ objq* read_list(FILE* input, Obs* ob, tally* held)
     free(name);
     std::string s;
     bool longer;
-    while (next_raw_line(input, s, LINE_CAP, &longer)) {
+    while (!(first && r.ring) && next_raw_line(input, s, LINE_CAP, &longer)) {
         ++r.at.line;
         if (!longer) {
             list_line(r, s);
@@ -892,7 +893,8 @@ objq* read_list(FILE* input, Obs* ob, tally* held)
 
 // The objects of every OBJFILE list joined in order. A list that cannot be opened,
 // gives no object or is read only in part is not read: said with what it held, and
-// listed in *unread. A quiet read says nothing of the records.
+// listed in *unread. A quiet read says nothing of the records and takes a list's
+// first object only.
 objq* read_lists(Obs* ob, std::vector<unread_list>* unread, bool quiet)
 {
     objq* ring = nullptr;
@@ -904,7 +906,7 @@ objq* read_lists(Obs* ob, std::vector<unread_list>* unread, bool quiet)
             objq* got;
             {
                 const muted hush(quiet);
-                got = read_list(f, ob, &held);
+                got = read_list(f, ob, &held, quiet);
             }
             iclose(f);
             if (got && !held.error) {
@@ -915,7 +917,7 @@ objq* read_lists(Obs* ob, std::vector<unread_list>* unread, bool quiet)
                 not_read(ob, name, k,
                          held.error ? std::string("cannot be read: ") + strerror(held.error)
                                     : "gives no object: " + what,
-                         what, unread);
+                         what, unread, !held.error);
             }
         }
         ++k;

@@ -16,15 +16,18 @@
 // but gives no object (its read failed, or no record of it made one). Its name, the
 // line that names it (line 0 when the names were edited since the file was read)
 // and, for a list opened, what it held: "empty", "only comments", "read failed:
-// <reason>" or "<n> records, none read" with the cause they share.
+// <reason>" or "<n> records, none read" with the cause they share; none says it
+// was read to its end and gave no object.
 struct unread_list {
     std::string name;
     srcpos at;
     std::string held;
+    bool none = false;
 };
 // Every OBJFILE list of the observation not read, each said with its line and what
-// it held (the reason of a failed opening on standard error). The lists are read
-// whole, but what their records say is not: a check says no more than its verdict.
+// it held (the reason of a failed opening on standard error). A list is read up to
+// its first object, and what its records say is not: a check says no more than its
+// verdict.
 std::vector<unread_list> unread_lists(Obs* ob);
 
 // Replaces the observation's object ring by the objects of all its lists; a list

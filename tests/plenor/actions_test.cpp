@@ -355,6 +355,63 @@ void as_the_button_runs(envvars& env, const std::string& look)
     env.unset("DISPLAY");
 }
 
+// run_generator as the button runs it, with standard input read from the file in
+// (no console): its result, and what it said on standard output in *out.
+int run_reading(const std::string& in, const std::string& path, std::string* out)
+{
+    const int console = dup(STDIN_FILENO);
+    const int from = open(in.c_str(), O_RDONLY);
+    if (console < 0 || from < 0) {
+        ADD_FAILURE() << "no input from " << in << ": " << strerror(errno);
+        if (console >= 0) close(console);
+        if (from >= 0) close(from);
+        return -1;
+    }
+    dup2(from, STDIN_FILENO);
+    close(from);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int st = run_generator("korvath", path);
+    *out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    dup2(console, STDIN_FILENO);
+    close(console);
+    return st;
+}
+
+// The quick look of a TELK3 observation with one alignment star on its mask: the
+// generator asks whether to go on, and without an answer ends. The alert tells the
+// refusal that led to the question, without its frame of stars, and how the
+// question was answered; the last build told only the question.
+TEST_F(Plenor, TheGeneratorAlertTellsTheRefusalBeforeItsQuestion)
+{
+    const std::string path = dir.write("look/telk301.obs", sample("telk301"));
+    dir.write("look/telk301.cat", altered(std::string(VQ_DATA_DIR) + "/telk301.cat",
+                                          {{"*t3s02", ""}, {"*t3s03", ""}, {"*t3s04", ""}}));
+    dir.write("answer", "no\n");
+    envvars env;
+    as_the_button_runs(env, dir.path("look"));
+    const std::string refusal = "Generator Alert: \"korvath\" ended with status 2: 1 alignment objects exist on the "
+                                "mask!  This mask may not be observable!  ";
+    const struct {
+        const char* what;
+        std::string in;
+        const char* told;
+    } rows[] = {
+        {"no input", "/dev/null",
+         "Its question \"Do you wish to continue [no|yes] ?\" was answered no for want of input.\n"},
+        {"answered no", dir.path("answer"), "It asked \"Do you wish to continue [no|yes] ?\".\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string out;
+        EXPECT_EQ(run_reading(r.in, path, &out), 2 << 8);
+        EXPECT_NE(out.find(" **  1 alignment objects exist on the mask! **\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(refusal + r.told), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("look/telk301.SMF")));
+    }
+}
+
 // The quick look of an observation whose second list is not read (named wrongly,
 // or one that opens but gives no object): the real generator, run as the button
 // runs it and with no console to answer its question, refuses the file, and the
@@ -378,19 +435,8 @@ TEST_F(Plenor, AQuickLookOfAListNotReadIsRefusedAndTold)
         const std::string read = std::filesystem::canonical(path).string();
         envvars env;
         as_the_button_runs(env, dir.path("look"));
-        const int console = dup(STDIN_FILENO);
-        const int none = open("/dev/null", O_RDONLY);
-        ASSERT_GE(none, 0);
-        dup2(none, STDIN_FILENO);
-        close(none);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const int st = run_generator("korvath", path);
-        const std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-        dup2(console, STDIN_FILENO);
-        close(console);
-        EXPECT_EQ(st, 2 << 8);
+        std::string out;
+        EXPECT_EQ(run_reading("/dev/null", path, &out), 2 << 8);
         const std::string line =
             std::to_string(line_of(sample("voran01", r.change), std::string("OBJFILE  ") + r.list));
         EXPECT_NE(out.find(" ** Do you wish to continue [no|yes] ? \n"), std::string::npos) << out;

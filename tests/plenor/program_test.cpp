@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -193,6 +198,71 @@ TEST(Program, NoObjectFilesRefusedInEveryMode)
             << run.err;
         EXPECT_EQ(slurp(file), text);
     }
+}
+
+// A list named but not read stops the refresh with a frame that points to the list's
+// own line above it, also when both streams go to one file: a list that opens and
+// gives no object as such, one not found as one that cannot be read. The last build
+// framed both as lists that cannot be read, and its frame came before the line.
+TEST(Program, AListNotReadIsFramedBelowItsLine)
+{
+    const struct {
+        const char* what;
+        edits change;
+        const char* empty;  // a list written empty, or null
+        const char* line;
+        const char* frame;
+    } rows[] = {
+        {"empty", {}, "voran01s.cat", " ** Object file voran01s.cat gives no object: empty.\n",
+         "An object file named gives no object."},
+        {"named wrongly", {{"OBJFILE  voran01s.cat", "OBJFILE  vbx.cat"}}, nullptr,
+         " ** Object file vbx.cat not found.\n", "An object file named cannot be read."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        kvdir dir;
+        const std::string text = sample("voran01", r.change);
+        spill(dir.at("voran01.obs"), text);
+        if (r.empty) spill(dir.at(r.empty), "");
+        launch l{PLENOR_BIN, {"-r", "voran01"}, dir.path, std::nullopt};
+        l.merged = true;
+        const kvrun run = run_program(l);
+        EXPECT_EQ(run.status, PL_NOTWRITTEN);
+        const size_t said = run.out.find(r.line), framed = run.out.find(r.frame),
+                     denied = run.out.find("Due to input errors,");
+        EXPECT_TRUE(said < framed && framed < denied && denied != std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(r.empty ? "cannot be read" : "gives no object"), std::string::npos) << run.out;
+        EXPECT_EQ(slurp(dir.at("voran01.obs")), text);
+    }
+}
+
+// A list whose first record reads gives an object, whatever follows it: the
+// refresh's check stops there. Here the list goes on with 64 GiB of a hole (a
+// sparse file), which the last build's check read through, about 9 s a GiB, before
+// it wrote the file.
+TEST(Program, TheListCheckStopsAtTheFirstObject)
+{
+    kvdir dir;
+    const std::string text = sample("telk301");
+    spill(dir.at("telk301.obs"), text);
+    const std::string list = slurp(std::string(VQ_DATA_DIR) + "/telk301.cat");
+    spill(dir.at("telk301.cat"), list);
+    if (truncate(dir.at("telk301.cat").c_str(), static_cast<off_t>(list.size()) + (off_t{64} << 30)) != 0)
+        GTEST_SKIP() << "no sparse file of 64 GiB here: " << strerror(errno);
+    const pid_t pid = kvstart({"-r", "telk301"}, dir, std::nullopt, {}, PLENOR_BIN);
+    ASSERT_GT(pid, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int st = 0;
+    bool ended = false;
+    while (!(ended = waitpid(pid, &st, WNOHANG) == pid) && std::chrono::steady_clock::now() < end) usleep(20000);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+    }
+    ASSERT_TRUE(ended) << "plenor -r was still reading the list 60 s after it started";
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == PL_OK) << slurp(dir.at(".out")) << slurp(dir.at(".err"));
+    EXPECT_NE(slurp(dir.at(".out")).find(" == Writing to \"telk301\"\n"), std::string::npos) << slurp(dir.at(".out"));
+    EXPECT_NE(slurp(dir.at("telk301.obs")), text);
 }
 
 // A file the designer wrote passes its own refresh, and that refresh leaves it as

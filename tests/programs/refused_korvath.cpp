@@ -442,8 +442,10 @@ std::vector<std::string> second_list_said(const edits& change, const std::string
 
 // A second list that opens but gives no object is a list not read: asked about and
 // refused without an answer, and failed by the designer's refresh, which writes
-// nothing over the file and tells none of the list's records. The last build made
-// the mask of the first list alone, with status 0, and its refresh wrote the file.
+// nothing over the file, tells none of the list's records and frames it as a list
+// that gives no object (one whose read fails as one that cannot be read). The last
+// build made the mask of the first list alone, with status 0, and its refresh wrote
+// the file.
 std::vector<runrow> void_list_rows()
 {
     std::vector<runrow> rows;
@@ -454,7 +456,8 @@ std::vector<runrow> void_list_rows()
         rows.push_back({v.what, v.prepare, KORVATH_BIN, {"-s", "voran01"}, "", said, 2, left, {" On Mask:"}});
         rows.push_back({v.refresh, v.prepare, PLENOR_BIN, {"-r", "voran01"}, "", {said[0], said[1]}, 2, left,
                         {" == Writing to", "record skipped", "Unidentified"},
-                        {"An object file named cannot be read."},
+                        {v.told.rfind("gives no object", 0) == 0 ? "An object file named gives no object."
+                                                                 : "An object file named cannot be read."},
                         [change = v.change](const kvdir& d, const kvrun&) {
                             EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01", change));
                         }});
