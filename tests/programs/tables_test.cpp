@@ -5,6 +5,7 @@
 // and no mask left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "runtable.h"
@@ -18,23 +19,64 @@ std::vector<runrow> joined(std::vector<runrow> all, std::vector<runrow> more)
     return all;
 }
 
-std::string rowname(const testing::TestParamInfo<runrow>& i)
+std::string named(const char* what)
 {
     std::string n;
-    for (const char* c = i.param.what; *c; ++c)
+    for (const char* c = what; *c; ++c)
         n += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return n;
 }
 
+std::string rowname(const testing::TestParamInfo<runrow>& i)
+{
+    return named(i.param.what);
+}
+
+std::vector<runrow> all_rows()
+{
+    return joined(joined(takenback_korvath(), takenback_brenlow()), joined(refused_korvath(), refused_brenlow()));
+}
+
+// The rows that compare what two of their runs wrote.
+const char* const COMPARING[] = {
+    "an SMDF with CR LF line ends and a byte-order mark",
+    "a VORAN area 1e6 mm away",
+};
+
 class TakenBack : public testing::TestWithParam<runrow> {};
 class Refused : public testing::TestWithParam<runrow> {};
+class MovingClock : public testing::TestWithParam<const char*> {};
+
+// Two moments of one minute whose stamps engrave the most and the fewest strokes
+// of that minute ("261215.889" and "261215.88I"): the G-code of the first is
+// about 500 bytes longer.
+const char* const HEAVY = "2026-12-15 08:08:09";
+const char* const LIGHT = "2026-12-15 08:08:18";
 
 }  // namespace
 
 TEST_P(TakenBack, Run) { check_row(GetParam()); }
 TEST_P(Refused, Run) { check_row(GetParam()); }
 
+// The rows that compare two runs, the clock moving forth and back between them.
+TEST_P(MovingClock, Run)
+{
+    const std::vector<runrow> rows = all_rows();
+    auto row = std::find_if(rows.begin(), rows.end(), [](const runrow& r) { return r.what == std::string(GetParam()); });
+    ASSERT_NE(row, rows.end()) << "no row \"" << GetParam() << "\" in the tables";
+    // A first run with the clock as it is makes the masks the rows share (once in a
+    // test), so that the moments go to the row's own runs, each in both orders.
+    check_row(*row);
+    for (const auto& at : {std::vector<std::string>{HEAVY, LIGHT}, std::vector<std::string>{LIGHT, HEAVY}}) {
+        SCOPED_TRACE(at[0] + " then " + at[1]);
+        moving_clock clock(at);
+        check_row(*row);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, TakenBack, testing::ValuesIn(joined(takenback_korvath(), takenback_brenlow())),
                          rowname);
 INSTANTIATE_TEST_SUITE_P(Table, Refused, testing::ValuesIn(joined(refused_korvath(), refused_brenlow())),
                          rowname);
+INSTANTIATE_TEST_SUITE_P(Table, MovingClock, testing::ValuesIn(COMPARING),
+                         [](const testing::TestParamInfo<const char*>& i) { return named(i.param); });
