@@ -2,7 +2,8 @@
 // the programs have a defined meaning, with the masks they make, what they say,
 // their exit status and the files they leave. Refused: altered inputs that would
 // make masks nobody can use, each refused with what it says, a non-zero exit status
-// and no mask left.
+// and no mask left. MovingClock: rows that compare two of their runs, run again with
+// the clock moving between the runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,21 +38,20 @@ std::vector<runrow> all_rows()
     return joined(joined(takenback_korvath(), takenback_brenlow()), joined(refused_korvath(), refused_brenlow()));
 }
 
-// The rows that compare what two of their runs wrote.
+// Rows that compare what two of their runs wrote: two cuts, whole and in size, and
+// the openings of two masks (the generator's rows that compare openings are alike;
+// one of each kind stands for them).
 const char* const COMPARING[] = {
     "an SMDF with CR LF line ends and a byte-order mark",
     "a VORAN area 1e6 mm away",
+    "Julian equinox",
+    "a target list saved with a byte-order mark",
+    "a NUL byte before a must-have target's record",
 };
 
 class TakenBack : public testing::TestWithParam<runrow> {};
 class Refused : public testing::TestWithParam<runrow> {};
 class MovingClock : public testing::TestWithParam<const char*> {};
-
-// Two moments of one minute whose stamps engrave the most and the fewest strokes
-// of that minute ("261215.889" and "261215.88I"): the G-code of the first is
-// about 500 bytes longer.
-const char* const HEAVY = "2026-12-15 08:08:09";
-const char* const LIGHT = "2026-12-15 08:08:18";
 
 }  // namespace
 
@@ -67,7 +67,7 @@ TEST_P(MovingClock, Run)
     // A first run with the clock as it is makes the masks the rows share (once in a
     // test), so that the moments go to the row's own runs, each in both orders.
     check_row(*row);
-    for (const auto& at : {std::vector<std::string>{HEAVY, LIGHT}, std::vector<std::string>{LIGHT, HEAVY}}) {
+    for (const auto& at : {std::vector<std::string>{HEAVY_AT, LIGHT_AT}, std::vector<std::string>{LIGHT_AT, HEAVY_AT}}) {
         SCOPED_TRACE(at[0] + " then " + at[1]);
         moving_clock clock(at);
         check_row(*row);

@@ -116,6 +116,8 @@ std::string stream(const std::string& folder, const char* name)
 }  // namespace
 
 const char* const FROZEN_AT = "2026-12-15 00:00:00";
+const char* const HEAVY_AT = "2026-12-15 08:08:09";
+const char* const LIGHT_AT = "2026-12-15 08:08:18";
 
 edits frozen_clock(const std::string& at)
 {

@@ -67,9 +67,13 @@ edits frozen_clock(const std::string& at = FROZEN_AT);
 // env) has its clock stopped at the next of the moments, round and round: the clock
 // moves between a test's runs as on a loaded machine, and whatever the test
 // compares of two such runs must not hang on their time stamps.
+// Two moments of one minute whose stamps ("261215.889", "261215.88I") engrave the
+// most and the fewest strokes of that minute: VORAN edges a few hundred bytes apart.
+extern const char* const HEAVY_AT;
+extern const char* const LIGHT_AT;
 class moving_clock {
 public:
-    explicit moving_clock(std::vector<std::string> moments);
+    explicit moving_clock(std::vector<std::string> moments = {HEAVY_AT, LIGHT_AT});
     ~moving_clock();
     moving_clock(const moving_clock&) = delete;
     moving_clock& operator=(const moving_clock&) = delete;
