@@ -58,19 +58,20 @@ struct launch {
 };
 
 // The changes of env that stop a run's clock at a moment (faketime's library
-// preloaded, the moment as "YYYY-MM-DD hh:mm:ss" UTC), the same for every run
+// preloaded; the moment as "YYYY-MM-DD hh:mm:ss"), the same for every run
 // unless given: two runs write the same time stamps however far apart they start.
 extern const char* const FROZEN_AT;
 edits frozen_clock(const std::string& at = FROZEN_AT);
+
+// Two moments of one minute whose stamps ("261215.889", "261215.88I") engrave far
+// apart: the edge of a VORAN mask cut at each differs by some hundred bytes.
+extern const char* const HEAVY_AT;
+extern const char* const LIGHT_AT;
 
 // While one lives, each run started without a clock of its own (no FAKETIME in its
 // env) has its clock stopped at the next of the moments, round and round: the clock
 // moves between a test's runs as on a loaded machine, and whatever the test
 // compares of two such runs must not hang on their time stamps.
-// Two moments of one minute whose stamps ("261215.889", "261215.88I") engrave the
-// most and the fewest strokes of that minute: VORAN edges a few hundred bytes apart.
-extern const char* const HEAVY_AT;
-extern const char* const LIGHT_AT;
 class moving_clock {
 public:
     explicit moving_clock(std::vector<std::string> moments = {HEAVY_AT, LIGHT_AT});
