@@ -2,13 +2,16 @@
 # Installs what is needed, builds the suite and runs its main job in a scratch folder:
 # the designer refreshes a copy of every bundled sample observation, the mask
 # generator turns each into a mask, headless, then the mask cutter cuts the masks.
+# JOBS=N builds with N compilers at once (default: one for each processor).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+. tools/jobs.sh
+take_jobs demo.sh
 bash tools/install-deps.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 
 out="$top/$build/demo"
 rm -rf "$out"

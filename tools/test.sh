@@ -5,11 +5,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-jobs=${JOBS:-$(nproc)}
-if ! [[ $jobs =~ ^[1-9][0-9]{0,3}$ ]]; then
-  echo "test.sh: JOBS must be a whole number from 1 to 9999, not \"$jobs\"" >&2
-  exit 2
-fi
+. tools/jobs.sh
+take_jobs test.sh
 
 bash tools/install-deps.sh
 

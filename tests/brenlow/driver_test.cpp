@@ -419,7 +419,6 @@ TEST_F(Driver, TextFromTheFileIsHarmless)
     EXPECT_FALSE(exists("../TEx.nc"));
 }
 
-// A mask is cut the same whatever was cut before it in the run.
 // At the default level the run says what it cut, not how it freed each mask's
 // optical elements.
 TEST_F(Driver, NoTraceOfFreedElementsAtTheDefaultLevel)
@@ -432,8 +431,11 @@ TEST_F(Driver, NoTraceOfFreedElementsAtTheDefaultLevel)
     EXPECT_FALSE(anyline(run.out, "  - * (*) ->*")) << run.out;
 }
 
+// A mask is cut the same whatever was cut before it in the run.
 TEST_F(Driver, EveryFileStartsFromTheSameState)
 {
+    // Each run at a moment of its own: what is compared holds no stamp.
+    moving_clock clock;
     for (const char* inst : {"VORAN", "TELK-2"}) {
         SCOPED_TRACE(inst);
         for (const std::string& f : listing("", ".nc"))

@@ -223,9 +223,10 @@ INSTANTIATE_TEST_SUITE_P(Bundled, Sample, testing::ValuesIn(samples()),
                          [](const testing::TestParamInfo<std::string>& i) { return i.param; });
 
 // A file's mask does not depend on the files before it on the command line, wing-
-// chip holes (numbered from 0 in each mask) included.
+// chip holes (numbered from 0 in each mask) included; nor on the moment of the run.
 TEST(RunState, SameMaskWhereverTheFileStands)
 {
+    moving_clock clock;
     for (const char* opt : {"-s", "-w"}) {
         kvdir alone, together;
         kvrun one = korvath({"-s", opt, "voran01"}, alone);

@@ -103,9 +103,11 @@ TEST(Program, HelpTexts)
 class Sample : public testing::TestWithParam<std::string> {};
 
 // Each bundled sample, refreshed with standard input closed: rewritten and signed,
-// and korvath makes the same openings from it as from the original.
+// and korvath makes the same openings from it as from the original, whatever the
+// moments of the runs.
 TEST_P(Sample, RefreshedFileMakesTheSameMask)
 {
+    moving_clock clock;
     const std::string stem = GetParam();
     kvdir dir, orig;
     keys k(dir);

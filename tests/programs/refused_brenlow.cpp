@@ -128,11 +128,14 @@ std::vector<runrow> refused_brenlow()
          BRENLOW_BIN, {"voran01"}, "", {"  Object \"far\" off mask boundry, skipped.\n", " Failed 1 files.\n"}, 1,
          {"voran01.SMF", "Vvoran01.nc"}, {"Area corner"}, {},
          [](const kvdir& d, const kvrun&) {
-             EXPECT_EQ(slurp(d.at("Vvoran01.nc")).find("Obj: \"far\""), std::string::npos);
+             const std::string far = slurp(d.at("Vvoran01.nc"));
+             EXPECT_EQ(far.find("Obj: \"far\""), std::string::npos);
              kvdir whole;
              spill(whole.at("voran01.SMF"), bundled("voran01"));
              EXPECT_EQ(run_program(BRENLOW_BIN, {"voran01"}, whole).status, 0);
-             EXPECT_LE(slurp(d.at("Vvoran01.nc")).size(), slurp(whole.at("Vvoran01.nc")).size() + 100);
+             // No more G-code than the mask without it, in whatever order its path
+             // takes; the runs' time stamps, which the edge engraves, aside.
+             EXPECT_LE(unstamped(far).size(), unstamped(slurp(whole.at("Vvoran01.nc"))).size() + 100);
          }},
         // The name is a comment of the G-code only: the mask is cut, its comment line
         // shortened to what a controller and the time estimate take.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,15 +115,62 @@ std::string stream(const std::string& folder, const char* name)
 
 }  // namespace
 
-edits frozen_clock()
+const char* const FROZEN_AT = "2026-12-15 00:00:00";
+const char* const HEAVY_AT = "2026-12-15 08:08:09";
+const char* const LIGHT_AT = "2026-12-15 08:08:18";
+
+edits frozen_clock(const std::string& at)
 {
     // The sanitizer's runtime asks to be the first library loaded; the clock's comes
     // first here, and neither replaces a function of the other.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string options = asan && *asan ? std::string(asan) + ":" : "";
-    return {{"LD_PRELOAD", FAKETIME_LIB},
-            {"FAKETIME", "2026-12-15 00:00:00"},
-            {"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
+    return {{"LD_PRELOAD", FAKETIME_LIB}, {"FAKETIME", at}, {"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
+}
+
+namespace {
+
+// The moments of the live moving_clock (none: runs keep the clock they are given),
+// and the next one's place.
+std::vector<std::string> moments;
+size_t next_moment = 0;
+
+// The run's env, with the moving clock's next moment when it sets no clock itself.
+edits clocked(const edits& env)
+{
+    const bool own = std::any_of(env.begin(), env.end(), [](const auto& e) { return e.first == "FAKETIME"; });
+    if (own || moments.empty()) return env;
+    edits all = env;
+    for (auto& e : frozen_clock(moments[next_moment++ % moments.size()])) all.push_back(e);
+    return all;
+}
+
+}  // namespace
+
+moving_clock::moving_clock(std::vector<std::string> at)
+{
+    moments = std::move(at);
+    next_moment = 0;
+}
+
+moving_clock::~moving_clock()
+{
+    moments.clear();
+}
+
+std::string unstamped(const std::string& gcode)
+{
+    std::string kept;
+    std::istringstream in(gcode);
+    int n = 0;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l.rfind("( Label:", 0) == 0 || l.rfind("( Edge Label:", 0) == 0 ||
+            l.rfind("( Estimated cutting time", 0) == 0)
+            break;
+        if (++n != 2) kept += l + "\n";
+    }
+    return kept;
 }
 
 pid_t start_program(const launch& l)
@@ -130,7 +178,7 @@ pid_t start_program(const launch& l)
     const std::string inp = stream(l.folder, ".in"), out = stream(l.folder, ".out"),
                       err = stream(l.folder, ".err");
     if (l.in) spill(inp, *l.in);
-    std::vector<std::string> envs = environment(l.folder, l.env);
+    std::vector<std::string> envs = environment(l.folder, clocked(l.env));
     std::vector<std::string> av = {l.prog};
     av.insert(av.end(), l.args.begin(), l.args.end());
     std::vector<char*> argv, envp;

@@ -57,10 +57,33 @@ struct launch {
     bool modes = false;
 };
 
-// The changes of env that stop a run's clock at one moment (faketime's library
-// preloaded), the same for every run: two runs write the same time stamps however
-// far apart they start.
-edits frozen_clock();
+// The changes of env that stop a run's clock at a moment (faketime's library
+// preloaded; the moment as "YYYY-MM-DD hh:mm:ss"), the same for every run
+// unless given: two runs write the same time stamps however far apart they start.
+extern const char* const FROZEN_AT;
+edits frozen_clock(const std::string& at = FROZEN_AT);
+
+// Two moments of one minute whose stamps ("261215.889", "261215.88I") engrave far
+// apart: the edge of a VORAN mask cut at each differs by some hundred bytes.
+extern const char* const HEAVY_AT;
+extern const char* const LIGHT_AT;
+
+// While one lives, each run started without a clock of its own (no FAKETIME in its
+// env) has its clock stopped at the next of the moments, round and round: the clock
+// moves between a test's runs as on a loaded machine, and whatever the test
+// compares of two such runs must not hang on their time stamps.
+class moving_clock {
+public:
+    explicit moving_clock(std::vector<std::string> moments = {HEAVY_AT, LIGHT_AT});
+    ~moving_clock();
+    moving_clock(const moving_clock&) = delete;
+    moving_clock& operator=(const moving_clock&) = delete;
+};
+
+// The lines of a G-code file that the run's clock does not touch, each ended by
+// LF: those before its first label and its estimate, which engrave and time the
+// stamp or the day, without the stamp's own line, the second.
+std::string unstamped(const std::string& gcode);
 
 // Starts a run; the child's pid.
 pid_t start_program(const launch& l);

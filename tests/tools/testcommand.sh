@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The test command (tools/test.sh) run from a scratch copy with stand-ins for
-# cmake and ctest: the job count it hands on, the values of JOBS it refuses, and a
-# stop (SIGTERM to bash alone as a time limit sends it, SIGINT to its process group
-# as Ctrl-C sends it, SIGHUP) that ends whatever the tests had running.
-# Usage: testcommand.sh TEST_SH SCRATCH
+# The test command (tools/test.sh) and the main job (tools/demo.sh) run from a
+# scratch copy with stand-ins for the installer, cmake and ctest: the job count each
+# hands on, the values of JOBS each refuses before anything is installed or built,
+# and a stop of the test command (SIGTERM to bash alone as a time limit sends it,
+# SIGINT to its process group as Ctrl-C sends it, SIGHUP) that ends whatever the
+# tests had running.
+# Usage: testcommand.sh TOOLS SCRATCH
 set -uo pipefail
-src=$1
+tools=$1
 work=$2
 rm -rf "$work"
 mkdir -p "$work/top/tools" "$work/bin"
-cp "$src" "$work/top/tools/test.sh"
-echo 'exit 0' >"$work/top/tools/install-deps.sh"
+cp "$tools/test.sh" "$tools/demo.sh" "$tools/jobs.sh" "$work/top/tools/"
+echo 'echo install-deps >>"$CALLS"' >"$work/top/tools/install-deps.sh"
 # Each stand-in notes its arguments; ctest, when HOLD names a file, leaves a
 # process running there (as a window test's server would be) and waits.
 cat >"$work/bin/cmake" <<'STUB'
@@ -33,37 +35,47 @@ fail() {
   failed=1
 }
 
-# JOBS as given, what the build and ctest are given (empty: refused).
-while IFS='|' read -r given jobs; do
+# The tool, JOBS as given, what the build (and ctest, for the test command) is
+# given; empty: refused. The main job goes on past its build to the masks, which
+# the scratch copy has no data for: only its build is looked at.
+while IFS='|' read -r tool given jobs; do
   calls="$work/calls"
   : >"$calls"
   if [ "$given" = "(unset)" ]; then
-    out=$(env -u JOBS CALLS="$calls" bash "$work/top/tools/test.sh" 2>&1)
+    out=$(env -u JOBS CALLS="$calls" bash "$work/top/tools/$tool" 2>&1)
   else
-    out=$(JOBS="$given" CALLS="$calls" bash "$work/top/tools/test.sh" 2>&1)
+    out=$(JOBS="$given" CALLS="$calls" bash "$work/top/tools/$tool" 2>&1)
   fi
   status=$?
   if [ -n "$jobs" ]; then
-    [ "$status" -eq 0 ] || fail "JOBS=$given: status $status: $out"
-    grep -qx "cmake --build b -j $jobs" "$calls" || fail "JOBS=$given: the build was not given -j $jobs: $(cat "$calls")"
-    grep -q "^ctest .* -j $jobs " "$calls" || fail "JOBS=$given: ctest was not given -j $jobs: $(cat "$calls")"
+    grep -qx "cmake --build b -j $jobs" "$calls" || fail "$tool JOBS=$given: the build was not given -j $jobs: $(cat "$calls")"
+    [ "$tool" = test.sh ] || continue
+    [ "$status" -eq 0 ] || fail "$tool JOBS=$given: status $status: $out"
+    grep -q "^ctest .* -j $jobs " "$calls" || fail "$tool JOBS=$given: ctest was not given -j $jobs: $(cat "$calls")"
   else
-    [ "$status" -eq 2 ] || fail "JOBS=$given: status $status, not 2"
-    [ "$out" = "test.sh: JOBS must be a whole number from 1 to 9999, not \"$given\"" ] ||
-      fail "JOBS=$given: said: $out"
-    [ ! -s "$calls" ] || fail "JOBS=$given: ran despite the refusal: $(cat "$calls")"
+    [ "$status" -eq 2 ] || fail "$tool JOBS=$given: status $status, not 2"
+    [ "$out" = "$tool: JOBS must be a whole number from 1 to 9999, not \"$given\"" ] ||
+      fail "$tool JOBS=$given: said: $out"
+    [ ! -s "$calls" ] || fail "$tool JOBS=$given: ran despite the refusal: $(cat "$calls")"
   fi
 done <<CASES
-(unset)|$(nproc)
-3|3
-1|1
-0|
--2|
-abc|
-1.5|
-3 |
-12345|
-07|
+test.sh|(unset)|$(nproc)
+test.sh|3|3
+test.sh|1|1
+test.sh|0|
+test.sh|-2|
+test.sh|abc|
+test.sh|1.5|
+test.sh|3 |
+test.sh|12345|
+test.sh|07|
+demo.sh|(unset)|$(nproc)
+demo.sh|3|3
+demo.sh|9999|9999
+demo.sh|0|
+demo.sh|abc|
+demo.sh| 3|
+demo.sh|10000|
 CASES
 
 # Waits up to 20 s for a condition; says what it waited for when it gives up.
