@@ -691,17 +691,18 @@ bool cut_by_mark(listreader& r, std::string_view s, std::string_view comment)
 {
     const bool against = comment.data() == s.data() + s.size();
     if (!against && s.size() > 4) return false;
+    // The comment stands after the record in the same line.
+    const std::string_view whole(s.data(), comment.data() + comment.size() - s.data());
     if (against) {
         r.tok.split(s.substr(1));
-        const bool one_word = r.tok.size() == 1;
-        // The comment stands after the record in the same line.
-        r.tok.split(std::string_view(s.data() + 1, comment.data() + comment.size() - s.data() - 1));
-        if (one_word && r.tok.size() >= 3) return !good_name(r.tok[0], &r.at);
+        if (r.tok.size() == 1) {
+            r.tok.split(whole.substr(1));
+            if (r.tok.size() >= 3) return !good_name(r.tok[0], &r.at);
+        }
     }
     if (s.size() > 4) return false;
     printf(" ** Record \"%.*s\" is cut by its comment mark to \"%.*s\", too short for a record; record skipped.\n",
-           static_cast<int>(comment.data() + comment.size() - s.data()), s.data(), static_cast<int>(s.size()),
-           s.data());
+           static_cast<int>(whole.size()), whole.data(), static_cast<int>(s.size()), s.data());
     where(&r.at);
     return true;
 }
