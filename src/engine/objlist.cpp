@@ -451,6 +451,22 @@ size_t blank_fields(const fields& tok, size_t i, bool dec, long top, bool* tidy)
     return sub60(tok[i + 1], true, false, &m2) ? 2 : 0;
 }
 
+// An R.A. of three fields written with one blank and one colon ("03 31:56.64",
+// "03:31 56.64") of whole hours of at most top: the 2 tokens it takes, else 0.
+size_t mixed_ra(const fields& tok, long top)
+{
+    if (tok.size() < 5 || !strchr(tok[1], ':') == !strchr(tok[2], ':')) return 0;
+    std::string t = std::string(tok[1]) + ':' + tok[2];
+    const size_t m = t.find(':'), s = t.find(':', m + 1);
+    if (s == std::string::npos || t.find(':', s + 1) != std::string::npos) return 0;
+    t[m] = t[s] = '\0';
+    bool two;
+    return whole_int(t.c_str(), 1, top > 99 ? 3 : 2, top) && sub60(&t[m + 1], false, false, &two) &&
+                   sub60(&t[s + 1], true, true, &two)
+               ? 2
+               : 0;
+}
+
 // A position whose R.A. or Dec. (or both) is written with blanks for colons: each as
 // the colon text it stands for, the first token after it, whether its R.A. was blank
 // and whether its form alone tells it (strong).
@@ -477,10 +493,13 @@ bool blank_shape(const fields& tok, bool degrees, blankpos* b)
 {
     if (tok.size() < 4) return false;
     bool tra = false, tdec = false;
-    const size_t ra = strchr(tok[1], ':') ? 1 : blank_fields(tok, 1, false, degrees ? 359 : 23, &tra);
+    const long top = degrees ? 359 : 23;
+    const size_t mixed = mixed_ra(tok, top);
+    const size_t ra = mixed ? mixed : strchr(tok[1], ':') ? 1 : blank_fields(tok, 1, false, top, &tra);
     if (ra == 0 || ra + 1 >= tok.size()) return false;
     const size_t dec = strchr(tok[ra + 1], ':') ? 1 : blank_fields(tok, ra + 1, true, 90, &tdec);
-    if (dec == 0 || (ra == 1 && dec == 1)) return false;
+    // After a mixed R.A. a colon Dec. lands on the priority, which refuses it.
+    if (dec == 0 || (dec == 1 && (ra == 1 || mixed))) return false;
     b->ra = ra == 1 ? tok[1] : joined(tok, 1, ra, true);
     b->dec = dec == 1 ? tok[ra + 1] : joined(tok, ra + 1, dec, true);
     b->end = ra + dec + 1;
@@ -502,12 +521,12 @@ bool lands(const Obs* ob, const std::string& ra, const std::string& dec, bool de
 }
 
 // A record whose position is written with blanks for colons, as catalogues print
-// it ("03 32 11.99 -27 50 34", "03 32 11.99 -27 50", "03:32:11.99 -27 50 34.1"),
-// reads as other fields: R.A. 3 h, Dec. +32, a priority of 11.99... The forms that
-// tell themselves (blank_shape) are refused as they are; the others, which real
-// records of small positional fields share, only where the record as written lies
-// off the field (radius, radians; 0 for an observation without a centre) and read
-// with colons lands on it. After RADEGREE a blank R.A.
+// it ("03 32 11.99 -27 50 34", "03 32 11.99 -27 50", "03:32:11.99 -27 50 34.1",
+// "03 32:11.99 -27 50 34"), reads as other fields: R.A. 3 h, Dec. +32, a priority
+// of 11.99... The forms that tell themselves (blank_shape) are refused as they are;
+// the others, which real records of small positional fields share, only where the
+// record as written lies off the field (radius, radians; 0 for an observation
+// without a centre) and read with colons lands on it. After RADEGREE a blank R.A.
 // of at most 23 is hours, as catalogues print them, unless only its degrees land;
 // the colon form is then shown as the decimal degrees the list reads.
 bool blank_colons(const fields& tok, bool degrees, const Obs* ob, double radius, const srcpos* at)
@@ -570,9 +589,10 @@ double field_radius(const Obs* ob, double scale)
 
 // Why records made no object, as a list that gives none is told: a cause its
 // records share says what to change in the whole list.
-enum cause { C_OTHER, C_COMMAS, C_NOMARK, C_BLANKS, C_COUNT };
+enum cause { C_OTHER, C_COMMAS, C_NOMARK, C_BLANKS, C_CUT, C_COUNT };
 const char* const CAUSES[C_COUNT] = {nullptr, "fields separated by commas or semicolons",
-                                     "records without a mark @, * or A", "positions with blanks for colons"};
+                                     "records without a mark @, * or A", "positions with blanks for colons",
+                                     "records cut by a comment mark '!' or '#'"};
 
 // The object of a record split into tok; degrees says the R.A. is in degrees, radius
 // is the field's (field_radius). On null, *why (when given) is set for a position
@@ -664,12 +684,39 @@ void cut_by_nul(listreader& r, std::string_view s)
     r.ob->Flag |= OF_REFUSED;
 }
 
+// A comment mark against a record's name ("@NGC#1001 03:32:11.99 -27:50:34.1")
+// cuts the name, and one that leaves too little for a record cuts it whole: either
+// is named and skipped, as a name that holds the mark is. False for other records.
+bool cut_by_mark(listreader& r, std::string_view s, std::string_view comment)
+{
+    const bool against = comment.data() == s.data() + s.size();
+    if (!against && s.size() > 4) return false;
+    // The comment stands after the record in the same line.
+    const std::string_view whole(s.data(), comment.data() + comment.size() - s.data());
+    if (against) {
+        r.tok.split(s.substr(1));
+        if (r.tok.size() == 1) {
+            r.tok.split(whole.substr(1));
+            if (r.tok.size() >= 3) return !good_name(r.tok[0], &r.at);
+        }
+    }
+    if (s.size() > 4) return false;
+    printf(" ** Record \"%.*s\" is cut by its comment mark to \"%.*s\", too short for a record; record skipped.\n",
+           static_cast<int>(whole.size()), whole.data(), static_cast<int>(s.size()), s.data());
+    where(&r.at);
+    return true;
+}
+
 void record_line(listreader& r, std::string_view s, std::string_view comment, int type)
 {
     settle_post(r);
     ++r.held.records;
     if (r.nul) {
         cut_by_nul(r, s);
+        return;
+    }
+    if (!comment.empty() && cut_by_mark(r, s, comment)) {
+        ++r.held.cause[C_CUT];
         return;
     }
     if (s.size() <= 4) return;
@@ -688,7 +735,8 @@ void record_line(listreader& r, std::string_view s, std::string_view comment, in
         where(&r.at);
     }
     r.pre = nullptr;
-    q->dat.comment = heapcopy(comment);
+    // A mark alone is no comment.
+    q->dat.comment = heapcopy(comment.size() >= 2 ? comment : std::string_view());
     if (r.nulcom) {
         printf(" * Object %s: a NUL byte cuts its comment short; the object is kept with the comment before it.\n",
                q->dat.name);
@@ -748,15 +796,15 @@ const struct {
 };
 
 // The trailing comment: from the first '!' or '#' when it stands at the third
-// character or later; the line is cut before it. A comment of that one character
-// alone ends the record all the same, but is not kept.
+// character or later; the line is cut before it, and the comment stays in the line
+// after it. A comment of that one character alone ends the record all the same.
 void cut_comment(std::string_view& s, std::string_view& comment)
 {
     const char* bang = static_cast<const char*>(memchr(s.data(), '!', s.size()));
     const size_t c = std::min(bang ? static_cast<size_t>(bang - s.data()) : s.size(), s.find('#'));
     comment = std::string_view();
     if (c >= s.size() || c < 2) return;
-    if (s.size() - c >= 2) comment = s.substr(c);
+    comment = s.substr(c);
     s = trim(s.substr(0, c));
 }
 

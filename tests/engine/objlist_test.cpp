@@ -463,6 +463,7 @@ TEST_F(ObjList, PositionsWithBlanksForColonsAreRefused)
         {"@ab 24 32 11.99 -27 50 34", 24, 32, 11.99, -27, 50, 34},
         {"@ab 03 32 11.99 -91 50 34", 3, 32, 11.99, -91, 50, 34},
         {"@ab 3.5367 -27.8428 1 0 1.5", 3.5367, -27.8428, 1, 0, 1.5, 2},
+        {"@ab 03 32:11.99 -27 50 34.1 -3", 3, 32 + 11.99 / 60, -27, 50, 34.1, 2},
         {"@v1g003 03:33:00.02 -27:44:47.6 Pri=2 Use=1", 3 + 33 / 60.0 + 0.02 / 3600, -(27 + 44 / 60.0 + 47.6 / 3600),
          2, 1, 1, 2},
     };
@@ -515,6 +516,13 @@ TEST_F(ObjList, BlankPositionsThatLandOnlyWithColonsAreRefused)
         {"05:38:54.47 -69:07:11.7", true, "@ab 05 38 54.47 -69 07 11.7 1", "05 38 54.47 -69 07 11.7",
          "84.72696 -69:07:11.7"},
         {"05:38:54.47 -69:07:11.7", true, "@ab 084 43 37 -69 7 11.7", "084 43 37 -69 7 11.7", "084:43:37 -69:07:11.7"},
+        // An R.A. that mixes a blank and a colon was read as R.A. 3 h, Dec. +32:11.99
+        // and the Dec.'s degrees and minutes as priority and use count.
+        {v1, false, "@ab 03 32:11.99 -27 50 34.1 -3", "03 32:11.99 -27 50 34.1", "03:32:11.99 -27:50:34.1"},
+        {v1, false, "@ab 03:32 11.99 -27 50 34.1 -3", "03:32 11.99 -27 50 34.1", "03:32:11.99 -27:50:34.1"},
+        {v1, false, "@ab 03 32:11.99 -27 50 Pri=2", "03 32:11.99 -27 50", "03:32:11.99 -27:50"},
+        {"05:38:54.47 -69:07:11.7", true, "@ab 05 38:54.47 -69 07 11.7 1", "05 38:54.47 -69 07 11.7",
+         "84.72696 -69:07:11.7"},
     };
     for (const row& r : rows) {
         centre(r.centre);
@@ -545,6 +553,7 @@ TEST_F(ObjList, BlankPositionsThatLandOnlyWithColonsAreRefused)
         {"10:20:30 -45:30:00", "@star1 10:20:30 -45:30:00 3 2 1.5", 10 + 20 / 60.0 + 30 / 3600.0, -45.5, 3},
         {"10:00:00 -45:00:00", "@x 10:00:00.5 -45 3 2 1.5", 10 + 0.5 / 3600, -45, 3},
         {"05:38:20.9 -69:07:23", "&RADEGREE\n@b1m004 84.58711 -69.12307 3 1", 84.58711 / 15, -69.12307, 3},
+        {"03:00:00 +32:11.99", "@x 03 32:11.99 -27 50 34.1 -3", 3, 32 + 11.99 / 60, -27},
     };
     for (const kept& k : taken) {
         centre(k.centre);
@@ -803,6 +812,18 @@ TEST_F(ObjList, RefusedLinesNameFileAndLine)
         {"*abcde", 0, false, " ** Object abcde has no R.A. or Dec.; record skipped.\n"},
         {"*", 1, false, ""},
         {"@#ab 1 2", 0, false, " ** Object name \"#ab\" holds '!' or '#'; record skipped.\n"},
+        // Mended: a comment mark against the name cut it, or cut the record too short
+        // for one, and the record was dropped untold.
+        {"@NGC#1001 03:32:11.99 -27:50:34.1 1", 0, false,
+         " ** Object name \"NGC#1001\" holds '!' or '#'; record skipped.\n"},
+        {"*ab!1 1 2", 0, false, " ** Object name \"ab!1\" holds '!' or '#'; record skipped.\n"},
+        {"@galaxy# 1 2", 0, false, " ** Object name \"galaxy#\" holds '!' or '#'; record skipped.\n"},
+        {"@NGC #1001 03:32:11.99 -27:50:34.1 1", 0, false,
+         " ** Record \"@NGC #1001 03:32:11.99 -27:50:34.1 1\" is cut by its comment mark to \"@NGC\", too short for a"
+         " record; record skipped.\n"},
+        {"@N#", 0, false, " ** Record \"@N#\" is cut by its comment mark to \"@N\", too short for a record; record"
+                          " skipped.\n"},
+        {"@galaxy#1", 0, false, " ** Object galaxy has no R.A. or Dec.; record skipped.\n"},
         {"@a1 1 2 3 0 nan", 0, false,
          " ** Object a1: \"nan\" is not a finite number; the list is refused.\n"},
         {"@a1 1 2 Width=inf", 0, false,
@@ -1143,6 +1164,8 @@ TEST_F(ObjList, ListsThatGiveNoObjectAreNotRead)
          "gives no object: 2 records, none read: records without a mark @, * or A"},
         {"blanks for colons", "b.cat", "@b1 03 32 11.99 -27 50 34.1\n",
          "gives no object: 1 record, none read: positions with blanks for colons"},
+        {"names cut by the comment mark", "b.cat", "@b#1 03:32:11.99 -27:50:34.1\n@b #2 03:32:11.99 -27:50:34.1\n",
+         "gives no object: 2 records, none read: records cut by a comment mark '!' or '#'"},
         {"causes apart", "b.cat",
          "@b1,03:32:11.99,-27:50:34.1\nb2 03:32:11.99 -27:50:34.1\n@b3 25:00:00 -27:50:34.1\n",
          "gives no object: 3 records, none read: fields separated by commas or semicolons (1), records without a "

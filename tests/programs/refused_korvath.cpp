@@ -238,14 +238,6 @@ runrow unwritten_row(const char* what, const edits& change, const std::string& s
 // -34 and lost t3g004.
 const edits SPLIT_NAME = {{"@t3g004", "@t3g\xC2" "004    22:58:49.64 -34:48:07.3  1"}};
 
-// The place the list reader names: "<list> line <n>." of the line of the bundled
-// list that begins with key.
-std::string list_at(const std::string& list, const std::string& key)
-{
-    return "/" + list + " line " + std::to_string(line_of(slurp(std::string(VQ_DATA_DIR) + "/" + list), key)) +
-           ".\n";
-}
-
 // A record position of a bundled list that does not read whole, each on a mask of
 // its own type: the list is refused with the record's place. The last build cut
 // each where its reading stopped (03:32:11,99 at 03:32:11.000, a Unicode minus at
@@ -376,6 +368,39 @@ const offsky OFFSKY[] = {
      "\"05 38 54.47 -69 07 11.7\" reads as a position written with blanks for colons; write it as 84.72696 "
      "-69:07:11.7",
      "b1m001", nullptr},
+    // An R.A. that mixes a blank and a colon before a blank Dec., on each mask type.
+    // The last build read "03 31:56.64 -27 58 31.0 -3" as R.A. 3 h, Dec. +31:56:38,
+    // priority -27, use 58 and width 31: the must-have target off the mask, status 0.
+    {"a must-have target's R.A. of a blank and a colon", "voran01", "voran01.cat", "@v1g008",
+     "@v1g008    03 31:56.64 -27 58 31.0  -3",
+     "\"03 31:56.64 -27 58 31.0\" reads as a position written with blanks for colons; write it as 03:31:56.64 "
+     "-27:58:31.0",
+     "v1g008", nullptr},
+    {"an alignment star's R.A. of a colon and a blank", "voran01", "voran01s.cat", "*v1s01",
+     "*v1s01     03:33 15.20 -27 47 23.9",
+     "\"03:33 15.20 -27 47 23.9\" reads as a position written with blanks for colons; write it as 03:33:15.20 "
+     "-27:47:23.9",
+     "v1s01", nullptr},
+    {"a TELK-2 target's R.A. of a blank and a colon", "telk201", "telk301.cat", "@t3g001",
+     "@t3g001    22 58:49.36 -34 47 50.9  -3",
+     "\"22 58:49.36 -34 47 50.9\" reads as a position written with blanks for colons; write it as 22:58:49.36 "
+     "-34:47:50.9",
+     "t3g001", nullptr},
+    {"a TELK3 target's R.A. of a colon and a blank", "telk301", "telk301.cat", "@t3g001",
+     "@t3g001    22:58 49.36 -34 47 50.9  -3",
+     "\"22:58 49.36 -34 47 50.9\" reads as a position written with blanks for colons; write it as 22:58:49.36 "
+     "-34:47:50.9",
+     "t3g001", nullptr},
+    {"a QUILL target's R.A. of a blank and a colon", "quill01", "quill01.cat", "@q1k01",
+     "@q1k01     11 05:29.50 -29 37 10.0  1",
+     "\"11 05:29.50 -29 37 10.0\" reads as a position written with blanks for colons; write it as 11:05:29.50 "
+     "-29:37:10.0",
+     "q1k01", nullptr},
+    {"a BRISA target's R.A. in hours of a blank and a colon after RADEGREE", "brisa01", "brisa01.cat", "@b1m001",
+     "@b1m001      05 38:54.47 -69 07 11.7  1",
+     "\"05 38:54.47 -69 07 11.7\" reads as a position written with blanks for colons; write it as 84.72696 "
+     "-69:07:11.7",
+     "b1m001", nullptr},
     {"a fraction before a colon in a target's R.A.", "voran01", "voran01.cat", "@v1g001",
      "@v1g001    03:32.5:11.99 -27:50:34.1  1",
      "\"03:32.5:11.99\" does not read as its R.A. (a fraction on its last field only, not \"32.5\"; it would be "
@@ -485,6 +510,17 @@ const edits SC_WITH_GRATING = {{"INSTRUMENT", "INSTRUMENT VORAN_sc"}};
 const edits LC_WITH_GRISM = {{"INSTRUMENT", "INSTRUMENT VORAN_lc"}};
 const char NOT_OBJECTS[] = "x1 03:32:11.99 -27:50:34.1\nx2 03:32:39.34 -27:40:24.9\n";
 const std::string NUL_FIELD("@v1g001    03:32:11.99\0 -27:50:34.1  1", 38);
+
+// voran01 with its alignment stars' R.A.s each of a blank and a colon: the list is
+// refused and gives no object. The last build made the mask of the stars read 59
+// degrees off the field, none of them on it.
+void mixed_star_list(const kvdir& d)
+{
+    obs("voran01", {})(d);
+    spill(d.at("voran01s.cat"), "*v1s01 03 33:15.20 -27 47 23.9\n*v1s02 03:33 09.90 -27 41 48.2\n");
+}
+const char MIXED_HELD[] =
+    " ** Object file voran01s.cat gives no object: 2 records, none read: positions with blanks for colons.\n";
 
 }  // namespace
 
@@ -763,6 +799,25 @@ std::vector<runrow> refused_korvath()
         {"quick look of a second object list named wrongly, without a console", obs("voran01", SECOND_LIST_WRONG),
          KORVATH_BIN, {"-q", "-c", "voran01"}, std::nullopt,
          second_list_said(SECOND_LIST_WRONG, "vbx.cat", "not found"), 2, {"voran01.obs"}, {" On Mask:"}},
+        {"quick look of a must-have target's R.A. of a blank and a colon, without a console",
+         data("voran01.cat", {{"@v1g008", "@v1g008    03 31:56.64 -27 58 31.0  -3"}}), KORVATH_BIN,
+         {"-q", "-c", "voran01"}, std::nullopt,
+         {" ** Object v1g008: \"03 31:56.64 -27 58 31.0\" reads as a position written with blanks for colons; write "
+          "it as 03:31:56.64 -27:58:31.0; the list is refused.\n",
+          list_at("voran01.cat", "@v1g008"), refused("voran01")},
+         2, {"voran01.cat"}, {" On Mask:"}},
+        {"a second list of R.A.s of a blank and a colon", mixed_star_list, KORVATH_BIN, {"-s", "voran01"}, "",
+         {" ** Object v1s01: \"03 33:15.20 -27 47 23.9\" reads as a position written with blanks for colons; write "
+          "it as 03:33:15.20 -27:47:23.9; the list is refused.\n",
+          "/voran01s.cat line 1.\n",
+          " ** Object v1s02: \"03:33 09.90 -27 41 48.2\" reads as a position written with blanks for colons; write "
+          "it as 03:33:09.90 -27:41:48.2; the list is refused.\n",
+          "/voran01s.cat line 2.\n", MIXED_HELD, refused("voran01")},
+         2, {"voran01.obs", "voran01s.cat"}, {" On Mask:"}},
+        {"refresh of a second list of R.A.s of a blank and a colon", mixed_star_list, PLENOR_BIN,
+         {"-r", "voran01"}, "", {MIXED_HELD, at("voran01", {}, "OBJFILE  voran01s.cat")}, 2,
+         {"voran01.obs", "voran01s.cat"}, {" == Writing to"}, {"An object file named cannot be read."},
+         [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01")); }},
         {"a second object list that cannot be read",
          unreadable(both(obs("voran01", {}), both(data("voran01.cat", {}), data("voran01s.cat", {}))),
                     "voran01s.cat"),

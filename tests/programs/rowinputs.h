@@ -26,6 +26,14 @@ inline std::function<void(const kvdir&)> data(const std::string& file, const edi
     return [=](const kvdir& d) { spill(d.at(file), altered(std::string(VQ_DATA_DIR) + "/" + file, change)); };
 }
 
+// The place the list reader names: "<list> line <n>." of the line of the bundled
+// list that begins with key.
+inline std::string list_at(const std::string& list, const std::string& key)
+{
+    return "/" + list + " line " + std::to_string(line_of(slurp(std::string(VQ_DATA_DIR) + "/" + list), key)) +
+           ".\n";
+}
+
 // Both preparations, in this order.
 inline std::function<void(const kvdir&)> both(std::function<void(const kvdir&)> a,
                                               std::function<void(const kvdir&)> b)
@@ -78,6 +86,11 @@ inline std::vector<void_list> void_lists()
          stars("v1s01 03:33:15.20 -27:47:23.9\nv1s02 03:33:09.90 -27:41:48.2\n"), "voran01s.cat", {},
          "gives no object: " + none + "records without a mark @, * or A",
          none + "records without a mark @, * or A"},
+        {"a second list of names cut by a comment mark", "a second list of names cut by a comment mark, answered yes",
+         "refresh of a second list of names cut by a comment mark",
+         stars("*v1s#01 03:33:15.20 -27:47:23.9\n*v1s #02 03:33:09.90 -27:41:48.2\n"), "voran01s.cat", {},
+         "gives no object: " + none + "records cut by a comment mark '!' or '#'",
+         none + "records cut by a comment mark '!' or '#'"},
         {"a second list whose read fails", "a second list whose read fails, answered yes",
          "refresh of a second list whose read fails", obs("voran01", mem), "/proc/self/mem", mem,
          "cannot be read: Input/output error", "read failed: Input/output error"},

@@ -298,6 +298,67 @@ std::string after_list(const std::string& list)
     return "/" + list + " line " + std::to_string(std::count(text.begin(), text.end(), '\n') + 1) + ".\n";
 }
 
+// A record cut by a comment mark, on each mask type: the record is named with its
+// place and skipped, the mask made of the others (a quick look shows it, here
+// without a display). The last build dropped the record untold: "@v1g#008 ..." was
+// cut to "@v1g", too short for a record, and the must-have target lost with status 0.
+struct cutrecord {
+    const char* what;
+    const char* stem;
+    const char* list;
+    const char* key;
+    const char* record;  // the line that replaces the one beginning with key
+    std::string said;
+    bool quick;          // a quick look
+};
+
+std::string name_cut(const std::string& name)
+{
+    return " ** Object name \"" + name + "\" holds '!' or '#'; record skipped.\n";
+}
+
+const cutrecord CUT_RECORDS[] = {
+    {"a must-have target's name cut by a comment mark", "voran01", "voran01.cat", "@v1g008",
+     "@v1g#008   03:31:56.64 -27:58:31.0  -3", name_cut("v1g#008"), false},
+    {"a must-have target cut too short by a comment mark", "voran01", "voran01.cat", "@v1g008",
+     "@v1g #008  03:31:56.64 -27:58:31.0  -3",
+     " ** Record \"@v1g #008  03:31:56.64 -27:58:31.0  -3\" is cut by its comment mark to \"@v1g\", too short for a "
+     "record; record skipped.\n",
+     false},
+    {"quick look of a must-have target's name cut by a comment mark", "voran01", "voran01.cat", "@v1g008",
+     "@v1g#008   03:31:56.64 -27:58:31.0  -3", name_cut("v1g#008"), true},
+    {"a TELK-2 must-have target's name cut by a comment mark", "telk201", "telk301.cat", "@t3g001",
+     "@t3g!001   22:58:49.36 -34:47:50.9  -3", name_cut("t3g!001"), false},
+    {"a TELK3 must-have target's name cut by a comment mark", "telk301", "telk301.cat", "@t3g001",
+     "@t3g#001   22:58:49.36 -34:47:50.9  -3", name_cut("t3g#001"), false},
+    {"a BRISA target's name cut by a comment mark", "brisa01", "brisa01.cat", "@b1m001",
+     "@b1m#001     84.72697  -69.11992  1", name_cut("b1m#001"), false},
+    {"a QUILL target's name cut by a comment mark", "quill01", "quill01.cat", "@q1k01",
+     "@q1k#01    11:05:29.50 -29:37:10.0  1", name_cut("q1k#01"), false},
+};
+
+std::vector<runrow> cut_record_rows()
+{
+    std::vector<runrow> rows;
+    for (const cutrecord& c : CUT_RECORDS) {
+        const std::string stem = c.stem, name = std::string(c.key).substr(1);
+        std::vector<std::string> said = {c.said, list_at(c.list, c.key)};
+        if (c.quick) {
+            rows.push_back({c.what, data(c.list, {{c.key, c.record}}), KORVATH_BIN, {"-q", stem}, "yes\n", said, 4,
+                            {c.list}, {"Processing denied"}, {"Interface: GWX_InitXlib() failed\n"}});
+            continue;
+        }
+        rows.push_back({c.what, data(c.list, {{c.key, c.record}}), KORVATH_BIN, {"-s", stem}, "yes\n", said, 0,
+                        {c.list, stem + ".SMF", stem + ".obw"}, {"Processing denied"}, {},
+                        [stem, name](const kvdir& d, const kvrun& r) {
+                            EXPECT_EQ(slurp(d.at(stem + ".SMF")).find(" " + name + " "), std::string::npos);
+                            EXPECT_EQ(slurp(d.at(stem + ".obw")).find("@" + name), std::string::npos);
+                            cut(d, r);
+                        }});
+    }
+    return rows;
+}
+
 // voran01's alignment-star list with CR line ends (an old Macintosh file).
 void cr_star_list(const kvdir& d)
 {
@@ -886,6 +947,8 @@ std::vector<runrow> takenback_korvath()
          {"telk301.obs"}, {"Processing denied"}, {"Interface: GWX_InitXlib() failed\n"}},
     };
     for (runrow& r : void_list_rows())
+        rows.push_back(std::move(r));
+    for (runrow& r : cut_record_rows())
         rows.push_back(std::move(r));
     return rows;
 }
