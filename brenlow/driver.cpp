@@ -11,6 +11,7 @@
 #include "brenlow/estimate.h"
 #include "brenlow/layouts.h"
 #include "core/astro.h"
+#include "core/debuglevel.h"
 #include "core/files.h"
 #include "core/lists.h"
 #include "core/strutil.h"
@@ -47,21 +48,21 @@ void help(int dbug)
     std::printf("\n  Parameters are: ");
     std::printf("\n    SMDF file name(s)");
     std::printf("\n   Switches");
-    std::printf("\n     -d* = Set debug level to * [default 1]");
+    std::printf("\n     -d* = Set debug level to *, %d to %d [default 1]", DEBUG_LEAST, DEBUG_MOST);
     std::printf("\n     -q  = Omit debug information (level 0)");
     if (Cutrun.mmallow)
         std::printf("\n     -m  = Metric mode, ---m.nc output");
     std::printf("\n     -f  = VORAN flange hole file");
     std::printf("\n     -r  = omit reordering of nodes");
     std::printf("\n     -b* = base string (*) of multicut file");
-    std::printf("\n     -c* = Limit TELK to *(1-7) submasks");
+    std::printf("\n     -c* = Limit TELK to *(1-%d) submasks", SUBC_MOST);
     std::printf("\n     -e  = Don't use thermal expansion correction");
-    std::printf("\n     -n* = Set mask number to (*)");
+    std::printf("\n     -n* = Set mask number to (*), 1 to %d", MASKNO_MOST);
     std::printf("\n     -k  = Quill notch test.");
-    std::printf("\n     -y* = Quill offset(*) mm.");
+    std::printf("\n     -y* = Quill offset(*) mm, below %g either way.", OFFSET_BELOW);
     std::printf("\n     -x  = double cut mask features");
     std::printf("\n     -s  = cut at slow speed");
-    std::printf("\n     -t* = Set test mode to (*)");
+    std::printf("\n     -t* = Set test mode to (*), 0 to %d", TEST_MOST);
     std::printf("\n     -h  = Display this help");
     if (dbug != 0)
         std::printf("\n   Using getopt command line scanning.");

@@ -2,7 +2,6 @@
 // each with its cutting-time estimate.
 #include <unistd.h>
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "brenlow/driver.h"
 #include "brenlow/layouts.h"
+#include "core/debuglevel.h"
 #include "core/files.h"
 #include "core/strutil.h"
 #include "optics/element.h"
@@ -38,13 +38,33 @@ void not_taken(int k, const char* value, const char* wanted, const char* example
         std::printf(" * Option -%c: no value attached (%s, as -%c%s); ignored.\n", k, wanted, k, example);
 }
 
-// A whole number within lo..hi that is the whole text, in *v.
-bool whole(const char* text, long lo, long hi, int* v)
+// A number that reads but lies outside its range leaves the setting too, and says so.
+void outside(int k, const char* value, const std::string& range)
+{
+    std::printf(" * Option -%c: \"%s\" is out of range (%s); ignored.\n", k, value, range.c_str());
+}
+
+// A whole number within lo..hi attached to switch k, in *v; any other is told.
+void whole(int k, const char* text, int lo, int hi, int* v, const char* wanted, const char* example = "")
 {
     long w;
-    if (!wholeint(text, &w) || w < lo || w > hi) return false;
-    *v = static_cast<int>(w);
-    return true;
+    switch (text ? wholeint(text, lo, hi, &w) : NUM_NOT) {
+    case NUM_TAKEN: *v = static_cast<int>(w); break;
+    case NUM_OUTSIDE: outside(k, text, strfmt("%d to %d", lo, hi)); break;
+    case NUM_NOT: not_taken(k, text, wanted, example); break;
+    }
+}
+
+// A QUILL offset attached to -y, added to *offset; any other is told.
+void offset(const char* text, double* offset)
+{
+    double y;
+    if (!text || !decimalval(text, &y))
+        not_taken('y', text, "a QUILL offset below 3 mm either way", "1.5");
+    else if (!(std::fabs(y) < OFFSET_BELOW))
+        outside('y', text, strfmt("below %g mm either way", OFFSET_BELOW));
+    else
+        *offset += y;
 }
 
 // The switches; an optional value must be attached (-c3), and one that is missing
@@ -57,39 +77,26 @@ void switches(int argc, char** argv, command& c)
         switch (k) {
         case 'a': o.arot = 1; break;
         case 'b': o.base = optarg; break;
-        case 'c':
-            if (!whole(optarg, 1, 7, &o.subc))
-                not_taken(k, optarg, "a whole number of TELK3 submasks from 1 to 7", "3");
-            break;
+        case 'c': whole(k, optarg, 1, SUBC_MOST, &o.subc, "a whole number of TELK3 submasks from 1 to 7", "3"); break;
         case 'd':
             if (!optarg) o.dbug = 1;
-            else if (!whole(optarg, INT_MIN, INT_MAX, &o.dbug)) not_taken(k, optarg, "a whole number");
+            else whole(k, optarg, DEBUG_LEAST, DEBUG_MOST, &o.dbug, "a whole number");
             break;
         case 'e': o.xcte = 0; break;
         case 'f': o.rimh = 1; break;
         case 'i': c.metric = false; break;
         case 'k': o.gnch = 1; break;
         case 'm': c.metric = true; break;
-        case 'n':
-            if (!whole(optarg, 1, INT_MAX, &Cutrun.serno)) not_taken(k, optarg, "a mask number above 0");
-            break;
+        case 'n': whole(k, optarg, 1, MASKNO_MOST, &Cutrun.serno, "a mask number above 0"); break;
         case 'q': o.dbug = 0; break;
         case 'r': o.rerd = 0; break;
         case 's': o.slow = 1; break;
         case 't':
             if (!optarg) o.test = 1;
-            else if (!whole(optarg, INT_MIN, INT_MAX, &o.test)) not_taken(k, optarg, "a whole number");
+            else whole(k, optarg, 0, TEST_MOST, &o.test, "a whole number");
             break;
         case 'x': o.repc = 2; break;
-        case 'y': {
-            char* end = nullptr;
-            const double y = optarg ? std::strtod(optarg, &end) : NAN;
-            if (optarg && *optarg && *end == '\0' && std::fabs(y) < 3)
-                o.offset += y;
-            else
-                not_taken(k, optarg, "a QUILL offset below 3 mm either way", "1.5");
-            break;
-        }
+        case 'y': offset(optarg, &o.offset); break;
         case 'h': c.help = true; break;
         default: std::printf(" unused %c option\n", k == '?' ? optopt : k); break;
         }

@@ -4,6 +4,13 @@
 
 struct Pvfs;
 
+// Ranges of the switches' values. A mask number is engraved and counted up once a
+// mask file; a test mode above 7 means no more than 7 does.
+constexpr int SUBC_MOST = 7;          // TELK3 submasks per blank, from 1
+constexpr int MASKNO_MOST = 99999;    // mask numbers, from 1
+constexpr int TEST_MOST = 99;         // test modes, from 0
+constexpr double OFFSET_BELOW = 3;    // QUILL offsets, mm either way
+
 struct opts {
     int dbug = 0;         // debug level (-d[n], -q); copied to dodebug
     int rerd = 1;         // reorder the cutting path: 1 once, 2 already done (-r: 0)

@@ -1,11 +1,11 @@
 // The generator's command line: options, banner and help text.
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/debuglevel.h"
 #include "core/strutil.h"
 #include "korvath.h"
 
@@ -29,22 +29,12 @@ void getopts(int argc, char** argv, runopts* o)
 {
     optind = 0;  // a fresh scan, also when called more than once
     int c;
-    long v;
     while ((c = getopt(argc, argv, OPTSTRING)) != -1) {
         switch (c) {
         case 'a': o->ralin = 0; break;
         case 'c': o->cexit = 0; break;
         case 'C': o->aexit = 0; break;
-        case 'd':
-            if (!optarg) {
-                o->wlevel = 1;
-            } else if (wholeint(optarg, &v) && v >= INT_MIN && v <= INT_MAX) {
-                o->wlevel = static_cast<int>(v);
-            } else {
-                // A level that does not read is told, not taken as some other level.
-                printf(" * Option -d: \"%s\" is not a whole number; the debug level stays %d.\n", optarg, o->wlevel);
-            }
-            break;
+        case 'd': debugopt(optarg, &o->wlevel); break;
         case 'f': o->actf = 1; break;
         case 'g': if (o->test) o->gsrx = 1; break;
         case 'h': o->dohelp = 1; break;
@@ -78,7 +68,7 @@ void help(const runopts& o)
     printf("\n   Switches");
     printf("\n     -a = No auto-remove alignments");
     printf("\n     -c = Do not halt if object check fails.");
-    printf("\n    -d* = Set debug level to (*) [1]");
+    printf("\n    -d* = Set debug level to (*), %d to %d [1]", DEBUG_LEAST, DEBUG_MOST);
     printf("\n     -f = Create .obx file of objects used.");
     if (o.test) printf("\n     -g = Guide star unneeded and omit .SMF output.");
     printf("\n     -m = Skip the file name match test.");

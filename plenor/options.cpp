@@ -2,12 +2,11 @@
 // lines, the banner and the help text.
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/debuglevel.h"
 #include "core/strutil.h"
 #include "plenor.h"
 #include "signing/versions.h"
@@ -20,14 +19,23 @@ namespace {
 // The leading '+' stops the options at the first file name.
 constexpr char OPTSTRING[] = "+cd::f:ikmorstwh";
 constexpr int FONT_DEFAULT = 18;  // pixels
+constexpr int FONT_MOST = 999;    // pixels; the window shrinks any font above 27 to fit
 constexpr int WEB_STARS = 3;      // the star source decided: the web service
 constexpr char SKYWIN[] = "SkyWin";
 
-// The leading decimal integer of s, held to the range of an int; 0 when none.
-int level(const char* s)
+// A font height of 1 to FONT_MOST pixels; any other text is told and gives the default.
+int fontheight(const char* text)
 {
-    long v = strtol(s, nullptr, 10);
-    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
+    long v;
+    switch (wholeint(text, 1, FONT_MOST, &v)) {
+    case NUM_TAKEN: return static_cast<int>(v);
+    case NUM_OUTSIDE:
+        fprintf(stderr, " ** Font height \"%s\" is out of range (1 to %d); %d is used.\n", text, FONT_MOST,
+                FONT_DEFAULT);
+        break;
+    case NUM_NOT: fprintf(stderr, " ** Font height \"%s\" is not usable; %d is used.\n", text, FONT_DEFAULT); break;
+    }
+    return FONT_DEFAULT;
 }
 
 float component(const char* tag)
@@ -63,19 +71,11 @@ void getopts(int argc, char** argv, cmdline* c)
 {
     optind = 0;  // a fresh scan, also when called more than once
     int ch;
-    long v;
     while ((ch = getopt(argc, argv, OPTSTRING)) != -1) {
         switch (ch) {
         case 'c': c->o.crep = 1; break;
-        case 'd': c->o.dbug = optarg ? level(optarg) : 1; break;
-        case 'f':
-            if (wholeint(optarg, &v) && v > 0 && v <= INT_MAX) {
-                c->o.size = static_cast<int>(v);
-            } else {
-                fprintf(stderr, " ** Font height \"%s\" is not usable; %d is used.\n", optarg, FONT_DEFAULT);
-                c->o.size = FONT_DEFAULT;
-            }
-            break;
+        case 'd': debugopt(optarg, &c->o.dbug); break;
+        case 'f': c->o.size = fontheight(optarg); break;
         case 'h': c->help = 1; break;
         case 'i':
             if (run.TESTMODE) Stars.USEXMLRPC = WEB_STARS;
@@ -124,8 +124,8 @@ void help()
     printf("\n    Inputs are prompted for if not given.");
     printf("\n   Switches");
     if (test) printf("\n     -c  = Report cache contents");
-    printf("\n     -d* = Set debug level to (*) [1]");
-    printf("\n     -f* = Set font height to (*) [%d]", FONT_DEFAULT);
+    printf("\n     -d* = Set debug level to (*), %d to %d [1]", DEBUG_LEAST, DEBUG_MOST);
+    printf("\n     -f* = Set font height to (*), 1 to %d [%d]", FONT_MOST, FONT_DEFAULT);
     printf("\n     -h  = Display this help");
     printf("\n     -s  = Use opticdef.tst instead of .dat");
     if (test) printf("\n     -i  = Force web catalog lookup");

@@ -65,9 +65,9 @@ bool line_end(FILE* f, int c)
 }
 
 // One line of f into buf: its first PIECE characters (NULs included), with the
-// line end when it fits, then a NUL. Returns how many characters were stored (the
-// length up to a NUL, as the text is used), -1 at the end of the file; *longer
-// tells that the line went on beyond them, and its rest has been read past.
+// line end when it fits, then a NUL. Returns how many bytes were stored, -1 at the
+// end of the file; *longer tells that the line went on beyond them, and its rest
+// has been read past.
 int readline(FILE* f, char* buf, bool* longer)
 {
     int n = 0, c = EOF;
@@ -83,7 +83,29 @@ int readline(FILE* f, char* buf, bool* longer)
         *longer = true;
         while ((c = getc(f)) != EOF && !line_end(f, c)) {}
     }
-    return static_cast<int>(strlen(buf));
+    return n;
+}
+
+// A byte no text holds: NUL, or a control byte other than the blanks and line ends
+// (tab to carriage return).
+bool nonchar(unsigned char c)
+{
+    return c == 0x7f || (c < ' ' && (c < '\t' || c > '\r'));
+}
+
+// Why the n bytes of a line are no text; "" when they are text. The status line of
+// a signed file starts with one NUL before its text, and is passed over as empty.
+std::string nontext(const char* buf, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(buf[i]);
+        if (!nonchar(c)) continue;
+        const unsigned char next = i + 1 < n ? static_cast<unsigned char>(buf[i + 1]) : 0;
+        if (i == 0 && c == '\0' && next > ' ' && !nonchar(next)) continue;
+        if (c == '\0') return "not text, a NUL byte at column " + std::to_string(i + 1);
+        return strfmt("not text, the control byte 0x%02X at column %d", c, i + 1);
+    }
+    return "";
 }
 
 }  // namespace
@@ -112,14 +134,16 @@ void* get_data(const char* filespec, dataline_fn userprog, const char* delim,
     reading = {filespec, 0};
     refused_lines = 0;
     bool longer;
-    for (int raw; (raw = readline(f, buf, &longer)) >= 0;) {
+    for (int stored; (stored = readline(f, buf, &longer)) >= 0;) {
         ++reading.line;
+        const int raw = static_cast<int>(strlen(buf));
         if (raw > maxraw) maxraw = raw;
-        if (longer && inset(buf[0], leadcom)) continue;  // a comment: nothing is lost
-        if (longer) {
+        std::string why = nontext(buf, stored);
+        if (why.empty() && longer && inset(buf[0], leadcom)) continue;  // a comment: nothing is lost
+        if (why.empty() && longer) why = "longer than " + std::to_string(PIECE) + " characters";
+        if (!why.empty()) {
             ++refused_lines;
-            report_at(stderr, " ** ", reading, "longer than " + std::to_string(PIECE) +
-                                                   " characters; line ignored");
+            report_at(stderr, " ** ", reading, why + "; line ignored");
             continue;
         }
         if (buf[0] == '\0' || inset(buf[0], leadcom)) continue;

@@ -262,14 +262,23 @@ bool posread(const char* text, double* v, posparts* parts)
     return true;
 }
 
-bool wholeint(const char* text, long* v)
+numread wholeint(const char* text, long lo, long hi, long* v)
 {
-    if (!text || !*text) return false;
-    char* end;
+    if (!text) return NUM_NOT;
+    const char* digits = text + (*text == '+' || *text == '-');
+    if (!*digits || strspn(digits, "0123456789") != strlen(digits)) return NUM_NOT;
     errno = 0;
-    const long r = strtol(text, &end, 10);
-    if (*end != '\0' || errno != 0) return false;
+    const long r = strtol(text, nullptr, 10);
+    if (errno == ERANGE || r < lo || r > hi) return NUM_OUTSIDE;
     *v = r;
+    return NUM_TAKEN;
+}
+
+bool decimalval(const char* text, double* v)
+{
+    double d;
+    if (!text || !*text || decimal_len(text, &d) != strlen(text)) return false;
+    *v = d;
     return true;
 }
 

@@ -86,9 +86,17 @@ struct posparts {
 // it; false, *v untouched, when any part of the text does not read so. Its fields
 // go to *parts when given.
 bool posread(const char* text, double* v, posparts* parts = nullptr);
-// A decimal whole number, optionally signed, that is the whole text, in *v; false,
-// *v untouched, for null, "", trailing characters or a value beyond a long.
-bool wholeint(const char* text, long* v);
+// How a text read as a number of a range: taken, no number of the reader's form at
+// all, or a number outside the range.
+enum numread { NUM_TAKEN, NUM_NOT, NUM_OUTSIDE };
+// A decimal whole number, optionally signed ("-3", "+7"), that is the whole text and
+// lies within lo..hi, in *v (untouched unless taken). Blanks, hexadecimal, fractions
+// and exponents are no whole numbers; digits beyond a long are outside any range.
+numread wholeint(const char* text, long lo, long hi, long* v);
+// A decimal number of decimal_len's form that is the whole text, in *v (untouched
+// when false): no blanks, hexadecimal, "inf" or "nan". One beyond a double reads
+// as infinite, which a caller's range then refuses.
+bool decimalval(const char* text, double* v);
 int intvalue(const char* field);
 double floatvalue(const char* field);
 // "%lf %lf"; a single number gives both components.

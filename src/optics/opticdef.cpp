@@ -627,7 +627,10 @@ element* get_optic_data(const char* filename, int dl)
     } else {
         head = static_cast<element*>(get_data(fspec, optstore, GD_DELIM, GD_LEADCOM, GD_ANYCOM,
                                               GD_DXCOM, "", ""));
-        if (!head && dl >= 0) no_element(fspec);
+        // A line the reader could not take (not text, too long) leaves the file
+        // partly read: refused whole, as its lines were named.
+        if (get_data_refused() > 0) head = kill_elementq(head);
+        else if (!head && dl >= 0) no_element(fspec);
         if (head && !instruments_sound()) head = kill_elementq(head);
     }
     rd.instruments.clear();

@@ -190,7 +190,7 @@ TEST_F(Driver, HelpText)
         "\n  Parameters are: "
         "\n    SMDF file name(s)"
         "\n   Switches"
-        "\n     -d* = Set debug level to * [default 1]"
+        "\n     -d* = Set debug level to *, -9 to 15 [default 1]"
         "\n     -q  = Omit debug information (level 0)"
         "@@"
         "\n     -f  = VORAN flange hole file"
@@ -198,12 +198,12 @@ TEST_F(Driver, HelpText)
         "\n     -b* = base string (*) of multicut file"
         "\n     -c* = Limit TELK to *(1-7) submasks"
         "\n     -e  = Don't use thermal expansion correction"
-        "\n     -n* = Set mask number to (*)"
+        "\n     -n* = Set mask number to (*), 1 to 99999"
         "\n     -k  = Quill notch test."
-        "\n     -y* = Quill offset(*) mm."
+        "\n     -y* = Quill offset(*) mm, below 3 either way."
         "\n     -x  = double cut mask features"
         "\n     -s  = cut at slow speed"
-        "\n     -t* = Set test mode to (*)"
+        "\n     -t* = Set test mode to (*), 0 to 99"
         "\n     -h  = Display this help"
         "##"
         "\n ";
@@ -245,11 +245,11 @@ TEST_F(Driver, SwitchValuesNotTakenAreTold)
         const char* told;
     } rows[] = {
         {{"-c"}, " * Option -c: no value attached (a whole number of TELK3 submasks from 1 to 7, as -c3); ignored.\n"},
-        {{"-c8"}, " * Option -c: \"8\" is not a whole number of TELK3 submasks from 1 to 7; ignored.\n"},
+        {{"-c8"}, " * Option -c: \"8\" is out of range (1 to 7); ignored.\n"},
         {{"-c3x"}, " * Option -c: \"3x\" is not a whole number of TELK3 submasks from 1 to 7; ignored.\n"},
         {{"-n", "12a"}, " * Option -n: \"12a\" is not a mask number above 0; ignored.\n"},
-        {{"-n", "0"}, " * Option -n: \"0\" is not a mask number above 0; ignored.\n"},
-        {{"-y5"}, " * Option -y: \"5\" is not a QUILL offset below 3 mm either way; ignored.\n"},
+        {{"-n", "0"}, " * Option -n: \"0\" is out of range (1 to 99999); ignored.\n"},
+        {{"-y5"}, " * Option -y: \"5\" is out of range (below 3 mm either way); ignored.\n"},
         {{"-y1,5"}, " * Option -y: \"1,5\" is not a QUILL offset below 3 mm either way; ignored.\n"},
         {{"-y"}, " * Option -y: no value attached (a QUILL offset below 3 mm either way, as -y1.5); ignored.\n"},
         {{"-dx"}, " * Option -d: \"x\" is not a whole number; ignored.\n"},
@@ -262,6 +262,69 @@ TEST_F(Driver, SwitchValuesNotTakenAreTold)
         EXPECT_FALSE(has(run.out, " -- QUILL offset")) << run.out;
     }
     EXPECT_FALSE(has(brenlow({"-c3", "-n", "12", "-y-1.5", "-d0", "-t0"}).out, "Option -")) << "values taken are not told";
+}
+
+// Mended: -n2147483647 overflowed the count of mask numbers mid-file and left its
+// temporary file behind; -y0x1 was 1 mm and -y0x1p1 2 mm, untold; a number only too
+// large was "not a whole number". Values read as the observation reader reads
+// numbers, within ranges no later count overflows; the setting stays as it was.
+TEST_F(Driver, SwitchValuesAtTheEdges)
+{
+    write("V1", "VORAN");
+    const std::string noquill = "is not a QUILL offset below 3 mm either way; ignored.\n";
+    struct row {
+        std::vector<std::string> args;
+        std::string told;     // after " * Option -<k>: "<value>" "
+        const char* setting;  // a line that shows the setting kept, if any
+    } rows[] = {
+        {{"-n", "2147483647"}, "is out of range (1 to 99999); ignored.\n", nullptr},
+        {{"-n", "99999999999"}, "is out of range (1 to 99999); ignored.\n", nullptr},
+        {{"-n", "100000"}, "is out of range (1 to 99999); ignored.\n", nullptr},
+        {{"-n", "0x10"}, "is not a mask number above 0; ignored.\n", nullptr},
+        {{"-n", "1e3"}, "is not a mask number above 0; ignored.\n", nullptr},
+        {{"-d3", "-d2147483647"}, "is out of range (-9 to 15); ignored.\n", " Debug = 3, Test = 0\n"},
+        {{"-d3", "-d0x1"}, "is not a whole number; ignored.\n", " Debug = 3, Test = 0\n"},
+        {{"-d3", "-d1.5"}, "is not a whole number; ignored.\n", " Debug = 3, Test = 0\n"},
+        {{"-t7", "-t100"}, "is out of range (0 to 99); ignored.\n", " Debug = 0, Test = 7\n"},
+        {{"-t7", "-t-1"}, "is out of range (0 to 99); ignored.\n", " Debug = 0, Test = 7\n"},
+        {{"-c99999999999"}, "is out of range (1 to 7); ignored.\n", nullptr},
+        {{"-y0x1"}, noquill, nullptr},
+        {{"-y0x1p1"}, noquill, nullptr},
+        {{"-yinf"}, noquill, nullptr},
+        {{"-ynan"}, noquill, nullptr},
+        {{"-y 1"}, noquill, nullptr},
+        {{"-y1e999"}, "is out of range (below 3 mm either way); ignored.\n", nullptr},
+        {{"-y-3"}, "is out of range (below 3 mm either way); ignored.\n", nullptr},
+    };
+    for (const row& r : rows) {
+        const std::string& last = r.args.back();
+        SCOPED_TRACE(last);
+        std::filesystem::remove("VV1.nc");
+        std::vector<std::string> args = r.args;
+        args.push_back("V1");
+        runresult run = brenlow(args);
+        const bool detached = last[0] != '-';
+        const std::string letter = detached ? r.args[0].substr(1, 1) : last.substr(1, 1);
+        const std::string value = detached ? last : last.substr(2);
+        EXPECT_TRUE(has(run.out, " * Option -" + letter + ": \"" + value + "\" " + r.told)) << run.out;
+        if (r.setting) {
+            EXPECT_TRUE(has(run.out, r.setting)) << run.out;
+        }
+        EXPECT_FALSE(has(run.out, " -- QUILL offset")) << run.out;
+        EXPECT_EQ(run.status, 0) << run.out;
+        std::vector<std::string> v = gcodelines("VV1.nc");
+        ASSERT_GT(v.size(), 2u) << run.out;
+        EXPECT_TRUE(like(v[1], "( \"" + STAMP + "\" )")) << "no mask number: " << v[1];
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            EXPECT_FALSE(like(e.path().filename().string(), "*.nc.*")) << e.path();
+    }
+    // The edges themselves are taken.
+    std::filesystem::remove("VV1.nc");
+    runresult run = brenlow({"-n", "99999", "-d15", "-t99", "-y2.999", "V1"});
+    EXPECT_FALSE(has(run.out, " * Option -")) << run.out;
+    EXPECT_TRUE(has(run.out, " Debug = 15, Test = 99\n"));
+    EXPECT_TRUE(has(run.out, " -- QUILL offset 3.00 used.\n"));
+    EXPECT_TRUE(like(gcodelines("VV1.nc").at(1), "( \"" + STAMP + "\"  Mask 99999 )"));
 }
 
 TEST_F(Driver, MetricOnlyOnAnExactYes)

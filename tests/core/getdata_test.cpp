@@ -113,8 +113,9 @@ TEST(GetData, CommentsOnlyFileGivesTwoCalls)
 }
 
 // Mended: a line longer than the reader's buffer came in pieces, and its tail was
-// read as a line of its own. It is refused whole, named by file and line; a line
-// that fills the buffer exactly is still read, also as the file's last line.
+// read as a line of its own. It is refused whole, named by file and line (one of
+// NUL bytes as no text); a line that fills the buffer exactly is still read, also
+// as the file's last line.
 TEST(GetData, LongLineIsRefusedWhole)
 {
     scratchdir d;
@@ -125,7 +126,7 @@ TEST(GetData, LongLineIsRefusedWhole)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(got, (lines{"short", fill, "last " + fill.substr(5), "MAX_BUFFER 758 759", "(null)"}));
     EXPECT_EQ(err, " ** " + d.path("data.def") + " line 2: longer than 759 characters; line ignored.\n"
-                   " ** " + d.path("data.def") + " line 4: longer than 759 characters; line ignored.\n");
+                   " ** " + d.path("data.def") + " line 4: not text, a NUL byte at column 1; line ignored.\n");
 }
 
 // The callback learns where its line stands; outside a reading the place is empty.
@@ -169,4 +170,40 @@ TEST(GetData, NulAndLongLinesKeepTheCount)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(seen, (lines{"1 a", "3 b", "5 c", "0 MAX_BU"}));
     EXPECT_EQ(get_data_refused(), 1);
+}
+
+// Mended: a line of NUL bytes, or with one inside it, was passed over or cut short
+// untold, so that a file of NULs read as empty. A line that is not text is refused
+// with its line and column; the NUL that starts a signed file's status line, blanks,
+// line ends and bytes above 127 (UTF-8, Latin-1) are text.
+TEST(GetData, LinesThatAreNotText)
+{
+    scratchdir d;
+    struct row {
+        std::string line;
+        const char* why;  // nullptr: the line is text
+    } rows[] = {
+        {std::string(300, '\0'), "a NUL byte at column 1"},
+        {std::string("Camera C1\0 300", 14), "a NUL byte at column 10"},
+        {std::string("\0\0! 2.15 cs", 11), "a NUL byte at column 1"},
+        {std::string("\0 text", 6), "a NUL byte at column 1"},
+        {"Camera \x01" "C1 300", "the control byte 0x01 at column 8"},
+        {"! a comment \x1b[0m", "the control byte 0x1B at column 13"},
+        {"Camera C1 300\x7f", "the control byte 0x7F at column 14"},
+        {"Camera C1 300\x1a", "the control byte 0x1A at column 14"},
+        {std::string("\0! 2.15 cs sig", 14), nullptr},
+        {"Camera\tC1\v300\f", nullptr},
+        {"Glass Schott\xC3\xA9 1 2 ! caf\xe9", nullptr},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why ? r.why : "text");
+        testing::internal::CaptureStderr();
+        lines got = readall(d, "first\n" + r.line + "\nlast\n");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(get_data_refused(), r.why ? 1 : 0);
+        EXPECT_EQ(err, r.why ? " ** " + d.path("data.def") + " line 2: not text, " + r.why + "; line ignored.\n" : "");
+        ASSERT_GE(got.size(), 2u);
+        EXPECT_EQ(got.front(), "first");
+        EXPECT_EQ(got.at(got.size() - 3), "last") << "the lines after it keep their place";
+    }
 }

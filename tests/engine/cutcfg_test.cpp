@@ -309,15 +309,21 @@ TEST(CutConfig, ValuesOutOfRangeRefuseTheFile)
 
 // A file that sets no key of any case would cut every mask with the built-in
 // settings alone (flat, without pins or latches): it is refused. Keys no program
-// reads, and keys without a value, set nothing: a file of garbage once passed.
+// reads, and keys without a value, set nothing: a file of garbage once passed. A
+// program's bytes are no text: the line reader names the line that shows it.
 TEST(CutConfig, AFileWithoutKeysIsRefused)
 {
     offline();
     const char elf[] = "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\x01\0\xe0\x10\n\xff\xfe\x90\x90\n";
-    const std::string binary(elf, sizeof elf - 1);
+    {
+        scratchdir s;
+        std::string out = refused_cfg(s, std::string(elf, sizeof elf - 1));
+        EXPECT_NE(out.find(" ** " + s.path("brenlow.cfg") + " refused: 1 line cannot be used.\n"), std::string::npos)
+            << out;
+    }
     for (const std::string& text :
          {std::string(), std::string("! ( Version 1.51 )\n! comments only\n\n"), std::string("CASE VORAN\nCASE TELK2\n"),
-          std::string("x\n"), binary, std::string("CASE VORAN\nUnknown 1\nBeam\nCut\nReference\n"),
+          std::string("x\n"), std::string("CASE VORAN\nUnknown 1\nBeam\nCut\nReference\n"),
           std::string("CASE VORAN\ndmx 40\n")}) {
         SCOPED_TRACE(text);
         scratchdir s;

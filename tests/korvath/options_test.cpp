@@ -37,7 +37,7 @@ const char HELP[] =
     "\n   Switches"
     "\n     -a = No auto-remove alignments"
     "\n     -c = Do not halt if object check fails."
-    "\n    -d* = Set debug level to (*) [1]"
+    "\n    -d* = Set debug level to (*), -9 to 15 [1]"
     "\n     -f = Create .obx file of objects used."
     "%s"
     "\n     -m = Skip the file name match test."
@@ -93,6 +93,34 @@ TEST(Options, ALevelThatDoesNotReadIsTold)
     EXPECT_EQ(said, " * Option -d: \"1.5\" is not a whole number; the debug level stays 3.\n");
     parsed({"-d4"}, false, &said);
     EXPECT_EQ(said, "");
+}
+
+// Mended: a level past an int's range was "not a whole number", and -d2147483647
+// overflowed deconfliction's debug arithmetic. A level reads as the observation
+// reader reads a number (no hexadecimal, infinity or NaN) and lies within -9..15,
+// where the signing's flag bits above the level stay clear.
+TEST(Options, LevelsAtTheEdges)
+{
+    const std::string range = "is out of range (-9 to 15); the debug level stays 3.\n";
+    const std::string nonumber = "is not a whole number; the debug level stays 3.\n";
+    struct row {
+        const char* level;
+        const std::string& said;
+    } rows[] = {
+        {"2147483647", range}, {"99999999999", range}, {"99999999999999999999", range}, {"16", range},
+        {"-10", range},        {"0x1", nonumber},      {"1.5", nonumber},           {"inf", nonumber},
+        {"nan", nonumber},     {"1e1", nonumber},      {" 4", nonumber},
+    };
+    for (const row& r : rows) {
+        std::string said;
+        EXPECT_EQ(parsed({"-d3", std::string("-d") + r.level}, false, &said).wlevel, 3) << r.level;
+        EXPECT_EQ(said, " * Option -d: \"" + std::string(r.level) + "\" " + r.said) << r.level;
+    }
+    for (int level : {-9, 15, 0}) {
+        std::string said;
+        EXPECT_EQ(parsed({"-d3", "-d" + std::to_string(level)}, false, &said).wlevel, level);
+        EXPECT_EQ(said, "");
+    }
 }
 
 // Each switch changes its own setting and no other; the settings start as the

@@ -443,7 +443,11 @@ TEST(Refusal, AlteredBundledFiles)
         {"long object-list line", "telk301", "", {}, {}, "",
          {" ** Line longer than 4096 characters; line ignored.\n", "/telk301.cat line 5.\n", REFUSED},
          KV_REFUSED, "", "", "telk301.cat", {{"@t3g001", "@t3g001 22:58:49.36 -34:47:50.9 " + std::string(5000, ' ') + "-3"}}},
-        {"long optical definition line", "telk301", "", {}, {}, "", {}, KV_OK, "telk301.SMF", "", "", {},
+        // An optical definition the reader could not take whole is refused whole.
+        {"long optical definition line", "telk301", "", {}, {}, "",
+         {" ** \"opticdef.dat\" was read, but refused for what is named above.\n",
+          " -- Nothing written for telk301.\n"},
+         KV_NODATA, "", "", "", {},
          {{"long", std::string(800, 'x') + " Instrument TELK3_NOR TELK_coll GRISM TELK3_cam"}},
          {" ** opticdef.dat line 124: longer than 759 characters; line ignored.\n"}},
         // Inputs that are not regular files.

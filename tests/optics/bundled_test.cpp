@@ -104,8 +104,8 @@ TEST_F(Bundled, LoadsWithOnlyTheUnsignedNote)
 // Mended: an instrument that held itself sent rays round until a walk limit stopped
 // them; it now refuses the whole file, named with its file and line, and nothing
 // else in the bundled data does. One without a detector loads: an observation of
-// it gets the default detector. A line longer than the reader's buffer is refused
-// whole: its tail is no element of its own.
+// it gets the default detector. A line longer than the reader's buffer refuses the
+// whole file: its tail is no element of its own, nor is the file read in part.
 TEST_F(Bundled, AlteredFilesAreRefused)
 {
     setenv("VQ_FTPBASE", "", 1);
@@ -126,7 +126,7 @@ TEST_F(Bundled, AlteredFilesAreRefused)
          false},
         {{{"Instrument BRISA", "Instrument BRISA BRISA_coll GRISM BRISA_cam"}}, {}, true},
         {{{"Instrument BRISA", "Instrument BRISA BRISA_coll GRISM BRISA_cam TELK3_D"}}, {}, true},
-        {{{"x", evil}}, {{"xxx", "longer than 759 characters; line ignored"}}, true},
+        {{{"x", evil}}, {{"xxx", "longer than 759 characters; line ignored"}}, false},
     };
     scratchdir d;
     for (const row& r : rows) {

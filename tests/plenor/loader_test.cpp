@@ -458,20 +458,46 @@ TEST_F(Command, Options)
     EXPECT_EQ(out, " unused -w option\n");
 }
 
+// A height that reads but lies outside 1..999 is told with the range; one that is
+// not a whole number (hexadecimal, a fraction, infinity) as not usable.
 TEST_F(Command, FontHeight)
 {
+    const char* outside = "\" is out of range (1 to 999); 18 is used.\n";
+    const char* unusable = "\" is not usable; 18 is used.\n";
     struct row {
         const char* arg;
         int size;
-        bool said;
-    } rows[] = {{"12", 12, false}, {"0", 18, true}, {"-3", 18, true}, {"abc", 18, true}, {"12x", 18, true},
-                {"99999999999", 18, true}};
+        const char* said;
+    } rows[] = {{"12", 12, nullptr},        {"999", 999, nullptr},    {"0", 18, outside},
+                {"-3", 18, outside},        {"1000", 18, outside},    {"99999999999", 18, outside},
+                {"abc", 18, unusable},      {"12x", 18, unusable},    {"0x10", 18, unusable},
+                {"12.5", 18, unusable},     {"inf", 18, unusable}};
     for (const row& r : rows) {
         parse("plenor", {"-f", r.arg});
         EXPECT_EQ(c.o.size, r.size) << r.arg;
-        EXPECT_EQ(err, r.said ? " ** Font height \"" + std::string(r.arg) + "\" is not usable; 18 is used.\n" : "")
-            << r.arg;
+        EXPECT_EQ(err, r.said ? " ** Font height \"" + std::string(r.arg) + r.said : "") << r.arg;
     }
+}
+
+// Mended: -d1.5 was level 1 and -dx level 0, untold, and a level past an int's
+// range was held to it. A level is read as korvath reads it, within -9..15.
+TEST_F(Command, DebugLevelsAtTheEdges)
+{
+    const std::string range = "is out of range (-9 to 15); the debug level stays 2.\n";
+    const std::string nonumber = "is not a whole number; the debug level stays 2.\n";
+    struct row {
+        const char* level;
+        const std::string& said;
+    } rows[] = {{"1.5", nonumber}, {"x", nonumber},        {"0x1", nonumber}, {"nan", nonumber},
+                {"16", range},     {"2147483648", range},  {"-10", range}};
+    for (const row& r : rows) {
+        parse("plenor", {"-d2", std::string("-d") + r.level});
+        EXPECT_EQ(c.o.dbug, 2) << r.level;
+        EXPECT_EQ(out, " * Option -d: \"" + std::string(r.level) + "\" " + r.said) << r.level;
+    }
+    parse("plenor", {"-d2", "-d15"});
+    EXPECT_EQ(c.o.dbug, 15);
+    EXPECT_EQ(out + err, "");
 }
 
 TEST_F(Command, VersionLines)

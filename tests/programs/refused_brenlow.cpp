@@ -32,8 +32,10 @@ std::function<void(const kvdir&)> config(const std::string& text, bool smdf = fa
     };
 }
 
-// Bytes of a program, not a configuration.
+// Bytes of a program, not a configuration: its first line is no text.
 const char ELF[] = "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xe0\x10\n\xff\xfe\x90\n";
+const std::string ELFLINE = " ** brenlow.cfg line 1: not text, the control byte 0x7F at column 1; line ignored.\n";
+const std::string ONELINE_REFUSED = " ** brenlow.cfg refused: 1 line cannot be used.\n";
 
 // Each line of the G-code file holds one block number at most, and the estimator
 // reading it back found none that was not the first word of its line.
@@ -73,13 +75,24 @@ std::vector<runrow> refused_brenlow()
         {"brenlow: a brenlow.cfg of garbage", config("x\n", true), BRENLOW_BIN, {"telk201"}, "",
          {NOKEY, REFUSEDCFG}, 1, {"brenlow.cfg", "telk201.SMF"}, {NOCFG, "Could not read"}},
         {"brenlow: a brenlow.cfg of a program's bytes", config(std::string(ELF, sizeof ELF - 1), true),
-         BRENLOW_BIN, {"telk201"}, "", {NOKEY, REFUSEDCFG}, 1, {"brenlow.cfg", "telk201.SMF"},
-         {NOCFG, "Could not read"}},
+         BRENLOW_BIN, {"telk201"}, "", {ONELINE_REFUSED, REFUSEDCFG}, 1, {"brenlow.cfg", "telk201.SMF"},
+         {NOCFG, "Could not read"}, {ELFLINE}},
         {"korvath: a brenlow.cfg of garbage", config("x\n"), KORVATH_BIN, {"-s", "voran01"}, "yes\n",
          {NOKEY, KVREFUSEDCFG, " -- Nothing written for voran01.\n"}, 3, {"brenlow.cfg"}, {"Could not read"}},
         {"korvath: a brenlow.cfg of a program's bytes", config(std::string(ELF, sizeof ELF - 1)), KORVATH_BIN,
-         {"-s", "voran01"}, "yes\n", {NOKEY, KVREFUSEDCFG, " -- Nothing written for voran01.\n"}, 3, {"brenlow.cfg"},
-         {"Could not read"}},
+         {"-s", "voran01"}, "yes\n", {ONELINE_REFUSED, KVREFUSEDCFG, " -- Nothing written for voran01.\n"}, 3,
+         {"brenlow.cfg"}, {"Could not read"}, {ELFLINE}},
+        // The cutting configuration is read by the optical definition's line reader:
+        // a line that is not text is told and refuses it. The last build read the
+        // curvature up to the NUL byte and cut the mask.
+        {"brenlow: a NUL byte in a brenlow.cfg line", config(cfg + "\nCASE VORAN\nCurve 10" + std::string(1, '\0') + "0\n", true),
+         BRENLOW_BIN, {"telk201"}, "", {ONELINE_REFUSED, REFUSEDCFG}, 1,
+         {"brenlow.cfg", "telk201.SMF"}, {NOCFG, "Could not read"},
+         {" ** brenlow.cfg line ", ": not text, a NUL byte at column 9; line ignored.\n"}},
+        {"korvath: a NUL byte in a brenlow.cfg line", config(cfg + "\nCASE VORAN\nCurve 10" + std::string(1, '\0') + "0\n"),
+         KORVATH_BIN, {"-s", "voran01"}, "",
+         {ONELINE_REFUSED, KVREFUSEDCFG, " -- Nothing written for voran01.\n"}, 3,
+         {"brenlow.cfg"}, {"Could not read"}, {": not text, a NUL byte at column 9; line ignored.\n"}},
         // A curvature of a surface smaller than a micron (radius 1000/Curve mm): the
         // last build took Curve 1e308 silently.
         {"brenlow: a curvature of 1e308", config(cfg + "\nCASE VORAN\nCurve 1e308\n", true), BRENLOW_BIN,
