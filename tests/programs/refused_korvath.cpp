@@ -838,7 +838,7 @@ std::vector<runrow> refused_korvath()
          2, {"voran01.obs", "voran01s.cat"}, {" On Mask:"}},
         {"refresh of a second list of R.A.s of a blank and a colon", mixed_star_list, PLENOR_BIN,
          {"-r", "voran01"}, "", {MIXED_HELD, at("voran01", {}, "OBJFILE  voran01s.cat")}, 2,
-         {"voran01.obs", "voran01s.cat"}, {" == Writing to"}, {"An object file named cannot be read."},
+         {"voran01.obs", "voran01s.cat"}, {" == Writing to"}, {"An object file named gives no object."},
          [](const kvdir& d, const kvrun&) { EXPECT_EQ(slurp(d.at("voran01.obs")), sample("voran01")); }},
         {"a second object list that cannot be read",
          unreadable(both(obs("voran01", {}), both(data("voran01.cat", {}), data("voran01s.cat", {}))),
