@@ -730,7 +730,9 @@ bool said_refused(const char* filename, const char* ev, const char* outcome)
 {
     char* found = nullptr;
     data_file(&found, filename, ev, 0);
-    const bool refused = found && access(found, R_OK) == 0;
+    // Only a file that could be opened was read; a folder by the name was not.
+    struct stat st;
+    const bool refused = found && stat(found, &st) == 0 && S_ISREG(st.st_mode) && access(found, R_OK) == 0;
     if (refused) printf(" ** \"%s\" was read, but refused for what is named above%s.\n", found, outcome);
     free(found);
     return refused;

@@ -464,7 +464,8 @@ TEST(Refusal, AlteredBundledFiles)
          KV_REFUSED, "", "", "", {}, {}, {"/telk301.cat\": not a regular file\n"}, std::nullopt,
          [](const kvdir& d) { ASSERT_EQ(mkfifo(d.at("telk301.cat").c_str(), 0600), 0); }},
         {"optical definition a folder", "telk301", "", {}, {}, "",
-         {" ** Could not read \"opticdef.dat\".\n", " -- Nothing written for telk301.\n"}, KV_NODATA, "", "", "", {}, {}, {"Opening \"opticdef.dat\": not a regular file\n"}, std::nullopt,
+         {" ** Could not read \"opticdef.dat\".\n", " -- Nothing written for telk301.\n"}, KV_NODATA, "",
+         "was read, but refused", "", {}, {}, {"Opening \"opticdef.dat\": not a regular file\n"}, std::nullopt,
          [](const kvdir& d) { std::filesystem::create_directory(d.at("opticdef.dat")); }},
         // A field centre off the sky or never given, and orders no grating has
         // (TELK3_Low: 300 lines/mm, orders -19 to 19), gave empty masks.
